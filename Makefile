@@ -1,0 +1,32 @@
+# Two commands on a fresh Debian machine: `make run` and `make test`.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+RUNDIR ?= run
+
+.PHONY: setup build run test bench clean
+
+setup:
+	@bash scripts/setup.sh
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+build: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@rm -rf $(RUNDIR) && mkdir -p $(RUNDIR)/data
+	@cp examples/default/input.txt $(RUNDIR)/
+	cd $(RUNDIR) && ../$(BUILD)/sc3d
+	@echo "Results are in $(RUNDIR)/data/"
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: setup
+	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSC3D_BENCH=ON
+	cmake --build $(BUILD)-bench -j $(JOBS)
+	@echo "Benchmarks are in $(BUILD)-bench/bench/"
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-bench $(RUNDIR)

@@ -1,0 +1,1 @@
+#include "driver/class_cube.h"

@@ -259,6 +259,10 @@ public:
 
     // ---- run-control flags set by the implementation ----
     bool jcb_warned = false;  // one warning per run when the Jc table is left
+    // An applied field is configured: the applied potential is refreshed at
+    // every step, also when the waveform passes exactly through 0.
+    bool Ba_on = false;
+    bool l_warned = false;  // one warning per run when the relaxation factor hits 0
 
     // =====================================================================
     // driver/: configuration, files, excitation

@@ -1,1 +1,220 @@
+// Excitation of one time step: applied field, transport current, commit of
+// the previous step's increments, critical current densities and the step
+// sizes of T.
+#include <cmath>
+#include <iostream>
+
 #include "driver/class_cube.h"
+#include "kernels/vec.h"
+
+namespace {
+
+// Direction (sin t cos p, sin t sin p, cos t) times `amp`; components below
+// 1e-12 are rounding residue of the trigonometry (cos(pi/2) is 6e-17) and are
+// set to exactly 0 so that a field along an axis has no stray components.
+void field_vector(double amp, double theta_deg, double phi_deg, double pi, double* out) {
+    const double th = pi * theta_deg / 180, ph = pi * phi_deg / 180;
+    out[0] = amp * std::sin(th) * std::cos(ph);
+    out[1] = amp * std::sin(th) * std::sin(ph);
+    out[2] = amp * std::cos(th);
+    for (int c = 0; c < 3; ++c)
+        if (std::fabs(out[c]) < 1e-12) out[c] = 0;
+}
+
+}  // namespace
+
+void class_cube::set_Ba(int it_) {
+    it = it_;
+    vec_cpy(Bap, Ba);
+    std::cout << "time step " << it << "\n";
+
+    if (Bamode == 0) {
+        t = it * dt;
+        tp = (it - 1) * dt;
+        Bat = Bamax * std::sin(2 * pi * f * t);
+    } else if (Bamode == 1) {
+        // Pulse from the peak, a pause, then a second sine field.
+        if (it == 11) {
+            Bap[0] = 0;
+            Bap[1] = 0;
+            Bap[2] = Bamax;
+            Bat = Bamax;
+            time_variable();  // the step starts from the full field, committed
+        }
+        t = it * dt;
+        tp = (it - 1) * dt;
+        const int q = static_cast<int>(ns / 4.0);
+        if (t <= T) {
+            if (t <= T / 4)
+                Bat = Bat + Bamax / q;
+            else if (T / 4 < t && t <= (T / 2) * 1.000000000000001)
+                Bat = Bat - Bamax / q;
+        }
+        if (it > 1.25 * ns) {
+            T2 = 1 / f2;
+            dt2 = T2 / ns;
+            dt = dt2;
+            t = dt2 * (it - 1.25 * ns) + 1.25 * T;
+            thetaBa = thetaBa2;
+            Bamax = Bamax2;
+            Bat = Bamax * std::sin(2 * pi * f2 * (t - 1.25 * T));
+        }
+    } else if (Bamode == 2) {
+        // Triangle built from increments; e widens the phase windows so that
+        // rounding of t/T does not move a step to the wrong branch.
+        t = it * dt;
+        tp = (it - 1) * dt;
+        const int q = static_cast<int>(ns / 4.0);
+        double u;
+        if (t <= T)
+            u = t / T - std::floor(t / T);
+        else
+            u = (t - T) / T - std::floor((t - T) / T);
+        const double e = 1.00001;
+        if (u <= 0.25 * e)
+            Bat = Bat + Bamax / q;
+        else if (u <= 0.75 * e)
+            Bat = Bat - Bamax / q;
+        else if (u <= e)
+            Bat = Bat + Bamax / q;
+    }
+
+    field_vector(Bat, thetaBa, phiBa, pi, Ba);
+    vec_subs2(Ba, Bap, dBa);
+    std::cout << " Ba " << Ba[0] * 1000 << " " << Ba[1] * 1000 << " " << Ba[2] * 1000
+              << "[mT]  dBa " << dBa[0] * 1000 << " " << dBa[1] * 1000 << " " << dBa[2] * 1000
+              << " [mT]\n";
+}
+
+void class_cube::set_Is(int it_) {
+    it = it_;
+    Isp = Is;
+    if (Bamax == 0) std::cout << "time step " << it << "\n";
+    t = it * dt;
+    tp = (it - 1) * dt;
+    Is = Ismax * std::sin(2 * pi * f * t);
+    dIs = Is - Isp;
+    std::cout << "Is " << Is << " [A] dI " << dIs << " [A]\n";
+}
+
+void class_cube::time_variable() {
+    // The applied potential is refreshed whenever a field is configured: a
+    // waveform that lands exactly on 0 still needs its true increment.
+    const bool refresh = Ba_on || Bat != 0;
+    const bool source = Ismax != 0;
+    const int nx = nsurx, ny = nsury, nz = nsurz;
+    surface_rec* __restrict sx = surX.data();
+    surface_rec* __restrict sy = surY.data();
+    surface_rec* __restrict sz = surZ.data();
+
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int n = 0; n < nx; ++n) {
+        sx[n].J += sx[n].dJ;
+        sx[n].dJ = 0;
+        if (refresh) {
+            sx[n].Aa += sx[n].dAa;
+            sx[n].dAa = surX_dA(n);
+        }
+        sx[n].dA = 0;
+    }
+
+    const double dIs_ = dIs, Is_ = Is;
+    const double* __restrict snay = snAy.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int n = 0; n < ny; ++n) {
+        sy[n].J += sy[n].dJ;
+        sy[n].dJ = 0;
+        if (refresh) {
+            sy[n].Aa += sy[n].dAa;
+            sy[n].dAa = surY_dA(n);
+        }
+        sy[n].dA = 0;
+        if (source) {
+            sy[n].dIs = dIs_;
+            sy[n].Is = Is_;
+            sy[n].dAs = snay[n] * dIs_;
+        }
+    }
+
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int n = 0; n < nz; ++n) {
+        sz[n].J += sz[n].dJ;
+        sz[n].dJ = 0;
+        if (refresh) {
+            sz[n].Aa += sz[n].dAa;
+            sz[n].dAa = surZ_dA(n);
+        }
+        sz[n].dA = 0;
+    }
+
+    if (source) {
+        const int nc = ncells;
+        cell_rec* __restrict cl = cells.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int n = 0; n < nc; ++n) {
+            cl[n].Js[0] = 0;
+            cl[n].Js[1] = interJs_cell(n, 1);
+            cl[n].Js[2] = 0;
+        }
+    }
+
+    auto commit = [this](std::vector<edge_rec>& edges) {
+        const int ne = static_cast<int>(edges.size());
+        edge_rec* __restrict e = edges.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int n = 0; n < ne; ++n) {
+            e[n].T += e[n].dT;
+            e[n].dT = 0;
+        }
+    };
+    commit(edgesZ);
+    if (ncz != 1) {
+        commit(edgesX);
+        commit(edgesY);
+    }
+}
+
+void class_cube::set_Jc(int it_) {
+    it = it_;
+    if (rel == 2 || rel == 3) magnetic_field();
+    for (auto& c : cells) vec_cpy(c.pB, c.B);
+    if (rel == 3) load_Jcbdata();
+    if (rel != 1)
+        initial_Jc(minJc);
+    else
+        minJc = Jc;
+    if (it != 1) recal_U();
+
+    // Step sizes of T: a step h on an edge changes the current density of
+    // its faces by about h/c, so h = c*minJc moves them by about Jc.
+    const double p = minJc, n = -minJc;
+    if (ncz == 1 || cube == 1) {
+        const double c = Lx > Ly ? cy : cx;
+        htpz = c * p;
+        htnz = c * n;
+        htpx = htpy = htnx = htny = 0;
+    }
+    if (ncx == 1 || cube == 1) {
+        const double c = Ly > Lz ? cz : cy;
+        htpx = c * p;
+        htnx = c * n;
+    }
+    if (ncx == 1 && cube == 0) {
+        htpx = cy * p;
+        htnx = cy * n;
+        htpy = htpz = htny = htnz = 0;
+    }
+    if (ncy == 1 || cube == 1) {
+        const double c = Lx > Lz ? cz : cx;
+        htpy = c * p;
+        htny = c * n;
+    }
+
+    std::cout << "minJc " << minJc << "\n";
+    std::cout << "htpz " << htpz << "\n";
+    std::cout << "htnz " << htnz << std::endl;
+    std::cout << "htpx " << htpx << "\n";
+    std::cout << "htnx " << htnx << std::endl;
+    std::cout << "htpy " << htpy << "\n";
+    std::cout << "htny " << htny << std::endl;
+}

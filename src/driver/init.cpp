@@ -1,1 +1,30 @@
+// Set-up between the matrices and the time loop: sector ranges, the far-field
+// expansion and the transport-current source.
+#include <ctime>
+#include <iostream>
+
 #include "driver/class_cube.h"
+
+void class_mcube::init() {
+    const std::time_t a = std::time(nullptr);
+    std::cout << "Range of sectors:\n" << "sec i  j  k \n";
+    for (int g = 0; g < ngroups; ++g) {
+        nrange(g);
+        nrange_db(g);
+    }
+    if (multipole == 1) {
+        ne_range();
+        save_sectors();
+        multipole_emA();
+        ne_range_db();
+        vs_sadr();
+        vs_rijk1();
+        s_dis();
+    }
+    if (Ismax != 0) {
+        set_us();
+        matrix_snA();
+    }
+    const std::time_t b = std::time(nullptr);
+    std::cout << "Time: " << std::difftime(b, a) << " sec\n\n";
+}

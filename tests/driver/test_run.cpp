@@ -1,0 +1,117 @@
+// Whole runs of the sc3d executable: exit statuses, files kept on errors,
+// independence of the thread count, and agreement of equivalent settings.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "run_util.h"
+
+using namespace sc3d_test;
+
+namespace {
+
+// A 5 x 5 x 3 block (odd counts, so the mirror mode applies), two steps of a
+// sine field along z.
+input_file small_block() {
+    input_file in;
+    in.set(1, "0.005").set(3, "0.005").set(4, "0.003");
+    in.set(6, "5").set(8, "5").set(9, "3");
+    in.set(17, "0.02").set(54, "20").set(55, "3");
+    in.set(59, "3").set(60, "3").set(61, "3");
+    in.set(62, "1").set(63, "2").set(64, "1").set(65, "2").set(66, "1").set(67, "2");
+    return in;
+}
+
+double total_loss(const run_result& r) { return console_value(r.out, "Total Loss: "); }
+
+}  // namespace
+
+TEST(Run, CompleteRunWritesResultsAndSummary) {
+    const run_result r = run_case(small_block());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_lines("data/par_plot.plt").size(), 21u);
+    // loss.txt: two header lines, the start row and one row per step.
+    EXPECT_EQ(read_lines("data/loss.txt").size(), 2u + 1u + 3u);
+    EXPECT_NE(r.out.find("Time start: "), std::string::npos);
+    EXPECT_NE(r.out.find("Total Loss from entire magnetization loop: "), std::string::npos);
+    EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+TEST(Run, BadConfigurationKeepsEarlierResults) {
+    enter_scratch_dir();
+    {
+        std::ofstream keep("data/loss.txt");
+        keep << "earlier results\n";
+    }
+    input_file in = small_block();
+    in.set(8, "0");  // no cells along y
+    in.write("input.txt");
+    const run_result r = run_sc3d();
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("ncy"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file("data/loss.txt"), "earlier results\n");
+}
+
+TEST(Run, MissingInputIsAnError) {
+    enter_scratch_dir();
+    const run_result r = run_sc3d();
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("input.txt"), std::string::npos) << r.err;
+}
+
+TEST(Run, UnwritableDataDirectoryIsAnError) {
+    const std::string dir = enter_scratch_dir();
+    ASSERT_EQ(std::system(("rmdir " + dir + "/data && touch " + dir + "/data").c_str()), 0);
+    small_block().write("input.txt");
+    const run_result r = run_sc3d();
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("data"), std::string::npos) << r.err;
+}
+
+// Every parallel region writes only its own elements, so the results are
+// bitwise the same for any thread count.
+TEST(Run, ResultsDoNotDependOnThreadCount) {
+    std::string loss1, cells1;
+    for (const char* nt : {"1", "2", "4"}) {
+        input_file in = small_block();
+        in.set(35, "2").set(58, nt);  // Jc(B): the field is evaluated in the iterations too
+        const run_result r = run_case(in);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string loss = read_file("data/loss.txt"), cells = read_file("data/output3Dz.txt");
+        if (loss1.empty()) {
+            loss1 = loss;
+            cells1 = cells;
+        } else {
+            EXPECT_EQ(loss, loss1) << "threads " << nt;
+            EXPECT_EQ(cells, cells1) << "threads " << nt;
+        }
+    }
+}
+
+// The compressed and the full matrices agree to the 1e-11 the box kernel
+// allows; the discrete minimisation may break near-ties differently, hence
+// 1e-4 on the loss.
+TEST(Run, CompressedAndFullMatricesGiveTheSameLoss) {
+    input_file in = small_block();
+    in.set(55, "25");
+    const run_result fast = run_case(in.set(5, "0"));
+    const run_result full = run_case(in.set(5, "1"));
+    ASSERT_EQ(fast.status, 0) << fast.err;
+    ASSERT_EQ(full.status, 0) << full.err;
+    EXPECT_GT(total_loss(fast), 0);
+    EXPECT_LT(rel_diff(total_loss(full), total_loss(fast)), 1e-4);
+}
+
+// A field along z keeps the mirror symmetries of the block, so computing one
+// octant and mirroring it must reproduce the whole-grid loss (within 1 %: the
+// sectors of the two modes take their discrete steps in a different order).
+TEST(Run, MirrorModeMatchesWholeGrid) {
+    input_file in = small_block();
+    in.set(55, "25");
+    const run_result whole = run_case(in.set(39, "1"));
+    const run_result mirror = run_case(in.set(39, "2"));
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    ASSERT_EQ(mirror.status, 0) << mirror.err;
+    EXPECT_GT(total_loss(whole), 0);
+    EXPECT_LT(rel_diff(total_loss(mirror), total_loss(whole)), 0.01);
+}

@@ -1,0 +1,45 @@
+// Running the sc3d executable in a scratch directory.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "test_util.h"
+
+namespace sc3d_test {
+
+struct run_result {
+    int status;       // exit status of sc3d
+    std::string out;  // console output
+    std::string err;  // standard error
+};
+
+// Runs sc3d in the current directory (input.txt must be there).
+inline run_result run_sc3d() {
+    const std::string cmd = std::string(SC3D_BINARY) + " > console.txt 2> stderr.txt";
+    const int rc = std::system(cmd.c_str());
+    run_result r;
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = read_file("console.txt");
+    r.err = read_file("stderr.txt");
+    return r;
+}
+
+// Writes `in` as input.txt into a fresh scratch directory and runs sc3d there.
+inline run_result run_case(const input_file& in, std::string* dir = nullptr) {
+    std::string d = enter_scratch_dir();
+    if (dir) *dir = d;
+    in.write("input.txt");
+    return run_sc3d();
+}
+
+// The value after `label` on the last console line that starts with it.
+inline double console_value(const std::string& out, const std::string& label) {
+    const size_t p = out.rfind("\n" + label);
+    if (p == std::string::npos) return std::nan("");
+    return std::strtod(out.c_str() + p + 1 + label.size(), nullptr);
+}
+
+}  // namespace sc3d_test

@@ -1,0 +1,97 @@
+// Shared helpers of the tests: a configuration to start from, a scratch
+// directory to run in, and file reading.
+#pragma once
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sc3d_test {
+
+// The 89 entries of input.txt, 1-based access by entry number. The defaults
+// describe a 4 x 3 x 2 bulk block, 4 x 3 x 2 mm, constant Jc, sine field.
+struct input_file {
+    std::vector<std::string> label, value;
+
+    input_file() {
+        static const char* const def[89][2] = {
+            {"Lx", "0.004"},      {"Llx", "0"},        {"Ly", "0.003"},      {"Lz", "0.002"},
+            {"matrix_mode", "0"}, {"ncxs", "4"},       {"ncxl", "0"},        {"ncy", "3"},
+            {"ncz", "2"},         {"ntapes", "1"},     {"nczt", "1"},        {"unused", "0"},
+            {"dtape", "1e-6"},    {"dgap", "1e-6"},    {"numA", "0"},        {"tolA", "0.01"},
+            {"Bamax", "0.01"},    {"Bamax2", "0"},     {"Bamode", "0"},      {"plane", "0"},
+            {"Ismax", "0"},       {"xplane", "0.002"}, {"yplane", "0.0015"}, {"zplane", "0.003"},
+            {"Lxp", "0.004"},     {"Lyp", "0.003"},    {"Lzp", "0.001"},     {"ncxp", "2"},
+            {"ncyp", "2"},        {"nczp", "1"},       {"phiBa", "0"},       {"thetaBa", "0"},
+            {"thetaBa2", "0"},    {"mesh", "1"},       {"rel", "1"},         {"nBdep", "0"},
+            {"nJcth", "1"},       {"nJcB", "1"},       {"symm", "1"},        {"Ec", "1e-4"},
+            {"Jc", "1e8"},        {"Jol", "0"},        {"cellvar", "0"},     {"rhoff", "1e-8"},
+            {"lrho", "1"},        {"Jcpa", "1e8"},     {"Jcpe", "1e8"},      {"B0", "0.1"},
+            {"N", "30"},          {"Nl", "1"},         {"alpha", "1"},       {"f", "50"},
+            {"f2", "50"},         {"ns", "20"},        {"step", "5"},        {"tolJ", "0.01"},
+            {"shape", "0"},       {"threads", "1"},    {"nscx", "2"},        {"nscy", "2"},
+            {"nscz", "2"},        {"shiftx1", "1"},    {"shiftx2", "1"},     {"shifty1", "1"},
+            {"shifty2", "1"},     {"shiftz1", "1"},    {"shiftz2", "1"},     {"multipole", "0"},
+            {"nscxe", "2"},       {"nscye", "2"},      {"nscze", "2"},       {"nnear", "1"},
+            {"magnet", "0"},      {"magmove", "1"},    {"Br", "1"},          {"Lmag", "0.01"},
+            {"Dmag", "0.01"},     {"nloops", "10"},    {"xm1", "0.02"},      {"xm2", "-0.02"},
+            {"Rm", "0.05"},       {"xm0", "0.002"},    {"gapm", "0.002"},    {"angm0", "0"},
+            {"nmag", "1"},        {"magarr", "1"},     {"dym", "0"},         {"unused", "0"},
+            {"magrot", "0"}};
+        for (auto& e : def) {
+            label.emplace_back(e[0]);
+            value.emplace_back(e[1]);
+        }
+    }
+    // Sets entry `n` (1-based, as numbered in the README table).
+    input_file& set(int n, const std::string& v) {
+        value.at(n - 1) = v;
+        return *this;
+    }
+    const std::string& get(int n) const { return value.at(n - 1); }
+    void write(const std::string& path) const {
+        std::ofstream out(path);
+        for (size_t i = 0; i < value.size(); ++i) out << label[i] << "\t" << value[i] << "\n";
+    }
+};
+
+// Creates a fresh scratch directory with an empty data/ inside, makes it the
+// working directory and returns its path.
+inline std::string enter_scratch_dir() {
+    char tmpl[] = "/tmp/sc3d_test_XXXXXX";
+    char* d = mkdtemp(tmpl);
+    if (!d) throw std::runtime_error("mkdtemp failed");
+    std::string dir(d);
+    mkdir((dir + "/data").c_str(), 0777);
+    if (chdir(dir.c_str()) != 0) throw std::runtime_error("chdir failed");
+    return dir;
+}
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline std::vector<std::string> read_lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    std::string l;
+    while (std::getline(in, l)) lines.push_back(l);
+    return lines;
+}
+
+// Relative difference, falling back to the absolute one where b is 0.
+inline double rel_diff(double a, double b) {
+    return b == 0 ? std::fabs(a) : std::fabs(a - b) / std::fabs(b);
+}
+
+}  // namespace sc3d_test

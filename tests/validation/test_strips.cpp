@@ -1,0 +1,135 @@
+// AC loss of thin strips against the closed-form critical-state results.
+//
+// Both closed forms hold for an infinitely long strip of width 2a and
+// thickness d << a with a field-independent Jc, in the critical state
+// (power-law exponent n -> infinity). Loss per cycle and unit length [J/m]:
+//
+//  Perpendicular AC field of amplitude Bm (Brandt and Indenbom, Phys. Rev. B
+//  48, 12893 (1993); Halse, J. Phys. D 3, 717 (1970)):
+//      Q = (mu0 Ic^2 / pi) [2 ln cosh x - x tanh x],  x = Bm/Bd,
+//      Bd = mu0 Jc d / pi,  Ic = 2a d Jc.
+//  Transport current of amplitude Im (Norris, J. Phys. D 3, 489 (1970)):
+//      Q = (mu0 Ic^2 / pi) [(1-F) ln(1-F) + (1+F) ln(1+F) - F^2],  F = Im/Ic.
+//
+// Fair comparison: 61 cells across the width, thickness/width = 2.5e-4, the
+// strip 10 times longer than wide, and n = 100 at a frequency that keeps the
+// typical electric field (2 pi f Bm a for a field, mu0 f Im for a current)
+// near Ec, so the power-law strip is close to the critical state. The loss is
+// taken per unit length over the middle half of the strip, away from the ends
+// where the currents turn. The 10 % tolerance covers what remains: the finite
+// n, 40 time steps per cycle, the discrete step of T (Jc/100 after three
+// refinement levels) and the finite length.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "run_util.h"
+
+using namespace sc3d_test;
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr double mu0 = 4 * pi * 1e-7;
+constexpr double w = 0.004, d = 1e-6, Jc = 1e10, L = 10 * w;
+constexpr double Ic = w * d * Jc;  // 40 A
+constexpr int ns = 40;
+
+input_file strip(int shape) {
+    input_file in;
+    in.set(1, "0.004").set(3, "0.04").set(4, "1e-6");  // Lx, Ly, Lz
+    in.set(5, "0").set(6, "61").set(8, "41").set(9, "1");
+    in.set(35, "1").set(41, "1e10").set(46, "1e10").set(47, "1e10").set(49, "100");
+    in.set(54, std::to_string(ns)).set(55, std::to_string(ns + ns / 4));
+    in.set(56, "0.001").set(57, std::to_string(shape)).set(58, "2");
+    in.set(59, "11").set(60, "11").set(61, "1");
+    in.set(62, "4").set(63, "7").set(64, "4").set(65, "7").set(66, "0").set(67, "0");
+    return in;
+}
+
+// Loss per cycle and unit length of the middle half of the strip, from the
+// per-cell loss power of data/output3Dz.txt integrated as the solver
+// integrates its totals: trapezoids over the steps with 0.25 < t/T <= 1.25.
+double middle_loss_per_length(double Ly, double f) {
+    std::ifstream in("data/output3Dz.txt");
+    std::map<int, double> power;  // step -> power of the middle cells [W]
+    std::string line;
+    int stepno = -1;
+    while (std::getline(in, line)) {
+        if (line.rfind("#step: ", 0) == 0) {
+            stepno = std::atoi(line.c_str() + 7) + 1;
+            continue;
+        }
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream s(line);
+        std::string v;
+        double y = 0, loss = 0;
+        for (int col = 1; std::getline(s, v, '\t'); ++col) {
+            if (col == 3) y = std::atof(v.c_str());
+            if (col == 34) loss = std::atof(v.c_str());
+        }
+        if (std::fabs(y - Ly / 2) < Ly / 4) power[stepno] += loss;
+    }
+    const double T = 1 / f, dt = T / ns;
+    double Q = 0, prev = 0;
+    for (int it = 1; it <= ns + ns / 4; ++it) {
+        const double r = dt * it / T;
+        const double p = (r >= 0.25 && r <= 1.25) ? power[it] : 0;
+        if (r > 0.25 && r <= 1.25) Q += dt * (p + prev) / 2;
+        prev = p;
+    }
+    return Q / (Ly / 2);
+}
+
+double brandt(double x) {
+    return mu0 * Ic * Ic / pi * (2 * std::log(std::cosh(x)) - x * std::tanh(x));
+}
+
+double norris(double F) {
+    return mu0 * Ic * Ic / pi *
+           ((1 - F) * std::log(1 - F) + (1 + F) * std::log(1 + F) - F * F);
+}
+
+}  // namespace
+
+class StripInField : public testing::TestWithParam<double> {};
+
+TEST_P(StripInField, LossMatchesCriticalState) {
+    const double x = GetParam();
+    const double Bd = mu0 * Jc * d / pi, Bm = x * Bd;
+    const double f = 1e-4 / (2 * pi * Bm * w / 2);  // 2 pi f Bm a = Ec
+    input_file in = strip(0);
+    in.set(17, std::to_string(Bm)).set(52, std::to_string(f)).set(39, "2");
+    in.set(6, "61").set(8, "41");
+    const run_result r = run_case(in);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const double Q = middle_loss_per_length(L, f), Qref = brandt(x);
+    std::cout << "x = " << x << ": Q = " << Q << " J/m, closed form " << Qref << " J/m\n";
+    EXPECT_LT(rel_diff(Q, Qref), 0.10);
+    // Over a full cycle the loss from E.J and the area of the magnetisation
+    // loop are two measures of the same energy.
+    const double Qt = console_value(r.out, "Total Loss: ");
+    const double Qm = console_value(r.out, "Total Loss from entire magnetization loop: ");
+    EXPECT_LT(rel_diff(Qm, Qt), 0.05) << "Qt " << Qt << " Qm " << Qm;
+}
+
+INSTANTIATE_TEST_SUITE_P(Validation, StripInField, testing::Values(1.0, 3.0));
+
+class TapeWithCurrent : public testing::TestWithParam<double> {};
+
+TEST_P(TapeWithCurrent, LossMatchesCriticalState) {
+    const double F = GetParam(), Im = F * Ic;
+    const double f = 1e-4 / (mu0 * Im);  // mu0 f Im = Ec
+    input_file in = strip(5);
+    in.set(17, "0").set(21, std::to_string(Im)).set(52, std::to_string(f)).set(39, "1");
+    const run_result r = run_case(in);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const double Q = middle_loss_per_length(L, f), Qref = norris(F);
+    std::cout << "F = " << F << ": Q = " << Q << " J/m, closed form " << Qref << " J/m\n";
+    EXPECT_LT(rel_diff(Q, Qref), 0.10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Validation, TapeWithCurrent, testing::Values(0.5, 0.8));

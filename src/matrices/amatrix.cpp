@@ -1,1 +1,460 @@
+// Vector-potential interaction matrices: building them (compressed and full
+// layouts, analytic near zone, point far zone or adaptive quadrature), reading
+// entries, the dA rebuild after a sector group, the transport-current source
+// potential and the applied-field potential.
+//
+// M(a, b) = mu0/(4 pi V_a V_b) Int_a Int_b dV dV'/|r - r'| couples two
+// surfaces of one family; a current of direction d only makes potential of
+// direction d, so each family has its own matrix.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
 #include "driver/class_cube.h"
+#include "kernels/box_kernel.h"
+#include "kernels/vec.h"
+#include "matrices/matrix_util.h"
+
+using namespace sc3d_matrix;
+
+namespace {
+
+// One entry M(a, b) of family d. `R` is the near-zone radius; `full` selects
+// the full-layout quirk that keeps the closed-form box term on the diagonal
+// of the X matrix under numerical integration.
+double entry(const class_cube& c, int d, int a, int b, double R, bool full) {
+    const std::vector<surface_rec>& s = family(c, d);
+    if (c.numA != 0) {
+        if (full && d == 0 && a == b)
+            return spvv(s[a].X, s[a].X, 1.0, s[a].size, s[a].size) * c.eps0 * c.mu0;
+        return c.num_a_auto(a, b, d);
+    }
+    const double* xa = s[a].X;
+    const double* xb = s[b].X;
+    if (std::fabs(xa[0] - xb[0]) < R && std::fabs(xa[1] - xb[1]) < R &&
+        std::fabs(xa[2] - xb[2]) < R)
+        return spvv(xa, xb, 1.0, s[a].size, s[b].size) * c.eps0 * c.mu0;
+    return aprox_a(xa, xb);
+}
+
+std::vector<double>& cm_of(class_cube& c, int d) {
+    return d == 0 ? c.cmAx : (d == 1 ? c.cmAy : c.cmAz);
+}
+const std::vector<double>& cm_of(const class_cube& c, int d) {
+    return d == 0 ? c.cmAx : (d == 1 ? c.cmAy : c.cmAz);
+}
+std::vector<double>& m_of(class_cube& c, int d) { return d == 0 ? c.mAx : (d == 1 ? c.mAy : c.mAz); }
+const std::vector<double>& m_of(const class_cube& c, int d) {
+    return d == 0 ? c.mAx : (d == 1 ? c.mAy : c.mAz);
+}
+
+// Sources of a potential sum: the surfaces of non-zero weight, in increasing
+// number. A zero weight adds an exact zero to a running sum that started at
+// +0, which never changes it, so leaving those surfaces out gives the same
+// bits as the sum over all surfaces.
+struct source_list {
+    std::vector<int> n;
+    std::vector<double> w;
+};
+
+// Direct sum out[t] = sum_j w_j M(j, targets[t]) over the sources in
+// increasing j, for either layout. Each target's sum is sequential, so the
+// result does not depend on the thread count.
+void direct_sum(const class_cube& c, int d, const source_list& src, const int* targets,
+                int ntargets, double* out) {
+    const int ns = static_cast<int>(src.n.size());
+    const int nt = team(c);
+    const std::vector<surface_rec>& sur = family(c, d);
+    const surface_rec* __restrict srec = sur.data();
+    const double* __restrict w = src.w.data();
+    if (c.matrix_mode == 0) {
+        // M depends on the absolute index differences only; with the
+        // indices pre-multiplied by the numbering strides the compressed
+        // index is the sum of three absolute differences.
+        int st[3];
+        family_strides(c, d, st);
+        std::vector<int> sa(ns), sb(ns), sc(ns);
+        for (int q = 0; q < ns; ++q) {
+            const surface_rec& r = srec[src.n[q]];
+            sa[q] = r.i * st[0];
+            sb[q] = r.j * st[1];
+            sc[q] = r.k * st[2];
+        }
+        const int* __restrict pa = sa.data();
+        const int* __restrict pb = sb.data();
+        const int* __restrict pc = sc.data();
+        const double* __restrict cm = cm_of(c, d).data();
+#pragma omp parallel for schedule(static) num_threads(nt)
+        for (int t = 0; t < ntargets; ++t) {
+            const surface_rec& r = srec[targets[t]];
+            const int ta = r.i * st[0], tb = r.j * st[1], tc = r.k * st[2];
+            double sum = 0;
+            for (int q = 0; q < ns; ++q)
+                sum += w[q] * cm[std::abs(pa[q] - ta) + std::abs(pb[q] - tb) + std::abs(pc[q] - tc)];
+            out[t] = sum;
+        }
+    } else if (c.matrix_mode == 1) {
+        // Row min(i, j), position |i - j|: sources below the target are read
+        // down their own rows (offset(j) - j + i), the others along the
+        // target's row (offset(i) - i + j).
+        const std::int64_t nsur = family_size(c, d);
+        std::vector<std::int64_t> base(ns);
+        for (int q = 0; q < ns; ++q)
+            base[q] = class_cube::full_row_offset(src.n[q], nsur) - src.n[q];
+        const std::int64_t* __restrict pbase = base.data();
+        const int* __restrict sn = src.n.data();
+        const double* __restrict m = m_of(c, d).data();
+#pragma omp parallel for schedule(static) num_threads(nt)
+        for (int t = 0; t < ntargets; ++t) {
+            const int i = targets[t];
+            const int split = static_cast<int>(std::lower_bound(sn, sn + ns, i) - sn);
+            double sum = 0;
+            for (int q = 0; q < split; ++q) sum += w[q] * m[pbase[q] + i];
+            const std::int64_t row = class_cube::full_row_offset(i, nsur) - i;
+            for (int q = split; q < ns; ++q) sum += w[q] * m[row + sn[q]];
+            out[t] = sum;
+        }
+    } else {
+        // No matrix was built: every entry reads as 0.
+        for (int t = 0; t < ntargets; ++t) out[t] = 0;
+    }
+}
+
+// dA of the listed surfaces of family d from dJ of the whole family: the
+// whole-grid sum of the dA rebuild (the place where a convolution may replace
+// the direct sum of the compressed layout).
+void rebuild_dA(class_cube& c, int d, const std::vector<int>& targets) {
+    std::vector<surface_rec>& sur = family(c, d);
+    const int nsur = family_size(c, d);
+    source_list src;
+    for (int j = 0; j < nsur; ++j) {
+        const double w = sur[j].dJ * sur[j].V;
+        if (w != 0) {
+            src.n.push_back(j);
+            src.w.push_back(w);
+        }
+    }
+    std::vector<double> out(targets.size());
+    direct_sum(c, d, src, targets.data(), static_cast<int>(targets.size()), out.data());
+    for (size_t t = 0; t < targets.size(); ++t) sur[targets[t]].dA = out[t];
+}
+
+// Sub-division counts of an element of edge lengths s for a quadrature with n
+// samples along its longest edge.
+void sub_counts(const double* s, int n, int ncz, int* cnt) {
+    int lead;
+    if (s[2] >= s[0] && s[2] >= s[1])
+        lead = 2;
+    else if (s[1] >= s[0] && s[1] >= s[2])
+        lead = 1;
+    else
+        lead = 0;
+    const double h = s[lead] / n;
+    for (int k = 0; k < 3; ++k)
+        cnt[k] = k == lead ? n : std::max(1, static_cast<int>(std::floor(s[k] / h + 0.5)));
+    // A film one cell thick is integrated as a sheet.
+    if (lead != 2 && ncz == 1) cnt[2] = 1;
+}
+
+}  // namespace
+
+void class_cube::save_matrix() {
+    std::cout << "Cartezian matrix...\n";
+    if (matrix_mode == 0) {
+        // The compressed layout stores M against surface 0 only, which is
+        // exact when every element of a family has the same size.
+        const char* why = nullptr;
+        if (mesh == 2)
+            why = "mesh 2 grades the cells along x";
+        else if (shape == 4 && nczt > 0 &&
+                 std::fabs(dgap - dtape / nczt) > 1e-9 * std::fabs(dtape / nczt))
+            why = "the tape gaps (dgap) differ in height from the tape cells (dtape/nczt)";
+        if (why)
+            std::cerr << "Warning: matrix_mode 0 presumes a uniform grid, but " << why
+                      << ": the compressed matrices are an approximation on this grid\n";
+        fast_matrix_cmA();
+    } else if (matrix_mode == 1) {
+        full_matrix_mA();
+    }
+    std::cout << "Matrix Hx, Hy, Hz...\n";
+    if (matrix_mode == 0)
+        fast_matrix_Hx();
+    else if (matrix_mode == 1)
+        full_matrix_Hx();
+    if (plane == 1) {
+        std::cout << "Matrix eHx, eHy, eHz...\n";
+        matrix_eHx();
+    }
+    std::cout << (ncxl == 0 ? "Without linear material.\n" : "With linear material.\n");
+}
+
+void class_cube::fast_matrix_cmA() {
+    const double R = std::max(cx, std::max(cy, cz));
+    std::cout << "The analytical formula radius " << R << " m\n";
+    static const char* const msg[3] = {"cmAx...\n", "cmAy...\n", "cmAz...\n"};
+    const int nt = team(*this);
+    for (int d = 0; d < 3; ++d) {
+        if (d == 2 && ncz == 1) break;
+        std::cout << msg[d] << std::flush;
+        const int nsur = family_size(*this, d);
+        std::vector<double>& cm = cm_of(*this, d);
+        fit(cm, nsur);
+        double* __restrict out = cm.data();
+#pragma omp parallel for schedule(static) num_threads(nt)
+        for (int n = 0; n < nsur; ++n) out[n] = entry(*this, d, n, 0, R, false);
+    }
+}
+
+void class_cube::full_matrix_mA() {
+    const double* s0 = cells[0].size;
+    const double s = std::max(s0[0], std::max(s0[1], s0[2]));
+    // One part in 300 beyond the largest cell edge: centres exactly one edge
+    // apart (the 26 nearest neighbours) count as near despite rounding.
+    const double R = s + s / 300;
+    std::cout << "The analytical formula radius " << R << " m\n";
+    static const char* const msg[3] = {"mAx...\n", "mAy...\n", "mAz...\n"};
+    const int nt = team(*this);
+    for (int d = 0; d < 3; ++d) {
+        if (d == 2 && ncz == 1) break;
+        std::cout << msg[d] << std::flush;
+        const std::int64_t n = family_size(*this, d);
+        std::vector<double>& m = m_of(*this, d);
+        fit(m, n * (n + 1) / 2);
+        double* __restrict out = m.data();
+        const std::int64_t npairs = n * n;
+#pragma omp parallel for schedule(static) num_threads(nt)
+        for (std::int64_t p = 0; p < npairs; ++p) {
+            const std::int64_t a = p / n, b = p - a * n;
+            if (b < a) continue;
+            out[full_row_offset(a, n) + (b - a)] =
+                entry(*this, d, static_cast<int>(a), static_cast<int>(b), R, true);
+        }
+    }
+}
+
+namespace {
+
+double read_A(const class_cube& c, int d, int a, int b) {
+    if (c.matrix_mode == 0) {
+        const surface_rec& ra = family(c, d)[a];
+        const surface_rec& rb = family(c, d)[b];
+        int st[3];
+        family_strides(c, d, st);
+        const int n = std::abs(ra.i - rb.i) * st[0] + std::abs(ra.j - rb.j) * st[1] +
+                      std::abs(ra.k - rb.k) * st[2];
+        return cm_of(c, d)[n];
+    }
+    if (c.matrix_mode == 1) {
+        const int lo = std::min(a, b);
+        return m_of(c, d)[class_cube::full_row_offset(lo, family_size(c, d)) + std::abs(a - b)];
+    }
+    return 0.0;
+}
+
+}  // namespace
+
+double class_cube::read_cmAx(int a, int b) const { return read_A(*this, 0, a, b); }
+double class_cube::read_cmAy(int a, int b) const { return read_A(*this, 1, a, b); }
+double class_cube::read_cmAz(int a, int b) const { return read_A(*this, 2, a, b); }
+
+double class_cube::num_a_auto(int a, int b, int d) const {
+    const std::vector<surface_rec>& s = family(*this, d);
+    int n = 4;
+    double result = 0;
+    for (;;) {
+        // Close pairs (the self term and its neighbours) refine faster.
+        if (std::abs(a - b) < 3)
+            n *= 2;
+        else
+            n += 1;
+        int nA[3], nB[3];
+        sub_counts(s[a].size, n, ncz, nA);
+        sub_counts(s[b].size, n, ncz, nB);
+        const double prev = result;
+        result = num_a(a, b, nA, nB, d);
+        if (std::fabs(result - prev) <= tolA * prev || nA[0] >= 40 || nA[1] >= 40) break;
+    }
+    return result;
+}
+
+double class_cube::num_a(int a, int b, const int* nA, const int* nB, int d) const {
+    // Along d the current of each element falls linearly from its centre to 0
+    // one size away (the tent spanning the two cells of the surface); across
+    // d it is uniform.
+    const std::vector<surface_rec>& s = family(*this, d);
+    const surface_rec& ea = s[a];
+    const surface_rec& eb = s[b];
+    double ha[3], hb[3];
+    vec_div(ha, ea.size, nA);
+    vec_div(hb, eb.size, nB);
+    const double va = vol(ha), vb = vol(hb);
+    const double Va = vol(ea.size), Vb = vol(eb.size);
+    double sta[3], stb[3];
+    oper2(sta, ea.X, ea.size, ha, d);
+    oper2(stb, eb.X, eb.size, hb, d);
+
+    const int ia[3] = {ea.i, ea.j, ea.k}, ib[3] = {eb.i, eb.j, eb.k};
+    bool across_equal = true;
+    for (int k = 0; k < 3; ++k)
+        if (k != d && ia[k] != ib[k]) across_equal = false;
+    const int dd = std::abs(ia[d] - ib[d]);
+    int ma[3] = {1, 1, 1};
+    ma[d] = 2;
+    if (across_equal && dd == 1) {
+        // Neighbours along d: one sample grid over both tents, so that the
+        // coinciding sub-cells are recognised by their counters.
+        ma[d] = 3;
+        double st[3];
+        vec_cpy(st, ia[d] < ib[d] ? sta : stb);
+        vec_cpy(sta, st);
+        vec_cpy(stb, st);
+    }
+    const bool coinc = across_equal && dd < 2;
+
+    const double sa_d = ea.size[d], sb_d = eb.size[d];
+    const double xa_d = ea.X[d], xb_d = eb.X[d];
+    const int na0 = ma[0] * nA[0], na1 = ma[1] * nA[1], na2 = ma[2] * nA[2];
+    const int nb0 = ma[0] * nB[0], nb1 = ma[1] * nB[1], nb2 = ma[2] * nB[2];
+    const double self = 4 * pi * eps0;
+    double S = 0;
+    for (int p = 0; p < na0; ++p)
+        for (int q = 0; q < na1; ++q)
+            for (int r = 0; r < na2; ++r) {
+                const int ca[3] = {p, q, r};
+                double Pa[3];
+                oper1(Pa, sta, ca, ha);
+                const double wa = std::max(0.0, (sa_d - std::fabs(Pa[d] - xa_d)) / sa_d);
+                for (int p2 = 0; p2 < nb0; ++p2)
+                    for (int q2 = 0; q2 < nb1; ++q2)
+                        for (int r2 = 0; r2 < nb2; ++r2) {
+                            const int cb[3] = {p2, q2, r2};
+                            double Pb[3];
+                            oper1(Pb, stb, cb, hb);
+                            const double wb =
+                                std::max(0.0, (sb_d - std::fabs(Pb[d] - xb_d)) / sb_d);
+                            if (coinc && p == p2 && q == q2 && r == r2)
+                                S += self * spvv(Pa, Pb, 1.0, ha, hb) * va * vb * wa * wb;
+                            else
+                                S += wa * wb * va * vb / vec_mod3(Pa, Pb);
+                        }
+            }
+    return mu0 * S / (4 * pi * Va * Vb);
+}
+
+void class_cube::cal_av_dA(int g) {
+    if (symm == 1) {
+        for (int d = 0; d < 3; ++d) {
+            if (cells_along(*this, d) == 1) continue;
+            const int nsur = family_size(*this, d);
+            std::vector<int> all(nsur);
+            for (int n = 0; n < nsur; ++n) all[n] = n;
+            rebuild_dA(*this, d, all);
+        }
+    } else if (symm == 2) {
+        // Only the lower part of each axis is minimised; the next group needs
+        // dA inside the box of its sectors (the rest follows by mirroring).
+        const int gn = (g + 1) % 3;
+        nrange(gn);
+        const int last = (gn == 0 ? nsall1 : (gn == 1 ? nsall2 : nsall3)) - 1;
+        const int top[3] = {sec_i1[last], sec_j1[last], sec_k1[last]};
+        for (int d = 0; d < 3; ++d) {
+            if (cells_along(*this, d) == 1) continue;
+            std::vector<surface_rec>& sur = family(*this, d);
+            for (surface_rec& r : sur) r.dA = 0;
+            // Box of the family's own indices, one node plane more along its
+            // normal; cut at the family's index ranges so that a sector
+            // reaching past the grid never selects a foreign surface.
+            int hi[3];
+            for (int k = 0; k < 3; ++k) {
+                const int range = cells_along(*this, k) - 1 + (k == d ? 1 : 0);
+                hi[k] = std::min(top[k] + (k == d ? 1 : 0), range);
+            }
+            std::vector<int> targets;
+            for (int k = 0; k <= hi[2]; ++k)
+                for (int j = 0; j <= hi[1]; ++j)
+                    for (int i = 0; i <= hi[0]; ++i)
+                        targets.push_back(d == 0   ? ijktonsurX(i, j, k)
+                                          : d == 1 ? ijktonsurY(i, j, k)
+                                                   : ijktonsurZ(i, j, k));
+            rebuild_dA(*this, d, targets);
+        }
+    }
+    // symm 0: the single sector keeps dA up to date incrementally.
+}
+
+void class_cube::set_us() {
+    const double us = 1 / (Lx * Lz);
+    for (surface_rec& r : surY) r.us = us;
+}
+
+void class_cube::matrix_snA() {
+    std::cout << "Matrix for current source ... \n";
+    static const char* const msg[3] = {"snAx...\n", "snAy...\n", "snAz...\n"};
+    const int nt = team(*this);
+    for (int d = 0; d < 3; ++d) {
+        if (cells_along(*this, d) == 1) continue;
+        std::cout << msg[d] << std::flush;
+        const int nsur = family_size(*this, d);
+        std::vector<surface_rec>& sur = family(*this, d);
+        std::vector<double>& sn = d == 0 ? snAx : (d == 1 ? snAy : snAz);
+        fit(sn, nsur);
+        source_list src;
+        for (int j = 0; j < nsur; ++j) {
+            const double w = sur[j].V * sur[j].us;
+            if (w != 0) {
+                src.n.push_back(j);
+                src.w.push_back(w);
+            }
+        }
+        std::vector<int> all(nsur);
+        for (int n = 0; n < nsur; ++n) all[n] = n;
+        direct_sum(*this, d, src, all.data(), nsur, sn.data());
+
+        if (d == 1 && shape == 5) {
+            // The faces y = 0 and y = Ly are open: the source repeats along y
+            // with period cy + Ly, 200 images on either side.
+            const double P = cy + Ly;
+            const int ns = static_cast<int>(src.n.size());
+            const surface_rec* __restrict srec = sur.data();
+            const int* __restrict sn_idx = src.n.data();
+            const double* __restrict w = src.w.data();
+            double* __restrict out = sn.data();
+            const double k0 = mu0, k1 = 4 * pi;
+#pragma omp parallel for schedule(static) num_threads(nt)
+            for (int i = 0; i < nsur; ++i) {
+                const double* xi = srec[i].X;
+                double sum = out[i];
+                for (int K = 1; K <= 200; ++K)
+                    for (int q = 0; q < ns; ++q) {
+                        const double* xj = srec[sn_idx[q]].X;
+                        const double up[3] = {xj[0], xj[1] + K * P, xj[2]};
+                        const double dn[3] = {xj[0], xj[1] - K * P, xj[2]};
+                        sum += w[q] * k0 / (k1 * vec_mod3(xi, up));
+                        sum += w[q] * k0 / (k1 * vec_mod3(xi, dn));
+                    }
+                out[i] = sum;
+            }
+        }
+    }
+}
+
+// Applied-field potential A = Ba ((z - Lz/2) sin t sin p, (x - Lx/2) cos t,
+// (y - Ly/2) sin t cos p), whose curl is the applied field; each returns the
+// change still to be applied at the surface centre.
+double class_cube::surX_dA(int n) const {
+    const double th = thetaBa * pi / 180, ph = phiBa * pi / 180;
+    return Bat * (surX[n].X[2] - Lz / 2) * std::sin(th) * std::sin(ph) - surX[n].Aa;
+}
+
+double class_cube::surY_dA(int n) const {
+    const double th = thetaBa * pi / 180;
+    return Bat * (surY[n].X[0] - Lx / 2) * std::cos(th) - surY[n].Aa;
+}
+
+double class_cube::surZ_dA(int n) const {
+    const double th = thetaBa * pi / 180, ph = phiBa * pi / 180;
+    return Bat * (surZ[n].X[1] - Ly / 2) * std::sin(th) * std::cos(ph) - surZ[n].Aa;
+}

@@ -1,1 +1,323 @@
+// Magnetic-field kernels and the field of the sample currents.
+//
+// Every surface is a current element (its Jn in its attached volume V at its
+// centre X), every cell a field point at its centre: the Biot-Savart point
+// kernel mu0/(4 pi) V R_k/|R|^3 is stored per pair of field component and
+// current component (Hyxz: field y, current x, distance z, and so on). Each
+// cross-product term needs one distance component, hence six kernels.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
 #include "driver/class_cube.h"
+#include "kernels/box_kernel.h"
+#include "kernels/vec.h"
+#include "matrices/matrix_util.h"
+
+using namespace sc3d_matrix;
+
+namespace {
+
+// Kernels per source family d: the field component and the distance axis of
+// the two kernels fed by current component d. Index 0 of the pair is the
+// kernel whose distance axis comes first in (z, y), (z, x), (y, x).
+//   X: Hyxz (dist z), Hzxy (dist y)
+//   Y: Hxyz (dist z), Hzyx (dist x)
+//   Z: Hxzy (dist y), Hyzx (dist x)
+const int kDist[3][2] = {{2, 1}, {2, 0}, {1, 0}};
+
+struct kernel_arrays {
+    std::vector<double>* a[3][2];
+};
+
+kernel_arrays compressed(class_cube& c) {
+    return {{{&c.cmHyxz, &c.cmHzxy}, {&c.cmHxyz, &c.cmHzyx}, {&c.cmHxzy, &c.cmHyzx}}};
+}
+kernel_arrays full(class_cube& c) {
+    return {{{&c.mHyxz, &c.mHzxy}, {&c.mHxyz, &c.mHzyx}, {&c.mHxzy, &c.mHyzx}}};
+}
+kernel_arrays observation(class_cube& c) {
+    return {{{&c.eHyxz, &c.eHzxy}, {&c.eHxyz, &c.eHzyx}, {&c.eHxzy, &c.eHyzx}}};
+}
+
+// The radius line of both field builders: no pair uses a near-field formula.
+void print_radius() { std::cout << "The analytical formula radius 2R " << 0 << " m\n"; }
+
+// Full kernels of `npts` field points (3 doubles each, stride `pstride`
+// doubles) against every surface of family d, row-major [point * nsur + s].
+void fill_rows(const class_cube& c, int d, const double* pts, int pstride, int npts,
+               double* k0, double* k1) {
+    const std::vector<surface_rec>& sur = family(c, d);
+    const surface_rec* __restrict s = sur.data();
+    const std::int64_t nsur = family_size(c, d);
+    const int d0 = kDist[d][0], d1 = kDist[d][1];
+#pragma omp parallel for schedule(static) num_threads(team(c))
+    for (int i = 0; i < npts; ++i) {
+        const double* P = pts + static_cast<std::int64_t>(i) * pstride;
+        double* __restrict r0 = k0 + i * nsur;
+        double* __restrict r1 = k1 + i * nsur;
+        for (std::int64_t j = 0; j < nsur; ++j) {
+            r0[j] = Bvv(P, s[j].X, s[j].V, d0);
+            r1[j] = Bvv(P, s[j].X, s[j].V, d1);
+        }
+    }
+}
+
+// Surfaces with non-zero Jn of one family, in increasing number, with their
+// indices pre-multiplied by the cell-numbering strides (1, ncx, ncx*ncy), so
+// that the compressed offsets are plain integer differences. A zero Jn adds
+// an exact zero to a sum started at +0, so the selection does not change a bit.
+struct sources {
+    std::vector<int> n, c[3];
+    std::vector<double> Jn;
+};
+
+sources gather(const class_cube& c, int d) {
+    sources s;
+    const std::vector<surface_rec>& sur = family(c, d);
+    const int st[3] = {1, c.ncx, c.ncx * c.ncy};
+    for (int j = 0; j < static_cast<int>(sur.size()); ++j) {
+        const double jn = sur[j].Jn;
+        if (jn == 0) continue;
+        s.n.push_back(j);
+        s.c[0].push_back(sur[j].i * st[0]);
+        s.c[1].push_back(sur[j].j * st[1]);
+        s.c[2].push_back(sur[j].k * st[2]);
+        s.Jn.push_back(jn);
+    }
+    return s;
+}
+
+// The six Biot-Savart sums of every field point: S[6*p + m] with m the
+// kernel in the order Hyxz, Hzxy, Hxyz, Hzyx, Hxzy, Hyzx (family-major). Cells
+// use the layout of matrix_mode; observation cells always their full kernels.
+// This is the whole-grid sum of the field evaluation (a convolution may
+// replace the compressed direct sum; this one stays the reference).
+void field_sums(class_cube& c, bool obs, std::vector<double>& S) {
+    const int npts = obs ? c.ncp : c.ncells;
+    S.assign(static_cast<size_t>(npts) * 6, 0.0);
+    const bool use[3] = {c.ncx != 1 || c.cube == 1, c.ncy != 1 || c.cube == 1,
+                         c.ncz != 1 || c.cube == 1};
+    const int nt = team(c);
+    const bool packed = !obs && c.matrix_mode != 1;
+    const kernel_arrays K = obs ? observation(c) : (packed ? compressed(c) : full(c));
+    const cell_rec* __restrict cells = c.cells.data();
+    const int cst[3] = {1, c.ncx, c.ncx * c.ncy};
+    for (int d = 0; d < 3; ++d) {
+        if (!use[d]) continue;
+        const sources src = gather(c, d);
+        const int ns = static_cast<int>(src.n.size());
+        if (ns == 0) continue;
+        const double* __restrict jn = src.Jn.data();
+        const double* __restrict k0 = K.a[d][0]->data();
+        const double* __restrict k1 = K.a[d][1]->data();
+        double* __restrict out = S.data();
+        const int m0 = 2 * d, m1 = 2 * d + 1;
+        if (packed) {
+            // Offsets of the compressed read: along the normal the cell centre
+            // lies h + 1/2 cells from the face (mirrored, -h - 1, on the
+            // negative side), across it the absolute index difference; the
+            // sign of the distance component is that of the index difference.
+            const int* __restrict sc[3] = {src.c[0].data(), src.c[1].data(), src.c[2].data()};
+            const int a0 = kDist[d][0], a1 = kDist[d][1];
+            const int stn = cst[d];
+#pragma omp parallel for schedule(static) num_threads(nt)
+            for (int p = 0; p < npts; ++p) {
+                const int cc[3] = {cells[p].i * cst[0], cells[p].j * cst[1], cells[p].k * cst[2]};
+                double s0 = 0, s1 = 0;
+                for (int q = 0; q < ns; ++q) {
+                    int idx = 0;
+                    for (int k = 0; k < 3; ++k) {
+                        const int h = cc[k] - sc[k][q];
+                        if (k == d)
+                            idx += h >= 0 ? h : -h - stn;
+                        else
+                            idx += std::abs(h);
+                    }
+                    const int h0 = cc[a0] - sc[a0][q], h1 = cc[a1] - sc[a1][q];
+                    const double g0 = static_cast<double>((h0 > 0) - (h0 < 0));
+                    const double g1 = static_cast<double>((h1 > 0) - (h1 < 0));
+                    s0 += g0 * k0[idx] * jn[q];
+                    s1 += g1 * k1[idx] * jn[q];
+                }
+                out[6 * p + m0] = s0;
+                out[6 * p + m1] = s1;
+            }
+        } else {
+            const std::int64_t nsur = family_size(c, d);
+            const int* __restrict sn = src.n.data();
+#pragma omp parallel for schedule(static) num_threads(nt)
+            for (int p = 0; p < npts; ++p) {
+                const double* __restrict r0 = k0 + p * nsur;
+                const double* __restrict r1 = k1 + p * nsur;
+                double s0 = 0, s1 = 0;
+                for (int q = 0; q < ns; ++q) {
+                    s0 += r0[sn[q]] * jn[q];
+                    s1 += r1[sn[q]] * jn[q];
+                }
+                out[6 * p + m0] = s0;
+                out[6 * p + m1] = s1;
+            }
+        }
+    }
+}
+
+void update_Jn(class_cube& c) {
+    const int nt = team(c);
+    for (int d = 0; d < 3; ++d) {
+        std::vector<surface_rec>& sur = family(c, d);
+        surface_rec* __restrict s = sur.data();
+        const int n = static_cast<int>(sur.size());
+#pragma omp parallel for schedule(static) num_threads(nt)
+        for (int j = 0; j < n; ++j) s[j].Jn = s[j].J + s[j].dJ;
+    }
+}
+
+// Compressed read of a kernel fed by family d with distance axis `dist`.
+double read_packed(const class_cube& c, const std::vector<double>& cm,
+                   const std::vector<double>& fm, int d, int dist, int cell, int surface) {
+    const std::vector<surface_rec>& sur = family(c, d);
+    if (c.matrix_mode == 1) return fm[static_cast<std::int64_t>(cell) * sur.size() + surface];
+    const cell_rec& ce = c.cells[cell];
+    const surface_rec& s = sur[surface];
+    const int ci[3] = {ce.i, ce.j, ce.k}, si[3] = {s.i, s.j, s.k};
+    if (ci[dist] == si[dist]) return 0.0;
+    const double sign = ci[dist] > si[dist] ? 1.0 : -1.0;
+    int o[3];
+    for (int k = 0; k < 3; ++k) {
+        const int h = ci[k] - si[k];
+        o[k] = k == d ? (h >= 0 ? h : -h - 1) : std::abs(h);
+    }
+    return sign * cm[o[0] + c.ncx * (o[1] + c.ncy * o[2])];
+}
+
+}  // namespace
+
+void class_cube::fast_matrix_Hx() {
+    print_radius();
+    static const char* const msg[3] = {"cmHyxz, cmHzxy ...\n", "cmHxyz, cmHzyx ...\n", nullptr};
+    const kernel_arrays K = compressed(*this);
+    const int nt = team(*this);
+    const cell_rec* __restrict cel = cells.data();
+    const int n = ncells;
+    for (int d = 0; d < 3; ++d) {
+        if (msg[d]) std::cout << msg[d] << std::flush;
+        // Sized by the source family (never fewer than ncells); entries from
+        // ncells on stay 0.
+        fit(*K.a[d][0], family_size(*this, d));
+        fit(*K.a[d][1], family_size(*this, d));
+        double* __restrict k0 = K.a[d][0]->data();
+        double* __restrict k1 = K.a[d][1]->data();
+        const surface_rec& s0 = family(*this, d)[0];
+        const int d0 = kDist[d][0], d1 = kDist[d][1];
+#pragma omp parallel for schedule(static) num_threads(nt)
+        for (int i = 0; i < n; ++i) {
+            k0[i] = Bvv(cel[i].rc, s0.X, s0.V, d0);
+            k1[i] = Bvv(cel[i].rc, s0.X, s0.V, d1);
+        }
+    }
+}
+
+void class_cube::full_matrix_Hx() {
+    print_radius();
+    static const char* const msg[3] = {"mHyxz, mHzxy \n", "mHxyz, mHzyx \n", "mHxzy, mHyzx \n"};
+    const kernel_arrays K = full(*this);
+    std::vector<double> centres(3 * static_cast<size_t>(ncells));
+    for (int i = 0; i < ncells; ++i) vec_cpy(&centres[3 * static_cast<size_t>(i)], cells[i].rc);
+    for (int d = 0; d < 3; ++d) {
+        if (d == 2 && ncz == 1) break;
+        std::cout << msg[d] << std::flush;
+        const std::int64_t n = static_cast<std::int64_t>(ncells) * family_size(*this, d);
+        fit(*K.a[d][0], n);
+        fit(*K.a[d][1], n);
+        fill_rows(*this, d, centres.data(), 3, ncells, K.a[d][0]->data(), K.a[d][1]->data());
+    }
+}
+
+void class_cube::matrix_eHx() {
+    const kernel_arrays K = observation(*this);
+    for (int d = 0; d < 3; ++d) {
+        const std::int64_t n = static_cast<std::int64_t>(ncp) * family_size(*this, d);
+        fit(*K.a[d][0], n);
+        fit(*K.a[d][1], n);
+        fill_rows(*this, d, rcp.data(), 3, ncp, K.a[d][0]->data(), K.a[d][1]->data());
+    }
+}
+
+double class_cube::read_cmHyxz(int cell, int s) const {
+    return read_packed(*this, cmHyxz, mHyxz, 0, 2, cell, s);
+}
+double class_cube::read_cmHzxy(int cell, int s) const {
+    return read_packed(*this, cmHzxy, mHzxy, 0, 1, cell, s);
+}
+double class_cube::read_cmHxyz(int cell, int s) const {
+    return read_packed(*this, cmHxyz, mHxyz, 1, 2, cell, s);
+}
+double class_cube::read_cmHzyx(int cell, int s) const {
+    return read_packed(*this, cmHzyx, mHzyx, 1, 0, cell, s);
+}
+double class_cube::read_cmHxzy(int cell, int s) const {
+    return read_packed(*this, cmHxzy, mHxzy, 2, 1, cell, s);
+}
+double class_cube::read_cmHyzx(int cell, int s) const {
+    return read_packed(*this, cmHyzx, mHyzx, 2, 0, cell, s);
+}
+
+void class_cube::magnetic_field() {
+    update_Jn(*this);
+    std::vector<double> S;
+    field_sums(*this, false, S);
+    const double* __restrict s = S.data();
+    cell_rec* __restrict cel = cells.data();
+    const double* bmx = Bmx.data();
+    const double* bmy = Bmy.data();
+    const double* bmz = Bmz.data();
+    const bool mag = magnet == 1;
+    const double ba[3] = {Ba[0], Ba[1], Ba[2]};
+#pragma omp parallel for schedule(static) num_threads(team(*this))
+    for (int i = 0; i < ncells; ++i) {
+        // S order: Hyxz, Hzxy, Hxyz, Hzyx, Hxzy, Hyzx.
+        const double* t = s + 6 * i;
+        double* bj = cel[i].B_J;
+        bj[0] = t[2] - t[4];
+        bj[1] = t[5] - t[0];
+        bj[2] = t[1] - t[3];
+        double* b = cel[i].B;
+        if (mag) {
+            b[0] = bmx[i] + (bj[0] + ba[0]);
+            b[1] = bmy[i] + (bj[1] + ba[1]);
+            b[2] = bmz[i] + (bj[2] + ba[2]);
+        } else {
+            b[0] = ba[0] + bj[0];
+            b[1] = ba[1] + bj[1];
+            b[2] = ba[2] + bj[2];
+        }
+    }
+}
+
+void class_cube::external_magnetic_field() {
+    update_Jn(*this);
+    std::vector<double> S;
+    field_sums(*this, true, S);
+    fit(B_Jp, 3 * static_cast<std::int64_t>(ncp));
+    fit(Bp, 3 * static_cast<std::int64_t>(ncp));
+    const double* __restrict s = S.data();
+    double* __restrict bj = B_Jp.data();
+    double* __restrict b = Bp.data();
+    const double ba[3] = {Ba[0], Ba[1], Ba[2]};
+#pragma omp parallel for schedule(static) num_threads(team(*this))
+    for (int i = 0; i < ncp; ++i) {
+        const double* t = s + 6 * i;
+        bj[3 * i + 0] = t[2] - t[4];
+        bj[3 * i + 1] = t[5] - t[0];
+        bj[3 * i + 2] = t[1] - t[3];
+        for (int k = 0; k < 3; ++k) b[3 * i + k] = ba[k] + bj[3 * i + k];
+    }
+}
+
+void class_cube::magnetic_moment(int cell, double* m) const {
+    vec_rot(cells[cell].rc, cells[cell].J, m);
+    vec_scale(m, cells[cell].vol / 2);
+}

@@ -1,1 +1,131 @@
+// Sector decomposition of the minimisation: three tilings of the computed
+// region into blocks of nscx x nscy x nscz cells, the second and third
+// shifted against the first, so that the edges fixed on the faces between
+// the sectors of one group lie inside the sectors of another.
+#include <algorithm>
+#include <iostream>
+
 #include "driver/class_cube.h"
+
+namespace {
+
+// Sector counts along one axis (nsec computed cells) for the three groups.
+void axis_counts(int nsec, int nsc, int shift1, int shift2, bool single, int& n1, int& n2,
+                 int& n3) {
+    if (single) {
+        n1 = n2 = n3 = 1;
+        return;
+    }
+    n1 = nsec / nsc + (nsec % nsc > 0 ? 1 : 0);
+    // Groups 2 and 3 start with the partial block in front of the shift.
+    n2 = (nsec - shift1) / nsc + 1 + ((nsec - shift1) % nsc > 0 ? 1 : 0);
+    n3 = (nsec - shift2) / nsc + 1 + ((nsec - shift2) % nsc > 0 ? 1 : 0);
+}
+
+// Range [first, last] of the sector at position p along one axis of group g
+// (shift = 0 for group 0). `c` cells on the axis, `nsec` of them computed,
+// `nlast` sectors along the axis in this group.
+void axis_range(int g, int p, int nsc, int shift, int nlast, int nsec, int c, bool whole,
+                int& first, int& last) {
+    if (c == 1) {
+        first = last = 0;
+        return;
+    }
+    if (g == 0) {
+        first = nsc * p;
+        last = p == 0 ? nsc - 1 : first + nsc - 1;
+    } else if (p == 0) {
+        first = 0;
+        last = shift - 1;
+    } else {
+        first = shift + nsc * (p - 1);
+        last = first + nsc - 1;
+    }
+    if (p == nlast - 1 && whole) last = nsec - 1;
+    // A sector larger than the axis (or, with mirror symmetry, a last block
+    // of full size) would reach past the grid: cut it at the last cell.
+    last = std::min(last, c - 1);
+}
+
+}  // namespace
+
+void class_cube::cal_sectors() {
+    const bool half = symm != 1;
+    nxsec = half ? ncx / 2 + 1 : ncx;
+    nysec = half ? ncy / 2 + 1 : ncy;
+    nzsec = half ? ncz / 2 + 1 : ncz;
+    axis_counts(nxsec, nscx, shiftx1, shiftx2, ncx == 1, nsx1, nsx2, nsx3);
+    axis_counts(nysec, nscy, shifty1, shifty2, ncy == 1, nsy1, nsy2, nsy3);
+    axis_counts(nzsec, nscz, shiftz1, shiftz2, ncz == 1 || shape == 4, nsz1, nsz2, nsz3);
+    if (symm == 0) {
+        nsall1 = nsall2 = nsall3 = 1;
+    } else {
+        nsall1 = nsx1 * nsy1 * nsz1;
+        nsall2 = nsx2 * nsy2 * nsz2;
+        nsall3 = nsx3 * nsy3 * nsz3;
+    }
+    nsall = nsall1 + nsall2 + nsall3;
+}
+
+void class_cube::cal_e_sectors() {
+    auto count = [](int c, int nsc) { return c == 1 ? 1 : (c + nsc - 1) / nsc; };
+    nsxe = count(ncx, nscxe);
+    nsye = count(ncy, nscye);
+    nsze = count(ncz, nscze);
+    nseall = nsxe * nsye * nsze;
+}
+
+void class_cube::nsectortoijk(int g, int s, int& ix, int& iy, int& iz) const {
+    int nx = nsx1, ny = nsy1;
+    if (g == 1) {
+        nx = nsx2;
+        ny = nsy2;
+    } else if (g == 2) {
+        nx = nsx3;
+        ny = nsy3;
+    } else if (g == 3) {
+        nx = nsxe;
+        ny = nsye;
+    }
+    iz = s / (nx * ny);
+    iy = (s - iz * nx * ny) / nx;
+    ix = s - nx * (iy + iz * ny);
+}
+
+void class_cube::nrange(int g) {
+    const int nall = g == 0 ? nsall1 : (g == 1 ? nsall2 : nsall3);
+    const int lx = g == 0 ? nsx1 : (g == 1 ? nsx2 : nsx3);
+    const int ly = g == 0 ? nsy1 : (g == 1 ? nsy2 : nsy3);
+    const int lz = g == 0 ? nsz1 : (g == 1 ? nsz2 : nsz3);
+    const int sx = g == 1 ? shiftx1 : (g == 2 ? shiftx2 : 0);
+    const int sy = g == 1 ? shifty1 : (g == 2 ? shifty2 : 0);
+    const int sz = g == 1 ? shiftz1 : (g == 2 ? shiftz2 : 0);
+    const bool whole = symm == 1;
+    for (int s = 0; s < nall; ++s) {
+        int ix, iy, iz;
+        nsectortoijk(g, s, ix, iy, iz);
+        axis_range(g, ix, nscx, sx, lx, nxsec, ncx, whole, sec_i0[s], sec_i1[s]);
+        axis_range(g, iy, nscy, sy, ly, nysec, ncy, whole, sec_j0[s], sec_j1[s]);
+        axis_range(g, iz, nscz, sz, lz, nzsec, ncz, whole, sec_k0[s], sec_k1[s]);
+    }
+    if (symm == 0) {
+        sec_i0[0] = 0;
+        sec_i1[0] = ncx - 1;
+        sec_j0[0] = 0;
+        sec_j1[0] = ncy - 1;
+        sec_k0[0] = 0;
+        sec_k1[0] = ncz - 1;
+    }
+}
+
+void class_cube::nrange_db(int g) {
+    const int nall = g == 0 ? nsall1 : (g == 1 ? nsall2 : nsall3);
+    for (int s = 0; s < nall; ++s) {
+        int ix, iy, iz;
+        nsectortoijk(g, s, ix, iy, iz);
+        std::cout << "set " << g << " s " << s << " " << ix << " " << iy << " " << iz << " \t"
+                  << sec_i0[s] << " " << sec_i1[s] << " " << sec_j0[s] << " " << sec_j1[s] << " "
+                  << sec_k0[s] << " " << sec_k1[s] << "\n";
+    }
+    std::cout << "\n";
+}

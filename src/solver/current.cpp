@@ -1,1 +1,186 @@
+// Current density from the edge potential: dJ of a face is the circulation
+// of dT around it divided by its area (Stokes on one grid face), and the
+// mirror operations that complete dT and dJ from the computed octant.
 #include "driver/class_cube.h"
+
+// Circulation signs follow the right-hand rule about the face normal; the
+// edge order is the one stored in the surface record.
+double class_cube::Jx_Tdl(int s) const {
+    const surface_rec& f = surX[s];
+    const edge_rec& e0 = edgesY[f.edge[0]];
+    const edge_rec& e1 = edgesY[f.edge[1]];
+    const edge_rec& e2 = edgesZ[f.edge[2]];
+    const edge_rec& e3 = edgesZ[f.edge[3]];
+    return (e0.len * e0.dT - e1.len * e1.dT + e2.len * e2.dT - e3.len * e3.dT) / f.S;
+}
+
+double class_cube::Jy_Tdl(int s) const {
+    const surface_rec& f = surY[s];
+    const edge_rec& e0 = edgesX[f.edge[0]];
+    const edge_rec& e1 = edgesX[f.edge[1]];
+    const edge_rec& e2 = edgesZ[f.edge[2]];
+    const edge_rec& e3 = edgesZ[f.edge[3]];
+    return (-e0.len * e0.dT + e1.len * e1.dT - e2.len * e2.dT + e3.len * e3.dT) / f.S;
+}
+
+double class_cube::Jz_Tdl(int s) const {
+    const surface_rec& f = surZ[s];
+    const edge_rec& e0 = edgesX[f.edge[0]];
+    const edge_rec& e1 = edgesX[f.edge[1]];
+    const edge_rec& e2 = edgesY[f.edge[2]];
+    const edge_rec& e3 = edgesY[f.edge[3]];
+    return (e0.len * e0.dT - e1.len * e1.dT + e2.len * e2.dT - e3.len * e3.dT) / f.S;
+}
+
+void class_cube::cal_dJfromdT() {
+    if (symm == 1) {
+        // A family whose own axis has a single cell carries no current
+        // along that axis; its dJ is left alone.
+        if (ncx != 1)
+            for (int s = 0; s < nsurx; ++s) surX[s].dJ = Jx_Tdl(s);
+        if (ncy != 1)
+            for (int s = 0; s < nsury; ++s) surY[s].dJ = Jy_Tdl(s);
+        if (ncz != 1)
+            for (int s = 0; s < nsurz; ++s) surZ[s].dJ = Jz_Tdl(s);
+    } else if (symm == 2) {
+        // Only the computed octant; symm_dJ fills the rest.
+        for (int k = 0; k <= ncz / 2; ++k)
+            for (int j = 0; j <= ncy / 2; ++j)
+                for (int i = 0; i <= ncx / 2; ++i) {
+                    const int sx = ijktonsurX(i, j, k);
+                    const int sy = ijktonsurY(i, j, k);
+                    const int sz = ijktonsurZ(i, j, k);
+                    surX[sx].dJ = Jx_Tdl(sx);
+                    surY[sy].dJ = Jy_Tdl(sy);
+                    surZ[sz].dJ = Jz_Tdl(sz);
+                }
+    }
+    // symm = 0: the single sector keeps dJ exact incrementally.
+}
+
+namespace {
+
+// Sign of mirror image m (order x, y, xy, z, xz, yz, xyz, i.e. the bit mask
+// m + 1 of reflected axes) for a quantity with parities p[axis] = +1 (even)
+// or -1 (odd) under reflection along that axis.
+struct parity {
+    double s[7];
+    parity(int px, int py, int pz) {
+        for (int m = 0; m < 7; ++m) {
+            const int mask = m + 1;
+            int v = 1;
+            if (mask & 1) v *= px;
+            if (mask & 2) v *= py;
+            if (mask & 4) v *= pz;
+            s[m] = v;
+        }
+    }
+};
+
+template <class Rec, class Get>
+inline void write_images(Rec* r, const int* mirror, double v, const parity& p, const int* which,
+                         int count, Get get) {
+    for (int q = 0; q < count; ++q) {
+        const int m = which[q];
+        get(r[mirror[m]]) = p.s[m] * v;
+    }
+}
+
+// With an even cell count along z the last block layer is mirrored onto the
+// layer before it, which another thread may be processing; such grids are
+// completed on one thread so that the result does not depend on `threads`.
+int mirror_threads(int ncz, int threads) { return ncz % 2 == 0 ? 1 : threads; }
+
+}  // namespace
+
+void class_cube::symm_dT() {
+    // Parities of T: X-edges odd/even/odd, Y-edges even/odd/odd, Z-edges even.
+    const parity pz(1, 1, 1), px(-1, 1, -1), py(1, -1, -1);
+    static const int z_always[] = {0, 1, 2}, z_cond[] = {3, 4, 5, 6};
+    static const int x_always[] = {1, 3, 5}, x_cond[] = {0, 2, 4, 6};
+    static const int y_always[] = {0, 3, 4}, y_cond[] = {1, 2, 5, 6};
+    const bool doz = ncz == 1 || cube == 1;
+    const bool dox = ncx == 1 || cube == 1;
+    const bool doy = ncy == 1 || cube == 1;
+    edge_rec* ex = edgesX.data();
+    edge_rec* ey = edgesY.data();
+    edge_rec* ez = edgesZ.data();
+    auto dT = [](edge_rec& e) -> double& { return e.dT; };
+    const int hx = ncx / 2, hy = ncy / 2, hz = ncz / 2;
+    const int nt = mirror_threads(ncz, threads);
+
+#pragma omp parallel for schedule(static) num_threads(nt)
+    for (int k = 0; k <= hz; ++k) {
+        for (int j = 0; j <= hy; ++j) {
+            for (int i = 0; i <= hx; ++i) {
+                if (doz) {
+                    const edge_rec& e = ez[ijktonedgeZ(i, j, k)];
+                    const double v = e.dT;
+                    write_images(ez, e.mirror, v, pz, z_always, 3, dT);
+                    if (cube == 1 && k != hz) write_images(ez, e.mirror, v, pz, z_cond, 4, dT);
+                }
+                if (dox) {
+                    edge_rec& e = ex[ijktonedgeX(i, j, k)];
+                    if (i == hx) e.dT = 0;
+                    const double v = e.dT;
+                    write_images(ex, e.mirror, v, px, x_always, 3, dT);
+                    if (cube == 1 && i != hx) write_images(ex, e.mirror, v, px, x_cond, 4, dT);
+                }
+                if (doy) {
+                    edge_rec& e = ey[ijktonedgeY(i, j, k)];
+                    if (j == hy) e.dT = 0;
+                    const double v = e.dT;
+                    write_images(ey, e.mirror, v, py, y_always, 3, dT);
+                    if (cube == 1 && j != hy) write_images(ey, e.mirror, v, py, y_cond, 4, dT);
+                }
+            }
+        }
+    }
+}
+
+void class_cube::symm_dJ() {
+    // Parities of J: X-surfaces even/odd/even, Y-surfaces odd/even/even,
+    // Z-surfaces odd in all three.
+    const parity px(1, -1, 1), py(-1, 1, 1), pz(-1, -1, -1);
+    static const int x_always[] = {0, 1, 2}, x_cond[] = {3, 4, 5, 6};
+    static const int y_always[] = {0, 1, 2, 5, 6}, y_cond[] = {3, 4};
+    static const int z_always[] = {0, 1, 2, 3, 4, 5, 6};
+    const bool dox = ncx != 1 || cube == 1;
+    const bool doy = ncy != 1 || cube == 1;
+    const bool doz = ncz != 1 || cube == 1;
+    surface_rec* sx = surX.data();
+    surface_rec* sy = surY.data();
+    surface_rec* sz = surZ.data();
+    auto dJ = [](surface_rec& s) -> double& { return s.dJ; };
+    const int hx = ncx / 2, hy = ncy / 2, hz = ncz / 2;
+    const int nt = mirror_threads(ncz, threads);
+
+#pragma omp parallel for schedule(static) num_threads(nt)
+    for (int k = 0; k <= hz; ++k) {
+        for (int j = 0; j <= hy; ++j) {
+            for (int i = 0; i <= hx; ++i) {
+                const bool zc = cube == 1 && k != hz;
+                if (dox) {
+                    surface_rec& s = sx[ijktonsurX(i, j, k)];
+                    if (j == hy) s.dJ = 0;
+                    const double v = s.dJ;
+                    write_images(sx, s.mirror, v, px, x_always, 3, dJ);
+                    if (zc) write_images(sx, s.mirror, v, px, x_cond, 4, dJ);
+                }
+                if (doy) {
+                    surface_rec& s = sy[ijktonsurY(i, j, k)];
+                    if (i == hx) s.dJ = 0;
+                    const double v = s.dJ;
+                    write_images(sy, s.mirror, v, py, y_always, 5, dJ);
+                    if (zc) write_images(sy, s.mirror, v, py, y_cond, 2, dJ);
+                }
+                if (doz) {
+                    surface_rec& s = sz[ijktonsurZ(i, j, k)];
+                    if (i == hx || j == hy) s.dJ = 0;
+                    const double v = s.dJ;
+                    write_images(sz, s.mirror, v, pz, z_always, 7, dJ);
+                }
+            }
+        }
+    }
+}

@@ -1,1 +1,88 @@
+// Cell values from the surfaces and edges: each component of a cell vector
+// is the mean over the cell's two faces normal to that axis (current
+// density, applied potential) or over its four edges along it (T).
+#include <cmath>
+
 #include "driver/class_cube.h"
+
+void class_cube::interJ_cell(int c, double* J) const {
+    const cell_rec& r = cells[c];
+    const int i = r.i, j = r.j, k = r.k;
+    const surface_rec& x0 = surX[ijktonsurX(i, j, k)];
+    const surface_rec& x1 = surX[ijktonsurX(i + 1, j, k)];
+    const surface_rec& y0 = surY[ijktonsurY(i, j, k)];
+    const surface_rec& y1 = surY[ijktonsurY(i, j + 1, k)];
+    const surface_rec& z0 = surZ[ijktonsurZ(i, j, k)];
+    const surface_rec& z1 = surZ[ijktonsurZ(i, j, k + 1)];
+    J[0] = 0.5 * (x0.J + x0.dJ + x1.J + x1.dJ);
+    J[1] = 0.5 * (y0.J + y0.dJ + y1.J + y1.dJ);
+    J[2] = 0.5 * (z0.J + z0.dJ + z1.J + z1.dJ);
+    // The transport current's source density is carried by the cell, not
+    // by the faces, so it is added here.
+    if (Ismax != 0) J[1] += r.Js[1];
+}
+
+void class_cube::interJ0_cell(int c, double* J) const {
+    const cell_rec& r = cells[c];
+    const int i = r.i, j = r.j, k = r.k;
+    J[0] = 0.5 * (surX[ijktonsurX(i, j, k)].J + surX[ijktonsurX(i + 1, j, k)].J);
+    J[1] = 0.5 * (surY[ijktonsurY(i, j, k)].J + surY[ijktonsurY(i, j + 1, k)].J);
+    J[2] = 0.5 * (surZ[ijktonsurZ(i, j, k)].J + surZ[ijktonsurZ(i, j, k + 1)].J);
+}
+
+double class_cube::interJs_cell(int c, int comp) const {
+    if (comp != 1) return 0;
+    const cell_rec& r = cells[c];
+    const surface_rec& y0 = surY[ijktonsurY(r.i, r.j, r.k)];
+    const surface_rec& y1 = surY[ijktonsurY(r.i, r.j + 1, r.k)];
+    return 0.5 * (y0.us * y0.Is + y1.us * y1.Is);
+}
+
+void class_cube::intercell_A(int c, double* A) const {
+    const cell_rec& r = cells[c];
+    const int i = r.i, j = r.j, k = r.k;
+    const surface_rec& x0 = surX[ijktonsurX(i, j, k)];
+    const surface_rec& x1 = surX[ijktonsurX(i + 1, j, k)];
+    const surface_rec& y0 = surY[ijktonsurY(i, j, k)];
+    const surface_rec& y1 = surY[ijktonsurY(i, j + 1, k)];
+    const surface_rec& z0 = surZ[ijktonsurZ(i, j, k)];
+    const surface_rec& z1 = surZ[ijktonsurZ(i, j, k + 1)];
+    A[0] = 0.5 * (x0.Aa + x0.dAa + x1.Aa + x1.dAa);
+    A[1] = 0.5 * (y0.Aa + y0.dAa + y1.Aa + y1.dAa);
+    A[2] = 0.5 * (z0.Aa + z0.dAa + z1.Aa + z1.dAa);
+}
+
+namespace {
+
+// Mean of dT plus mean of T over four edges.
+inline double edge_mean(const edge_rec& a, const edge_rec& b, const edge_rec& c,
+                        const edge_rec& d) {
+    return (a.dT + b.dT + c.dT + d.dT) / 4 + (a.T + b.T + c.T + d.T) / 4;
+}
+
+}  // namespace
+
+void class_cube::intercell_T(int c, double* Tc) const {
+    const cell_rec& r = cells[c];
+    const int i = r.i, j = r.j, k = r.k;
+    Tc[0] = edge_mean(edgesX[ijktonedgeX(i, j, k)], edgesX[ijktonedgeX(i, j + 1, k)],
+                      edgesX[ijktonedgeX(i, j, k + 1)], edgesX[ijktonedgeX(i, j + 1, k + 1)]);
+    Tc[1] = edge_mean(edgesY[ijktonedgeY(i, j, k)], edgesY[ijktonedgeY(i + 1, j, k)],
+                      edgesY[ijktonedgeY(i, j, k + 1)], edgesY[ijktonedgeY(i + 1, j, k + 1)]);
+    Tc[2] = edge_mean(edgesZ[ijktonedgeZ(i, j, k)], edgesZ[ijktonedgeZ(i + 1, j, k)],
+                      edgesZ[ijktonedgeZ(i, j + 1, k)], edgesZ[ijktonedgeZ(i + 1, j + 1, k)]);
+}
+
+void class_cube::interpolation_cell() {
+    const int nc = ncells;
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int c = 0; c < nc; ++c) {
+        cell_rec& r = cells[c];
+        interJ_cell(c, r.J);
+        // The moment reads the cell's new J.
+        magnetic_moment(c, r.m);
+        intercell_A(c, r.A_a);
+        intercell_T(c, r.T);
+        local_loss(c);
+    }
+}

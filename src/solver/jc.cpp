@@ -1,1 +1,285 @@
+// Critical current density of the cells: the analytic laws Jc(B), the ramp of
+// the anisotropic law, and the measured table Jc(B, theta), n(B, theta) read
+// from data/JcBload.txt and interpolated bilinearly in |B| and theta.
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
 #include "driver/class_cube.h"
+#include "driver/files.h"
+#include "kernels/vec.h"
+
+namespace {
+
+const char* const jcb_path = "data/JcBload.txt";
+
+// Two values closer than this are the same table abscissa (B in tesla,
+// theta in degrees); the table stores values read from text, so only a
+// value read the same way matches exactly.
+constexpr double table_eps = 1e-15;
+
+// Angle bracket of theta in the first row of the table: entry `lo` with
+// weight `wl` and entry `up` with weight `wu`. `left` is set when theta lies
+// outside the first row's angles; the nearest angle is then held.
+struct angle_weights {
+    int lo = 0, up = 0;
+    double wl = 1, wu = 0;
+    bool left = false;
+};
+
+angle_weights angle_bracket(const std::vector<jcb_entry>& tab, int nth, double theta) {
+    angle_weights w;
+    if (nth == 1) return w;
+    bool found = false;
+    // Later matches overwrite earlier ones: a theta equal to an inner angle
+    // is first the upper end of the bracket below it, then the lower end of
+    // the bracket above it, the same column alone either way.
+    for (int i = 0; i < nth - 1; ++i) {
+        const double t0 = tab[i].theta, t1 = tab[i + 1].theta;
+        if (std::fabs(t0 - theta) < table_eps) {
+            w.lo = i, w.wl = 1, w.up = 0, w.wu = 0;
+            found = true;
+        }
+        if (std::fabs(t1 - theta) < table_eps) {
+            w.lo = 0, w.wl = 0, w.up = i + 1, w.wu = 1;
+            found = true;
+        }
+        if (t0 < theta && theta < t1) {
+            const double d = std::fabs(t0 - t1);
+            w.lo = i, w.wl = std::fabs(t1 - theta) / d;
+            w.up = i + 1, w.wu = std::fabs(t0 - theta) / d;
+            found = true;
+        }
+    }
+    if (!found) {
+        // Outside the measured angles: hold the nearest one rather than give
+        // no weights at all (which would make the cell's Jc 0).
+        w.lo = theta > tab[nth - 1].theta ? nth - 1 : 0;
+        w.wl = 1, w.up = 0, w.wu = 0;
+        w.left = true;
+    }
+    return w;
+}
+
+// Bilinear lookup of one column of the table (Jc when `col_n` is false, n
+// otherwise). `left` reports that B or theta lay outside the table.
+double table_lookup(const std::vector<jcb_entry>& tab, int nB, int nth, double B, double theta,
+                    bool col_n, bool& left) {
+    const angle_weights w = angle_bracket(tab, nth, theta);
+    left = w.left;
+    auto value = [&](const jcb_entry& e) { return col_n ? e.n : e.Jc; };
+    auto row = [&](int r) {
+        const jcb_entry* e = &tab[static_cast<std::size_t>(r) * nth];
+        return value(e[w.lo]) * w.wl + value(e[w.up]) * w.wu;
+    };
+    for (int r = 0; r < nB - 1; ++r) {
+        const jcb_entry* e0 = &tab[static_cast<std::size_t>(r) * nth];
+        const jcb_entry* e1 = e0 + nth;
+        const double b0 = e0[0].B, b1 = e1[0].B;
+        if (std::fabs(b0 - B) < table_eps) return row(r);
+        if (std::fabs(b1 - B) < table_eps) return row(r + 1);
+        if (e0[w.lo].B < B && B < e1[w.up].B) {
+            const double d = std::fabs(b0 - b1);
+            return row(r) * std::fabs(b1 - B) / d + row(r + 1) * std::fabs(b0 - B) / d;
+        }
+    }
+    // No bracket: beyond the first or last row (or a one-row table), hold
+    // the nearest row. Jc = 0 here would divide the power law by zero.
+    const double bfirst = tab[0].B;
+    const double blast = tab[static_cast<std::size_t>(nB - 1) * nth].B;
+    if (nB == 1 && std::fabs(bfirst - B) < table_eps) return row(0);
+    if (B > blast) {
+        left = true;
+        return row(nB - 1);
+    }
+    if (B < bfirst) {
+        left = true;
+        return row(0);
+    }
+    return 0;  // not a number
+}
+
+// One clear line for a bad record of data/JcBload.txt.
+[[noreturn]] void table_error(int record, const char* field, const std::string& what) {
+    throw config_error(std::string(jcb_path) + ": record " + std::to_string(record) +
+                       ", field " + field + ": " + what);
+}
+
+// One warning per run: the lookup has held the edge of the table.
+void warn_left(class_cube& c, double B, double theta) {
+    if (c.jcb_warned) return;
+    c.jcb_warned = true;
+    std::cerr << "warning: |B| = " << B << " T, theta = " << theta << " deg lies outside the table of "
+              << jcb_path << "; Jc and n are held at the nearest row and angle (reported once)\n";
+}
+
+bool parse_number(const std::string& s, double& v) {
+    errno = 0;
+    char* end = nullptr;
+    v = std::strtod(s.c_str(), &end);
+    return end != s.c_str() && *end == '\0' && errno != ERANGE && std::isfinite(v);
+}
+
+}  // namespace
+
+double class_cube::cell_theta(int c) const {
+    const double* B = cells[c].B;
+    double th = std::atan2(std::sqrt(B[0] * B[0] + B[1] * B[1]), B[2]) * 180 / pi;
+    if (th < 0) th += 360;
+    return th;
+}
+
+void class_cube::recal_theta() {
+    for (int c = 0; c < ncells; ++c) cells[c].theta = cell_theta(c);
+}
+
+double class_cube::JcB(double* B, double Jc_prev, double theta) {
+    // Only the field normal to the film plane limits the current here: the
+    // in-plane components are dropped from the cell's own field until the
+    // next field evaluation refreshes it.
+    B[0] = 0;
+    B[1] = 0;
+    const double b = vec_mod(B);
+    if (rel == 4) {
+        if (b <= 0.001) return Jc - (Jc - Jc / 3) * b / 0.001;
+        return Jc / 3;
+    }
+    if (rel == 3) return bilinear_inter_JcB(b, theta);
+    if (rel == 2) return Jc / std::pow(1 + b / B0, alpha);
+    return Jc_prev;
+}
+
+void class_cube::initial_Jc(double& min_jc) {
+    min_jc = Jc;
+    for (auto& c : cells) {
+        if (c.Jc == Jol) continue;  // linear material keeps its own values
+        c.Jc = JcB(c.B, c.Jc, c.theta);
+        if (c.Jc < min_jc) min_jc = c.Jc;
+    }
+}
+
+void class_cube::critical_Jc() {
+    // Linear-material cells are skipped for every shape, not only for the
+    // stack of tapes: otherwise the first field update would give the strip
+    // of shape 0 and the mask of the sphere and cylinder the superconductor's
+    // Jc(B), and initial_Jc would treat them as superconductor from then on.
+    for (auto& c : cells) {
+        if (c.Jc == Jol) continue;
+        c.Jc = JcB(c.B, c.Jc, c.theta);
+    }
+    if (shape == 3) {
+        const int q = ncxs / (ncxl + 1);
+        for (int k = 0; k < ncz; ++k)
+            for (int j = 0; j < ncy; ++j)
+                for (int m = 0; m < ncxl; ++m) {
+                    cell_rec& c = cells[icell((m + 1) * q + m, j, k)];
+                    c.Jc = Jol;
+                    c.N = Nl;
+                }
+    }
+}
+
+void class_cube::recal_nB() {
+    // The same linear-material test as critical_Jc (for the stack of tapes,
+    // whose gap layers have N = Nl = 1, it selects the same cells as N != 1).
+    for (auto& c : cells) {
+        if (c.Jc == Jol) continue;
+        c.N = bilinear_inter_nB(vec_mod(c.B), c.theta);
+    }
+}
+
+double class_cube::bilinear_inter_JcB(double B, double theta) {
+    bool left = false;
+    const double v = table_lookup(jcb, nJcB, nJcth, B, theta, false, left);
+    if (left) warn_left(*this, B, theta);
+    return v;
+}
+
+double class_cube::bilinear_inter_nB(double B, double theta) {
+    bool left = false;
+    const double v = table_lookup(jcb, nJcB, nJcth, B, theta, true, left);
+    if (left) warn_left(*this, B, theta);
+    return v;
+}
+
+void class_cube::load_Jcbdata() {
+    if (nJcB < 1 || nJcth < 1)
+        throw config_error("input.txt: entries 37 nJcth and 38 nJcB: read " +
+                           std::to_string(nJcth) + " and " + std::to_string(nJcB) +
+                           ", expected at least 1 each for rel = 3");
+    std::ifstream in(jcb_path);
+    if (!in)
+        throw config_error(std::string(jcb_path) +
+                           ": cannot open; rel = 3 needs the measured Jc(B, theta) table");
+    std::string header;
+    std::getline(in, header);
+
+    static const char* const field_name[5] = {"index", "B", "theta", "Jc", "n"};
+    const int nrec = nJcB * nJcth;
+    std::vector<jcb_entry> tab(static_cast<std::size_t>(nrec));
+    std::string tok;
+    for (int r = 0; r < nJcB; ++r) {
+        for (int i = 0; i < nJcth; ++i) {
+            const int rec = r * nJcth + i + 1;
+            double v[5];
+            for (int f = 0; f < 5; ++f) {
+                if (!(in >> tok))
+                    table_error(rec, field_name[f],
+                                "end of file, expected " + std::to_string(nrec) +
+                                    " records (nJcB = " + std::to_string(nJcB) +
+                                    " rows of nJcth = " + std::to_string(nJcth) + ")");
+                if (!parse_number(tok, v[f]))
+                    table_error(rec, field_name[f], "read '" + tok + "', expected a number");
+            }
+            jcb_entry& e = tab[static_cast<std::size_t>(rec - 1)];
+            e.pos = i;
+            e.B = v[1];
+            e.theta = v[2];
+            e.Jc = v[3];
+            e.n = nBdep == 1 ? v[4] : 0;
+        }
+    }
+    // The interval search needs increasing abscissae to find its brackets.
+    for (int r = 1; r < nJcB; ++r) {
+        const jcb_entry& a = tab[static_cast<std::size_t>(r - 1) * nJcth];
+        const jcb_entry& b = tab[static_cast<std::size_t>(r) * nJcth];
+        if (!(b.B > a.B)) {
+            table_error(r * nJcth + 1, "B",
+                        "B of row " + std::to_string(r + 1) + " is not above that of row " +
+                            std::to_string(r) + "; B must increase from row to row");
+        }
+    }
+    for (int i = 1; i < nJcth; ++i)
+        if (!(tab[i].theta > tab[i - 1].theta))
+            table_error(i + 1, "theta",
+                        "the angles of the first row must increase from entry to entry");
+    jcb = std::move(tab);
+
+    if (it == 1) {
+        std::cout << "Loaded measured data\n" << "i  B[T]  theta Jc[A/m2]  n\n";
+        for (int r = 0; r < nJcB; ++r) {
+            std::cout << r << '\n';
+            for (int i = 0; i < nJcth; ++i) {
+                const jcb_entry& e = jcb[static_cast<std::size_t>(r) * nJcth + i];
+                std::cout << e.pos << ' ' << e.B << ' ' << e.theta << ' ' << e.Jc << ' ' << e.n
+                          << '\n';
+            }
+            std::cout << '\n';
+        }
+    }
+
+    // The listing samples 0..1.95 T whatever the table covers; held values
+    // there are not a cell leaving the table, so they do not use up the
+    // one warning of the run.
+    const bool warned = jcb_warned;
+    jcb_warned = true;
+    std::ofstream out = open_out("data/JcB1.txt", false);
+    for (double B = 0; B < 2.0; B += 0.05)
+        out << B << '\t' << bilinear_inter_JcB(B, 0) << '\t' << bilinear_inter_nB(B, 0) << '\n';
+    jcb_warned = warned;
+    close_out(out, "data/JcB1.txt");
+}

@@ -1,1 +1,360 @@
+// Sector minimisation: discrete trial steps of +h and -h on the dT of every
+// edge strictly inside a sector, the single best step of the sector applied
+// per pass, until no step lowers the functional
+//   F = sum_s V (dJ dA / 2 + dJ (dAa + dAs)) / dt + sum_c vol U(J).
+// Every accepted step keeps dT, dJ, dA and U of the sector consistent.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
 #include "driver/class_cube.h"
+
+namespace {
+
+struct box {
+    int i0, i1, j0, j1, k0, k1;
+};
+
+// The sector's cell range, cut at the grid's last cell: a last block that
+// reaches past the grid (possible with symm = 2) must neither vary the
+// edges on the grid's outer faces nor address surfaces beyond them.
+box sector_box(const class_cube& c, int s) {
+    box b;
+    b.i0 = std::max(c.sec_i0[s], 0);
+    b.i1 = std::min(c.sec_i1[s], c.ncx - 1);
+    b.j0 = std::max(c.sec_j0[s], 0);
+    b.j1 = std::min(c.sec_j1[s], c.ncy - 1);
+    b.k0 = std::max(c.sec_k0[s], 0);
+    b.k1 = std::min(c.sec_k1[s], c.ncz - 1);
+    return b;
+}
+
+// One surface family and its matrix, as plain pointers for the dA loop.
+struct family {
+    surface_rec* sur;
+    int A, B;  // numbering: n = i + A (j + B k)
+    std::int64_t nsur;
+    const double* cm;    // compressed layout (matrix_mode 0)
+    const double* full;  // upper-triangle layout (matrix_mode 1)
+    int mode;
+};
+
+family fam_x(class_cube& c) {
+    return {c.surX.data(), c.nnx, c.ncy, c.nsurx, c.cmAx.data(), c.mAx.data(), c.matrix_mode};
+}
+family fam_y(class_cube& c) {
+    return {c.surY.data(), c.ncx, c.nny, c.nsury, c.cmAy.data(), c.mAy.data(), c.matrix_mode};
+}
+family fam_z(class_cube& c) {
+    return {c.surZ.data(), c.ncx, c.ncy, c.nsurz, c.cmAz.data(), c.mAz.data(), c.matrix_mode};
+}
+
+// dA(t) += M(a, t) Va da + M(b, t) Vb db for every surface t of the family
+// with grid indices in [lo, hi] (inclusive, z outermost, x innermost). A
+// missing source is passed as a = b with da = 0, which adds exactly 0.
+// The matrix entries are read inline, with the same index rule as
+// read_cmAx/y/z: this is the hot loop of the whole solver.
+void add_dA(const family& f, const int* lo, const int* hi, int a, double Va, double da, int b,
+            double Vb, double db) {
+    surface_rec* __restrict sur = f.sur;
+    const int A = f.A, B = f.B;
+    if (f.mode == 0) {
+        const double* __restrict cm = f.cm;
+        const int ai = sur[a].i, aj = sur[a].j, ak = sur[a].k;
+        const int bi = sur[b].i, bj = sur[b].j, bk = sur[b].k;
+        for (int k = lo[2]; k <= hi[2]; ++k) {
+            const int dka = B * std::abs(k - ak), dkb = B * std::abs(k - bk);
+            for (int j = lo[1]; j <= hi[1]; ++j) {
+                const int ra = A * (std::abs(j - aj) + dka);
+                const int rb = A * (std::abs(j - bj) + dkb);
+                surface_rec* __restrict row = sur + (A * (j + B * k));
+                for (int i = lo[0]; i <= hi[0]; ++i)
+                    row[i].dA += cm[std::abs(i - ai) + ra] * Va * da +
+                                 cm[std::abs(i - bi) + rb] * Vb * db;
+            }
+        }
+    } else if (f.mode == 1) {
+        const double* __restrict full = f.full;
+        const std::int64_t n = f.nsur;
+        const std::int64_t offa = class_cube::full_row_offset(a, n);
+        const std::int64_t offb = class_cube::full_row_offset(b, n);
+        auto entry = [&](std::int64_t src, std::int64_t off, std::int64_t t) {
+            return t >= src ? full[off + (t - src)]
+                            : full[class_cube::full_row_offset(t, n) + (src - t)];
+        };
+        for (int k = lo[2]; k <= hi[2]; ++k)
+            for (int j = lo[1]; j <= hi[1]; ++j)
+                for (int i = lo[0]; i <= hi[0]; ++i) {
+                    const std::int64_t t = i + A * (j + static_cast<std::int64_t>(B) * k);
+                    sur[t].dA += entry(a, offa, t) * Va * da + entry(b, offb, t) * Vb * db;
+                }
+    }
+    // Any other layout has no matrix: every entry reads as 0.
+}
+
+// Target box of one family: the surfaces of the sector's cells, both
+// bounding planes along the family's normal `axis` included.
+//
+// Neighbouring sectors of one group share the surfaces on their common
+// bounding plane, and two workers adding to them at once would race. Their
+// dA is never read while the group runs (only edges strictly inside a
+// sector are varied, and their surfaces lie strictly inside; the shape-5
+// edges on y = 0 / y = Ly have their surfaces on grid faces, which stay),
+// and whenever a group has more than one sector (symm 1 or 2, or the
+// multipole path) dA of every surface is rebuilt from dJ after the group.
+// So with a rebuild to follow the additions to the planes that are not grid
+// faces are skipped; the state after the rebuild is the same as in serial
+// order. With symm = 0 the single sector's planes are all grid faces.
+void target_box(const class_cube& c, const box& b, int axis, int* lo, int* hi) {
+    lo[0] = b.i0;
+    hi[0] = b.i1;
+    lo[1] = b.j0;
+    hi[1] = b.j1;
+    lo[2] = b.k0;
+    hi[2] = b.k1;
+    hi[axis] += 1;
+    const bool rebuild = c.symm == 1 || c.symm == 2 || c.multipole == 1;
+    if (!rebuild) return;
+    const int ncell[3] = {c.ncx, c.ncy, c.ncz};
+    if (lo[axis] > 0) lo[axis] += 1;
+    if (hi[axis] < ncell[axis]) hi[axis] -= 1;
+}
+
+}  // namespace
+
+double class_cube::L1_x(int s, double d) const {
+    const surface_rec& r = surX[s];
+    return (read_cmAx(s, s) * r.V * d / 2 + r.dA) * r.V * d / dt;
+}
+double class_cube::L1_y(int s, double d) const {
+    const surface_rec& r = surY[s];
+    return (read_cmAy(s, s) * r.V * d / 2 + r.dA) * r.V * d / dt;
+}
+double class_cube::L1_z(int s, double d) const {
+    const surface_rec& r = surZ[s];
+    return (read_cmAz(s, s) * r.V * d / 2 + r.dA) * r.V * d / dt;
+}
+double class_cube::L2_x(int s, double d) const { return surX[s].dAa * surX[s].V * d / dt; }
+double class_cube::L2_y(int s, double d) const {
+    return (surY[s].dAs + surY[s].dAa) * surY[s].V * d / dt;
+}
+double class_cube::L2_z(int s, double d) const { return surZ[s].dAa * surZ[s].V * d / dt; }
+
+// On the open faces of shape 5 one surface of each pair lies outside the
+// grid; the one inside stands in for its periodic partner, hence the
+// doubled self terms and the squared step in the coupling term.
+double class_cube::dTz(int edge, double h) {
+    const edge_rec& e = edgesZ[edge];
+    const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
+    const double l = e.len;
+    const double d3 = l * h / surY[s3].S, d4 = -l * h / surY[s4].S;
+    const double V3 = surY[s3].V, V4 = surY[s4].V;
+    if (shape == 5 && e.j == 0) {
+        const double d2 = -l * h / surX[s2].S, V2 = surX[s2].V;
+        const double My = read_cmAy(s4, s3);
+        return L1_y(s3, d3) + 2 * L1_x(s2, d2) + L1_y(s4, d4) + L2_y(s3, d3) +
+               2 * L2_x(s2, d2) + L2_y(s4, d4) + My * d2 * d2 * V2 * V2 / dt +
+               My * d3 * d4 * V3 * V4 / dt + UeZ(edge, 0, d2, d3, d4);
+    }
+    if (shape == 5 && e.j == ncy) {
+        const double d1 = l * h / surX[s1].S, V1 = surX[s1].V;
+        const double My = read_cmAy(s4, s3);
+        return 2 * L1_x(s1, d1) + L1_y(s3, d3) + L1_y(s4, d4) + 2 * L2_x(s1, d1) +
+               L2_y(s3, d3) + L2_y(s4, d4) + My * d1 * d1 * V1 * V1 / dt +
+               My * d3 * d4 * V3 * V4 / dt + UeZ(edge, d1, 0, d3, d4);
+    }
+    const double d1 = l * h / surX[s1].S, d2 = -l * h / surX[s2].S;
+    const double V1 = surX[s1].V, V2 = surX[s2].V;
+    return L1_x(s1, d1) + L1_y(s3, d3) + L1_x(s2, d2) + L1_y(s4, d4) + L2_x(s1, d1) +
+           L2_y(s3, d3) + L2_x(s2, d2) + L2_y(s4, d4) +
+           read_cmAx(s2, s1) * d1 * d2 * V1 * V2 / dt +
+           read_cmAy(s4, s3) * d3 * d4 * V3 * V4 / dt + UeZ(edge, d1, d2, d3, d4);
+}
+
+double class_cube::dTx(int edge, double h) {
+    const edge_rec& e = edgesX[edge];
+    const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
+    const double l = e.len;
+    const double d1 = l * h / surY[s1].S, d2 = -l * h / surY[s2].S;
+    const double V1 = surY[s1].V, V2 = surY[s2].V;
+    const bool y0 = shape == 5 && e.j == 0, y1 = shape == 5 && e.j == ncy;
+    // On an open face the Z-surface outside the grid gets no change; its
+    // terms vanish and are not evaluated.
+    const double d3 = y0 ? 0 : -l * h / surZ[s3].S;
+    const double d4 = y1 ? 0 : l * h / surZ[s4].S;
+    double r = L1_y(s1, d1);
+    if (!y0) r += L1_z(s3, d3);
+    r += L1_y(s2, d2);
+    if (!y1) r += L1_z(s4, d4);
+    r += L2_y(s1, d1);
+    if (!y0) r += L2_z(s3, d3);
+    r += L2_y(s2, d2);
+    if (!y1) r += L2_z(s4, d4);
+    r += read_cmAy(s2, s1) * d1 * d2 * V1 * V2 / dt;
+    if (!y0 && !y1) r += read_cmAz(s4, s3) * d3 * d4 * surZ[s3].V * surZ[s4].V / dt;
+    return r + UeX(edge, d1, d2, d3, d4);
+}
+
+double class_cube::dTy(int edge, double h) {
+    const edge_rec& e = edgesY[edge];
+    const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
+    const double l = e.len;
+    const double d1 = -l * h / surX[s1].S, d2 = l * h / surX[s2].S;
+    const double d3 = -l * h / surZ[s3].S, d4 = l * h / surZ[s4].S;
+    const double V1 = surX[s1].V, V2 = surX[s2].V, V3 = surZ[s3].V, V4 = surZ[s4].V;
+    return L1_x(s1, d1) + L1_z(s3, d3) + L1_x(s2, d2) + L1_z(s4, d4) + L2_x(s1, d1) +
+           L2_z(s3, d3) + L2_x(s2, d2) + L2_z(s4, d4) +
+           read_cmAx(s2, s1) * d1 * d2 * V1 * V2 / dt +
+           read_cmAz(s4, s3) * d3 * d4 * V3 * V4 / dt + UeY(edge, d1, d2, d3, d4);
+}
+
+void class_cube::update_dTz(int edge, double h, int sector) {
+    edge_rec& e = edgesZ[edge];
+    e.dT += h;
+    const bool y0 = shape == 5 && e.j == 0, y1 = shape == 5 && e.j == ncy;
+    const int s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
+    // A surface outside the grid (shape 5) is replaced by its partner with
+    // a zero change, which adds exactly nothing.
+    const int s1 = y0 ? s2 : e.sur[0];
+    const int s2e = y1 ? s1 : s2;
+    const double l = e.len;
+    const double d1 = y0 ? 0 : l * h / surX[s1].S;
+    const double d2 = y1 ? 0 : -l * h / surX[s2e].S;
+    const double d3 = l * h / surY[s3].S, d4 = -l * h / surY[s4].S;
+    const box b = sector_box(*this, sector);
+    int lo[3], hi[3];
+    target_box(*this, b, 0, lo, hi);
+    add_dA(fam_x(*this), lo, hi, s1, surX[s1].V, d1, s2e, surX[s2e].V, d2);
+    target_box(*this, b, 1, lo, hi);
+    add_dA(fam_y(*this), lo, hi, s3, surY[s3].V, d3, s4, surY[s4].V, d4);
+    if (!y0) surX[s1].dJ += d1;
+    if (!y1) surX[s2e].dJ += d2;
+    surY[s3].dJ += d3;
+    surY[s4].dJ += d4;
+    U_dTz(edge);
+}
+
+void class_cube::update_dTx(int edge, double h, int sector) {
+    edge_rec& e = edgesX[edge];
+    e.dT += h;
+    const bool y0 = shape == 5 && e.j == 0, y1 = shape == 5 && e.j == ncy;
+    const int s1 = e.sur[0], s2 = e.sur[1];
+    const int s4 = y1 ? e.sur[2] : e.sur[3];
+    const int s3 = y0 ? s4 : e.sur[2];
+    const double l = e.len;
+    const double d1 = l * h / surY[s1].S, d2 = -l * h / surY[s2].S;
+    const double d3 = y0 ? 0 : -l * h / surZ[s3].S;
+    const double d4 = y1 ? 0 : l * h / surZ[s4].S;
+    const box b = sector_box(*this, sector);
+    int lo[3], hi[3];
+    target_box(*this, b, 1, lo, hi);
+    add_dA(fam_y(*this), lo, hi, s1, surY[s1].V, d1, s2, surY[s2].V, d2);
+    target_box(*this, b, 2, lo, hi);
+    add_dA(fam_z(*this), lo, hi, s3, surZ[s3].V, d3, s4, surZ[s4].V, d4);
+    surY[s1].dJ += d1;
+    surY[s2].dJ += d2;
+    if (!y0) surZ[s3].dJ += d3;
+    if (!y1) surZ[s4].dJ += d4;
+    U_dTx(edge);
+}
+
+void class_cube::update_dTy(int edge, double h, int sector) {
+    edge_rec& e = edgesY[edge];
+    e.dT += h;
+    const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
+    const double l = e.len;
+    const double d1 = -l * h / surX[s1].S, d2 = l * h / surX[s2].S;
+    const double d3 = -l * h / surZ[s3].S, d4 = l * h / surZ[s4].S;
+    const box b = sector_box(*this, sector);
+    int lo[3], hi[3];
+    target_box(*this, b, 0, lo, hi);
+    add_dA(fam_x(*this), lo, hi, s1, surX[s1].V, d1, s2, surX[s2].V, d2);
+    target_box(*this, b, 2, lo, hi);
+    add_dA(fam_z(*this), lo, hi, s3, surZ[s3].V, d3, s4, surZ[s4].V, d4);
+    surX[s1].dJ += d1;
+    surX[s2].dJ += d2;
+    surZ[s3].dJ += d3;
+    surZ[s4].dJ += d4;
+    U_dTy(edge);
+}
+
+namespace {
+
+constexpr int max_passes = 10000000;
+constexpr double no_min = 1e300;
+
+inline void keep_min(double v, int edge, double& m, int& e) {
+    if (v < m) {
+        m = v;
+        e = edge;
+    }
+}
+
+}  // namespace
+
+void class_cube::sector_iter(int sector) {
+    const box b = sector_box(*this, sector);
+    // Shape 5 also varies the edges on the open faces y = 0 and y = Ly.
+    const int a = (shape == 5 && b.j0 == 0) ? 0 : 1;
+    const int bb = (shape == 5 && b.j1 == ncy - 1) ? 1 : 0;
+    const bool doz = ncz == 1 || cube == 1;
+    const bool dox = ncx == 1 || cube == 1;
+    const bool doy = ncy == 1 || cube == 1;
+
+    // Candidates in the order of the choice: Z+, Z-, Y+, Y-, X+, X-.
+    enum { zp, zn, yp, yn, xp, xn };
+    int passes = 0;
+    bool applied;
+    do {
+        double m[6];
+        int e[6];
+        for (int c = 0; c < 6; ++c) {
+            m[c] = no_min;
+            e[c] = -1;
+        }
+        if (doz)
+            for (int k = b.k0; k <= b.k1; ++k)
+                for (int j = b.j0 + a; j <= b.j1 + bb; ++j)
+                    for (int i = b.i0 + 1; i <= b.i1; ++i) {
+                        const int n = ijktonedgeZ(i, j, k);
+                        keep_min(dTz(n, htpz), n, m[zp], e[zp]);
+                        keep_min(dTz(n, htnz), n, m[zn], e[zn]);
+                    }
+        if (dox)
+            for (int k = b.k0 + 1; k <= b.k1; ++k)
+                for (int j = b.j0 + a; j <= b.j1 + bb; ++j)
+                    for (int i = b.i0; i <= b.i1; ++i) {
+                        const int n = ijktonedgeX(i, j, k);
+                        keep_min(dTx(n, htpx), n, m[xp], e[xp]);
+                        keep_min(dTx(n, htnx), n, m[xn], e[xn]);
+                    }
+        if (doy)
+            for (int k = b.k0 + 1; k <= b.k1; ++k)
+                for (int j = b.j0; j <= b.j1; ++j)
+                    for (int i = b.i0 + 1; i <= b.i1; ++i) {
+                        const int n = ijktonedgeY(i, j, k);
+                        keep_min(dTy(n, htpy), n, m[yp], e[yp]);
+                        keep_min(dTy(n, htny), n, m[yn], e[yn]);
+                    }
+
+        // Only a strict winner below 0 is applied; a tie applies nothing.
+        applied = false;
+        for (int c = 0; c < 6 && !applied; ++c) {
+            if (!(m[c] < 0)) continue;
+            bool best = true;
+            for (int o = 0; o < 6; ++o)
+                if (o != c && !(m[c] < m[o])) best = false;
+            if (!best) continue;
+            switch (c) {
+                case zp: update_dTz(e[c], htpz, sector); break;
+                case zn: update_dTz(e[c], htnz, sector); break;
+                case yp: update_dTy(e[c], htpy, sector); break;
+                case yn: update_dTy(e[c], htny, sector); break;
+                case xp: update_dTx(e[c], htpx, sector); break;
+                case xn: update_dTx(e[c], htnx, sector); break;
+            }
+            applied = true;
+        }
+        ++passes;
+    } while (applied && passes < max_passes);
+}

@@ -1,0 +1,55 @@
+// A grid state built by hand, for cases the configuration reader refuses on
+// purpose (a 1 x 1 x 1 block is one cell thick in every direction) and for
+// sector layouts tested without a whole configuration.
+#pragma once
+
+#include "driver/class_cube.h"
+
+namespace sc3d_test {
+
+// Uniform nx x ny x nz block of Lx x Ly x Lz with allocated, empty records.
+inline void hand_grid(class_cube& c, int nx, int ny, int nz, double Lx, double Ly, double Lz) {
+    c.Lx = Lx;
+    c.Ly = Ly;
+    c.Lz = Lz;
+    c.mesh = 1;
+    c.ncxs = c.ncx = nx;
+    c.ncy = ny;
+    c.ncz = nz;
+    c.cx = Lx / nx;
+    c.cy = Ly / ny;
+    c.cz = Lz / nz;
+    c.N = 30;
+    c.Jc = 1e8;
+    c.Nl = 1;
+    c.Jol = 1e4;
+    c.nnx = nx + 1;
+    c.nny = ny + 1;
+    c.nnz = nz + 1;
+    c.ncells = nx * ny * nz;
+    c.nnodes = c.nnx * c.nny * c.nnz;
+    c.nsurx = c.nnx * ny * nz;
+    c.nsury = nx * c.nny * nz;
+    c.nsurz = nx * ny * c.nnz;
+    c.nedgex = nx * c.nny * c.nnz;
+    c.nedgey = c.nnx * ny * c.nnz;
+    c.nedgez = c.nnx * c.nny * nz;
+    c.nodes.assign(c.nnodes, node_rec{});
+    c.edgesX.assign(c.nedgex, edge_rec{});
+    c.edgesY.assign(c.nedgey, edge_rec{});
+    c.edgesZ.assign(c.nedgez, edge_rec{});
+    c.surX.assign(c.nsurx, surface_rec{});
+    c.surY.assign(c.nsury, surface_rec{});
+    c.surZ.assign(c.nsurz, surface_rec{});
+    c.cells.assign(c.ncells, cell_rec{});
+}
+
+// Runs the four geometry writers in the order of the run (needs data/).
+inline void build_geometry(class_cube& c) {
+    c.save_nodes();
+    c.save_edges();
+    c.save_cells();
+    c.save_surfaces();
+}
+
+}  // namespace sc3d_test

@@ -1,0 +1,66 @@
+// A state with its grid records filled, for the matrix tests: the configuration
+// of sc3d_test::input_file with a few entries changed, read and set up in a
+// scratch directory, console output swallowed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/class_cube.h"
+#include "test_util.h"
+
+namespace sc3d_matrix_test {
+
+using entries = std::vector<std::pair<int, std::string>>;
+
+inline std::unique_ptr<class_mcube> make_state(const entries& set) {
+    sc3d_test::input_file in;
+    for (const auto& e : set) in.set(e.first, e.second);
+    sc3d_test::enter_scratch_dir();
+    in.write("input.txt");
+    auto c = std::make_unique<class_mcube>();
+    testing::internal::CaptureStdout();
+    try {
+        c->input("input.txt");
+        c->save_nodes();
+        c->save_edges();
+        c->save_cells();
+        c->save_surfaces();
+    } catch (...) {
+        testing::internal::GetCapturedStdout();
+        throw;
+    }
+    testing::internal::GetCapturedStdout();
+    return c;
+}
+
+inline std::vector<surface_rec>& family(class_cube& c, int d) {
+    return d == 0 ? c.surX : (d == 1 ? c.surY : c.surZ);
+}
+
+inline double read_A(const class_cube& c, int d, int a, int b) {
+    return d == 0 ? c.read_cmAx(a, b) : (d == 1 ? c.read_cmAy(a, b) : c.read_cmAz(a, b));
+}
+
+// Reproducible current changes of both signs, with exact zeros in between
+// (the direct sums skip zero sources, which must not change a bit).
+inline void random_currents(class_cube& c, unsigned seed, bool into_J) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(-1e8, 1e8);
+    for (int d = 0; d < 3; ++d)
+        for (surface_rec& s : family(c, d)) {
+            const double v = (gen() % 4 == 0) ? 0.0 : u(gen);
+            if (into_J)
+                s.J = v;
+            else
+                s.dJ = v;
+        }
+}
+
+}  // namespace sc3d_matrix_test

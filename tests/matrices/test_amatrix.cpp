@@ -1,0 +1,341 @@
+// Vector-potential matrices: messages, read rules, layout agreement, the dA
+// rebuild against an explicit double loop, the tent quadrature, the source
+// and applied potentials.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kernels/box_kernel.h"
+#include "matrices/matrix_state.h"
+
+using sc3d_matrix_test::entries;
+using sc3d_matrix_test::family;
+using sc3d_matrix_test::make_state;
+using sc3d_matrix_test::read_A;
+
+namespace {
+
+// Largest |a_i - b_i| over a family, relative to the largest |b_i|.
+double worst_rel(const std::vector<double>& a, const std::vector<double>& b) {
+    double num = 0, den = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        num = std::max(num, std::fabs(a[i] - b[i]));
+        den = std::max(den, std::fabs(b[i]));
+    }
+    return den == 0 ? num : num / den;
+}
+
+std::vector<double> dA_of(class_cube& c, int d) {
+    std::vector<double> v;
+    for (const surface_rec& s : family(c, d)) v.push_back(s.dA);
+    return v;
+}
+
+}  // namespace
+
+TEST(AMatrix, SaveMatrixMessages) {
+    struct Case {
+        entries set;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{{5, "0"}},
+         "Cartezian matrix...\nThe analytical formula radius 0.001 m\ncmAx...\ncmAy...\n"
+         "cmAz...\nMatrix Hx, Hy, Hz...\nThe analytical formula radius 2R 0 m\n"
+         "cmHyxz, cmHzxy ...\ncmHxyz, cmHzyx ...\nWithout linear material.\n"},
+        // Full layout of a film: no Z matrices; the radius has the 1/300 margin.
+        {{{5, "1"}, {4, "0.001"}, {9, "1"}},
+         "Cartezian matrix...\nThe analytical formula radius 0.00100333 m\nmAx...\nmAy...\n"
+         "Matrix Hx, Hy, Hz...\nThe analytical formula radius 2R 0 m\nmHyxz, mHzxy \n"
+         "mHxyz, mHzyx \nWithout linear material.\n"},
+    };
+    for (const Case& k : cases) {
+        auto c = make_state(k.set);
+        testing::internal::CaptureStdout();
+        c->save_matrix();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), k.expected);
+    }
+}
+
+TEST(AMatrix, CompressedLayoutWarnsOnNonUniformGrids) {
+    struct Case {
+        entries set;
+        bool warns;
+    };
+    // Two tapes of one cell each: ncz = 2 * (1 + 1) - 1 = 3.
+    const entries stack = {{57, "4"}, {10, "2"}, {11, "1"}, {9, "3"}, {13, "1e-6"}};
+    entries uniform = stack, gapped = stack, full = stack;
+    uniform.push_back({14, "1e-6"});
+    gapped.push_back({14, "3e-6"});
+    full.push_back({14, "3e-6"});
+    full.push_back({5, "1"});
+    const Case cases[] = {{{}, false}, {uniform, false}, {gapped, true}, {full, false}};
+    for (const Case& k : cases) {
+        auto c = make_state(k.set);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        c->save_matrix();
+        testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        const long lines = std::count(err.begin(), err.end(), '\n');
+        EXPECT_EQ(lines, k.warns ? 1 : 0) << err;
+        if (k.warns) EXPECT_NE(err.find("approximation"), std::string::npos) << err;
+    }
+}
+
+TEST(AMatrix, ReadRules) {
+    for (int mode : {0, 1}) {
+        auto c = make_state({{5, std::to_string(mode)}});
+        testing::internal::CaptureStdout();
+        c->save_matrix();
+        testing::internal::GetCapturedStdout();
+        for (int d = 0; d < 3; ++d) {
+            const int n = static_cast<int>(family(*c, d).size());
+            const double self = read_A(*c, d, 0, 0);
+            for (int a = 0; a < n; ++a) {
+                // Every element of a uniform family has the same self term.
+                if (mode == 0)
+                    EXPECT_EQ(read_A(*c, d, a, a), self);
+                else
+                    EXPECT_LT(sc3d_test::rel_diff(read_A(*c, d, a, a), self), 1e-10);
+                for (int b = 0; b < n; ++b) {
+                    const double ab = read_A(*c, d, a, b);
+                    EXPECT_EQ(ab, read_A(*c, d, b, a));
+                    EXPECT_GT(ab, 0.0);
+                    EXPECT_LE(ab, self);  // the mean inverse distance is largest at coincidence
+                }
+            }
+        }
+        if (mode == 0) {
+            // Pairs with equal absolute index differences share an entry.
+            const int a = c->ijktonsurX(1, 0, 1), b = c->ijktonsurX(3, 2, 0);
+            const int a2 = c->ijktonsurX(4, 2, 0), b2 = c->ijktonsurX(2, 0, 1);
+            EXPECT_EQ(c->read_cmAx(a, b), c->read_cmAx(a2, b2));
+            EXPECT_EQ(c->read_cmAx(a, b), c->cmAx[c->ijktonsurX(2, 2, 1)]);
+        }
+    }
+}
+
+TEST(AMatrix, CompressedAndFullLayoutsGiveTheSameDA) {
+    // The layouts agree where they classify the same pairs as near: cells
+    // whose longest edge lies along an axis of one cell (offsets of one cell
+    // along the other axes stay well inside both radii, two cells well
+    // outside). The box kernel's cancellation leaves about 1e-11 relative
+    // differences between entries computed from different centre pairs.
+    const entries cases[] = {
+        {{4, "0.0015"}, {9, "1"}},                // film 4 x 3 x 1, cz = 1.5 mm
+        {{1, "0.0015"}, {6, "1"}, {3, "0.003"}},  // 1 x 3 x 2, cx = 1.5 mm
+    };
+    for (const entries& set : cases) {
+        std::vector<double> dA[2][3];
+        for (int mode : {0, 1}) {
+            entries s = set;
+            s.push_back({5, std::to_string(mode)});
+            auto c = make_state(s);
+            testing::internal::CaptureStdout();
+            c->save_matrix();
+            testing::internal::GetCapturedStdout();
+            sc3d_matrix_test::random_currents(*c, 7, false);
+            c->cal_av_dA(0);
+            for (int d = 0; d < 3; ++d) dA[mode][d] = dA_of(*c, d);
+        }
+        for (int d = 0; d < 3; ++d) EXPECT_LT(worst_rel(dA[0][d], dA[1][d]), 1e-10) << d;
+    }
+}
+
+TEST(AMatrix, RebuildEqualsExplicitDoubleLoop) {
+    struct Case {
+        int mode, symm, threads;
+    };
+    const Case cases[] = {{0, 1, 1}, {1, 1, 3}, {0, 2, 4}, {1, 2, 1}};
+    for (const Case& k : cases) {
+        // 7 x 5 x 5 cells (mirror symmetry needs odd counts): with symm 2 the
+        // boxes of the next group are proper parts of the grid along every axis.
+        auto c = make_state({{5, std::to_string(k.mode)},
+                             {39, std::to_string(k.symm)},
+                             {58, std::to_string(k.threads)},
+                             {1, "0.007"},
+                             {6, "7"},
+                             {3, "0.005"},
+                             {8, "5"},
+                             {4, "0.005"},
+                             {9, "5"},
+                             {59, "2"},
+                             {60, "2"},
+                             {61, "2"}});
+        testing::internal::CaptureStdout();
+        c->save_matrix();
+        testing::internal::GetCapturedStdout();
+        sc3d_matrix_test::random_currents(*c, 11, false);
+        for (int d = 0; d < 3; ++d)
+            for (surface_rec& s : family(*c, d)) s.dA = 12345;  // must be overwritten
+        const int g = 1;
+        c->cal_av_dA(g);
+
+        int hi[3] = {1 << 20, 1 << 20, 1 << 20};
+        if (k.symm == 2) {
+            c->nrange((g + 1) % 3);
+            const int last = c->nsall3 - 1;
+            hi[0] = c->sec_i1[last];
+            hi[1] = c->sec_j1[last];
+            hi[2] = c->sec_k1[last];
+        }
+        int boxed = 0, outside = 0;
+        for (int d = 0; d < 3; ++d) {
+            std::vector<surface_rec>& sur = family(*c, d);
+            const int n = static_cast<int>(sur.size());
+            for (int i = 0; i < n; ++i) {
+                const int idx[3] = {sur[i].i, sur[i].j, sur[i].k};
+                bool in = true;
+                for (int a = 0; a < 3; ++a) in = in && idx[a] <= hi[a] + (a == d ? 1 : 0);
+                if (!in) {
+                    EXPECT_EQ(sur[i].dA, 0.0);
+                    ++outside;
+                    continue;
+                }
+                double ref = 0;
+                for (int j = 0; j < n; ++j) ref += sur[j].dJ * sur[j].V * read_A(*c, d, j, i);
+                // The same terms in the same order: only the sign of an exact
+                // zero or a contracted multiply-add could differ.
+                EXPECT_NEAR(sur[i].dA, ref, 1e-14 * std::fabs(ref)) << d << " " << i;
+                ++boxed;
+            }
+        }
+        EXPECT_GT(boxed, 0);
+        if (k.symm == 2) EXPECT_GT(outside, 0);
+    }
+}
+
+TEST(AMatrix, RebuildDoesNotDependOnTheThreadCount) {
+    std::vector<double> ref[3];
+    for (int threads : {1, 4, 7}) {
+        auto c = make_state({{58, std::to_string(threads)}, {39, "1"}});
+        testing::internal::CaptureStdout();
+        c->save_matrix();
+        testing::internal::GetCapturedStdout();
+        sc3d_matrix_test::random_currents(*c, 3, false);
+        c->cal_av_dA(0);
+        for (int d = 0; d < 3; ++d) {
+            const std::vector<double> v = dA_of(*c, d);
+            if (ref[d].empty())
+                ref[d] = v;
+            else
+                EXPECT_EQ(v, ref[d]);  // bitwise
+        }
+    }
+}
+
+TEST(AMatrix, SymmZeroLeavesDAAlone) {
+    auto c = make_state({{39, "0"}});
+    testing::internal::CaptureStdout();
+    c->save_matrix();
+    testing::internal::GetCapturedStdout();
+    sc3d_matrix_test::random_currents(*c, 5, false);
+    for (surface_rec& s : c->surY) s.dA = 0.25;
+    c->cal_av_dA(0);
+    for (const surface_rec& s : c->surY) EXPECT_EQ(s.dA, 0.25);
+}
+
+namespace {
+
+// Reference for the tent-profile quadrature: two elements whose current
+// falls linearly along d to 0 one size from the centre. A tent of half-width
+// s is a box of width s averaged over shifts in [-s/2, s/2], so the tent-tent
+// coefficient is the closed-form box-box coefficient averaged over the
+// relative shift v with the triangular density (1 - |v|/s)/s on [-s, s];
+// a fine midpoint rule does that average to about 1e-7.
+double tent_reference(const class_cube& c, const surface_rec& a, const surface_rec& b, int d) {
+    const int N = 2000;
+    const double s = a.size[d];
+    double sum = 0;
+    for (int i = 0; i < N; ++i) {
+        const double v = -s + (i + 0.5) * (2 * s / N);
+        double pb[3] = {b.X[0], b.X[1], b.X[2]};
+        pb[d] += v;
+        sum += (1 - std::fabs(v) / s) / s * (2 * s / N) * spvv(a.X, pb, 1.0, a.size, b.size) *
+               c.eps0 * c.mu0;
+    }
+    return sum;
+}
+
+}  // namespace
+
+TEST(AMatrix, TentQuadratureConvergesTowardsTheClosedForm) {
+    auto c = make_state({{1, "0.003"}, {6, "3"}, {9, "3"}, {3, "0.003"}, {4, "0.003"},
+                         {15, "1"}, {16, "0.01"}});
+    const int a = c->ijktonsurX(1, 0, 0);
+    struct Case {
+        const char* what;
+        int b;
+    };
+    const Case cases[] = {
+        {"self", a},
+        {"neighbour along the current", c->ijktonsurX(2, 0, 0)},
+        {"two cells across", c->ijktonsurX(1, 2, 0)},
+    };
+    for (const Case& k : cases) {
+        const double ref = tent_reference(*c, c->surX[a], c->surX[k.b], 0);
+        double prev_err = 1;
+        for (int n : {3, 6, 12}) {
+            const int cnt[3] = {n, n, n};
+            const double err = sc3d_test::rel_diff(c->num_a(a, k.b, cnt, cnt, 0), ref);
+            EXPECT_LT(err, prev_err) << k.what << " n=" << n;
+            prev_err = err;
+        }
+        // The sampling starts at the tent's foot, a first-order rule: 12
+        // samples per edge leave about 0.1 % on the self term.
+        EXPECT_LT(prev_err, 2e-3) << k.what;
+        // The adaptive refinement stops within its tolerance (tolA = 1 %).
+        EXPECT_LT(sc3d_test::rel_diff(c->num_a_auto(a, k.b, 0), ref), 0.01) << k.what;
+    }
+}
+
+TEST(AMatrix, TransportSourcePotential) {
+    for (int shape : {0, 5}) {
+        auto c = make_state({{21, "10"}, {57, std::to_string(shape)}, {58, "2"}});
+        testing::internal::CaptureStdout();
+        c->save_matrix();
+        c->set_us();
+        c->matrix_snA();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Matrix for current source ... \nsnAx...\nsnAy...\nsnAz...\n"),
+                  std::string::npos);
+        for (const surface_rec& s : c->surY) EXPECT_EQ(s.us, 1 / (c->Lx * c->Lz));
+        for (double v : c->snAx) EXPECT_EQ(v, 0.0);
+        for (double v : c->snAz) EXPECT_EQ(v, 0.0);
+        const int n = c->nsury;
+        for (int i = 0; i < n; ++i) {
+            double ref = 0;
+            for (int j = 0; j < n; ++j) ref += c->surY[j].V * c->surY[j].us * c->read_cmAy(j, i);
+            if (shape == 0)
+                EXPECT_NEAR(c->snAy[i], ref, 1e-14 * ref);
+            else
+                // 400 periodic images add positive point potentials: about
+                // 2 * sum 1/(K P) over K, of the order of the sample's own.
+                EXPECT_GT(c->snAy[i], 1.5 * ref);
+        }
+    }
+}
+
+TEST(AMatrix, AppliedPotentialHasTheAppliedFieldAsCurl) {
+    // A linear in position: differences between surfaces give the field
+    // components exactly up to rounding of the centres (1e-12 relative).
+    auto c = make_state({{31, "40"}, {32, "30"}});
+    c->Bat = 0.02;
+    const double th = 30 * c->pi / 180, ph = 40 * c->pi / 180;
+    const double B[3] = {0.02 * std::sin(th) * std::cos(ph), 0.02 * std::sin(th) * std::sin(ph),
+                         0.02 * std::cos(th)};
+    // dAx/dz = By, dAy/dx = Bz, dAz/dy = Bx.
+    const int x0 = c->ijktonsurX(0, 0, 0), x1 = c->ijktonsurX(0, 0, 1);
+    EXPECT_LT(sc3d_test::rel_diff((c->surX_dA(x1) - c->surX_dA(x0)) / c->cz, B[1]), 1e-12);
+    const int y0 = c->ijktonsurY(0, 0, 0), y1 = c->ijktonsurY(3, 0, 0);
+    EXPECT_LT(sc3d_test::rel_diff((c->surY_dA(y1) - c->surY_dA(y0)) / (3 * c->cx), B[2]), 1e-12);
+    const int z0 = c->ijktonsurZ(0, 0, 0), z1 = c->ijktonsurZ(0, 2, 0);
+    EXPECT_LT(sc3d_test::rel_diff((c->surZ_dA(z1) - c->surZ_dA(z0)) / (2 * c->cy), B[0]), 1e-12);
+    // What was already applied is not applied again.
+    c->surY[y1].Aa = c->surY_dA(y1);
+    EXPECT_EQ(c->surY_dA(y1), 0.0);
+}

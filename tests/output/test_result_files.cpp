@@ -1,0 +1,296 @@
+// The per-step result files on a small block: line counts, the "#step: "
+// label, layer separators, column counts and a few values set by hand.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/class_cube.h"
+#include "test_util.h"
+
+namespace {
+
+using sc3d_test::input_file;
+using sc3d_test::read_lines;
+
+// A 4 x 3 x 2 block (the default input) read and laid out as a run does,
+// in a fresh scratch directory, at its first time step.
+struct small_state {
+    class_cube c;
+    explicit small_state(const input_file& in = input_file()) {
+        sc3d_test::enter_scratch_dir();
+        in.write("input.txt");
+        testing::internal::CaptureStdout();
+        c.input("input.txt");
+        c.save_nodes();
+        c.save_edges();
+        c.save_cells();
+        c.save_surfaces();
+        testing::internal::GetCapturedStdout();
+        c.it = 1;
+    }
+};
+
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> f;
+    std::string s;
+    std::istringstream in(line);
+    while (std::getline(in, s, '\t')) f.push_back(s);
+    return f;
+}
+
+std::string fmt(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+// Checks `groups` groups of `per_group` lines of `ncols` fields from line
+// `at` on, each group followed by `blanks` empty lines. Returns the line
+// after them.
+size_t check_groups(const std::vector<std::string>& L, size_t at, int groups, int per_group,
+                    int ncols, int blanks, const std::string& what) {
+    for (int g = 0; g < groups; ++g) {
+        for (int r = 0; r < per_group; ++r, ++at) {
+            if (at >= L.size()) {
+                ADD_FAILURE() << what << ": file ends in group " << g;
+                return at;
+            }
+            EXPECT_EQ(fields(L[at]).size(), static_cast<size_t>(ncols))
+                << what << " line " << at + 1 << ": " << L[at];
+        }
+        for (int e = 0; e < blanks; ++e, ++at)
+            if (at < L.size()) {
+                EXPECT_EQ(L[at], "") << what << " line " << at + 1;
+            }
+    }
+    return at;
+}
+
+// The same after the "#step: " line of a step's block.
+size_t check_block(const std::vector<std::string>& L, size_t at, int step_label, int groups,
+                   int per_group, int ncols, int blanks, const std::string& what) {
+    if (at >= L.size()) {
+        ADD_FAILURE() << what << ": no block at line " << at + 1;
+        return at;
+    }
+    EXPECT_EQ(L[at], "#step: " + std::to_string(step_label)) << what;
+    return check_groups(L, at + 1, groups, per_group, ncols, blanks, what);
+}
+
+TEST(ResultFiles, SurfaceFiles) {
+    for (const char* Ismax : {"0", "2"}) {
+        small_state s(input_file().set(21, Ismax));
+        class_cube& c = s.c;
+        const int n = c.ijktonsurX(2, 1, 1);
+        c.surX[n].J = 2e8;
+        c.surX[n].dJ = 5e7;
+        c.save_surface();
+        c.it = 2;
+        c.save_surface();
+        const bool src = c.Ismax != 0;
+        struct Case {
+            const char* path;
+            int ndata, ncols;
+        } cases[] = {
+            {"data/output_Jx.txt", 5 * 3 * 2, 10},
+            {"data/output_Jy.txt", 4 * 4 * 2, src ? 13 : 11},
+            {"data/output_Jz.txt", 4 * 3 * 3, src ? 11 : 10},
+        };
+        for (const Case& k : cases) {
+            const auto L = read_lines(k.path);
+            ASSERT_EQ(L.size(), 2 + 2 * (1 + static_cast<size_t>(k.ndata))) << k.path;
+            EXPECT_EQ(L[0][0], '#');
+            size_t at = check_block(L, 2, 0, 1, k.ndata, k.ncols, 0, k.path);
+            check_block(L, at, 1, 1, k.ndata, k.ncols, 0, k.path);
+        }
+        // Column J is the current density reached in the step, J + dJ.
+        const auto f = fields(read_lines("data/output_Jx.txt")[3 + n]);
+        EXPECT_EQ(f[0], std::to_string(n));
+        EXPECT_EQ(f[1] + f[2] + f[3], "211");
+        EXPECT_EQ(f[7], "2.5e+08");
+        EXPECT_EQ(f[8], "5e+07");
+    }
+}
+
+TEST(ResultFiles, EdgeFilesLayersAndCoordinateOrder) {
+    small_state s;
+    class_cube& c = s.c;
+    const int nx = c.ijktonedgeX(1, 2, 0);
+    c.edgesX[nx].dT = 3.5;
+    c.save_edge();
+    struct Case {
+        const char* path;
+        int layers, per_layer;
+    } cases[] = {
+        {"data/output_dTz.txt", 2, 5 * 4},  // z layers of (ncx+1)(ncy+1) edges
+        {"data/output_dTx.txt", 4, 3 * 4},  // x layers of (ncz+1)(ncy+1)
+        {"data/output_dTy.txt", 3, 3 * 5},  // y layers of (ncz+1)(ncx+1)
+    };
+    for (const Case& k : cases) {
+        const auto L = read_lines(k.path);
+        ASSERT_EQ(L.size(), 3 + static_cast<size_t>(k.layers) * (k.per_layer + 2)) << k.path;
+        check_block(L, 2, 0, k.layers, k.per_layer, 5, 2, k.path);
+    }
+    // X-edge (1, 2, 0): layer i = 1, then k = 0, j = 2; written as y, z, x.
+    const auto f = fields(read_lines("data/output_dTx.txt")[3 + (12 + 2) + 2]);
+    const edge_rec& e = c.edgesX[nx];
+    EXPECT_EQ(f, (std::vector<std::string>{std::to_string(nx), fmt(e.rc[1]), fmt(e.rc[2]),
+                                           fmt(e.rc[0]), "3.5"}));
+}
+
+TEST(ResultFiles, CellFilesSlicesCrossSectionsAndTotalCurrent) {
+    small_state s;
+    class_cube& c = s.c;
+    // Current along y in the middle row j = 1, growing with x.
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < 4; ++i) c.cells[c.icell(i, 1, k)].J[1] = 1e8 * (i + 1);
+    cell_rec& e = c.cells[c.icell(3, 2, 1)];
+    e.E[0] = 3e-4, e.E[1] = 4e-4;
+    testing::internal::CaptureStdout();
+    c.save_3d();
+    c.it = 2;
+    c.save_3d();
+    const std::string out = testing::internal::GetCapturedStdout();
+    // I = sum over the middle row of dx dz Jy = 1 mm^2 * 1e8 A/m^2 * (1+2+3+4) * 2 layers.
+    EXPECT_EQ(out, "Total current 2000 A \nTotal current 2000 A \n");
+
+    struct Case {
+        const char* path;
+        int blocks, per_block, ncols, blanks;
+    } cases[] = {
+        {"data/output3Dz.txt", 2, 12, 44, 2},     // z layers
+        {"data/output3Dx.txt", 4, 6, 37, 2},      // x slices
+        {"data/output3Dy.txt", 3, 8, 37, 2},      // y slices
+        {"data/cross_sectionX.txt", 2, 3, 9, 2},  // cells i = ncx/2, per z layer
+        {"data/cross_sectionY.txt", 1, 8, 10, 2}, // cells j = ncy/2, one block
+    };
+    for (const Case& k : cases) {
+        const auto L = read_lines(k.path);
+        const size_t block = 1 + static_cast<size_t>(k.blocks) * (k.per_block + k.blanks);
+        ASSERT_EQ(L.size(), 2 + 2 * block) << k.path;
+        size_t at = check_block(L, 2, 0, k.blocks, k.per_block, k.ncols, k.blanks, k.path);
+        EXPECT_EQ(at, 2 + block);
+        check_block(L, at, 1, k.blocks, k.per_block, k.ncols, k.blanks, k.path);
+    }
+
+    const auto z = read_lines("data/output3Dz.txt");
+    const auto fe = fields(z[3 + 12 + 2 + c.icell(3, 2, 0)]);  // second layer
+    EXPECT_EQ(fe[0], std::to_string(c.icell(3, 2, 1)));
+    EXPECT_EQ(fe[43], "0.0005");  // |E|
+    const auto fj = fields(z[3 + c.icell(2, 1, 0)]);
+    EXPECT_EQ(fj[9], "3e+08");
+    EXPECT_EQ(fj[11], "3e+08");  // |J|
+    for (int col = 38; col < 43; ++col) EXPECT_EQ(fj[col], "0") << "magnet column " << col + 1;
+
+    // Row order: y innermost in the x file, x innermost in the y file.
+    EXPECT_EQ(fields(read_lines("data/output3Dx.txt")[4])[0], std::to_string(c.icell(0, 1, 0)));
+    const auto y = read_lines("data/output3Dy.txt");
+    EXPECT_EQ(fields(y[3 + 4])[0], std::to_string(c.icell(0, 0, 1)));
+    EXPECT_EQ(fields(y[3])[13] + fields(y[3])[14], "00");  // U and N not written there
+
+    // The running row number covers the step's block and restarts with it.
+    const auto x = read_lines("data/cross_sectionX.txt");
+    EXPECT_EQ(fields(x[3 + 3 + 2])[0], "3");
+    EXPECT_EQ(fields(x[2 + 1 + 2 * 5 + 1])[0], "0");
+    EXPECT_EQ(fields(x[3])[1], fmt(c.cells[c.icell(2, 0, 0)].rc[0]));  // i = ncx/2
+}
+
+TEST(ResultFiles, ColumnAveragesAndTz) {
+    small_state s;
+    class_cube& c = s.c;
+    c.cells[c.icell(1, 2, 0)].T[2] = 1;
+    c.cells[c.icell(1, 2, 1)].T[2] = 3;
+    c.cells[c.icell(1, 2, 1)].J[0] = 4e8;
+    c.cal_AV();
+    const size_t col = static_cast<size_t>(c.icell(1, 2, 0));
+    EXPECT_EQ(c.avTz[col], 2);
+    EXPECT_EQ(c.avJx[col], 2e8);
+    c.save_AV();
+    const auto av = read_lines("data/outputAV.txt");
+    ASSERT_EQ(av.size(), 2 + 1 + 12 + 2u);
+    check_block(av, 2, 0, 1, 12, 13, 2, "outputAV");
+    const auto f = fields(av[3 + col]);
+    EXPECT_EQ(f[0], std::to_string(col));
+    EXPECT_EQ(f[4], "2e+08");
+    EXPECT_EQ(f[12], "2");
+
+    // Tz: rows of constant x (ncx groups of ncy), one empty line, rows of
+    // constant y (ncy groups of ncx), two empty lines.
+    const auto tz = read_lines("data/Tz.txt");
+    ASSERT_EQ(tz.size(), 1 + 4 * 4 + 1 + 3 * 5 + 2u);
+    size_t at = check_block(tz, 0, 0, 4, 3, 3, 1, "Tz rows of constant x");
+    EXPECT_EQ(tz[at], "");
+    at = check_groups(tz, at + 1, 3, 4, 3, 1, "Tz rows of constant y");
+    EXPECT_EQ(at + 2, tz.size());
+    const cell_rec& r = c.cells[col];
+    EXPECT_EQ(tz[1 + 1 * 4 + 2], fmt(r.rc[0]) + "\t" + fmt(r.rc[1]) + "\t2");
+    EXPECT_EQ(tz[1 + 16 + 1 + 2 * 5 + 1], fmt(r.rc[0]) + "\t" + fmt(r.rc[1]) + "\t2");
+}
+
+TEST(ResultFiles, FilmTzHoldsTheCellValues) {
+    small_state s(input_file().set(9, "1").set(4, "1e-6").set(61, "1"));
+    class_cube& c = s.c;
+    c.cells[c.icell(3, 0, 0)].T[2] = 7.25;
+    c.save_Tz();
+    const auto tz = read_lines("data/Tz.txt");
+    ASSERT_EQ(tz.size(), 1 + 4 * 4 + 1 + 3 * 5 + 2u);
+    EXPECT_EQ(fields(tz[1 + 3 * 4])[2], "7.25");
+    EXPECT_EQ(fields(tz[1 + 16 + 1 + 3])[2], "7.25");
+}
+
+TEST(ResultFiles, ObservationBox) {
+    struct Case {
+        const char* ncyp;
+        int rows;  // box rows, cross-plane lines (row j = ncy/2 = 1 only)
+        int cross;
+    } cases[] = {{"2", 2, 2}, {"1", 1, 0}};
+    for (const Case& k : cases) {
+        small_state s(input_file().set(20, "1").set(29, k.ncyp));
+        class_cube& c = s.c;
+        c.t = 0.02;
+        c.B_Jp[3 * 1 + 2] = 0.125;
+        c.save_plane();
+        const auto p = read_lines("data/output_plane.txt");
+        ASSERT_EQ(p.size(), 2 + 1 + 2 * k.rows + 2u) << k.ncyp;
+        check_block(p, 2, 0, 1, 2 * k.rows, 10, 2, "output_plane");
+        EXPECT_EQ(fields(p[4])[6], "0.125");
+        const auto x = read_lines("data/cross_plane.txt");
+        ASSERT_EQ(x.size(), 2 + 1 + k.cross + 2u) << k.ncyp;
+        check_block(x, 2, 0, 1, k.cross, 11, 2, "cross_plane");
+        if (k.cross) {
+            EXPECT_EQ(fields(x[3])[0], std::to_string(c.iplanecell(0, 1, 0)));
+            EXPECT_EQ(fields(x[3])[1], "0.02");
+        }
+    }
+}
+
+TEST(ResultFiles, FluxPumpFiles) {
+    small_state s(input_file().set(73, "1").set(55, "2"));
+    class_cube& c = s.c;
+    c.dt = 1e-3;
+    testing::internal::CaptureStdout();
+    c.save_3d();
+    EXPECT_TRUE(read_lines("data/Flux_Pump_Accu.txt").empty()) << "written at the last step only";
+    c.it = 2;
+    c.save_3d();
+    testing::internal::GetCapturedStdout();
+    const auto fp = read_lines("data/Flux_Pump.txt");
+    ASSERT_EQ(fp.size(), 4u);
+    EXPECT_EQ(fields(fp[2]).size(), 14u);
+    EXPECT_EQ(fp[3].back(), '\t');
+    EXPECT_EQ(fields(fp[3])[0], "2");
+    EXPECT_EQ(fields(fp[3])[1], "0.002");
+    const auto line = read_lines("data/Flux_Pump_Line.txt");
+    ASSERT_EQ(line.size(), 2 + 2 * (1 + 4 + 2u));
+    check_block(line, 2, 0, 1, 4, 6, 2, "Flux_Pump_Line");
+    const auto acc = read_lines("data/Flux_Pump_Accu.txt");
+    ASSERT_EQ(acc.size(), 4u);
+    const auto a = fields(acc[3]);
+    ASSERT_EQ(a.size(), 5u);
+    EXPECT_EQ(a[0], "2");
+    EXPECT_EQ(a[3], a[4]);
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// A small solver state built the way the run builds it, for the solver
+// tests: configuration, geometry records and (optionally) the matrices.
+#pragma once
+
+#include <memory>
+
+#include "driver/class_cube.h"
+#include "test_util.h"
+
+namespace sc3d_solver_test {
+
+inline std::unique_ptr<class_mcube> build_state(const sc3d_test::input_file& in,
+                                                bool matrices) {
+    sc3d_test::enter_scratch_dir();
+    in.write("input.txt");
+    auto c = std::make_unique<class_mcube>();
+    c->input("input.txt");
+    c->save_nodes();
+    c->save_edges();
+    c->save_cells();
+    c->save_surfaces();
+    if (matrices) c->save_matrix();
+    return c;
+}
+
+// A configuration with the given grid and symmetry mode; the sample is
+// 1 mm per cell along each axis.
+inline sc3d_test::input_file grid_input(int nx, int ny, int nz, int symm) {
+    sc3d_test::input_file in;
+    in.set(1, std::to_string(1e-3 * nx))
+        .set(3, std::to_string(1e-3 * ny))
+        .set(4, std::to_string(1e-3 * nz))
+        .set(6, std::to_string(nx))
+        .set(8, std::to_string(ny))
+        .set(9, std::to_string(nz))
+        .set(39, std::to_string(symm));
+    return in;
+}
+
+}  // namespace sc3d_solver_test

@@ -87,14 +87,45 @@ void direct_sum(const class_cube& c, int d, const source_list& src, const int* t
         const int* __restrict pb = sb.data();
         const int* __restrict pc = sc.data();
         const double* __restrict cm = cm_of(c, d).data();
+        // Four targets per iteration: each keeps its own running sum in
+        // source order (the same bits as one target at a time), and the four
+        // independent chains hide the latency of the additions.
+        const int nblocks = (ntargets + 3) / 4;
 #pragma omp parallel for schedule(static) num_threads(nt)
-        for (int t = 0; t < ntargets; ++t) {
-            const surface_rec& r = srec[targets[t]];
-            const int ta = r.i * st[0], tb = r.j * st[1], tc = r.k * st[2];
-            double sum = 0;
-            for (int q = 0; q < ns; ++q)
-                sum += w[q] * cm[std::abs(pa[q] - ta) + std::abs(pb[q] - tb) + std::abs(pc[q] - tc)];
-            out[t] = sum;
+        for (int blk = 0; blk < nblocks; ++blk) {
+            const int t0 = 4 * blk;
+            if (t0 + 4 <= ntargets) {
+                int ta[4], tb[4], tc[4];
+                for (int u = 0; u < 4; ++u) {
+                    const surface_rec& r = srec[targets[t0 + u]];
+                    ta[u] = r.i * st[0];
+                    tb[u] = r.j * st[1];
+                    tc[u] = r.k * st[2];
+                }
+                double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+                for (int q = 0; q < ns; ++q) {
+                    const int a = pa[q], b = pb[q], cc = pc[q];
+                    const double wq = w[q];
+                    s0 += wq * cm[std::abs(a - ta[0]) + std::abs(b - tb[0]) + std::abs(cc - tc[0])];
+                    s1 += wq * cm[std::abs(a - ta[1]) + std::abs(b - tb[1]) + std::abs(cc - tc[1])];
+                    s2 += wq * cm[std::abs(a - ta[2]) + std::abs(b - tb[2]) + std::abs(cc - tc[2])];
+                    s3 += wq * cm[std::abs(a - ta[3]) + std::abs(b - tb[3]) + std::abs(cc - tc[3])];
+                }
+                out[t0] = s0;
+                out[t0 + 1] = s1;
+                out[t0 + 2] = s2;
+                out[t0 + 3] = s3;
+            } else {
+                for (int t = t0; t < ntargets; ++t) {
+                    const surface_rec& r = srec[targets[t]];
+                    const int ta = r.i * st[0], tb = r.j * st[1], tc = r.k * st[2];
+                    double sum = 0;
+                    for (int q = 0; q < ns; ++q)
+                        sum += w[q] * cm[std::abs(pa[q] - ta) + std::abs(pb[q] - tb) +
+                                         std::abs(pc[q] - tc)];
+                    out[t] = sum;
+                }
+            }
         }
     } else if (c.matrix_mode == 1) {
         // Row min(i, j), position |i - j|: sources below the target are read

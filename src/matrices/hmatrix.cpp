@@ -5,6 +5,7 @@
 // kernel mu0/(4 pi) V R_k/|R|^3 is stored per pair of field component and
 // current component (Hyxz: field y, current x, distance z, and so on). Each
 // cross-product term needs one distance component, hence six kernels.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -120,30 +121,44 @@ void field_sums(class_cube& c, bool obs, std::vector<double>& S) {
             // lies h + 1/2 cells from the face (mirrored, -h - 1, on the
             // negative side), across it the absolute index difference; the
             // sign of the distance component is that of the index difference.
-            const int* __restrict sc[3] = {src.c[0].data(), src.c[1].data(), src.c[2].data()};
+            const int* __restrict sn_ = src.c[d].data();
+            const int* __restrict s0_ = src.c[kDist[d][0]].data();
+            const int* __restrict s1_ = src.c[kDist[d][1]].data();
             const int a0 = kDist[d][0], a1 = kDist[d][1];
             const int stn = cst[d];
+            // Four cells per iteration, each with its own two running sums in
+            // source order: the same bits as one cell at a time, with eight
+            // independent addition chains.
+            const int nblocks = (npts + 3) / 4;
 #pragma omp parallel for schedule(static) num_threads(nt)
-            for (int p = 0; p < npts; ++p) {
-                const int cc[3] = {cells[p].i * cst[0], cells[p].j * cst[1], cells[p].k * cst[2]};
-                double s0 = 0, s1 = 0;
-                for (int q = 0; q < ns; ++q) {
-                    int idx = 0;
-                    for (int k = 0; k < 3; ++k) {
-                        const int h = cc[k] - sc[k][q];
-                        if (k == d)
-                            idx += h >= 0 ? h : -h - stn;
-                        else
-                            idx += std::abs(h);
-                    }
-                    const int h0 = cc[a0] - sc[a0][q], h1 = cc[a1] - sc[a1][q];
-                    const double g0 = static_cast<double>((h0 > 0) - (h0 < 0));
-                    const double g1 = static_cast<double>((h1 > 0) - (h1 < 0));
-                    s0 += g0 * k0[idx] * jn[q];
-                    s1 += g1 * k1[idx] * jn[q];
+            for (int blk = 0; blk < nblocks; ++blk) {
+                const int p0 = 4 * blk;
+                const int np = std::min(4, npts - p0);
+                int cn[4], c0[4], c1[4];
+                for (int u = 0; u < 4; ++u) {
+                    const cell_rec& ce = cells[p0 + (u < np ? u : 0)];
+                    const int cc[3] = {ce.i * cst[0], ce.j * cst[1], ce.k * cst[2]};
+                    cn[u] = cc[d];
+                    c0[u] = cc[a0];
+                    c1[u] = cc[a1];
                 }
-                out[6 * p + m0] = s0;
-                out[6 * p + m1] = s1;
+                double acc0[4] = {0, 0, 0, 0}, acc1[4] = {0, 0, 0, 0};
+                for (int q = 0; q < ns; ++q) {
+                    const double j = jn[q];
+                    for (int u = 0; u < 4; ++u) {
+                        const int hn = cn[u] - sn_[q];
+                        const int h0 = c0[u] - s0_[q], h1 = c1[u] - s1_[q];
+                        const int idx = std::abs(hn) - (hn < 0 ? stn : 0) + std::abs(h0) + std::abs(h1);
+                        const double g0 = static_cast<double>((h0 > 0) - (h0 < 0));
+                        const double g1 = static_cast<double>((h1 > 0) - (h1 < 0));
+                        acc0[u] += g0 * k0[idx] * j;
+                        acc1[u] += g1 * k1[idx] * j;
+                    }
+                }
+                for (int u = 0; u < np; ++u) {
+                    out[6 * (p0 + u) + m0] = acc0[u];
+                    out[6 * (p0 + u) + m1] = acc1[u];
+                }
             }
         } else {
             const std::int64_t nsur = family_size(c, d);

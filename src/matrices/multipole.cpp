@@ -1,1 +1,437 @@
+// Far field by expansion sectors: the grid is tiled into coarse blocks; a
+// surface takes the exact matrix contribution of the surfaces in the blocks
+// within `nnear` blocks of its own, and every other block contributes through
+// the monopole and dipole of its current change about its centroid.
+//
+// Partition of the sources. A block is near to a surface's block when their
+// positions differ by at most nnear along every axis, far otherwise. The near
+// list of a block is the union of the SURFACE ranges of its near blocks, so
+// the closing surface plane of an axis (held by the last block only) is near
+// exactly when its block is. Every source surface is thus taken once: exactly
+// through the near list or by the expansion of its block, never both, never
+// neither.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
 #include "driver/class_cube.h"
+#include "driver/files.h"
+
+namespace {
+
+int team(const class_cube& c) { return c.threads > 0 ? c.threads : 1; }
+
+int cells_along(const class_cube& c, int d) { return d == 0 ? c.ncx : (d == 1 ? c.ncy : c.ncz); }
+
+const std::vector<surface_rec>& family(const class_cube& c, int d) {
+    return d == 0 ? c.surX : (d == 1 ? c.surY : c.surZ);
+}
+std::vector<surface_rec>& family(class_cube& c, int d) {
+    return d == 0 ? c.surX : (d == 1 ? c.surY : c.surZ);
+}
+
+int family_size(const class_cube& c, int d) {
+    return d == 0 ? c.nsurx : (d == 1 ? c.nsury : c.nsurz);
+}
+
+int sur_index(const class_cube& c, int d, int i, int j, int k) {
+    return d == 0 ? c.ijktonsurX(i, j, k) : (d == 1 ? c.ijktonsurY(i, j, k) : c.ijktonsurZ(i, j, k));
+}
+
+// Surface range of block n for the family d, inclusive, in lo[3], hi[3].
+void surface_range(const class_cube& c, int d, int n, int* lo, int* hi) {
+    if (d == 0) {
+        lo[0] = c.esx_i0[n]; hi[0] = c.esx_i1[n];
+        lo[1] = c.esx_j0[n]; hi[1] = c.esx_j1[n];
+        lo[2] = c.esx_k0[n]; hi[2] = c.esx_k1[n];
+    } else if (d == 1) {
+        lo[0] = c.esy_i0[n]; hi[0] = c.esy_i1[n];
+        lo[1] = c.esy_j0[n]; hi[1] = c.esy_j1[n];
+        lo[2] = c.esy_k0[n]; hi[2] = c.esy_k1[n];
+    } else {
+        lo[0] = c.esz_i0[n]; hi[0] = c.esz_i1[n];
+        lo[1] = c.esz_j0[n]; hi[1] = c.esz_j1[n];
+        lo[2] = c.esz_k0[n]; hi[2] = c.esz_k1[n];
+    }
+}
+
+// Families that carry a far field: a family whose own axis has one cell
+// carries no current; the Z family of a film has no ranges at all.
+bool family_used(const class_cube& c, int d) { return cells_along(c, d) != 1; }
+
+// Families that own surface ranges (Z only when there is more than one layer).
+bool family_ranged(const class_cube& c, int d) { return d != 2 || c.ncz != 1; }
+
+const double* centroid(const esector_rec& e, int d) { return d == 0 ? e.rcX : (d == 1 ? e.rcY : e.rcZ); }
+double* moment(esector_rec& e, int d) { return d == 0 ? e.PX : (d == 1 ? e.PY : e.PZ); }
+
+std::vector<double>& emA(class_cube& c, int d) { return d == 0 ? c.emAx : (d == 1 ? c.emAy : c.emAz); }
+std::vector<std::vector<int>>& near_lists(class_cube& c, int d) {
+    return d == 0 ? c.rijkX : (d == 1 ? c.rijkY : c.rijkZ);
+}
+
+void print_ranges(const class_cube& c, const std::vector<int>* r) {
+    for (int n = 0; n < c.nseall; ++n) {
+        int ix, iy, iz;
+        class_cube::inv_ijk(n, c.nsxe, c.nsye, ix, iy, iz);
+        std::cout << n << " " << ix << " " << iy << " " << iz << "    " << r[0][n] << " " << r[1][n]
+                  << " " << r[2][n] << " " << r[3][n] << " " << r[4][n] << " " << r[5][n] << "\n";
+    }
+}
+
+}  // namespace
+
+// Blocks of nscxe x nscye x nscze cells from the origin. Every bound is cut at
+// the grid's last cell, so that a block size larger than the grid gives one
+// block covering the axis rather than a range reaching past it. Only the last
+// block of an axis takes the closing surface plane of that axis.
+void class_cube::ne_range() {
+    const int nc[3] = {ncx, ncy, ncz};
+    const int nsc[3] = {nscxe, nscye, nscze};
+    const int nse[3] = {nsxe, nsye, nsze};
+    for (int n = 0; n < nseall; ++n) {
+        int p[3];
+        inv_ijk(n, nsxe, nsye, p[0], p[1], p[2]);
+        int lo[3], hi[3];
+        for (int a = 0; a < 3; ++a) {
+            if (nc[a] == 1) {
+                lo[a] = hi[a] = 0;
+                continue;
+            }
+            lo[a] = nsc[a] * p[a];
+            hi[a] = lo[a] + nsc[a] - 1;
+            if (hi[a] > nc[a] - 1) hi[a] = nc[a] - 1;
+        }
+        esc_i0[n] = lo[0]; esc_i1[n] = hi[0];
+        esc_j0[n] = lo[1]; esc_j1[n] = hi[1];
+        esc_k0[n] = lo[2]; esc_k1[n] = hi[2];
+        const int up[3] = {p[0] == nse[0] - 1, p[1] == nse[1] - 1, p[2] == nse[2] - 1};
+        esx_i0[n] = lo[0]; esx_i1[n] = hi[0] + up[0];
+        esx_j0[n] = lo[1]; esx_j1[n] = hi[1];
+        esx_k0[n] = lo[2]; esx_k1[n] = hi[2];
+        esy_i0[n] = lo[0]; esy_i1[n] = hi[0];
+        esy_j0[n] = lo[1]; esy_j1[n] = hi[1] + up[1];
+        esy_k0[n] = lo[2]; esy_k1[n] = hi[2];
+        if (ncz != 1) {
+            esz_i0[n] = lo[0]; esz_i1[n] = hi[0];
+            esz_j0[n] = lo[1]; esz_j1[n] = hi[1];
+            esz_k0[n] = lo[2]; esz_k1[n] = hi[2] + up[2];
+        }
+    }
+}
+
+double class_cube::ijktosec(int ix, int iy, int iz) const { return ix + nsxe * (iy + nsye * iz); }
+
+// Only superconducting surfaces count: the cell of a surface is the cell with
+// its indices, or the one just inside the grid for the closing plane.
+void class_cube::vol_sector(int n, double* out) const {
+    for (int d = 0; d < 3; ++d) {
+        out[d] = 0;
+        if (!family_used(*this, d)) continue;
+        const std::vector<surface_rec>& sur = family(*this, d);
+        int lo[3], hi[3];
+        surface_range(*this, d, n, lo, hi);
+        double v = 0;
+        for (int k = lo[2]; k <= hi[2]; ++k)
+            for (int j = lo[1]; j <= hi[1]; ++j)
+                for (int i = lo[0]; i <= hi[0]; ++i) {
+                    int ci[3] = {i, j, k};
+                    if (ci[d] == cells_along(*this, d)) --ci[d];
+                    if (cells[icell(ci[0], ci[1], ci[2])].N != Nl) v += sur[sur_index(*this, d, i, j, k)].V;
+                }
+        out[d] = v;
+    }
+}
+
+void class_cube::sector_rc(int d, int n, double* out) const {
+    out[0] = out[1] = out[2] = 0;
+    if (!family_ranged(*this, d)) return;
+    const std::vector<surface_rec>& sur = family(*this, d);
+    int lo[3], hi[3];
+    surface_range(*this, d, n, lo, hi);
+    double s[3] = {0, 0, 0};
+    int count = 0;
+    for (int k = lo[2]; k <= hi[2]; ++k)
+        for (int j = lo[1]; j <= hi[1]; ++j)
+            for (int i = lo[0]; i <= hi[0]; ++i) {
+                const double* X = sur[sur_index(*this, d, i, j, k)].X;
+                for (int a = 0; a < 3; ++a) s[a] += X[a];
+                ++count;
+            }
+    for (int a = 0; a < 3; ++a) out[a] = s[a] / count;
+}
+
+void class_cube::save_sectors() {
+    for (int n = 0; n < nseall; ++n) {
+        esector_rec& e = esectors[n];
+        inv_ijk(n, nsxe, nsye, e.i, e.j, e.k);
+        vol_sector(n, e.vol);
+        sector_rc(0, n, e.rcX);
+        sector_rc(1, n, e.rcY);
+        sector_rc(2, n, e.rcZ);
+        for (int a = 0; a < 3; ++a) e.J[a] = e.PX[a] = e.PY[a] = e.PZ[a] = 0;
+    }
+}
+
+// Monopole potential at surface l per unit mean current change of block n.
+// A surface at the centroid of its own block would divide by 0; its block is
+// always near, so the entry is never used and is stored as 0.
+void class_cube::multipole_emA() {
+    std::cout << "Expansion interacion matrix ...\n";
+    static const char* const msg[3] = {"emAx...\n", "emAy...\n", "emAz...\n"};
+    const int nt = team(*this);
+    const std::int64_t ne = nseall;
+    for (int d = 0; d < 3; ++d) {
+        if (!family_used(*this, d)) continue;
+        std::cout << msg[d];
+        const std::int64_t nsur = family_size(*this, d);
+        std::vector<double>& out = emA(*this, d);
+        if (static_cast<std::int64_t>(out.size()) != nsur * ne) out.assign(static_cast<size_t>(nsur * ne), 0.0);
+        std::vector<double> rc(static_cast<size_t>(3 * ne)), vol(static_cast<size_t>(ne));
+        for (std::int64_t n = 0; n < ne; ++n) {
+            const double* r = centroid(esectors[n], d);
+            for (int a = 0; a < 3; ++a) rc[3 * n + a] = r[a];
+            vol[n] = esectors[n].vol[d];
+        }
+        const surface_rec* __restrict sur = family(*this, d).data();
+        const double* __restrict prc = rc.data();
+        const double* __restrict pvol = vol.data();
+        double* __restrict pe = out.data();
+        const double f = mu0 / (4 * pi);
+        const std::int64_t npairs = nsur * ne;
+#pragma omp parallel for schedule(static) num_threads(nt)
+        for (std::int64_t p = 0; p < npairs; ++p) {
+            const std::int64_t n = p / nsur, l = p - n * nsur;
+            const double dx = sur[l].X[0] - prc[3 * n], dy = sur[l].X[1] - prc[3 * n + 1],
+                         dz = sur[l].X[2] - prc[3 * n + 2];
+            const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
+            pe[l * ne + n] = r > 0 ? f * pvol[n] / r : 0.0;
+        }
+    }
+}
+
+void class_cube::ne_range_db() {
+    std::cout << "Range of expansion sectors:\n" << "sec i  j  k \n" << "Cells: \n";
+    const std::vector<int> cr[6] = {esc_i0, esc_i1, esc_j0, esc_j1, esc_k0, esc_k1};
+    print_ranges(*this, cr);
+    std::cout << "\n";
+    if (ncx != 1) {
+        std::cout << "Surface X: \n";
+        const std::vector<int> r[6] = {esx_i0, esx_i1, esx_j0, esx_j1, esx_k0, esx_k1};
+        print_ranges(*this, r);
+        std::cout << "\n";
+    }
+    if (ncy != 1) {
+        std::cout << "Surface Y: \n";
+        const std::vector<int> r[6] = {esy_i0, esy_i1, esy_j0, esy_j1, esy_k0, esy_k1};
+        print_ranges(*this, r);
+        std::cout << "\n";
+    }
+    if (ncz != 1) {
+        std::cout << "Surface Z: \n";
+        const std::vector<int> r[6] = {esz_i0, esz_i1, esz_j0, esz_j1, esz_k0, esz_k1};
+        print_ranges(*this, r);
+    }
+}
+
+void class_cube::vs_sadr() {
+    for (int d = 0; d < 3; ++d) {
+        if (!family_ranged(*this, d)) continue;
+        std::vector<surface_rec>& sur = family(*this, d);
+        for (int n = 0; n < nseall; ++n) {
+            int p[3], lo[3], hi[3];
+            inv_ijk(n, nsxe, nsye, p[0], p[1], p[2]);
+            surface_range(*this, d, n, lo, hi);
+            for (int k = lo[2]; k <= hi[2]; ++k)
+                for (int j = lo[1]; j <= hi[1]; ++j)
+                    for (int i = lo[0]; i <= hi[0]; ++i) {
+                        surface_rec& s = sur[sur_index(*this, d, i, j, k)];
+                        s.sadr[0] = p[0];
+                        s.sadr[1] = p[1];
+                        s.sadr[2] = p[2];
+                    }
+        }
+    }
+}
+
+// One list per block and family (all its surfaces share it). The near blocks
+// of block (ix, iy, iz) form the box of positions within nnear along every
+// axis; their surface ranges form one box of surface indices, from the lower
+// bound of the first near block to the upper bound of the last one, which
+// includes the closing plane when the last block of an axis is near. Order:
+// i outermost, k innermost.
+void class_cube::vs_rijk1() {
+    const int nse[3] = {nsxe, nsye, nsze};
+    for (int d = 0; d < 3; ++d) {
+        std::vector<std::vector<int>>& lists = near_lists(*this, d);
+        lists.assign(static_cast<size_t>(nseall), std::vector<int>());
+        if (!family_ranged(*this, d)) continue;
+        std::vector<surface_rec>& sur = family(*this, d);
+        for (int n = 0; n < nseall; ++n) {
+            int p[3];
+            inv_ijk(n, nsxe, nsye, p[0], p[1], p[2]);
+            int lo[3], hi[3];
+            for (int a = 0; a < 3; ++a) {
+                int q0[3] = {p[0], p[1], p[2]}, q1[3] = {p[0], p[1], p[2]};
+                q0[a] = p[a] - nnear < 0 ? 0 : p[a] - nnear;
+                q1[a] = p[a] + nnear > nse[a] - 1 ? nse[a] - 1 : p[a] + nnear;
+                int l0[3], h0[3], l1[3], h1[3];
+                surface_range(*this, d, static_cast<int>(ijktosec(q0[0], q0[1], q0[2])), l0, h0);
+                surface_range(*this, d, static_cast<int>(ijktosec(q1[0], q1[1], q1[2])), l1, h1);
+                lo[a] = l0[a];
+                hi[a] = h1[a];
+            }
+            std::vector<int>& list = lists[n];
+            list.reserve(static_cast<size_t>(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1));
+            for (int i = lo[0]; i <= hi[0]; ++i)
+                for (int j = lo[1]; j <= hi[1]; ++j)
+                    for (int k = lo[2]; k <= hi[2]; ++k) list.push_back(sur_index(*this, d, i, j, k));
+            int slo[3], shi[3];
+            surface_range(*this, d, n, slo, shi);
+            for (int k = slo[2]; k <= shi[2]; ++k)
+                for (int j = slo[1]; j <= shi[1]; ++j)
+                    for (int i = slo[0]; i <= shi[0]; ++i)
+                        sur[sur_index(*this, d, i, j, k)].nrijk = static_cast<int>(list.size());
+        }
+    }
+}
+
+// Distance tables, row-major [surface * nseall + block]. As for emA, a
+// surface at its own block's centroid gets 0 instead of an unused infinity.
+void class_cube::s_dis() {
+    const int nt = team(*this);
+    const std::int64_t ne = nseall;
+    for (int d = 0; d < 3; ++d) {
+        std::vector<double>& d3 = d == 0 ? dis3X : (d == 1 ? dis3Y : dis3Z);
+        std::vector<double>& dx = d == 0 ? disxX : (d == 1 ? disxY : disxZ);
+        std::vector<double>& dy = d == 0 ? disyX : (d == 1 ? disyY : disyZ);
+        std::vector<double>& dz = d == 0 ? diszX : (d == 1 ? diszY : diszZ);
+        if (!family_used(*this, d)) continue;
+        const std::int64_t nsur = family_size(*this, d);
+        for (auto* v : {&d3, &dx, &dy, &dz}) v->assign(static_cast<size_t>(nsur * ne), 0.0);
+        std::vector<double> rc(static_cast<size_t>(3 * ne));
+        for (std::int64_t n = 0; n < ne; ++n) {
+            const double* r = centroid(esectors[n], d);
+            for (int a = 0; a < 3; ++a) rc[3 * n + a] = r[a];
+        }
+        const surface_rec* __restrict sur = family(*this, d).data();
+        const double* __restrict prc = rc.data();
+        double* __restrict p3 = d3.data();
+        double* __restrict px = dx.data();
+        double* __restrict py = dy.data();
+        double* __restrict pz = dz.data();
+        const double f = mu0 / (4 * pi);
+#pragma omp parallel for schedule(static) num_threads(nt)
+        for (std::int64_t l = 0; l < nsur; ++l) {
+            for (std::int64_t n = 0; n < ne; ++n) {
+                const double rx = sur[l].X[0] - prc[3 * n], ry = sur[l].X[1] - prc[3 * n + 1],
+                             rz = sur[l].X[2] - prc[3 * n + 2];
+                const double r = std::sqrt(rx * rx + ry * ry + rz * rz);
+                const std::int64_t q = l * ne + n;
+                p3[q] = r > 0 ? f / (r * r * r) : 0.0;
+                px[q] = rx;
+                py[q] = ry;
+                pz[q] = rz;
+            }
+        }
+    }
+}
+
+void class_cube::recal_e_sec() {
+    const int nt = team(*this);
+    for (int d = 0; d < 3; ++d) {
+        if (!family_ranged(*this, d)) continue;
+        const surface_rec* __restrict sur = family(*this, d).data();
+        esector_rec* __restrict es = esectors.data();
+        const int ne = nseall;
+#pragma omp parallel for schedule(static) num_threads(nt)
+        for (int n = 0; n < ne; ++n) {
+            int lo[3], hi[3];
+            surface_range(*this, d, n, lo, hi);
+            const double* rc = centroid(es[n], d);
+            double sJ = 0, P[3] = {0, 0, 0};
+            int count = 0;
+            for (int k = lo[2]; k <= hi[2]; ++k)
+                for (int j = lo[1]; j <= hi[1]; ++j)
+                    for (int i = lo[0]; i <= hi[0]; ++i) {
+                        const surface_rec& s = sur[sur_index(*this, d, i, j, k)];
+                        sJ += s.dJ;
+                        const double q = s.V * s.dJ;
+                        for (int a = 0; a < 3; ++a) P[a] += q * (s.X[a] - rc[a]);
+                        ++count;
+                    }
+            es[n].J[d] = sJ / count;
+            double* m = moment(es[n], d);
+            for (int a = 0; a < 3; ++a) m[a] = P[a];
+        }
+    }
+
+    const std::string path = "data/sector.txt";
+    std::ofstream out = open_out(path, false);
+    out << "#1  2  3  4  5    6    7     8  9  10 11 12 13\n"
+        << "#n  i  j  k  X[0] X[1] X[2]  Jx Jy Jz Px Py Pz\n";
+    for (int n = 0; n < nseall; ++n) {
+        const esector_rec& e = esectors[n];
+        out << n << "\t" << e.i << "\t" << e.j << "\t" << e.k << "\t" << e.rcX[0] << "\t" << e.rcX[1]
+            << "\t" << e.rcX[2] << "\t" << e.J[0] << "\t" << e.J[1] << "\t" << e.J[2] << "\t"
+            << e.PX[0] << "\t" << e.PX[1] << "\t" << e.PX[2] << "\n";
+    }
+    close_out(out, path);
+}
+
+// dA_i = near part (exact matrix reads over the block's near list) + far part
+// (monopole J*emA and dipole P.r * mu0/(4 pi r^3) of every far block). Each
+// surface sums in a fixed order, so the result does not depend on threads.
+void class_cube::multipole_expansion_av_dA() {
+    const int nt = team(*this);
+    const int ne = nseall;
+    const int reach = nnear;
+    std::vector<int> pos(static_cast<size_t>(3 * ne));
+    for (int n = 0; n < ne; ++n) inv_ijk(n, nsxe, nsye, pos[3 * n], pos[3 * n + 1], pos[3 * n + 2]);
+    std::vector<double> Jd(static_cast<size_t>(ne)), Pd(static_cast<size_t>(3 * ne));
+    for (int d = 0; d < 3; ++d) {
+        if (!family_used(*this, d)) continue;
+        for (int n = 0; n < ne; ++n) {
+            Jd[n] = esectors[n].J[d];
+            const double* m = moment(esectors[n], d);
+            for (int a = 0; a < 3; ++a) Pd[3 * n + a] = m[a];
+        }
+        std::vector<surface_rec>& surv = family(*this, d);
+        surface_rec* __restrict sur = surv.data();
+        const std::vector<int>* __restrict lists = near_lists(*this, d).data();
+        const double* __restrict pe = emA(*this, d).data();
+        const double* __restrict p3 = (d == 0 ? dis3X : (d == 1 ? dis3Y : dis3Z)).data();
+        const double* __restrict px = (d == 0 ? disxX : (d == 1 ? disxY : disxZ)).data();
+        const double* __restrict py = (d == 0 ? disyX : (d == 1 ? disyY : disyZ)).data();
+        const double* __restrict pz = (d == 0 ? diszX : (d == 1 ? diszY : diszZ)).data();
+        const int* __restrict ppos = pos.data();
+        const double* __restrict pJ = Jd.data();
+        const double* __restrict pP = Pd.data();
+        const int nsur = family_size(*this, d);
+        const class_cube& self = *this;
+#pragma omp parallel for schedule(static) num_threads(nt)
+        for (int i = 0; i < nsur; ++i) {
+            const int* sa = sur[i].sadr;
+            const std::vector<int>& list = lists[sa[0] + nsxe * (sa[1] + nsye * sa[2])];
+            double s = 0;
+            for (int j : list) {
+                const double M = d == 0 ? self.read_cmAx(j, i) : (d == 1 ? self.read_cmAy(j, i) : self.read_cmAz(j, i));
+                s += sur[j].dJ * sur[j].V * M;
+            }
+            const std::int64_t row = static_cast<std::int64_t>(i) * ne;
+            for (int n = 0; n < ne; ++n) {
+                if (std::abs(ppos[3 * n] - sa[0]) <= reach && std::abs(ppos[3 * n + 1] - sa[1]) <= reach &&
+                    std::abs(ppos[3 * n + 2] - sa[2]) <= reach)
+                    continue;
+                const std::int64_t q = row + n;
+                s += pJ[n] * pe[q] +
+                     (pP[3 * n] * px[q] + pP[3 * n + 1] * py[q] + pP[3 * n + 2] * pz[q]) * p3[q];
+            }
+            sur[i].dA = s;
+        }
+    }
+}

@@ -32,16 +32,21 @@ void axis_range(int g, int p, int nsc, int shift, int nlast, int nsec, int c, bo
         return;
     }
     if (g == 0) {
+        // The first block of group 0 keeps its size even when it is the
+        // only one (a single-sector axis, such as z of a tape stack).
         first = nsc * p;
         last = p == 0 ? nsc - 1 : first + nsc - 1;
-    } else if (p == 0) {
-        first = 0;
-        last = shift - 1;
+        if (p != 0 && p == nlast - 1 && whole) last = nsec - 1;
     } else {
-        first = shift + nsc * (p - 1);
-        last = first + nsc - 1;
+        if (p == 0) {
+            first = 0;
+            last = shift - 1;
+        } else {
+            first = shift + nsc * (p - 1);
+            last = first + nsc - 1;
+        }
+        if (p == nlast - 1 && whole) last = nsec - 1;
     }
-    if (p == nlast - 1 && whole) last = nsec - 1;
     // A sector larger than the axis (or, with mirror symmetry, a last block
     // of full size) would reach past the grid: cut it at the last cell.
     last = std::min(last, c - 1);

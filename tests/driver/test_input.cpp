@@ -1,1 +1,336 @@
+// The configuration reader: strict parsing, the checks that stop an unusable
+// configuration before any file is touched, the derived values and the echo.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "driver/class_cube.h"
+#include "test_util.h"
+
+using namespace sc3d_test;
+
+namespace {
+
+// Names of the files in data/ with their contents, to show that nothing
+// was written.
+std::string data_snapshot() {
+    std::string s;
+    std::set<std::string> names;
+    if (DIR* d = opendir("data")) {
+        while (dirent* e = readdir(d)) names.insert(e->d_name);
+        closedir(d);
+    }
+    for (const auto& n : names)
+        if (n != "." && n != "..") s += n + "=" + read_file("data/" + n) + ";";
+    return s;
+}
+
+// Reads `in` through input() and returns the console echo.
+std::string read_config(class_cube& c, const input_file& in) {
+    in.write("input.txt");
+    testing::internal::CaptureStdout();
+    try {
+        c.input();
+    } catch (...) {
+        testing::internal::GetCapturedStdout();
+        throw;
+    }
+    return testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+TEST(Input, DefaultBlockDerivedValuesAndEcho) {
+    enter_scratch_dir();
+    auto c = std::make_unique<class_cube>();
+    const std::string echo = read_config(*c, input_file());
+    EXPECT_EQ(c->ncx, 4);
+    EXPECT_EQ(c->cube, 1);
+    EXPECT_EQ(c->nsurx, 5 * 3 * 2);
+    EXPECT_EQ(c->nsury, 4 * 4 * 2);
+    EXPECT_EQ(c->nsurz, 4 * 3 * 3);
+    EXPECT_EQ(c->nedgex, 4 * 4 * 3);
+    EXPECT_EQ(c->nnodes, 5 * 4 * 3);
+    EXPECT_EQ(c->ngroups, 3);
+    EXPECT_DOUBLE_EQ(c->dt, 1.0 / 50 / 20);
+    // Every record array holds one record per entity, the compressed
+    // matrices one entry per surface, nothing of the full layout.
+    EXPECT_EQ(c->cells.size(), 24u);
+    EXPECT_EQ(c->surY.size(), 32u);
+    EXPECT_EQ(c->cmHxzy.size(), 36u);
+    EXPECT_TRUE(c->mAx.empty());
+    EXPECT_EQ(c->sec_i0.size(), static_cast<size_t>(c->nsall));
+    EXPECT_EQ(c->uBa[2], 1.0);
+    EXPECT_EQ(c->Bat, 0.0);
+    const std::string want =
+        "ncx: 4\nncy: 3\nncz: 2\ncx 1 mm\ncy 1 mm\ncz 1 mm\nnscx 2\nnscy 2\nnscz 2\n"
+        "shiftx1 1\nshiftx2 1\nshifty1 1\nshifty2 1\nshiftz1 1\n"
+        "nsx1 2\nnsy1 2\nnsz1 1\nnsx2 3\nnsy2 2\nnsz2 2\nnsx3 3\nnsy3 2\nnsz3 2\n"
+        "nsall1 4\nnsall2 12\nnsall3 12\nnsall 28\n"
+        "nsurx 30\nnsury 32\nnsurz 36\ncube 1\nthreads 1\nshape 0\nJo: 1e+08\nJol: 0\n";
+    EXPECT_EQ(echo, want);
+    // The second echo of the run comes from the derived state alone.
+    testing::internal::CaptureStdout();
+    c->echo_input();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), want);
+}
+
+TEST(Input, LabelsAreArbitraryWords) {
+    enter_scratch_dir();
+    input_file a, b;
+    for (auto& l : b.label) l = "same_label_everywhere";
+    b.label[7] = "x";
+    auto ca = std::make_unique<class_cube>(), cb = std::make_unique<class_cube>();
+    EXPECT_EQ(read_config(*ca, a), read_config(*cb, b));
+    EXPECT_EQ(cb->ncy, 3);
+    EXPECT_EQ(cb->magrot, 0);
+}
+
+TEST(Input, ValuesSeparatedByAnyWhiteSpace) {
+    enter_scratch_dir();
+    input_file in;
+    std::string text;
+    for (size_t i = 0; i < in.value.size(); ++i)
+        text += in.label[i] + (i % 2 ? "\n\n  " : " \t") + in.value[i] + (i % 3 ? " " : "\n");
+    {
+        std::ofstream("input.txt") << text;
+    }
+    auto c = std::make_unique<class_cube>();
+    testing::internal::CaptureStdout();
+    c->input();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(c->ncz, 2);
+    EXPECT_EQ(c->Jc, 1e8);
+}
+
+// Each case: entries to change, the entry the message must name, and a
+// piece of what it must say. The file is checked in a directory that holds
+// an earlier result, which must survive untouched.
+struct bad_case {
+    const char* what;
+    std::vector<std::pair<int, std::string>> set;
+    int entry;
+    const char* name;
+    const char* text;
+};
+
+class InputRejects : public testing::TestWithParam<bad_case> {};
+
+TEST_P(InputRejects, NamesEntryAndWritesNothing) {
+    const bad_case& bc = GetParam();
+    enter_scratch_dir();
+    { std::ofstream("data/loss.txt") << "earlier results\n"; }
+    input_file in;
+    for (const auto& s : bc.set) in.set(s.first, s.second);
+    in.write("input.txt");
+    const std::string before = data_snapshot();
+    auto c = std::make_unique<class_cube>();
+    std::string msg;
+    testing::internal::CaptureStdout();
+    try {
+        c->input();
+    } catch (const config_error& e) {
+        msg = e.what();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(msg.empty()) << bc.what << ": accepted";
+    const std::string tag = "input.txt: entry " + std::to_string(bc.entry) + " (" + bc.name + ")";
+    EXPECT_NE(msg.find(tag), std::string::npos) << msg;
+    EXPECT_NE(msg.find(std::string("\"") + bc.text + "\""), std::string::npos) << msg;
+    EXPECT_EQ(msg.find('\n'), std::string::npos) << "one line: " << msg;
+    EXPECT_TRUE(out.empty()) << "no echo for a rejected file";
+    EXPECT_EQ(data_snapshot(), before);
+}
+
+const bad_case k_bad[] = {
+    {"int written as real", {{6, "40.0"}}, 6, "ncxs", "40.0"},
+    {"trailing garbage", {{41, "1e8x"}}, 41, "Jc", "1e8x"},
+    {"word for a real", {{1, "wide"}}, 1, "Lx", "wide"},
+    {"non-finite real", {{40, "inf"}}, 40, "Ec", "inf"},
+    {"int overflow", {{55, "99999999999"}}, 55, "step", "99999999999"},
+    {"zero cells", {{8, "0"}}, 8, "ncy", "0"},
+    {"negative cells", {{6, "-3"}}, 6, "ncxs", "-3"},
+    {"negative linear cells", {{7, "-1"}}, 7, "ncxl", "-1"},
+    {"zero size", {{4, "0"}}, 4, "Lz", "0"},
+    {"zero threads", {{58, "0"}}, 58, "threads", "0"},
+    {"zero steps per period", {{54, "0"}}, 54, "ns", "0"},
+    {"zero frequency", {{52, "0"}}, 52, "f", "0"},
+    {"zero tolerance", {{56, "0"}}, 56, "tolJ", "0"},
+    {"mesh 3", {{34, "3"}}, 34, "mesh", "3"},
+    {"rel 6", {{35, "6"}}, 35, "rel", "6"},
+    {"rel fractional", {{35, "1.5"}}, 35, "rel", "1.5"},
+    {"symm 3", {{39, "3"}}, 39, "symm", "3"},
+    {"matrix_mode 2", {{5, "2"}}, 5, "matrix_mode", "2"},
+    {"shape 6", {{57, "6"}}, 57, "shape", "6"},
+    {"Bamode 3", {{19, "3"}}, 19, "Bamode", "3"},
+    {"flag numA", {{15, "2"}}, 15, "numA", "2"},
+    {"flag plane", {{20, "-1"}}, 20, "plane", "-1"},
+    {"flag magnet", {{73, "2"}}, 73, "magnet", "2"},
+    {"flag magrot", {{89, "5"}}, 89, "magrot", "5"},
+    {"one cell thick twice", {{8, "1"}, {9, "1"}}, 9, "ncz", "1"},
+    {"mesh 2 nscx not ncxs", {{34, "2"}, {59, "2"}}, 59, "nscx", "2"},
+    {"mesh 2 nscx odd", {{34, "2"}, {6, "3"}, {59, "3"}}, 59, "nscx", "3"},
+    {"mesh 2 no linear width", {{34, "2"}, {59, "4"}, {7, "2"}}, 2, "Llx", "0"},
+    {"mesh 2 linear width too big", {{34, "2"}, {59, "4"}, {7, "2"}, {2, "0.004"}}, 2, "Llx", "0.004"},
+    {"stack ncz mismatch", {{57, "4"}, {10, "2"}, {11, "2"}, {9, "4"}}, 9, "ncz", "4"},
+    {"stack zero gap", {{57, "4"}, {10, "2"}, {11, "2"}, {9, "5"}, {14, "0"}}, 14, "dgap", "0"},
+    {"stack zero tape", {{57, "4"}, {10, "2"}, {11, "2"}, {9, "5"}, {13, "-1e-6"}}, 13, "dtape", "-1e-6"},
+    {"mirror with even x", {{39, "2"}}, 6, "ncxs", "4"},
+    {"mirror with even z", {{39, "2"}, {6, "5"}, {9, "2"}}, 9, "ncz", "2"},
+    {"magnet motion 3", {{73, "1"}, {74, "3"}}, 74, "magmove", "3"},
+    {"magnet rows 0", {{73, "1"}, {86, "0"}}, 86, "magarr", "0"},
+    {"observation box empty", {{20, "1"}, {29, "0"}}, 29, "ncyp", "0"},
+    {"Jc table without rows", {{35, "3"}, {38, "0"}}, 38, "nJcB", "0"},
+    {"zero sector size", {{61, "0"}}, 61, "nscz", "0"},
+    {"negative shift", {{65, "-1"}}, 65, "shifty2", "-1"},
+    {"expansion sector size", {{68, "1"}, {70, "0"}}, 70, "nscye", "0"},
+    {"negative near range", {{68, "1"}, {72, "-1"}}, 72, "nnear", "-1"},
+    // 200^3 cells: the full matrices need hundreds of terabytes.
+    {"full layout beyond memory", {{5, "1"}, {6, "200"}, {8, "200"}, {9, "200"}}, 5, "matrix_mode", "1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, InputRejects, testing::ValuesIn(k_bad),
+                         [](const testing::TestParamInfo<bad_case>& i) {
+                             std::string n = i.param.what;
+                             for (char& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+TEST(Input, MemoryGuardSaysHowMuchAndWhatToDo) {
+    enter_scratch_dir();
+    input_file in;
+    in.set(5, "1").set(6, "200").set(8, "200").set(9, "200");
+    auto c = std::make_unique<class_cube>();
+    try {
+        read_config(*c, in);
+        FAIL() << "accepted";
+    } catch (const config_error& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("GiB"), std::string::npos) << m;
+        EXPECT_NE(m.find("available"), std::string::npos) << m;
+        EXPECT_NE(m.find("matrix_mode 0"), std::string::npos) << m;
+    }
+}
+
+TEST(Input, MissingAndShortFiles) {
+    enter_scratch_dir();
+    auto c = std::make_unique<class_cube>();
+    try {
+        c->input();
+        FAIL() << "missing file accepted";
+    } catch (const config_error& e) {
+        EXPECT_NE(std::string(e.what()).find("input.txt"), std::string::npos);
+    }
+    // 44 complete entries and a label without its value.
+    input_file in;
+    std::ofstream out("input.txt");
+    for (int i = 0; i < 44; ++i) out << in.label[i] << " " << in.value[i] << "\n";
+    out << "lrho\n";
+    out.close();
+    try {
+        c->input();
+        FAIL() << "short file accepted";
+    } catch (const config_error& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("entry 45 (lrho)"), std::string::npos) << m;
+        EXPECT_NE(m.find("89"), std::string::npos) << m;
+    }
+}
+
+TEST(Input, LinearMaterialFilmAndFieldDirection) {
+    enter_scratch_dir();
+    // Linear strip: rho from the strip, Jol = Ec/rho; a film (ncz = 1).
+    input_file in;
+    in.set(7, "2").set(9, "1").set(4, "1e-6").set(59, "3");
+    in.set(31, "0").set(32, "90");
+    auto c = std::make_unique<class_cube>();
+    const std::string echo = read_config(*c, in);
+    EXPECT_EQ(c->ncx, 6);
+    EXPECT_EQ(c->cube, 0);
+    EXPECT_EQ(c->nsurz, 2 * 6 * 3);
+    const double rho = 1e-8 * 1 / (0.004 / 6 * 2);
+    EXPECT_DOUBLE_EQ(c->rho, rho);
+    EXPECT_DOUBLE_EQ(c->Jol, 1e-4 / rho);
+    EXPECT_NE(echo.find("shape 0\nrho: 7.5e-06\nJo: 1e+08\nJol: 13.3333\n"), std::string::npos)
+        << echo;
+    // (cy/cx)/(ncy/ncx) = (1/(2/3)) / (3/6)
+    EXPECT_NE(echo.find("Cartezian ratio 3\n"), std::string::npos) << echo;
+    // cos(pi/2) of the z component falls below 1e-12 and is set to 0.
+    EXPECT_EQ(c->uBa[0], 1.0);
+    EXPECT_EQ(c->uBa[1], 0.0);
+    EXPECT_EQ(c->uBa[2], 0.0);
+    EXPECT_TRUE(c->mAz.empty());
+}
+
+TEST(Input, NoAmplitudeKeepsConfiguredDirection) {
+    enter_scratch_dir();
+    input_file in;
+    in.set(17, "0").set(31, "90").set(32, "90");
+    auto c = std::make_unique<class_cube>();
+    read_config(*c, in);
+    EXPECT_EQ(c->uBa[0], 0.0);
+    EXPECT_EQ(c->uBa[1], 1.0);
+    EXPECT_EQ(c->uBa[2], 0.0);
+}
+
+TEST(Input, OptionalEchoLinesAndArrays) {
+    enter_scratch_dir();
+    input_file in;
+    in.set(57, "4").set(10, "2").set(11, "2").set(9, "5");              // stack of two tapes
+    in.set(68, "1").set(69, "3").set(70, "2").set(71, "2");             // expansion sectors
+    in.set(5, "1").set(20, "1").set(73, "1").set(35, "3").set(21, "1");  // full, box, magnet, table, current
+    in.set(37, "4").set(38, "3");
+    auto c = std::make_unique<class_cube>();
+    const std::string echo = read_config(*c, in);
+    EXPECT_NE(echo.find("nsall 16\nnsxe 2\nnsye 2\nnsze 3\nnseall 12\nnsurx "), std::string::npos)
+        << echo;
+    EXPECT_NE(echo.find("shape 4\nstack of tapes\nJo: "), std::string::npos) << echo;
+    const std::int64_t sx = c->nsurx, sz = c->nsurz, nc = c->ncells;
+    EXPECT_EQ(static_cast<std::int64_t>(c->mAx.size()), sx * (sx + 1) / 2);
+    EXPECT_EQ(static_cast<std::int64_t>(c->mHyzx.size()), nc * sz);
+    EXPECT_TRUE(c->cmAx.empty());
+    EXPECT_EQ(static_cast<std::int64_t>(c->emAz.size()), sz * 12);
+    EXPECT_EQ(c->esz_k1.size(), 12u);
+    EXPECT_EQ(c->esectors.size(), 12u);
+    EXPECT_EQ(c->rcp.size(), 3u * 4u);
+    EXPECT_EQ(static_cast<std::int64_t>(c->eHxyz.size()), 4 * static_cast<std::int64_t>(c->nsury));
+    EXPECT_EQ(c->fp_Ee.size(), 6u);
+    EXPECT_EQ(c->Bmz.size(), static_cast<size_t>(nc));
+    EXPECT_EQ(c->jcb.size(), 12u);
+    EXPECT_EQ(c->snAy.size(), static_cast<size_t>(c->nsury));
+}
+
+TEST(Input, ClearFilesAndParameterSummary) {
+    enter_scratch_dir();
+    auto c = std::make_unique<class_cube>();
+    read_config(*c, input_file().set(73, "1"));
+    { std::ofstream("data/loss.txt") << "old\n"; }
+    { std::ofstream("data/cross_plane.txt") << "kept\n"; }
+    c->clear_files();
+    EXPECT_EQ(read_file("data/loss.txt"), "");
+    EXPECT_EQ(read_file("data/Flux_Pump_Accu.txt"), "");
+    EXPECT_EQ(read_file("data/cross_plane.txt"), "kept\n");  // grows across runs
+    c->save_par();
+    EXPECT_EQ(read_file("data/par_plot.plt"),
+              "x= 0.004\ny= 0.003\nz= 0.002\nncx= 4\nncy= 3\nncz= 2\nstep= 5\nBamax= 0.01\n"
+              "Ismax= 0\nns= 20\nN= 30\nT= 0.02\nf= 50\ndt= 0.001\nJc= 1e+08\nJcpa= 1e+08\n"
+              "Jcpe= 1e+08\nrel= 1\nnsxe= 0\nnsye= 0\nnsze= 0\n");
+    // Without a magnet the flux-pump files are not touched.
+    auto d = std::make_unique<class_cube>();
+    enter_scratch_dir();
+    read_config(*d, input_file());
+    d->clear_files();
+    EXPECT_NE(access("data/loss.txt", F_OK), -1);
+    EXPECT_EQ(access("data/Flux_Pump.txt", F_OK), -1);
+    // A result file that cannot be written is an error, not a silent skip.
+    enter_scratch_dir();
+    ASSERT_EQ(rmdir("data"), 0);
+    EXPECT_THROW(d->clear_files(), io_error);
+    EXPECT_THROW(d->save_par(), io_error);
+}

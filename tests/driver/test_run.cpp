@@ -10,11 +10,12 @@ using namespace sc3d_test;
 
 namespace {
 
-// A 5 x 5 x 3 block (odd counts, so the mirror mode applies), two steps of a
-// sine field along z.
+// A 5 x 5 x 3 block (odd counts, so the mirror mode applies), three steps of
+// a sine field along z that penetrates it (Jc = 1e7 A/m^2).
 input_file small_block() {
     input_file in;
     in.set(1, "0.005").set(3, "0.005").set(4, "0.003");
+    in.set(41, "1e7").set(46, "1e7").set(47, "1e7");
     in.set(6, "5").set(8, "5").set(9, "3");
     in.set(17, "0.02").set(54, "20").set(55, "3");
     in.set(59, "3").set(60, "3").set(61, "3");
@@ -23,6 +24,14 @@ input_file small_block() {
 }
 
 double total_loss(const run_result& r) { return console_value(r.out, "Total Loss: "); }
+
+// The area of the magnetisation loop: a global measure of the loss that does
+// not depend on how sharply single cells exceed Jc at the end of a step (the
+// E.J loss of an n = 30 power law does, by tens of percent between two
+// discrete states that are equally good minimisers).
+double loop_loss(const run_result& r) {
+    return console_value(r.out, "Total Loss from entire magnetization loop: ");
+}
 
 }  // namespace
 
@@ -88,18 +97,22 @@ TEST(Run, ResultsDoNotDependOnThreadCount) {
     }
 }
 
-// The compressed and the full matrices agree to the 1e-11 the box kernel
-// allows; the discrete minimisation may break near-ties differently, hence
-// 1e-4 on the loss.
+// The two layouts hold the same entries where they sort the same pairs into
+// the near zone of the box formula: on a film whose cell is highest along z
+// (the full layout widens its radius by 1/300 and on a bulk then also takes
+// the next neighbour along the largest edge exactly). Their entries agree to
+// the 1e-11 the box kernel allows; the discrete minimisation may break
+// near-ties differently, hence 1e-4 on the loss.
 TEST(Run, CompressedAndFullMatricesGiveTheSameLoss) {
     input_file in = small_block();
-    in.set(55, "25");
+    in.set(4, "0.0015").set(9, "1").set(61, "1").set(66, "0").set(67, "0").set(55, "25");
     const run_result fast = run_case(in.set(5, "0"));
     const run_result full = run_case(in.set(5, "1"));
     ASSERT_EQ(fast.status, 0) << fast.err;
     ASSERT_EQ(full.status, 0) << full.err;
     EXPECT_GT(total_loss(fast), 0);
     EXPECT_LT(rel_diff(total_loss(full), total_loss(fast)), 1e-4);
+    EXPECT_LT(rel_diff(loop_loss(full), loop_loss(fast)), 1e-4);
 }
 
 // A field along z keeps the mirror symmetries of the block, so computing one
@@ -112,6 +125,6 @@ TEST(Run, MirrorModeMatchesWholeGrid) {
     const run_result mirror = run_case(in.set(39, "2"));
     ASSERT_EQ(whole.status, 0) << whole.err;
     ASSERT_EQ(mirror.status, 0) << mirror.err;
-    EXPECT_GT(total_loss(whole), 0);
-    EXPECT_LT(rel_diff(total_loss(mirror), total_loss(whole)), 0.01);
+    EXPECT_GT(loop_loss(whole), 0);
+    EXPECT_LT(rel_diff(loop_loss(mirror), loop_loss(whole)), 0.01);
 }

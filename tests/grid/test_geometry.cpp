@@ -1,1 +1,204 @@
+// Grid numbering, node placement for both meshes and the tape stack, surface
+// extents, attached volumes and the neighbour and mirror relations.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "driver/class_cube.h"
+#include "grid/grid_fixture.h"
+#include "test_util.h"
+
+using namespace sc3d_test;
+
+namespace {
+
+// Reads a configuration in a fresh scratch directory and builds the grid.
+std::unique_ptr<class_cube> configured(const input_file& in) {
+    enter_scratch_dir();
+    in.write("input.txt");
+    auto c = std::make_unique<class_cube>();
+    testing::internal::CaptureStdout();
+    c->input();
+    build_geometry(*c);
+    testing::internal::GetCapturedStdout();
+    return c;
+}
+
+// Coordinates are sums and products of a few exactly given lengths: a few
+// units in the last place.
+constexpr double k_pos_tol = 1e-15;
+
+}  // namespace
+
+TEST(Numbering, RoundTripsForEveryEntityKind) {
+    class_cube c;
+    hand_grid(c, 3, 2, 4, 3, 2, 4);
+    using num_fn = std::function<int(int, int, int)>;
+    using inv_fn = std::function<void(int, int&, int&, int&)>;
+    struct kind {
+        const char* name;
+        int ni, nj, nk, count;
+        num_fn num;
+        inv_fn inv;
+    };
+    const kind kinds[] = {
+        {"node", 4, 3, 5, c.nnodes, [&](int i, int j, int k) { return c.inode(i, j, k); },
+         [&](int n, int& i, int& j, int& k) { c.nnodetoijk(n, i, j, k); }},
+        {"edgeX", 3, 3, 5, c.nedgex, [&](int i, int j, int k) { return c.ijktonedgeX(i, j, k); },
+         [&](int n, int& i, int& j, int& k) { c.nedgeXtoijk(n, i, j, k); }},
+        {"edgeY", 4, 2, 5, c.nedgey, [&](int i, int j, int k) { return c.ijktonedgeY(i, j, k); },
+         [&](int n, int& i, int& j, int& k) { c.nedgeYtoijk(n, i, j, k); }},
+        {"edgeZ", 4, 3, 4, c.nedgez, [&](int i, int j, int k) { return c.ijktonedgeZ(i, j, k); },
+         [&](int n, int& i, int& j, int& k) { c.nedgeZtoijk(n, i, j, k); }},
+        {"surX", 4, 2, 4, c.nsurx, [&](int i, int j, int k) { return c.ijktonsurX(i, j, k); },
+         [&](int n, int& i, int& j, int& k) { c.nsurXtoijk(n, i, j, k); }},
+        {"surY", 3, 3, 4, c.nsury, [&](int i, int j, int k) { return c.ijktonsurY(i, j, k); },
+         [&](int n, int& i, int& j, int& k) { c.nsurYtoijk(n, i, j, k); }},
+        {"surZ", 3, 2, 5, c.nsurz, [&](int i, int j, int k) { return c.ijktonsurZ(i, j, k); },
+         [&](int n, int& i, int& j, int& k) { c.nsurZtoijk(n, i, j, k); }},
+        {"cell", 3, 2, 4, c.ncells, [&](int i, int j, int k) { return c.icell(i, j, k); },
+         [&](int n, int& i, int& j, int& k) { c.ncelltoijk(n, i, j, k); }},
+    };
+    for (const kind& kd : kinds) {
+        ASSERT_EQ(kd.count, kd.ni * kd.nj * kd.nk) << kd.name;
+        int expect = 0;  // i fastest, then j, then k
+        for (int k = 0; k < kd.nk; ++k)
+            for (int j = 0; j < kd.nj; ++j)
+                for (int i = 0; i < kd.ni; ++i, ++expect) {
+                    ASSERT_EQ(kd.num(i, j, k), expect) << kd.name;
+                    int a, b, d;
+                    kd.inv(expect, a, b, d);
+                    ASSERT_TRUE(a == i && b == j && d == k) << kd.name << " " << expect;
+                }
+    }
+    c.ncxp = 2;
+    c.ncyp = 3;
+    int i, j, k;
+    c.ncellplanetoijk(c.iplanecell(1, 2, 4), i, j, k);
+    EXPECT_TRUE(i == 1 && j == 2 && k == 4);
+}
+
+TEST(Numbering, SingleCellCounts) {
+    enter_scratch_dir();
+    class_cube c;
+    hand_grid(c, 1, 1, 1, 1, 1, 1);
+    EXPECT_EQ(c.nnodes, 8);
+    EXPECT_EQ(c.nedgex + c.nedgey + c.nedgez, 12);
+    EXPECT_EQ(c.nsurx + c.nsury + c.nsurz, 6);
+    build_geometry(c);
+    EXPECT_TRUE(c.edgesX[3].i == 0 && c.edgesX[3].j == 1 && c.edgesX[3].k == 1);
+    EXPECT_TRUE(c.surX[1].i == 1 && c.surX[1].j == 0 && c.surX[1].k == 0);
+    // One cell: every surface is an outer one and takes the whole cell.
+    for (const auto* fam : {&c.surX, &c.surY, &c.surZ})
+        for (const surface_rec& s : *fam) {
+            EXPECT_EQ(s.V, 1.0);
+            EXPECT_EQ(s.S, 1.0);
+        }
+}
+
+TEST(Geometry, TapeStackNodePlanes) {
+    input_file in;
+    in.set(57, "4").set(10, "2").set(11, "2").set(9, "5").set(13, "2e-6").set(14, "5e-7");
+    auto c = configured(in);
+    const double t = 2e-6, g = 5e-7;
+    const double tol = k_pos_tol * 1e-5;  // the same few ulps, at micrometre lengths
+    const double z[6] = {0, t / 2, t, t + g, 1.5 * t + g, 2 * t + g};
+    for (int k = 0; k <= 5; ++k) EXPECT_NEAR(c->xnode_rc(0, 0, k, 2), z[k], tol) << k;
+    // The gap layer is one cell of height dgap.
+    EXPECT_NEAR(c->cells[c->icell(0, 0, 2)].size[2], g, tol);
+}
+
+TEST(Geometry, GradedMeshPlanesAndSurfaceExtents) {
+    // 4 superconducting cells (two each side) around 2 linear cells.
+    input_file in;
+    in.set(34, "2").set(6, "4").set(59, "4").set(7, "2").set(1, "0.01").set(2, "0.002");
+    auto c = configured(in);
+    const double w = 0.01 - 0.002;
+    const double x[7] = {0, w / 4, w / 2, w / 2 + 0.001, w / 2 + 0.002, w / 2 + 0.002 + w / 4, 0.01};
+    for (int i = 0; i <= 6; ++i) EXPECT_NEAR(c->xnode_rc(i, 0, 0, 0), x[i], k_pos_tol) << i;
+    EXPECT_EQ(c->xnode_rc(6, 2, 1, 0), 0.01);  // the last plane is Lx exactly
+    EXPECT_EQ(c->xnode_rc(0, 1, 1, 0), 0.0);
+    // Outer X-surface: the full width of its one cell; inner at the
+    // superconductor/linear boundary: the mean width of its two cells.
+    EXPECT_NEAR(c->surX[c->ijktonsurX(0, 1, 1)].size[0], w / 4, k_pos_tol);
+    EXPECT_NEAR(c->surX[c->ijktonsurX(6, 1, 1)].size[0], w / 4, k_pos_tol);
+    EXPECT_NEAR(c->surX[c->ijktonsurX(2, 1, 1)].size[0], 0.5 * (w / 4) + 0.5 * 0.001, k_pos_tol);
+    const double vl = c->cells[c->icell(1, 1, 1)].vol, vr = c->cells[c->icell(2, 1, 1)].vol;
+    EXPECT_DOUBLE_EQ(c->surX[c->ijktonsurX(2, 1, 1)].V, 0.5 * (vl + vr));
+    EXPECT_EQ(c->surX[c->ijktonsurX(0, 1, 1)].V, c->cells[c->icell(0, 1, 1)].vol);
+    // Cell centres sit midway between their node planes.
+    EXPECT_NEAR(c->cells[c->icell(3, 0, 0)].rc[0], w / 2 + 0.0015, k_pos_tol);
+}
+
+TEST(Geometry, UniformPositionsAndAreas) {
+    auto c = configured(input_file());
+    for (int i = 0; i <= 4; ++i) EXPECT_NEAR(c->nodes[c->inode(i, 2, 1)].rc[0], i * 1e-3, k_pos_tol);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(c->cells[c->icell(i, 0, 0)].rc[0], (i + 0.5) * 1e-3, k_pos_tol);
+    const surface_rec& s = c->surY[c->ijktonsurY(1, 2, 1)];
+    EXPECT_NEAR(s.X[0], 1.5e-3, k_pos_tol);
+    EXPECT_NEAR(s.X[1], 2e-3, k_pos_tol);
+    EXPECT_NEAR(s.X[2], 1.5e-3, k_pos_tol);
+    EXPECT_NEAR(s.S, 1e-6, 1e-6 * k_pos_tol);
+    const edge_rec& e = c->edgesZ[c->ijktonedgeZ(4, 3, 1)];
+    EXPECT_NEAR(e.rc[2], 1.5e-3, k_pos_tol);
+    EXPECT_NEAR(e.len, 1e-3, k_pos_tol);
+}
+
+TEST(Geometry, NeighboursAreMutual) {
+    // Every in-grid surface listed around an edge has that edge on its
+    // boundary; the cells of an edge share it (within the grid).
+    auto c = configured(input_file());
+    auto has = [](const int* l, int v) { return l[0] == v || l[1] == v || l[2] == v || l[3] == v; };
+    for (int n = 0; n < c->nedgez; ++n) {
+        const edge_rec& e = c->edgesZ[n];
+        if (e.i > 0 && e.i < c->ncx && e.j > 0 && e.j < c->ncy) {
+            EXPECT_TRUE(has(c->surX[e.sur[0]].edge, n) && has(c->surX[e.sur[1]].edge, n));
+            EXPECT_TRUE(has(c->surY[e.sur[2]].edge, n) && has(c->surY[e.sur[3]].edge, n));
+            for (int q = 0; q < 4; ++q) {
+                const cell_rec& cl = c->cells[e.cell[q]];
+                EXPECT_TRUE((cl.i == e.i || cl.i == e.i - 1) && (cl.j == e.j || cl.j == e.j - 1));
+            }
+        }
+    }
+    for (int n = 0; n < c->nedgex; ++n) {
+        const edge_rec& e = c->edgesX[n];
+        if (e.j > 0 && e.j < c->ncy && e.k > 0 && e.k < c->ncz) {
+            EXPECT_TRUE(has(c->surY[e.sur[0]].edge, n) && has(c->surY[e.sur[1]].edge, n));
+            EXPECT_TRUE(has(c->surZ[e.sur[2]].edge, n) && has(c->surZ[e.sur[3]].edge, n));
+        }
+    }
+    for (int n = 0; n < c->nedgey; ++n) {
+        const edge_rec& e = c->edgesY[n];
+        if (e.i > 0 && e.i < c->ncx && e.k > 0 && e.k < c->ncz) {
+            EXPECT_TRUE(has(c->surX[e.sur[0]].edge, n) && has(c->surX[e.sur[1]].edge, n));
+            EXPECT_TRUE(has(c->surZ[e.sur[2]].edge, n) && has(c->surZ[e.sur[3]].edge, n));
+        }
+    }
+}
+
+TEST(Geometry, MirrorOfMirrorIsItself) {
+    input_file in;
+    in.set(6, "5").set(9, "3").set(1, "0.005");
+    auto c = configured(in);
+    auto check = [](const auto& recs, const char* name) {
+        for (size_t n = 0; n < recs.size(); ++n)
+            for (int m = 0; m < 7; ++m) {
+                const int img = recs[n].mirror[m];
+                ASSERT_GE(img, 0) << name;
+                ASSERT_LT(img, static_cast<int>(recs.size())) << name;
+                ASSERT_EQ(recs[img].mirror[m], static_cast<int>(n)) << name << " " << n << " " << m;
+            }
+    };
+    check(c->edgesX, "edgesX");
+    check(c->edgesY, "edgesY");
+    check(c->edgesZ, "edgesZ");
+    check(c->surX, "surX");
+    check(c->surY, "surY");
+    check(c->surZ, "surZ");
+    // The x image of X-edge (0, 1, 2) is (ncx-1, 1, 2); of X-surface (0, 1, 2) it is (ncx, 1, 2).
+    EXPECT_EQ(c->edgesX[c->ijktonedgeX(0, 1, 2)].mirror[0], c->ijktonedgeX(4, 1, 2));
+    EXPECT_EQ(c->surX[c->ijktonsurX(0, 1, 2)].mirror[0], c->ijktonsurX(5, 1, 2));
+    EXPECT_EQ(c->surZ[c->ijktonsurZ(1, 0, 0)].mirror[6], c->ijktonsurZ(3, 2, 3));
+}

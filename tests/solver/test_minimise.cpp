@@ -1,1 +1,271 @@
+// Sector minimisation: a trial step predicts the change of the functional
+// exactly, and a sector phase keeps dT, dJ, dA and U consistent.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "solver/solver_state.h"
+
+namespace {
+
+using sc3d_solver_test::build_state;
+using sc3d_solver_test::grid_input;
+
+// Applied-potential changes with no symmetry (so that no two candidate
+// steps tie) on all three surface families.
+void set_dAa(class_cube& c) {
+    for (auto& s : c.surX) s.dAa = 0.03 * (s.X[2] - 0.4 * c.Lz);
+    for (auto& s : c.surY) s.dAa = 0.1 * (s.X[0] - 0.3 * c.Lx);
+    for (auto& s : c.surZ) s.dAa = 0.05 * (s.X[0] - 0.6 * c.Lx);
+}
+
+// Step sizes a quarter of the usual cell-width times Jc, so that several
+// steps are taken before the cells saturate.
+void set_steps(class_cube& c) {
+    const double hz = 0.25 * c.cy * c.Jc, hx = 0.25 * c.cz * c.Jc, hy = 0.25 * c.cz * c.Jc;
+    const bool doz = c.ncz == 1 || c.cube == 1, dox = c.ncx == 1 || c.cube == 1,
+               doy = c.ncy == 1 || c.cube == 1;
+    c.htpz = doz ? hz : 0;
+    c.htnz = -c.htpz;
+    c.htpx = dox ? (c.ncx == 1 ? 0.25 * c.cy * c.Jc : hx) : 0;
+    c.htnx = -c.htpx;
+    c.htpy = doy ? hy : 0;
+    c.htny = -c.htpy;
+}
+
+// The functional of the step, from the stored dA and fresh cell values.
+double functional(class_cube& c) {
+    double F = 0;
+    for (const auto& s : c.surX) F += s.V * (0.5 * s.dJ * s.dA + s.dJ * s.dAa) / c.dt;
+    for (const auto& s : c.surY) F += s.V * (0.5 * s.dJ * s.dA + s.dJ * (s.dAa + s.dAs)) / c.dt;
+    for (const auto& s : c.surZ) F += s.V * (0.5 * s.dJ * s.dA + s.dJ * s.dAa) / c.dt;
+    for (int n = 0; n < c.ncells; ++n) F += c.cells[n].vol * c.U(n);
+    return F;
+}
+
+struct step_case {
+    int nx, ny, nz, matrix_mode;
+};
+
+TEST(Minimise, TrialStepPredictsFunctionalChange) {
+    // One sector over the whole grid (symm 0), so every dA addition is made
+    // and dA is the full sum. The functional is quadratic in dJ apart from
+    // U, and the trial evaluates U at exactly the new cell currents, so the
+    // prediction is exact up to round-off; 1e-9 of the magnitudes involved
+    // is far above the round-off and far below any wrong term.
+    const step_case cases[] = {{4, 3, 2, 0}, {4, 3, 2, 1}, {5, 4, 1, 0}, {1, 4, 3, 0}};
+    for (const step_case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.nx << "x" << k.ny << "x" << k.nz << " mode "
+                                        << k.matrix_mode);
+        auto in = grid_input(k.nx, k.ny, k.nz, 0);
+        in.set(5, std::to_string(k.matrix_mode));
+        auto c = build_state(in, true);
+        set_dAa(*c);
+        set_steps(*c);
+        c->nrange(0);
+        c->recal_U();
+        struct trial {
+            double (class_cube::*eval)(int, double);
+            void (class_cube::*apply)(int, double, int);
+            int n;
+            double h;
+        };
+        std::vector<trial> trials;
+        auto inner = [](int v, int n) { return v > 0 && v < n; };
+        for (const auto& e : c->edgesZ)
+            if (c->htpz != 0 && inner(e.i, c->ncx) && inner(e.j, c->ncy))
+                trials.push_back({&class_cube::dTz, &class_cube::update_dTz,
+                                  c->ijktonedgeZ(e.i, e.j, e.k), c->htpz});
+        for (const auto& e : c->edgesX)
+            if (c->htpx != 0 && inner(e.j, c->ncy) && inner(e.k, c->ncz))
+                trials.push_back({&class_cube::dTx, &class_cube::update_dTx,
+                                  c->ijktonedgeX(e.i, e.j, e.k), c->htnx});
+        for (const auto& e : c->edgesY)
+            if (c->htpy != 0 && inner(e.i, c->ncx) && inner(e.k, c->ncz))
+                trials.push_back({&class_cube::dTy, &class_cube::update_dTy,
+                                  c->ijktonedgeY(e.i, e.j, e.k), c->htpy});
+        ASSERT_FALSE(trials.empty());
+        // Apply every trial twice in turn so that later steps see nonzero dJ
+        // and dA from earlier ones.
+        for (int round = 0; round < 2; ++round)
+            for (const trial& t : trials) {
+                EXPECT_EQ(((*c).*t.eval)(t.n, 0), 0);  // a zero step changes nothing
+                const double pred = ((*c).*t.eval)(t.n, t.h);
+                const double F0 = functional(*c);
+                ((*c).*t.apply)(t.n, t.h, 0);
+                const double F1 = functional(*c);
+                ASSERT_NEAR(F1 - F0, pred, 1e-9 * (std::fabs(F0) + std::fabs(pred)))
+                    << "edge " << t.n << " round " << round;
+            }
+    }
+}
+
+struct phase_case {
+    int nx, ny, nz, symm, matrix_mode, shape;
+};
+
+// Everything a sector phase writes, for comparing runs.
+struct snapshot {
+    std::vector<double> v;
+    explicit snapshot(const class_cube& c) {
+        for (auto* es : {&c.edgesX, &c.edgesY, &c.edgesZ})
+            for (const auto& e : *es) v.push_back(e.dT);
+        for (auto* ss : {&c.surX, &c.surY, &c.surZ})
+            for (const auto& s : *ss) {
+                v.push_back(s.dJ);
+                v.push_back(s.dA);
+            }
+        for (const auto& cl : c.cells) v.push_back(cl.U);
+    }
+};
+
+// Runs the sectors of group g as the time loop does, from a zero step state.
+std::unique_ptr<class_mcube> run_group(const phase_case& k, int g, int threads) {
+    auto in = grid_input(k.nx, k.ny, k.nz, k.symm);
+    in.set(5, std::to_string(k.matrix_mode)).set(57, std::to_string(k.shape));
+    auto c = build_state(in, true);
+    c->threads = threads;
+    set_dAa(*c);
+    set_steps(*c);
+    c->recal_U();
+    c->nrange(g);
+    const int nsec = g == 0 ? c->nsall1 : g == 1 ? c->nsall2 : c->nsall3;
+    class_mcube* p = c.get();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int s = 0; s < nsec; ++s) p->sector_iter(s);
+    return c;
+}
+
+TEST(Minimise, SectorPhaseKeepsStateConsistent) {
+    const phase_case cases[] = {
+        {4, 3, 2, 0, 0, 0},  // one sector
+        {4, 3, 2, 1, 0, 0},  // bulk, shifted groups
+        {5, 5, 3, 2, 1, 0},  // bulk over the lower half, full layout
+        {6, 5, 1, 1, 1, 0},  // film
+        {6, 5, 1, 1, 0, 5},  // film open at y = 0 and y = Ly
+    };
+    for (const phase_case& k : cases) {
+        const int ngroups = k.symm == 0 ? 1 : 3;
+        for (int g = 0; g < ngroups; ++g) {
+            SCOPED_TRACE(testing::Message() << k.nx << "x" << k.ny << "x" << k.nz << " symm "
+                                            << k.symm << " shape " << k.shape << " group " << g);
+            auto c = run_group(k, g, 4);
+            const int nsec = g == 0 ? c->nsall1 : g == 1 ? c->nsall2 : c->nsall3;
+
+            // Sectors never share what they write: any thread count gives
+            // the same state, bit for bit.
+            EXPECT_EQ(snapshot(*c).v, snapshot(*run_group(k, g, 1)).v);
+
+            // Steps were taken, and only on edges strictly inside a sector
+            // box (or on the open y faces of shape 5).
+            auto inside = [&](int i, int j, int k2, int along) {
+                for (int s = 0; s < nsec; ++s) {
+                    const int lo[3] = {c->sec_i0[s], c->sec_j0[s], c->sec_k0[s]};
+                    const int hi[3] = {c->sec_i1[s], c->sec_j1[s], c->sec_k1[s]};
+                    const int ix[3] = {i, j, k2};
+                    bool ok = true;
+                    for (int a = 0; a < 3; ++a) {
+                        if (a == along) {
+                            ok = ok && ix[a] >= lo[a] && ix[a] <= hi[a];
+                        } else {
+                            const bool face_ok = k.shape == 5 && a == 1 &&
+                                                 ((ix[a] == 0 && lo[a] == 0) ||
+                                                  (ix[a] == c->ncy && hi[a] == c->ncy - 1));
+                            ok = ok && ((ix[a] > lo[a] && ix[a] <= hi[a]) || face_ok);
+                        }
+                    }
+                    if (ok) return true;
+                }
+                return false;
+            };
+            int changed = 0, face_changed = 0;
+            for (const auto& e : c->edgesZ)
+                if (e.dT != 0) {
+                    ++changed;
+                    face_changed += e.j == 0 || e.j == c->ncy;
+                    EXPECT_TRUE(inside(e.i, e.j, e.k, 2)) << "Z-edge " << e.i << e.j << e.k;
+                }
+            for (const auto& e : c->edgesX)
+                if (e.dT != 0) {
+                    ++changed;
+                    EXPECT_TRUE(inside(e.i, e.j, e.k, 0)) << "X-edge " << e.i << e.j << e.k;
+                }
+            for (const auto& e : c->edgesY)
+                if (e.dT != 0) {
+                    ++changed;
+                    EXPECT_TRUE(inside(e.i, e.j, e.k, 1)) << "Y-edge " << e.i << e.j << e.k;
+                }
+            EXPECT_GT(changed, 0);
+            if (k.shape == 5 && g == 0) EXPECT_GT(face_changed, 0);
+
+            // dJ is the circulation of dT on every surface. Each is a sum
+            // of a few increments of equal size: 1e-12 of the largest.
+            struct fam {
+                std::vector<surface_rec>& s;
+                double (class_cube::*tdl)(int) const;
+                double (class_cube::*M)(int, int) const;
+                int axis;
+            } fams[] = {{c->surX, &class_cube::Jx_Tdl, &class_cube::read_cmAx, 0},
+                        {c->surY, &class_cube::Jy_Tdl, &class_cube::read_cmAy, 1},
+                        {c->surZ, &class_cube::Jz_Tdl, &class_cube::read_cmAz, 2}};
+            for (const fam& f : fams) {
+                double scale = 0;
+                for (const auto& s : f.s) scale = std::max(scale, std::fabs(s.dJ));
+                for (size_t n = 0; n < f.s.size(); ++n)
+                    ASSERT_NEAR(f.s[n].dJ, ((*c).*f.tdl)(static_cast<int>(n)), 1e-12 * scale)
+                        << "surface " << n;
+            }
+
+            // dA of every surface of a sector's box is the direct sum over
+            // that sector's current changes (other sectors' changes never
+            // reach it). The planes shared with a neighbouring sector are
+            // left to the rebuild that follows the group and stay 0. The
+            // two sums add the same terms in another order: 1e-11 of the
+            // sum of magnitudes.
+            for (const fam& f : fams) {
+                if (f.axis == 2 && c->ncz == 1) continue;  // a film has no Z matrix
+                const int ncell[3] = {c->ncx, c->ncy, c->ncz};
+                for (int s = 0; s < nsec; ++s) {
+                    int lo[3] = {c->sec_i0[s], c->sec_j0[s], c->sec_k0[s]};
+                    int hi[3] = {c->sec_i1[s], c->sec_j1[s], c->sec_k1[s]};
+                    for (int a = 0; a < 3; ++a) hi[a] = std::min(hi[a], ncell[a] - 1);
+                    hi[f.axis] += 1;
+                    auto in_box = [&](const surface_rec& r) {
+                        return r.i >= lo[0] && r.i <= hi[0] && r.j >= lo[1] && r.j <= hi[1] &&
+                               r.k >= lo[2] && r.k <= hi[2];
+                    };
+                    for (size_t t = 0; t < f.s.size(); ++t) {
+                        const surface_rec& rt = f.s[t];
+                        if (!in_box(rt)) continue;
+                        const int it[3] = {rt.i, rt.j, rt.k};
+                        const bool shared = k.symm != 0 &&
+                                            ((it[f.axis] == lo[f.axis] && lo[f.axis] > 0) ||
+                                             (it[f.axis] == hi[f.axis] &&
+                                              hi[f.axis] < ncell[f.axis]));
+                        if (shared) {
+                            EXPECT_EQ(rt.dA, 0) << "shared-plane surface " << t;
+                            continue;
+                        }
+                        double sum = 0, mag = 0;
+                        for (size_t r = 0; r < f.s.size(); ++r) {
+                            if (!in_box(f.s[r]) || f.s[r].dJ == 0) continue;
+                            const double v = ((*c).*f.M)(static_cast<int>(r), static_cast<int>(t)) *
+                                             f.s[r].V * f.s[r].dJ;
+                            sum += v;
+                            mag += std::fabs(v);
+                        }
+                        ASSERT_NEAR(rt.dA, sum, 1e-11 * mag) << "sector " << s << " surface " << t;
+                    }
+                }
+            }
+
+            // U of every cell is the dissipation at its present current: the
+            // same computation on the same values, so exactly equal.
+            for (int n = 0; n < c->ncells; ++n) ASSERT_EQ(c->cells[n].U, c->U(n)) << "cell " << n;
+        }
+    }
+}
+
+}  // namespace

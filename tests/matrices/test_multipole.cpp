@@ -1,0 +1,282 @@
+// Expansion sectors: every source surface is taken exactly once (near list or
+// far expansion), the scheme equals the direct rebuild when everything is
+// near, the expansion converges as the near range grows, and the sector file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/class_cube.h"
+#include "test_util.h"
+
+namespace {
+
+using entries = std::vector<std::pair<int, std::string>>;
+
+// A state after the whole set-up of the far field, built in a scratch
+// directory. Entries: 6 ncxs, 8 ncy, 9 ncz, 68 multipole, 69-71 block size,
+// 72 nnear.
+std::unique_ptr<class_mcube> build(const entries& set) {
+    sc3d_test::input_file f;
+    f.set(68, "1");
+    for (const auto& e : set) f.set(e.first, e.second);
+    sc3d_test::enter_scratch_dir();
+    f.write("input.txt");
+    auto c = std::make_unique<class_mcube>();
+    testing::internal::CaptureStdout();
+    c->input("input.txt");
+    c->save_nodes();
+    c->save_edges();
+    c->save_cells();
+    c->save_surfaces();
+    c->save_matrix();
+    c->ne_range();
+    c->save_sectors();
+    c->multipole_emA();
+    c->ne_range_db();
+    c->vs_sadr();
+    c->vs_rijk1();
+    c->s_dis();
+    testing::internal::GetCapturedStdout();
+    return c;
+}
+
+std::vector<surface_rec>& family(class_cube& c, int d) {
+    return d == 0 ? c.surX : (d == 1 ? c.surY : c.surZ);
+}
+const std::vector<std::vector<int>>& lists(const class_cube& c, int d) {
+    return d == 0 ? c.rijkX : (d == 1 ? c.rijkY : c.rijkZ);
+}
+int cells_along(const class_cube& c, int d) { return d == 0 ? c.ncx : (d == 1 ? c.ncy : c.ncz); }
+
+// A smooth, sign-changing current change on every surface.
+void fill_dJ(class_cube& c) {
+    for (int d = 0; d < 3; ++d)
+        for (surface_rec& s : family(c, d))
+            s.dJ = 1e6 * (std::sin(1.3 * s.i + 0.7 * s.j + d) + 0.5 * std::cos(0.9 * s.k - s.j));
+}
+
+std::vector<double> dA_of(class_cube& c, int d) {
+    std::vector<double> v;
+    for (const surface_rec& s : family(c, d)) v.push_back(s.dA);
+    return v;
+}
+
+// Largest |a - b| relative to the largest |b|.
+double worst_rel(const std::vector<double>& a, const std::vector<double>& b) {
+    double num = 0, den = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        num = std::max(num, std::fabs(a[i] - b[i]));
+        den = std::max(den, std::fabs(b[i]));
+    }
+    return den == 0 ? num : num / den;
+}
+
+}  // namespace
+
+// Grids whose block sizes do not divide the cell counts, a block larger than
+// the grid, and a film. Every surface lies in exactly one block range, and
+// for every target surface every source surface is either in the near list
+// of the target's block or in a far block, never both and never neither
+// (the closing planes of the axes included).
+TEST(Multipole, NearAndFarPartitionTheSources) {
+    struct Case {
+        const char* name;
+        entries set;
+    };
+    const Case cases[] = {
+        {"5x4x3 blocks 2x3x2 nnear 0",
+         {{6, "5"}, {8, "4"}, {9, "3"}, {69, "2"}, {70, "3"}, {71, "2"}, {72, "0"}}},
+        {"5x4x3 blocks 2x2x2 nnear 1",
+         {{6, "5"}, {8, "4"}, {9, "3"}, {69, "2"}, {70, "2"}, {71, "2"}, {72, "1"}}},
+        {"4x3x2 blocks larger than the grid",
+         {{69, "10"}, {70, "1"}, {71, "5"}, {72, "0"}}},
+        {"film 5x4x1", {{6, "5"}, {8, "4"}, {9, "1"}, {4, "0.001"}, {69, "2"}, {72, "0"}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto c = build(k.set);
+        for (int n = 0; n < c->nseall; ++n) {
+            EXPECT_LE(c->esc_i1[n], c->ncx - 1);
+            EXPECT_LE(c->esc_j1[n], c->ncy - 1);
+            EXPECT_LE(c->esc_k1[n], c->ncz - 1);
+        }
+        for (int d = 0; d < 3; ++d) {
+            if (cells_along(*c, d) == 1) continue;
+            std::vector<surface_rec>& sur = family(*c, d);
+            const int ns = static_cast<int>(sur.size());
+            for (int i = 0; i < ns; ++i) {
+                const int* a = sur[i].sadr;
+                ASSERT_LT(a[0] + c->nsxe * (a[1] + c->nsye * a[2]), c->nseall);
+            }
+            // Membership masks of the near lists.
+            std::vector<std::vector<char>> in(static_cast<size_t>(c->nseall),
+                                              std::vector<char>(static_cast<size_t>(ns), 0));
+            for (int n = 0; n < c->nseall; ++n) {
+                for (int j : lists(*c, d)[n]) {
+                    ASSERT_GE(j, 0);
+                    ASSERT_LT(j, ns);
+                    EXPECT_EQ(in[n][j], 0) << "surface listed twice";
+                    in[n][j] = 1;
+                }
+            }
+            int wrong = 0;
+            for (int i = 0; i < ns; ++i) {
+                const int* a = sur[i].sadr;
+                const int n = a[0] + c->nsxe * (a[1] + c->nsye * a[2]);
+                EXPECT_EQ(sur[i].nrijk, static_cast<int>(lists(*c, d)[n].size()));
+                EXPECT_EQ(in[n][i], 1) << "a surface is near to itself";
+                for (int j = 0; j < ns; ++j) {
+                    const int* b = sur[j].sadr;
+                    const bool far = std::abs(b[0] - a[0]) > c->nnear ||
+                                     std::abs(b[1] - a[1]) > c->nnear ||
+                                     std::abs(b[2] - a[2]) > c->nnear;
+                    if ((in[n][j] != 0) == far) ++wrong;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "family " << d;
+        }
+    }
+}
+
+// Surface counts per block: summed over blocks they give every surface of a
+// family once, so no surface is left without a block (closing planes).
+TEST(Multipole, BlockRangesCoverEachSurfaceOnce) {
+    auto c = build({{6, "5"}, {8, "4"}, {9, "3"}, {69, "2"}, {70, "3"}, {71, "2"}});
+    const std::vector<int>* r[3][6] = {
+        {&c->esx_i0, &c->esx_i1, &c->esx_j0, &c->esx_j1, &c->esx_k0, &c->esx_k1},
+        {&c->esy_i0, &c->esy_i1, &c->esy_j0, &c->esy_j1, &c->esy_k0, &c->esy_k1},
+        {&c->esz_i0, &c->esz_i1, &c->esz_j0, &c->esz_j1, &c->esz_k0, &c->esz_k1}};
+    for (int d = 0; d < 3; ++d) {
+        std::vector<surface_rec>& sur = family(*c, d);
+        std::vector<int> hits(sur.size(), 0);
+        for (int n = 0; n < c->nseall; ++n)
+            for (int k = (*r[d][4])[n]; k <= (*r[d][5])[n]; ++k)
+                for (int j = (*r[d][2])[n]; j <= (*r[d][3])[n]; ++j)
+                    for (int i = (*r[d][0])[n]; i <= (*r[d][1])[n]; ++i) {
+                        const int s = d == 0   ? c->ijktonsurX(i, j, k)
+                                      : d == 1 ? c->ijktonsurY(i, j, k)
+                                               : c->ijktonsurZ(i, j, k);
+                        ++hits[s];
+                    }
+        for (size_t s = 0; s < hits.size(); ++s) EXPECT_EQ(hits[s], 1) << "family " << d << " surface " << s;
+    }
+}
+
+// With a near range covering the grid the far part adds nothing and the
+// scheme is the direct sum in another order: 1e-12 relative allows the
+// reordered additions (a few hundred terms of mixed sign). Any thread count
+// gives the same bits.
+TEST(Multipole, WholeGridNearEqualsDirectRebuild) {
+    struct Case {
+        const char* name;
+        entries set;
+    };
+    const Case cases[] = {
+        {"block 5x4x3, compressed",
+         {{6, "5"}, {8, "4"}, {9, "3"}, {69, "2"}, {70, "3"}, {71, "2"}, {72, "3"}}},
+        {"film 5x4x1, full layout",
+         {{6, "5"}, {8, "4"}, {9, "1"}, {4, "0.001"}, {5, "1"}, {69, "2"}, {70, "2"}, {72, "2"}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto c = build(k.set);
+        fill_dJ(*c);
+        std::vector<double> mp[3], mp3[3], direct[3];
+        c->threads = 1;
+        c->recal_e_sec();
+        c->multipole_expansion_av_dA();
+        for (int d = 0; d < 3; ++d) mp[d] = dA_of(*c, d);
+        c->threads = 3;
+        c->recal_e_sec();
+        c->multipole_expansion_av_dA();
+        for (int d = 0; d < 3; ++d) mp3[d] = dA_of(*c, d);
+        c->threads = 1;
+        c->symm = 1;
+        c->cal_av_dA(0);
+        for (int d = 0; d < 3; ++d) direct[d] = dA_of(*c, d);
+        for (int d = 0; d < 3; ++d) {
+            if (cells_along(*c, d) == 1) continue;
+            EXPECT_EQ(mp[d], mp3[d]) << "family " << d;
+            EXPECT_LT(worst_rel(mp[d], direct[d]), 1e-12) << "family " << d;
+        }
+    }
+}
+
+// The far expansion approaches the direct sum as the near range grows: the
+// first neglected term (quadrupole) falls off with the distance to the far
+// blocks. On a 12-cell bar of 2-cell blocks with nnear = 1 the nearest far
+// block is 1.5 block widths from a target's block edge, so the quadrupole is
+// about (0.5/1.5)^2 ~ 0.1 of that block's share of dA, itself a minor part:
+// 2 % of the largest dA bounds it. Each step of nnear must cut the error by
+// at least 3 (a wrong dipole term would stall it at the dipole's size).
+TEST(Multipole, FarExpansionConvergesWithNearRange) {
+    double err[3];
+    for (int nn = 0; nn < 3; ++nn) {
+        auto c = build({{1, "0.012"}, {6, "12"}, {8, "3"}, {9, "2"}, {69, "2"}, {70, "3"},
+                        {71, "2"}, {72, std::to_string(nn)}});
+        fill_dJ(*c);
+        c->recal_e_sec();
+        c->multipole_expansion_av_dA();
+        std::vector<double> mp[3], direct[3];
+        for (int d = 0; d < 3; ++d) mp[d] = dA_of(*c, d);
+        c->symm = 1;
+        c->cal_av_dA(0);
+        err[nn] = 0;
+        for (int d = 0; d < 3; ++d) {
+            direct[d] = dA_of(*c, d);
+            err[nn] = std::max(err[nn], worst_rel(mp[d], direct[d]));
+        }
+    }
+    EXPECT_LT(err[1], 0.02);
+    EXPECT_LT(3 * err[1], err[0]);
+    EXPECT_LT(3 * err[2], err[1]);
+}
+
+// data/sector.txt: two header lines and one line of 13 fields per block; a
+// uniform current change gives a mean of exactly that value.
+TEST(Multipole, SectorFile) {
+    auto c = build({{6, "5"}, {8, "4"}, {9, "3"}, {69, "2"}, {70, "3"}, {71, "2"}});
+    for (surface_rec& s : c->surX) s.dJ = 2.5;
+    c->recal_e_sec();
+    const auto lines = sc3d_test::read_lines("data/sector.txt");
+    ASSERT_EQ(static_cast<int>(lines.size()), c->nseall + 2);
+    EXPECT_EQ(lines[0], "#1  2  3  4  5    6    7     8  9  10 11 12 13");
+    EXPECT_EQ(lines[1], "#n  i  j  k  X[0] X[1] X[2]  Jx Jy Jz Px Py Pz");
+    for (int n = 0; n < c->nseall; ++n) {
+        std::vector<std::string> f;
+        std::string cur;
+        for (char ch : lines[n + 2] + "\t") {
+            if (ch == '\t') {
+                f.push_back(cur);
+                cur.clear();
+            } else {
+                cur += ch;
+            }
+        }
+        ASSERT_EQ(f.size(), 13u) << lines[n + 2];
+        EXPECT_EQ(f[0], std::to_string(n));
+        EXPECT_EQ(f[7], "2.5");
+        EXPECT_EQ(f[8], "0");
+    }
+    // Rewritten, not appended, after the next group.
+    c->recal_e_sec();
+    EXPECT_EQ(static_cast<int>(sc3d_test::read_lines("data/sector.txt").size()), c->nseall + 2);
+}
+
+// The console listing of the block ranges, for two blocks along x.
+TEST(Multipole, RangeListing) {
+    auto c = build({{69, "2"}, {70, "3"}, {71, "2"}});
+    testing::internal::CaptureStdout();
+    c->ne_range_db();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Range of expansion sectors:\nsec i  j  k \nCells: \n"
+              "0 0 0 0    0 1 0 2 0 1\n1 1 0 0    2 3 0 2 0 1\n\n"
+              "Surface X: \n0 0 0 0    0 1 0 2 0 1\n1 1 0 0    2 4 0 2 0 1\n\n"
+              "Surface Y: \n0 0 0 0    0 1 0 3 0 1\n1 1 0 0    2 3 0 3 0 1\n\n"
+              "Surface Z: \n0 0 0 0    0 1 0 2 0 2\n1 1 0 0    2 3 0 2 0 2\n");
+}

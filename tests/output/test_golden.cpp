@@ -1,0 +1,72 @@
+// The exact text of every result file of a 2 x 2 x 2 run of one step,
+// against golden files (tests/fixtures/output/regen.sh rewrites them after a
+// deliberate format change), and the Jc(B) law as it reaches the cell file.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "run_util.h"
+
+using namespace sc3d_test;
+
+namespace {
+
+std::vector<std::string> golden_names() {
+    std::vector<std::string> names;
+    const std::string dir = std::string(SC3D_FIXTURES) + "/output/golden";
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+std::vector<double> fields(const std::string& line) {
+    std::vector<double> v;
+    std::istringstream s(line);
+    std::string f;
+    while (std::getline(s, f, '\t')) v.push_back(std::atof(f.c_str()));
+    return v;
+}
+
+}  // namespace
+
+TEST(Golden, EveryResultFileOfAOneStepRun) {
+    enter_scratch_dir();
+    ASSERT_EQ(std::system(("cp " + std::string(SC3D_FIXTURES) + "/output/input.txt .").c_str()), 0);
+    const run_result r = run_sc3d();
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto names = golden_names();
+    ASSERT_GE(names.size(), 30u);
+    for (const auto& n : names)
+        EXPECT_EQ(read_file("data/" + n), read_file(std::string(SC3D_FIXTURES) + "/output/golden/" + n))
+            << "data/" << n;
+}
+
+// Only the z component of B enters Jc(B): the x and y components are cleared
+// before the law is applied.
+TEST(Golden, FieldDependentJcFollowsTheCellField) {
+    input_file in;
+    in.set(17, "0.05").set(35, "2").set(48, "0.02").set(51, "1.5").set(55, "2");
+    const run_result r = run_case(in);
+    ASSERT_EQ(r.status, 0) << r.err;
+    int checked = 0;
+    double worst = 0;
+    for (const auto& line : read_lines("data/output3Dz.txt")) {
+        if (line.empty() || line[0] == '#') continue;
+        const auto v = fields(line);
+        ASSERT_EQ(v.size(), 44u);
+        const double Bz = v[23], Jc = v[12];
+        const double expect = 1e8 / std::pow(1 + std::fabs(Bz) / 0.02, 1.5);
+        worst = std::max(worst, rel_diff(Jc, expect));
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2 * 4 * 3 * 2);
+    // Both columns are printed with six significant digits.
+    EXPECT_LT(worst, 2e-5) << "worst relative difference " << worst;
+}

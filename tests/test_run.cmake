@@ -6,4 +6,5 @@ sc3d_test_binary(test_run
   output/test_golden.cpp
 )
 add_dependencies(test_run sc3d)
-target_compile_definitions(test_run PRIVATE SC3D_BINARY="$<TARGET_FILE:sc3d>")
+target_compile_definitions(test_run PRIVATE SC3D_BINARY="$<TARGET_FILE:sc3d>"
+                           SC3D_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -128,3 +128,41 @@ TEST(Run, MirrorModeMatchesWholeGrid) {
     EXPECT_GT(loop_loss(whole), 0);
     EXPECT_LT(rel_diff(loop_loss(mirror), loop_loss(whole)), 0.01);
 }
+
+// The far field by expansion sectors (monopole and dipole of each 3-cell
+// sector beyond one sector of the surface's own) must change the loss of a
+// bulk block by less than 2 % against the direct sum over all surfaces.
+TEST(Run, MultipoleFarFieldMatchesDirectSum) {
+    input_file in;
+    in.set(1, "0.012").set(3, "0.012").set(4, "0.003");
+    in.set(6, "12").set(8, "12").set(9, "3");
+    in.set(17, "0.05").set(41, "1e7").set(46, "1e7").set(47, "1e7").set(55, "25");
+    in.set(59, "4").set(60, "4").set(61, "3");
+    in.set(62, "2").set(63, "3").set(64, "2").set(65, "3").set(66, "1").set(67, "2");
+    in.set(69, "3").set(70, "3").set(71, "3").set(72, "1");
+    const run_result direct = run_case(in.set(68, "0"));
+    const run_result far = run_case(in.set(68, "1"));
+    ASSERT_EQ(direct.status, 0) << direct.err;
+    ASSERT_EQ(far.status, 0) << far.err;
+    EXPECT_GT(total_loss(direct), 0);
+    EXPECT_LT(rel_diff(total_loss(far), total_loss(direct)), 0.02);
+    EXPECT_LT(rel_diff(loop_loss(far), loop_loss(direct)), 0.02);
+    EXPECT_EQ(read_lines("data/sector.txt").size(), 2u + 4 * 4 * 1);
+}
+
+// A tape passed by a magnet on a wheel writes the flux-pump files: one row
+// per step, the accumulated voltages at the last step, and nothing that is
+// not a finite number.
+TEST(Run, FluxPumpWritesFiniteVoltages) {
+    enter_scratch_dir();
+    ASSERT_EQ(std::system("cp " SC3D_SOURCE_DIR "/examples/flux-pump/input.txt ."), 0);
+    const run_result r = run_sc3d();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_lines("data/Flux_Pump.txt").size(), 2u + 6);
+    EXPECT_EQ(read_lines("data/Flux_Pump_Accu.txt").size(), 2u + 6);
+    for (const char* f : {"data/Flux_Pump.txt", "data/Flux_Pump_Line.txt", "data/output3Dz.txt"}) {
+        const std::string text = read_file(f);
+        EXPECT_EQ(text.find("nan"), std::string::npos) << f;
+        EXPECT_EQ(text.find("inf"), std::string::npos) << f;
+    }
+}

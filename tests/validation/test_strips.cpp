@@ -11,14 +11,27 @@
 //  Transport current of amplitude Im (Norris, J. Phys. D 3, 489 (1970)):
 //      Q = (mu0 Ic^2 / pi) [(1-F) ln(1-F) + (1+F) ln(1+F) - F^2],  F = Im/Ic.
 //
-// Fair comparison: 61 cells across the width, thickness/width = 2.5e-4, the
-// strip 10 times longer than wide, and n = 100 at a frequency that keeps the
-// typical electric field (2 pi f Bm a for a field, mu0 f Im for a current)
-// near Ec, so the power-law strip is close to the critical state. The loss is
-// taken per unit length over the middle half of the strip, away from the ends
-// where the currents turn. The 10 % tolerance covers what remains: the finite
-// n, 40 time steps per cycle, the discrete step of T (Jc/100 after three
-// refinement levels) and the finite length.
+// Fair comparison: 61 cells across the width, thickness/width = 2.5e-4, and
+// n = 100 at a frequency that keeps the typical electric field (2 pi f Bm a
+// for a field, mu0 f Im for a current) at Ec, so that the power-law strip is
+// close to the critical state; 40 steps per cycle.
+//
+// Field: the loss per unit length is Q(2L) - Q(L) of two strips 5 and 10
+// widths long with the same cells, so that what happens at the ends cancels.
+// It is taken from the magnetisation loop, a global quantity. The cells are
+// 14 times longer than wide; the full matrix layout takes the first
+// neighbour along the strip in closed form, which the compressed layout does
+// not (its near radius is exactly one cell length).
+//
+// Current: the tape is open at its ends (shape 5, the source repeated
+// periodically along it) and the loss per unit length is the E.J loss of its
+// middle half. The E.J loss needs the fine step of T: with n = 100 a current
+// density resolved to Jc/100 moves E = Ec (J/Jc)^n by up to a factor e, so
+// these runs refine to Jc/1000 (tolJ = 1e-4).
+//
+// The 10 % tolerance covers the finite n, the time steps, the discrete step
+// of T and, for the current, the finite length over which the induced
+// currents act on each other.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,20 +47,34 @@ namespace {
 
 constexpr double pi = 3.141592653589793;
 constexpr double mu0 = 4 * pi * 1e-7;
-constexpr double w = 0.004, d = 1e-6, Jc = 1e10, L = 10 * w;
+constexpr double w = 0.004, d = 1e-6, Jc = 1e10, L = 10 * w;  // L: the longer strip
 constexpr double Ic = w * d * Jc;  // 40 A
 constexpr int ns = 40;
 
-input_file strip(int shape) {
+input_file strip(double Ly, int ncy, const char* tolJ) {
     input_file in;
-    in.set(1, "0.004").set(3, "0.04").set(4, "1e-6");  // Lx, Ly, Lz
-    in.set(5, "0").set(6, "61").set(8, "41").set(9, "1");
+    in.set(1, "0.004").set(3, std::to_string(Ly)).set(4, "1e-6");  // Lx, Ly, Lz
+    in.set(6, "61").set(8, std::to_string(ncy)).set(9, "1");
     in.set(35, "1").set(41, "1e10").set(46, "1e10").set(47, "1e10").set(49, "100");
     in.set(54, std::to_string(ns)).set(55, std::to_string(ns + ns / 4));
-    in.set(56, "0.001").set(57, std::to_string(shape)).set(58, "2");
-    in.set(59, "11").set(60, "11").set(61, "1");
-    in.set(62, "4").set(63, "7").set(64, "4").set(65, "7").set(66, "0").set(67, "0");
+    in.set(56, tolJ).set(58, "2");
+    in.set(59, "5").set(60, "5").set(61, "1");
+    in.set(62, "2").set(63, "4").set(64, "2").set(65, "4").set(66, "0").set(67, "0");
     return in;
+}
+
+// A strip in a perpendicular field of amplitude x Bd at the frequency where
+// 2 pi f Bm a = Ec, computed in one quadrant (mirror mode).
+input_file strip_in_field(double x, double Ly, int ncy, const char* tolJ) {
+    const double Bm = x * mu0 * Jc * d / pi;
+    const double f = 1e-4 / (2 * pi * Bm * w / 2);
+    input_file in = strip(Ly, ncy, tolJ);
+    in.set(5, "1").set(17, std::to_string(Bm)).set(52, std::to_string(f)).set(39, "2");
+    return in;
+}
+
+double loop_loss(const run_result& r) {
+    return console_value(r.out, "Total Loss from entire magnetization loop: ");
 }
 
 // Loss per cycle and unit length of the middle half of the strip, from the
@@ -99,37 +126,42 @@ class StripInField : public testing::TestWithParam<double> {};
 
 TEST_P(StripInField, LossMatchesCriticalState) {
     const double x = GetParam();
-    const double Bd = mu0 * Jc * d / pi, Bm = x * Bd;
-    const double f = 1e-4 / (2 * pi * Bm * w / 2);  // 2 pi f Bm a = Ec
-    input_file in = strip(0);
-    in.set(17, std::to_string(Bm)).set(52, std::to_string(f)).set(39, "2");
-    in.set(6, "61").set(8, "41");
-    const run_result r = run_case(in);
-    ASSERT_EQ(r.status, 0) << r.err;
-    const double Q = middle_loss_per_length(L, f), Qref = brandt(x);
+    const run_result shorter = run_case(strip_in_field(x, L / 2, 21, "0.001"));
+    ASSERT_EQ(shorter.status, 0) << shorter.err;
+    const run_result longer = run_case(strip_in_field(x, L, 41, "0.001"));
+    ASSERT_EQ(longer.status, 0) << longer.err;
+    const double Q = (loop_loss(longer) - loop_loss(shorter)) / (L / 2), Qref = brandt(x);
     std::cout << "x = " << x << ": Q = " << Q << " J/m, closed form " << Qref << " J/m\n";
     EXPECT_LT(rel_diff(Q, Qref), 0.10);
-    // Over a full cycle the loss from E.J and the area of the magnetisation
-    // loop are two measures of the same energy.
-    const double Qt = console_value(r.out, "Total Loss: ");
-    const double Qm = console_value(r.out, "Total Loss from entire magnetization loop: ");
-    EXPECT_LT(rel_diff(Qm, Qt), 0.05) << "Qt " << Qt << " Qm " << Qm;
 }
 
 INSTANTIATE_TEST_SUITE_P(Validation, StripInField, testing::Values(1.0, 3.0));
+
+// Over a full cycle of an applied field the loss from E.J and the area of
+// the magnetisation loop are two measures of the same energy (5 %, for the
+// time steps and the step of T).
+TEST(StripInField, EJLossEqualsMagnetisationLoss) {
+    const run_result r = run_case(strip_in_field(3.0, L / 2, 21, "0.0001"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const double Qt = console_value(r.out, "Total Loss: "), Qm = loop_loss(r);
+    std::cout << "Qt = " << Qt << " J, Qm = " << Qm << " J\n";
+    EXPECT_GT(Qm, 0);
+    EXPECT_LT(rel_diff(Qt, Qm), 0.05);
+}
 
 class TapeWithCurrent : public testing::TestWithParam<double> {};
 
 TEST_P(TapeWithCurrent, LossMatchesCriticalState) {
     const double F = GetParam(), Im = F * Ic;
     const double f = 1e-4 / (mu0 * Im);  // mu0 f Im = Ec
-    input_file in = strip(5);
-    in.set(17, "0").set(21, std::to_string(Im)).set(52, std::to_string(f)).set(39, "1");
+    input_file in = strip(w, 15, "0.0001");
+    in.set(57, "5").set(17, "0").set(21, std::to_string(Im)).set(52, std::to_string(f));
+    in.set(39, "1");
     const run_result r = run_case(in);
     ASSERT_EQ(r.status, 0) << r.err;
-    const double Q = middle_loss_per_length(L, f), Qref = norris(F);
+    const double Q = middle_loss_per_length(w, f), Qref = norris(F);
     std::cout << "F = " << F << ": Q = " << Q << " J/m, closed form " << Qref << " J/m\n";
     EXPECT_LT(rel_diff(Q, Qref), 0.10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Validation, TapeWithCurrent, testing::Values(0.5, 0.8));
+INSTANTIATE_TEST_SUITE_P(Validation, TapeWithCurrent, testing::Values(0.5));

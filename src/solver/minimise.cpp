@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "driver/class_cube.h"
 
@@ -140,72 +141,119 @@ double class_cube::L2_y(int s, double d) const {
 }
 double class_cube::L2_z(int s, double d) const { return surZ[s].dAa * surZ[s].V * d / dt; }
 
+// The trial value of a step is its magnetic part (self and mutual terms of
+// the edge's four surfaces, applied and source potentials) plus the change
+// of dissipation of the edge's four cells, added last. The two are kept
+// apart so that the sector loop can reuse the dissipation change, which only
+// changes when a step on a neighbouring edge changes one of those cells;
+// the sum is formed in the same order, so the value is the same to the bit.
+//
 // On the open faces of shape 5 one surface of each pair lies outside the
 // grid; the one inside stands in for its periodic partner, hence the
 // doubled self terms and the squared step in the coupling term.
-double class_cube::dTz(int edge, double h) {
-    const edge_rec& e = edgesZ[edge];
+namespace {
+
+// Magnetic part of a step h on Z-edge `edge`; d receives the surface
+// changes d1..d4 that the dissipation change takes.
+double mag_z(const class_cube& c, int edge, double h, double* d) {
+    const edge_rec& e = c.edgesZ[edge];
     const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
-    const double l = e.len;
-    const double d3 = l * h / surY[s3].S, d4 = -l * h / surY[s4].S;
-    const double V3 = surY[s3].V, V4 = surY[s4].V;
-    if (shape == 5 && e.j == 0) {
-        const double d2 = -l * h / surX[s2].S, V2 = surX[s2].V;
-        const double My = read_cmAy(s4, s3);
-        return L1_y(s3, d3) + 2 * L1_x(s2, d2) + L1_y(s4, d4) + L2_y(s3, d3) +
-               2 * L2_x(s2, d2) + L2_y(s4, d4) + My * d2 * d2 * V2 * V2 / dt +
-               My * d3 * d4 * V3 * V4 / dt + UeZ(edge, 0, d2, d3, d4);
+    const double l = e.len, dt = c.dt;
+    const double d3 = l * h / c.surY[s3].S, d4 = -l * h / c.surY[s4].S;
+    const double V3 = c.surY[s3].V, V4 = c.surY[s4].V;
+    d[2] = d3;
+    d[3] = d4;
+    if (c.shape == 5 && e.j == 0) {
+        const double d2 = -l * h / c.surX[s2].S, V2 = c.surX[s2].V;
+        const double My = c.read_cmAy(s4, s3);
+        d[0] = 0;
+        d[1] = d2;
+        return c.L1_y(s3, d3) + 2 * c.L1_x(s2, d2) + c.L1_y(s4, d4) + c.L2_y(s3, d3) +
+               2 * c.L2_x(s2, d2) + c.L2_y(s4, d4) + My * d2 * d2 * V2 * V2 / dt +
+               My * d3 * d4 * V3 * V4 / dt;
     }
-    if (shape == 5 && e.j == ncy) {
-        const double d1 = l * h / surX[s1].S, V1 = surX[s1].V;
-        const double My = read_cmAy(s4, s3);
-        return 2 * L1_x(s1, d1) + L1_y(s3, d3) + L1_y(s4, d4) + 2 * L2_x(s1, d1) +
-               L2_y(s3, d3) + L2_y(s4, d4) + My * d1 * d1 * V1 * V1 / dt +
-               My * d3 * d4 * V3 * V4 / dt + UeZ(edge, d1, 0, d3, d4);
+    if (c.shape == 5 && e.j == c.ncy) {
+        const double d1 = l * h / c.surX[s1].S, V1 = c.surX[s1].V;
+        const double My = c.read_cmAy(s4, s3);
+        d[0] = d1;
+        d[1] = 0;
+        return 2 * c.L1_x(s1, d1) + c.L1_y(s3, d3) + c.L1_y(s4, d4) + 2 * c.L2_x(s1, d1) +
+               c.L2_y(s3, d3) + c.L2_y(s4, d4) + My * d1 * d1 * V1 * V1 / dt +
+               My * d3 * d4 * V3 * V4 / dt;
     }
-    const double d1 = l * h / surX[s1].S, d2 = -l * h / surX[s2].S;
-    const double V1 = surX[s1].V, V2 = surX[s2].V;
-    return L1_x(s1, d1) + L1_y(s3, d3) + L1_x(s2, d2) + L1_y(s4, d4) + L2_x(s1, d1) +
-           L2_y(s3, d3) + L2_x(s2, d2) + L2_y(s4, d4) +
-           read_cmAx(s2, s1) * d1 * d2 * V1 * V2 / dt +
-           read_cmAy(s4, s3) * d3 * d4 * V3 * V4 / dt + UeZ(edge, d1, d2, d3, d4);
+    const double d1 = l * h / c.surX[s1].S, d2 = -l * h / c.surX[s2].S;
+    const double V1 = c.surX[s1].V, V2 = c.surX[s2].V;
+    d[0] = d1;
+    d[1] = d2;
+    return c.L1_x(s1, d1) + c.L1_y(s3, d3) + c.L1_x(s2, d2) + c.L1_y(s4, d4) + c.L2_x(s1, d1) +
+           c.L2_y(s3, d3) + c.L2_x(s2, d2) + c.L2_y(s4, d4) +
+           c.read_cmAx(s2, s1) * d1 * d2 * V1 * V2 / dt +
+           c.read_cmAy(s4, s3) * d3 * d4 * V3 * V4 / dt;
+}
+
+double mag_x(const class_cube& c, int edge, double h, double* d) {
+    const edge_rec& e = c.edgesX[edge];
+    const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
+    const double l = e.len, dt = c.dt;
+    const double d1 = l * h / c.surY[s1].S, d2 = -l * h / c.surY[s2].S;
+    const double V1 = c.surY[s1].V, V2 = c.surY[s2].V;
+    const bool y0 = c.shape == 5 && e.j == 0, y1 = c.shape == 5 && e.j == c.ncy;
+    // On an open face the Z-surface outside the grid gets no change; its
+    // terms vanish and are not evaluated.
+    const double d3 = y0 ? 0 : -l * h / c.surZ[s3].S;
+    const double d4 = y1 ? 0 : l * h / c.surZ[s4].S;
+    d[0] = d1;
+    d[1] = d2;
+    d[2] = d3;
+    d[3] = d4;
+    double r = c.L1_y(s1, d1);
+    if (!y0) r += c.L1_z(s3, d3);
+    r += c.L1_y(s2, d2);
+    if (!y1) r += c.L1_z(s4, d4);
+    r += c.L2_y(s1, d1);
+    if (!y0) r += c.L2_z(s3, d3);
+    r += c.L2_y(s2, d2);
+    if (!y1) r += c.L2_z(s4, d4);
+    r += c.read_cmAy(s2, s1) * d1 * d2 * V1 * V2 / dt;
+    if (!y0 && !y1) r += c.read_cmAz(s4, s3) * d3 * d4 * c.surZ[s3].V * c.surZ[s4].V / dt;
+    return r;
+}
+
+double mag_y(const class_cube& c, int edge, double h, double* d) {
+    const edge_rec& e = c.edgesY[edge];
+    const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
+    const double l = e.len, dt = c.dt;
+    const double d1 = -l * h / c.surX[s1].S, d2 = l * h / c.surX[s2].S;
+    const double d3 = -l * h / c.surZ[s3].S, d4 = l * h / c.surZ[s4].S;
+    const double V1 = c.surX[s1].V, V2 = c.surX[s2].V, V3 = c.surZ[s3].V, V4 = c.surZ[s4].V;
+    d[0] = d1;
+    d[1] = d2;
+    d[2] = d3;
+    d[3] = d4;
+    return c.L1_x(s1, d1) + c.L1_z(s3, d3) + c.L1_x(s2, d2) + c.L1_z(s4, d4) + c.L2_x(s1, d1) +
+           c.L2_z(s3, d3) + c.L2_x(s2, d2) + c.L2_z(s4, d4) +
+           c.read_cmAx(s2, s1) * d1 * d2 * V1 * V2 / dt +
+           c.read_cmAz(s4, s3) * d3 * d4 * V3 * V4 / dt;
+}
+
+}  // namespace
+
+double class_cube::dTz(int edge, double h) {
+    double d[4];
+    const double m = mag_z(*this, edge, h, d);
+    return m + UeZ(edge, d[0], d[1], d[2], d[3]);
 }
 
 double class_cube::dTx(int edge, double h) {
-    const edge_rec& e = edgesX[edge];
-    const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
-    const double l = e.len;
-    const double d1 = l * h / surY[s1].S, d2 = -l * h / surY[s2].S;
-    const double V1 = surY[s1].V, V2 = surY[s2].V;
-    const bool y0 = shape == 5 && e.j == 0, y1 = shape == 5 && e.j == ncy;
-    // On an open face the Z-surface outside the grid gets no change; its
-    // terms vanish and are not evaluated.
-    const double d3 = y0 ? 0 : -l * h / surZ[s3].S;
-    const double d4 = y1 ? 0 : l * h / surZ[s4].S;
-    double r = L1_y(s1, d1);
-    if (!y0) r += L1_z(s3, d3);
-    r += L1_y(s2, d2);
-    if (!y1) r += L1_z(s4, d4);
-    r += L2_y(s1, d1);
-    if (!y0) r += L2_z(s3, d3);
-    r += L2_y(s2, d2);
-    if (!y1) r += L2_z(s4, d4);
-    r += read_cmAy(s2, s1) * d1 * d2 * V1 * V2 / dt;
-    if (!y0 && !y1) r += read_cmAz(s4, s3) * d3 * d4 * surZ[s3].V * surZ[s4].V / dt;
-    return r + UeX(edge, d1, d2, d3, d4);
+    double d[4];
+    const double m = mag_x(*this, edge, h, d);
+    return m + UeX(edge, d[0], d[1], d[2], d[3]);
 }
 
 double class_cube::dTy(int edge, double h) {
-    const edge_rec& e = edgesY[edge];
-    const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
-    const double l = e.len;
-    const double d1 = -l * h / surX[s1].S, d2 = l * h / surX[s2].S;
-    const double d3 = -l * h / surZ[s3].S, d4 = l * h / surZ[s4].S;
-    const double V1 = surX[s1].V, V2 = surX[s2].V, V3 = surZ[s3].V, V4 = surZ[s4].V;
-    return L1_x(s1, d1) + L1_z(s3, d3) + L1_x(s2, d2) + L1_z(s4, d4) + L2_x(s1, d1) +
-           L2_z(s3, d3) + L2_x(s2, d2) + L2_z(s4, d4) +
-           read_cmAx(s2, s1) * d1 * d2 * V1 * V2 / dt +
-           read_cmAz(s4, s3) * d3 * d4 * V3 * V4 / dt + UeY(edge, d1, d2, d3, d4);
+    double d[4];
+    const double m = mag_y(*this, edge, h, d);
+    return m + UeY(edge, d[0], d[1], d[2], d[3]);
 }
 
 void class_cube::update_dTz(int edge, double h, int sector) {
@@ -290,6 +338,57 @@ inline void keep_min(double v, int edge, double& m, int& e) {
     }
 }
 
+// The varied edges of one family in a sector: an index box, numbered i
+// fastest as the sector loop visits them, with the dissipation changes of
+// the +h and -h step of each edge and whether they are still valid.
+struct edge_set {
+    int i0, i1, j0, j1, k0, k1;
+    int ni = 0, nj = 0, nk = 0;
+    std::vector<double> up, un;
+    std::vector<unsigned char> ok;
+
+    void reset(int a0, int a1, int b0, int b1, int c0, int c1) {
+        i0 = a0, i1 = a1, j0 = b0, j1 = b1, k0 = c0, k1 = c1;
+        ni = std::max(0, i1 - i0 + 1);
+        nj = std::max(0, j1 - j0 + 1);
+        nk = std::max(0, k1 - k0 + 1);
+        const std::size_t n = static_cast<std::size_t>(ni) * nj * nk;
+        up.resize(n);
+        un.resize(n);
+        ok.assign(n, 0);
+    }
+    void invalidate(int i, int j, int k) {
+        if (i < i0 || i > i1 || j < j0 || j > j1 || k < k0 || k > k1) return;
+        ok[static_cast<std::size_t>(i - i0) + static_cast<std::size_t>(ni) * ((j - j0) + static_cast<std::size_t>(nj) * (k - k0))] = 0;
+    }
+};
+
+// Per worker: sized by the largest sector it has met, never shrunk.
+thread_local edge_set set_z, set_x, set_y;
+
+// A step changes the current of the edge's four cells and their stored U:
+// the dissipation change of every varied edge of those cells is stale.
+void invalidate_cell(int ci, int cj, int ck, const class_cube& c) {
+    if (ci < 0 || cj < 0 || ck < 0 || ci >= c.ncx || cj >= c.ncy || ck >= c.ncz) return;
+    for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b) {
+            set_z.invalidate(ci + a, cj + b, ck);
+            set_x.invalidate(ci, cj + a, ck + b);
+            set_y.invalidate(ci + a, cj, ck + b);
+        }
+}
+
+// Cells around an edge: Z-edge (i, j, k) touches cells (i-1..i, j-1..j, k),
+// X-edge (i, j-1..j, k-1..k), Y-edge (i-1..i, j, k-1..k).
+void invalidate_around(int family, const edge_rec& e, const class_cube& c) {
+    for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b) {
+            if (family == 2) invalidate_cell(e.i - a, e.j - b, e.k, c);
+            if (family == 0) invalidate_cell(e.i, e.j - a, e.k - b, c);
+            if (family == 1) invalidate_cell(e.i - a, e.j, e.k - b, c);
+        }
+}
+
 }  // namespace
 
 void class_cube::sector_iter(int sector) {
@@ -300,6 +399,9 @@ void class_cube::sector_iter(int sector) {
     const bool doz = ncz == 1 || cube == 1;
     const bool dox = ncx == 1 || cube == 1;
     const bool doy = ncy == 1 || cube == 1;
+    set_z.reset(b.i0 + 1, b.i1, b.j0 + a, b.j1 + bb, b.k0, doz ? b.k1 : b.k0 - 1);
+    set_x.reset(b.i0, b.i1, b.j0 + a, b.j1 + bb, b.k0 + 1, dox ? b.k1 : b.k0);
+    set_y.reset(b.i0 + 1, b.i1, b.j0, b.j1, b.k0 + 1, doy ? b.k1 : b.k0);
 
     // Candidates in the order of the choice: Z+, Z-, Y+, Y-, X+, X-.
     enum { zp, zn, yp, yn, xp, xn };
@@ -312,30 +414,58 @@ void class_cube::sector_iter(int sector) {
             m[c] = no_min;
             e[c] = -1;
         }
-        if (doz)
+        double dp[4], dn[4];
+        if (doz) {
+            std::size_t q = 0;
             for (int k = b.k0; k <= b.k1; ++k)
                 for (int j = b.j0 + a; j <= b.j1 + bb; ++j)
-                    for (int i = b.i0 + 1; i <= b.i1; ++i) {
+                    for (int i = b.i0 + 1; i <= b.i1; ++i, ++q) {
                         const int n = ijktonedgeZ(i, j, k);
-                        keep_min(dTz(n, htpz), n, m[zp], e[zp]);
-                        keep_min(dTz(n, htnz), n, m[zn], e[zn]);
+                        const double mp = mag_z(*this, n, htpz, dp);
+                        const double mn = mag_z(*this, n, htnz, dn);
+                        if (!set_z.ok[q]) {
+                            set_z.up[q] = UeZ(n, dp[0], dp[1], dp[2], dp[3]);
+                            set_z.un[q] = UeZ(n, dn[0], dn[1], dn[2], dn[3]);
+                            set_z.ok[q] = 1;
+                        }
+                        keep_min(mp + set_z.up[q], n, m[zp], e[zp]);
+                        keep_min(mn + set_z.un[q], n, m[zn], e[zn]);
                     }
-        if (dox)
+        }
+        if (dox) {
+            std::size_t q = 0;
             for (int k = b.k0 + 1; k <= b.k1; ++k)
                 for (int j = b.j0 + a; j <= b.j1 + bb; ++j)
-                    for (int i = b.i0; i <= b.i1; ++i) {
+                    for (int i = b.i0; i <= b.i1; ++i, ++q) {
                         const int n = ijktonedgeX(i, j, k);
-                        keep_min(dTx(n, htpx), n, m[xp], e[xp]);
-                        keep_min(dTx(n, htnx), n, m[xn], e[xn]);
+                        const double mp = mag_x(*this, n, htpx, dp);
+                        const double mn = mag_x(*this, n, htnx, dn);
+                        if (!set_x.ok[q]) {
+                            set_x.up[q] = UeX(n, dp[0], dp[1], dp[2], dp[3]);
+                            set_x.un[q] = UeX(n, dn[0], dn[1], dn[2], dn[3]);
+                            set_x.ok[q] = 1;
+                        }
+                        keep_min(mp + set_x.up[q], n, m[xp], e[xp]);
+                        keep_min(mn + set_x.un[q], n, m[xn], e[xn]);
                     }
-        if (doy)
+        }
+        if (doy) {
+            std::size_t q = 0;
             for (int k = b.k0 + 1; k <= b.k1; ++k)
                 for (int j = b.j0; j <= b.j1; ++j)
-                    for (int i = b.i0 + 1; i <= b.i1; ++i) {
+                    for (int i = b.i0 + 1; i <= b.i1; ++i, ++q) {
                         const int n = ijktonedgeY(i, j, k);
-                        keep_min(dTy(n, htpy), n, m[yp], e[yp]);
-                        keep_min(dTy(n, htny), n, m[yn], e[yn]);
+                        const double mp = mag_y(*this, n, htpy, dp);
+                        const double mn = mag_y(*this, n, htny, dn);
+                        if (!set_y.ok[q]) {
+                            set_y.up[q] = UeY(n, dp[0], dp[1], dp[2], dp[3]);
+                            set_y.un[q] = UeY(n, dn[0], dn[1], dn[2], dn[3]);
+                            set_y.ok[q] = 1;
+                        }
+                        keep_min(mp + set_y.up[q], n, m[yp], e[yp]);
+                        keep_min(mn + set_y.un[q], n, m[yn], e[yn]);
                     }
+        }
 
         // Only a strict winner below 0 is applied; a tie applies nothing.
         applied = false;
@@ -353,6 +483,9 @@ void class_cube::sector_iter(int sector) {
                 case xp: update_dTx(e[c], htpx, sector); break;
                 case xn: update_dTx(e[c], htnx, sector); break;
             }
+            if (c == zp || c == zn) invalidate_around(2, edgesZ[e[c]], *this);
+            if (c == xp || c == xn) invalidate_around(0, edgesX[e[c]], *this);
+            if (c == yp || c == yn) invalidate_around(1, edgesY[e[c]], *this);
             applied = true;
         }
         ++passes;

@@ -61,7 +61,8 @@ enum entry_no {
     E_Lx = 1, E_Llx = 2, E_Ly = 3, E_Lz = 4, E_matrix_mode = 5, E_ncxs = 6, E_ncxl = 7,
     E_ncy = 8, E_ncz = 9, E_ntapes = 10, E_nczt = 11, E_dtape = 13, E_dgap = 14, E_numA = 15,
     E_Bamode = 19, E_plane = 20, E_ncxp = 28, E_ncyp = 29, E_nczp = 30, E_mesh = 34,
-    E_rel = 35, E_nBdep = 36, E_nJcth = 37, E_nJcB = 38, E_symm = 39, E_cellvar = 43,
+    E_rel = 35, E_nBdep = 36, E_nJcth = 37, E_nJcB = 38, E_symm = 39, E_Ec = 40, E_Jc = 41,
+    E_Jol = 42, E_cellvar = 43, E_Jcpa = 46, E_Jcpe = 47, E_B0 = 48, E_N = 49,
     E_f = 52, E_f2 = 53, E_ns = 54, E_step = 55, E_tolJ = 56, E_shape = 57, E_threads = 58,
     E_nscx = 59, E_nscy = 60, E_nscz = 61, E_shiftx1 = 62, E_multipole = 68, E_nscxe = 69,
     E_nnear = 72, E_magnet = 73, E_magmove = 74, E_magarr = 86, E_magrot = 89
@@ -254,6 +255,29 @@ void class_cube::input(const std::string& path) {
                     "ntapes*(nczt+1)-1 = " + std::to_string(need) + " cells for the stack (shape = 4)");
         chk.require(dtape > 0, E_dtape, "a positive tape thickness (shape = 4)");
         chk.require(dgap > 0, E_dgap, "a positive gap (shape = 4)");
+    }
+    // The power law divides by Jc and by Ec's Jc: a zero critical current
+    // density gives infinite fields and a NaN loss in every such cell.
+    chk.require(Ec > 0, E_Ec, "a positive electric-field criterion in V/m");
+    chk.require(N > 0, E_N, "a positive power-law exponent");
+    if (rel == 4) {
+        chk.require(Jcpa > 0, E_Jcpa, "a positive critical current density (rel = 4)");
+        chk.require(Jcpe > 0, E_Jcpe, "a positive critical current density (rel = 4)");
+    }
+    chk.require(Jc > 0, E_Jc, "a positive critical current density in A/m2");
+    if (rel == 2) chk.require(B0 > 0, E_B0, "a positive field scale in T (rel = 2)");
+    {
+        // Linear-material cells carry Jc = Jol: it must be given, or follow
+        // from the resistivity of a strip of ncxl cells.
+        const bool linear = ncxl > 0 || shape == 1 || shape == 2 || (shape == 4 && ntapes > 1);
+        const int ncx_ = ncxs + ncxl;
+        const double rho_ = ncxl != 0 ? rhoff * lrho / ((Lx / ncx_) * ncxl) : 0;
+        const double Jol_ = (Jol == 0 && rho_ != 0) ? Ec / rho_ : Jol;
+        if (linear)
+            chk.require(Jol_ > 0, E_Jol,
+                        "a positive critical current density for the linear-material cells "
+                        "(shape " + std::to_string(shape) + ", ncxl " + std::to_string(ncxl) +
+                            "; 0 derives it only from rhoff, lrho and ncxl > 0)");
     }
     if (symm == 2) {
         // The mirror completion reflects about the centre cell: an axis needs

@@ -167,6 +167,9 @@ const bad_case k_bad[] = {
     {"symm 3", {{39, "3"}}, 39, "symm", "3"},
     {"matrix_mode 2", {{5, "2"}}, 5, "matrix_mode", "2"},
     {"shape 6", {{57, "6"}}, 57, "shape", "6"},
+    {"Jc zero", {{41, "0"}}, 41, "Jc", "0"},
+    {"Ec zero", {{40, "0"}}, 40, "Ec", "0"},
+    {"sphere without Jol", {{57, "1"}}, 42, "Jol", "0"},
     {"Bamode 3", {{19, "3"}}, 19, "Bamode", "3"},
     {"flag numA", {{15, "2"}}, 15, "numA", "2"},
     {"flag plane", {{20, "-1"}}, 20, "plane", "-1"},
@@ -282,7 +285,7 @@ TEST(Input, NoAmplitudeKeepsConfiguredDirection) {
 TEST(Input, OptionalEchoLinesAndArrays) {
     enter_scratch_dir();
     input_file in;
-    in.set(57, "4").set(10, "2").set(11, "2").set(9, "5");              // stack of two tapes
+    in.set(57, "4").set(42, "1e6").set(10, "2").set(11, "2").set(9, "5");              // stack of two tapes
     in.set(68, "1").set(69, "3").set(70, "2").set(71, "2");             // expansion sectors
     in.set(5, "1").set(20, "1").set(73, "1").set(35, "3").set(21, "1");  // full, box, magnet, table, current
     in.set(37, "4").set(38, "3");

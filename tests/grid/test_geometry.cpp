@@ -99,7 +99,7 @@ TEST(Numbering, SingleCellCounts) {
 
 TEST(Geometry, TapeStackNodePlanes) {
     input_file in;
-    in.set(57, "4").set(10, "2").set(11, "2").set(9, "5").set(13, "2e-6").set(14, "5e-7");
+    in.set(57, "4").set(42, "1e6").set(10, "2").set(11, "2").set(9, "5").set(13, "2e-6").set(14, "5e-7");
     auto c = configured(in);
     const double t = 2e-6, g = 5e-7;
     const double tol = k_pos_tol * 1e-5;  // the same few ulps, at micrometre lengths

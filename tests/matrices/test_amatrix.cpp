@@ -66,7 +66,7 @@ TEST(AMatrix, CompressedLayoutWarnsOnNonUniformGrids) {
         bool warns;
     };
     // Two tapes of one cell each: ncz = 2 * (1 + 1) - 1 = 3.
-    const entries stack = {{57, "4"}, {10, "2"}, {11, "1"}, {9, "3"}, {13, "1e-6"}};
+    const entries stack = {{57, "4"}, {10, "2"}, {11, "1"}, {9, "3"}, {13, "1e-6"}, {42, "1e6"}};
     entries uniform = stack, gapped = stack, full = stack;
     uniform.push_back({14, "1e-6"});
     gapped.push_back({14, "3e-6"});

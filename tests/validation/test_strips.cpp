@@ -11,13 +11,13 @@
 //  Transport current of amplitude Im (Norris, J. Phys. D 3, 489 (1970)):
 //      Q = (mu0 Ic^2 / pi) [(1-F) ln(1-F) + (1+F) ln(1+F) - F^2],  F = Im/Ic.
 //
-// Fair comparison: 61 cells across the width, thickness/width = 2.5e-4, and
-// n = 100 at a frequency that keeps the typical electric field (2 pi f Bm a
-// for a field, mu0 f Im for a current) at Ec, so that the power-law strip is
-// close to the critical state; 40 steps per cycle.
+// Fair comparison: at least 61 cells across the width, thickness/width =
+// 2.5e-4, and n = 100 at a frequency that keeps the typical electric field
+// (2 pi f Bm a for a field, mu0 f Im for a current) at Ec, so that the
+// power-law strip is close to the critical state.
 //
-// Field: the loss per unit length is Q(2L) - Q(L) of two strips 5 and 10
-// widths long with the same cells, so that what happens at the ends cancels.
+// Field (61 cells, 40 steps per cycle): the loss per unit length is
+// Q(2L) - Q(L) of two strips 5 and 10 widths long with the same cells, so that what happens at the ends cancels.
 // It is taken from the magnetisation loop, a global quantity. The cells are
 // 14 times longer than wide; the full matrix layout takes the first
 // neighbour along the strip in closed form, which the compressed layout does
@@ -27,7 +27,13 @@
 // periodically along it) and the loss per unit length is the E.J loss of its
 // middle half. The E.J loss needs the fine step of T: with n = 100 a current
 // density resolved to Jc/100 moves E = Ec (J/Jc)^n by up to a factor e, so
-// these runs refine to Jc/1000 (tolJ = 1e-4).
+// these runs refine to Jc/1000 (tolJ = 1e-4). Near Ic the flux-free core of
+// the tape is narrow and the induced currents of a short piece act on each
+// other less than in an endless tape: at F = 0.8 the loss came out 16 % low
+// with 61 cells across a piece one width long, 11 % low with 121 cells, and
+// 3 to 7 % low with 121 cells over two widths, at 40 or 20 steps per cycle.
+// The test takes 121 cells, two widths and 20 steps (+3.8 % at F = 0.5,
+// -6.9 % at F = 0.8).
 //
 // The 10 % tolerance covers the finite n, the time steps, the discrete step
 // of T and, for the current, the finite length over which the induced
@@ -49,7 +55,7 @@ constexpr double pi = 3.141592653589793;
 constexpr double mu0 = 4 * pi * 1e-7;
 constexpr double w = 0.004, d = 1e-6, Jc = 1e10, L = 10 * w;  // L: the longer strip
 constexpr double Ic = w * d * Jc;  // 40 A
-constexpr int ns = 40;
+constexpr int ns = 40;  // steps per cycle of the field runs
 
 input_file strip(double Ly, int ncy, const char* tolJ) {
     input_file in;
@@ -78,9 +84,9 @@ double loop_loss(const run_result& r) {
 }
 
 // Loss per cycle and unit length of the middle half of the strip, from the
-// per-cell loss power of data/output3Dz.txt integrated as the solver
-// integrates its totals: trapezoids over the steps with 0.25 < t/T <= 1.25.
-double middle_loss_per_length(double Ly, double f) {
+// per-cell loss power of data/output3Dz.txt, integrated by trapezoids over
+// one period.
+double middle_loss_per_length(double Ly, double f, int ns) {
     std::ifstream in("data/output3Dz.txt");
     std::map<int, double> power;  // step -> power of the middle cells [W]
     std::string line;
@@ -100,14 +106,12 @@ double middle_loss_per_length(double Ly, double f) {
         }
         if (std::fabs(y - Ly / 2) < Ly / 4) power[stepno] += loss;
     }
-    const double T = 1 / f, dt = T / ns;
-    double Q = 0, prev = 0;
-    for (int it = 1; it <= ns + ns / 4; ++it) {
-        const double r = dt * it / T;
-        const double p = (r >= 0.25 && r <= 1.25) ? power[it] : 0;
-        if (r > 0.25 && r <= 1.25) Q += dt * (p + prev) / 2;
-        prev = p;
-    }
+    // One full period after the first quarter, t/T = it/ns in (0.25, 1.25],
+    // tested in integers: in floating point t/T may land either side of 0.25.
+    const double dt = 1 / f / ns;
+    double Q = 0;
+    for (int it = 1; it <= ns + ns / 4; ++it)
+        if (4 * it > ns && 4 * it <= 5 * ns) Q += dt * (power[it] + power[it - 1]) / 2;
     return Q / (Ly / 2);
 }
 
@@ -154,14 +158,17 @@ class TapeWithCurrent : public testing::TestWithParam<double> {};
 TEST_P(TapeWithCurrent, LossMatchesCriticalState) {
     const double F = GetParam(), Im = F * Ic;
     const double f = 1e-4 / (mu0 * Im);  // mu0 f Im = Ec
-    input_file in = strip(w, 15, "0.0001");
+    const int nst = 20;
+    input_file in = strip(2 * w, 29, "0.0001");
+    in.set(6, "121").set(59, "9").set(62, "3").set(63, "6");
+    in.set(54, std::to_string(nst)).set(55, std::to_string(nst + nst / 4));
     in.set(57, "5").set(17, "0").set(21, std::to_string(Im)).set(52, std::to_string(f));
     in.set(39, "1");
     const run_result r = run_case(in);
     ASSERT_EQ(r.status, 0) << r.err;
-    const double Q = middle_loss_per_length(w, f), Qref = norris(F);
+    const double Q = middle_loss_per_length(2 * w, f, nst), Qref = norris(F);
     std::cout << "F = " << F << ": Q = " << Q << " J/m, closed form " << Qref << " J/m\n";
     EXPECT_LT(rel_diff(Q, Qref), 0.10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Validation, TapeWithCurrent, testing::Values(0.5));
+INSTANTIATE_TEST_SUITE_P(Validation, TapeWithCurrent, testing::Values(0.5, 0.8));

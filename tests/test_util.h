@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -92,6 +93,20 @@ inline std::vector<std::string> read_lines(const std::string& path) {
 // Relative difference, falling back to the absolute one where b is 0.
 inline double rel_diff(double a, double b) {
     return b == 0 ? std::fabs(a) : std::fabs(a - b) / std::fabs(b);
+}
+
+}  // namespace sc3d_test
+
+namespace sc3d_test {
+
+// Largest |a_i - b_i| relative to the largest |b_i| (absolute where b is 0).
+inline double worst_rel(const std::vector<double>& a, const std::vector<double>& b) {
+    double num = 0, den = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        num = std::max(num, std::fabs(a[i] - b[i]));
+        den = std::max(den, std::fabs(b[i]));
+    }
+    return den == 0 ? num : num / den;
 }
 
 }  // namespace sc3d_test

@@ -81,21 +81,38 @@ void magnet_ellint(double k, double& K, double& E) {
     E = gsl_sf_ellint_Ecomp(k, GSL_PREC_DOUBLE);
 }
 
+// Coordinates of a field point in the frame of a magnet: transverse u, v
+// (rho, phi) and axial w0 from the centre, with the loop spacing dl, the loop
+// current I and the loop radius a.
+struct magnet_frame {
+    double ca, sa, u, v, rho, phi, w0, dl, I, a;
+};
+
+static magnet_frame frame_of(const magnet_params& p, double x1, double y1, double z1, double x2,
+                             double y2, double z2, double alpha) {
+    magnet_frame f;
+    f.ca = std::cos(alpha);
+    f.sa = std::sin(alpha);
+    f.u = f.ca * (x2 - x1) + f.sa * (z2 - z1);
+    f.v = y2 - y1;
+    f.rho = std::sqrt(f.u * f.u + f.v * f.v);
+    f.phi = std::atan2(f.v, f.u);
+    f.w0 = f.ca * (z2 - z1) - f.sa * (x2 - x1);
+    f.dl = p.Lmag / p.nloops;
+    f.I = p.Mr * f.dl;
+    f.a = p.Dmag / 2;
+    return f;
+}
+
 // The loops sit at offsets z_i = (i + (1 - nloops)/2) * Lmag/nloops along the
 // magnet's own axis, so that a tilted magnet is the rotated upright one (an
 // offset applied along global z would fold the loops of a magnet lying on its
 // side into one plane). For alpha = 0 both readings agree.
 void magnet_A(const magnet_params& p, double x1, double y1, double z1, double x2, double y2,
               double z2, double alpha, double& Aphi, double& Ax, double& Ay, double& Az) {
-    const double ca = std::cos(alpha), sa = std::sin(alpha);
-    const double u = ca * (x2 - x1) + sa * (z2 - z1);
-    const double v = y2 - y1;
-    const double rho = std::sqrt(u * u + v * v);
-    const double phi = std::atan2(v, u);
-    const double w0 = ca * (z2 - z1) - sa * (x2 - x1);
-    const double dl = p.Lmag / p.nloops;
-    const double I = p.Mr * dl;
-    const double a = p.Dmag / 2;
+    const magnet_frame f = frame_of(p, x1, y1, z1, x2, y2, z2, alpha);
+    const double ca = f.ca, sa = f.sa, rho = f.rho, phi = f.phi, w0 = f.w0;
+    const double dl = f.dl, I = f.I, a = f.a;
 
     double A = 0;
     // On the axis every loop term is 0 * infinity; by symmetry the azimuthal
@@ -124,15 +141,9 @@ void magnet_A(const magnet_params& p, double x1, double y1, double z1, double x2
 // within half a cell of the axis, where it vanishes by symmetry.
 void magnet_B(const magnet_params& p, double x1, double y1, double z1, double x2, double y2,
               double z2, double alpha, double& Brho, double& Bx, double& By, double& Bz) {
-    const double ca = std::cos(alpha), sa = std::sin(alpha);
-    const double u = ca * (x2 - x1) + sa * (z2 - z1);
-    const double v = y2 - y1;
-    const double rho = std::sqrt(u * u + v * v);
-    const double phi = std::atan2(v, u);
-    const double w0 = ca * (z2 - z1) - sa * (x2 - x1);
-    const double dl = p.Lmag / p.nloops;
-    const double I = p.Mr * dl;
-    const double a = p.Dmag / 2;
+    const magnet_frame f = frame_of(p, x1, y1, z1, x2, y2, z2, alpha);
+    const double ca = f.ca, sa = f.sa, u = f.u, v = f.v, rho = f.rho, phi = f.phi, w0 = f.w0;
+    const double dl = f.dl, I = f.I, a = f.a;
     const double pre = p.mu0 / (4 * p.pi) * I;
     const double wire_w = p.cz / 2;
     const double wire_r = (p.cx > p.cy ? p.cx : p.cy) / 2;

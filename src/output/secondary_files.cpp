@@ -106,57 +106,39 @@ void class_cube::save_surface() {
 void class_cube::save_edge() {
     // The two axes across the edge come first and the axis along it last,
     // so each layer reads as a map of dT over the plane normal to the edges.
+    // Each file runs its layers along the edge's own axis `ax`, then the two
+    // axes across it in the order (b, c), innermost c.
     const char* const head =
         "#1\t2\t\t 3    4    5\n"
         "#n X[0] X[1] X[2] dT\n";
-    auto row = [](result_file& out, int n, const edge_rec& e, int a, int b, int c) {
-        out << n << '\t' << e.rc[a] << '\t' << e.rc[b] << '\t' << e.rc[c] << '\t' << e.dT << '\n';
+    auto write = [&](const std::string& path, const std::vector<edge_rec>& edges, int ax, int b,
+                     int cc, int ni, int nj, int nk, auto number) {
+        const int count[3] = {ni, nj, nk};
+        result_file out(path);
+        if (it == 1) out << head;
+        write_step_label(out, it);
+        int ijk[3];
+        for (ijk[ax] = 0; ijk[ax] < count[ax]; ++ijk[ax]) {
+            for (ijk[b] = 0; ijk[b] < count[b]; ++ijk[b])
+                for (ijk[cc] = 0; ijk[cc] < count[cc]; ++ijk[cc]) {
+                    const int n = number(ijk[0], ijk[1], ijk[2]);
+                    const edge_rec& e = edges[n];
+                    const int across0 = ax == 0 ? 1 : 0, across1 = ax == 2 ? 1 : 2;
+                    out << n << '\t' << e.rc[across0] << '\t' << e.rc[across1] << '\t'
+                        << e.rc[ax] << '\t' << e.dT << '\n';
+                }
+            out << "\n\n";
+        }
+        out.close();
     };
-    {
-        const std::string path = "data/output_dTz.txt";
-        result_file out(path);
-        if (it == 1) out << head;
-        write_step_label(out, it);
-        for (int k = 0; k < ncz; ++k) {
-            for (int j = 0; j <= ncy; ++j)
-                for (int i = 0; i <= ncx; ++i) {
-                    const int n = ijktonedgeZ(i, j, k);
-                    row(out, n, edgesZ[n], 0, 1, 2);
-                }
-            out << "\n\n";
-        }
-        out.close();
-    }
-    {
-        const std::string path = "data/output_dTx.txt";
-        result_file out(path);
-        if (it == 1) out << head;
-        write_step_label(out, it);
-        for (int i = 0; i < ncx; ++i) {
-            for (int k = 0; k <= ncz; ++k)
-                for (int j = 0; j <= ncy; ++j) {
-                    const int n = ijktonedgeX(i, j, k);
-                    row(out, n, edgesX[n], 1, 2, 0);
-                }
-            out << "\n\n";
-        }
-        out.close();
-    }
-    {
-        const std::string path = "data/output_dTy.txt";
-        result_file out(path);
-        if (it == 1) out << head;
-        write_step_label(out, it);
-        for (int j = 0; j < ncy; ++j) {
-            for (int k = 0; k <= ncz; ++k)
-                for (int i = 0; i <= ncx; ++i) {
-                    const int n = ijktonedgeY(i, j, k);
-                    row(out, n, edgesY[n], 0, 2, 1);
-                }
-            out << "\n\n";
-        }
-        out.close();
-    }
+    // Z-edges: layers z, then y, x innermost; X-edges: layers x, then z, y;
+    // Y-edges: layers y, then z, x.
+    write("data/output_dTz.txt", edgesZ, 2, 1, 0, ncx + 1, ncy + 1, ncz,
+          [this](int i, int j, int k) { return ijktonedgeZ(i, j, k); });
+    write("data/output_dTx.txt", edgesX, 0, 2, 1, ncx, ncy + 1, ncz + 1,
+          [this](int i, int j, int k) { return ijktonedgeX(i, j, k); });
+    write("data/output_dTy.txt", edgesY, 1, 2, 0, ncx + 1, ncy, ncz + 1,
+          [this](int i, int j, int k) { return ijktonedgeY(i, j, k); });
 }
 
 void class_cube::save_plane() {

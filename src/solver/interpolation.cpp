@@ -5,15 +5,26 @@
 
 #include "driver/class_cube.h"
 
+namespace {
+
+// The six faces of a cell: lower and upper along x, y and z.
+struct cell_faces {
+    const surface_rec &x0, &x1, &y0, &y1, &z0, &z1;
+};
+
+inline cell_faces faces_of(const class_cube& c, const cell_rec& r) {
+    const int i = r.i, j = r.j, k = r.k;
+    return {c.surX[c.ijktonsurX(i, j, k)], c.surX[c.ijktonsurX(i + 1, j, k)],
+            c.surY[c.ijktonsurY(i, j, k)], c.surY[c.ijktonsurY(i, j + 1, k)],
+            c.surZ[c.ijktonsurZ(i, j, k)], c.surZ[c.ijktonsurZ(i, j, k + 1)]};
+}
+
+}  // namespace
+
 void class_cube::interJ_cell(int c, double* J) const {
     const cell_rec& r = cells[c];
-    const int i = r.i, j = r.j, k = r.k;
-    const surface_rec& x0 = surX[ijktonsurX(i, j, k)];
-    const surface_rec& x1 = surX[ijktonsurX(i + 1, j, k)];
-    const surface_rec& y0 = surY[ijktonsurY(i, j, k)];
-    const surface_rec& y1 = surY[ijktonsurY(i, j + 1, k)];
-    const surface_rec& z0 = surZ[ijktonsurZ(i, j, k)];
-    const surface_rec& z1 = surZ[ijktonsurZ(i, j, k + 1)];
+    const cell_faces fc = faces_of(*this, r);
+    const surface_rec &x0 = fc.x0, &x1 = fc.x1, &y0 = fc.y0, &y1 = fc.y1, &z0 = fc.z0, &z1 = fc.z1;
     J[0] = 0.5 * (x0.J + x0.dJ + x1.J + x1.dJ);
     J[1] = 0.5 * (y0.J + y0.dJ + y1.J + y1.dJ);
     J[2] = 0.5 * (z0.J + z0.dJ + z1.J + z1.dJ);
@@ -23,11 +34,10 @@ void class_cube::interJ_cell(int c, double* J) const {
 }
 
 void class_cube::interJ0_cell(int c, double* J) const {
-    const cell_rec& r = cells[c];
-    const int i = r.i, j = r.j, k = r.k;
-    J[0] = 0.5 * (surX[ijktonsurX(i, j, k)].J + surX[ijktonsurX(i + 1, j, k)].J);
-    J[1] = 0.5 * (surY[ijktonsurY(i, j, k)].J + surY[ijktonsurY(i, j + 1, k)].J);
-    J[2] = 0.5 * (surZ[ijktonsurZ(i, j, k)].J + surZ[ijktonsurZ(i, j, k + 1)].J);
+    const cell_faces fc = faces_of(*this, cells[c]);
+    J[0] = 0.5 * (fc.x0.J + fc.x1.J);
+    J[1] = 0.5 * (fc.y0.J + fc.y1.J);
+    J[2] = 0.5 * (fc.z0.J + fc.z1.J);
 }
 
 double class_cube::interJs_cell(int c, int comp) const {
@@ -40,13 +50,8 @@ double class_cube::interJs_cell(int c, int comp) const {
 
 void class_cube::intercell_A(int c, double* A) const {
     const cell_rec& r = cells[c];
-    const int i = r.i, j = r.j, k = r.k;
-    const surface_rec& x0 = surX[ijktonsurX(i, j, k)];
-    const surface_rec& x1 = surX[ijktonsurX(i + 1, j, k)];
-    const surface_rec& y0 = surY[ijktonsurY(i, j, k)];
-    const surface_rec& y1 = surY[ijktonsurY(i, j + 1, k)];
-    const surface_rec& z0 = surZ[ijktonsurZ(i, j, k)];
-    const surface_rec& z1 = surZ[ijktonsurZ(i, j, k + 1)];
+    const cell_faces fc = faces_of(*this, r);
+    const surface_rec &x0 = fc.x0, &x1 = fc.x1, &y0 = fc.y0, &y1 = fc.y1, &z0 = fc.z0, &z1 = fc.z1;
     A[0] = 0.5 * (x0.Aa + x0.dAa + x1.Aa + x1.dAa);
     A[1] = 0.5 * (y0.Aa + y0.dAa + y1.Aa + y1.dAa);
     A[2] = 0.5 * (z0.Aa + z0.dAa + z1.Aa + z1.dAa);

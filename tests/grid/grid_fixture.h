@@ -4,6 +4,7 @@
 #pragma once
 
 #include "driver/class_cube.h"
+#include "state_util.h"
 
 namespace sc3d_test {
 
@@ -42,14 +43,6 @@ inline void hand_grid(class_cube& c, int nx, int ny, int nz, double Lx, double L
     c.surY.assign(c.nsury, surface_rec{});
     c.surZ.assign(c.nsurz, surface_rec{});
     c.cells.assign(c.ncells, cell_rec{});
-}
-
-// Runs the four geometry writers in the order of the run (needs data/).
-inline void build_geometry(class_cube& c) {
-    c.save_nodes();
-    c.save_edges();
-    c.save_cells();
-    c.save_surfaces();
 }
 
 }  // namespace sc3d_test

@@ -13,17 +13,7 @@ using namespace sc3d_test;
 
 namespace {
 
-// Reads a configuration in a fresh scratch directory and builds the grid.
-std::unique_ptr<class_cube> configured(const input_file& in) {
-    enter_scratch_dir();
-    in.write("input.txt");
-    auto c = std::make_unique<class_cube>();
-    testing::internal::CaptureStdout();
-    c->input();
-    build_geometry(*c);
-    testing::internal::GetCapturedStdout();
-    return c;
-}
+std::unique_ptr<class_cube> configured(const input_file& in) { return geometry_state(in); }
 
 // Coordinates are sums and products of a few exactly given lengths: a few
 // units in the last place.

@@ -14,16 +14,7 @@ using namespace sc3d_test;
 
 namespace {
 
-std::unique_ptr<class_cube> configured(const input_file& in) {
-    enter_scratch_dir();
-    in.write("input.txt");
-    auto c = std::make_unique<class_cube>();
-    testing::internal::CaptureStdout();
-    c->input();
-    build_geometry(*c);
-    testing::internal::GetCapturedStdout();
-    return c;
-}
+std::unique_ptr<class_cube> configured(const input_file& in) { return geometry_state(in); }
 
 struct pattern_case {
     const char* name;

@@ -12,6 +12,7 @@
 
 #include "driver/class_cube.h"
 #include "kernels/magnet.h"
+#include "state_util.h"
 #include "test_util.h"
 
 namespace {
@@ -233,17 +234,7 @@ std::unique_ptr<class_cube> magnet_state(const std::vector<std::pair<int, std::s
     sc3d_test::input_file f;
     f.set(73, "1");
     for (const auto& e : set) f.set(e.first, e.second);
-    sc3d_test::enter_scratch_dir();
-    f.write("input.txt");
-    auto c = std::make_unique<class_cube>();
-    testing::internal::CaptureStdout();
-    c->input("input.txt");
-    c->save_nodes();
-    c->save_edges();
-    c->save_cells();
-    c->save_surfaces();
-    testing::internal::GetCapturedStdout();
-    return c;
+    return sc3d_test::geometry_state(f);
 }
 
 // magrot = 1: the magnet is there before the first step, so step 1 sees no

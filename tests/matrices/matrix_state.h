@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/class_cube.h"
+#include "state_util.h"
 #include "test_util.h"
 
 namespace sc3d_matrix_test {
@@ -22,26 +23,17 @@ using entries = std::vector<std::pair<int, std::string>>;
 inline std::unique_ptr<class_mcube> make_state(const entries& set) {
     sc3d_test::input_file in;
     for (const auto& e : set) in.set(e.first, e.second);
-    sc3d_test::enter_scratch_dir();
-    in.write("input.txt");
-    auto c = std::make_unique<class_mcube>();
-    testing::internal::CaptureStdout();
-    try {
-        c->input("input.txt");
-        c->save_nodes();
-        c->save_edges();
-        c->save_cells();
-        c->save_surfaces();
-    } catch (...) {
-        testing::internal::GetCapturedStdout();
-        throw;
-    }
-    testing::internal::GetCapturedStdout();
-    return c;
+    return sc3d_test::geometry_state(in);
 }
 
 inline std::vector<surface_rec>& family(class_cube& c, int d) {
     return d == 0 ? c.surX : (d == 1 ? c.surY : c.surZ);
+}
+
+inline std::vector<double> dA_of(class_cube& c, int d) {
+    std::vector<double> v;
+    for (const surface_rec& s : family(c, d)) v.push_back(s.dA);
+    return v;
 }
 
 inline double read_A(const class_cube& c, int d, int a, int b) {

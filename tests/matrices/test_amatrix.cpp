@@ -12,27 +12,14 @@
 #include "matrices/matrix_state.h"
 
 using sc3d_matrix_test::entries;
+using sc3d_matrix_test::dA_of;
 using sc3d_matrix_test::family;
+using sc3d_test::worst_rel;
 using sc3d_matrix_test::make_state;
 using sc3d_matrix_test::read_A;
 
 namespace {
 
-// Largest |a_i - b_i| over a family, relative to the largest |b_i|.
-double worst_rel(const std::vector<double>& a, const std::vector<double>& b) {
-    double num = 0, den = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        num = std::max(num, std::fabs(a[i] - b[i]));
-        den = std::max(den, std::fabs(b[i]));
-    }
-    return den == 0 ? num : num / den;
-}
-
-std::vector<double> dA_of(class_cube& c, int d) {
-    std::vector<double> v;
-    for (const surface_rec& s : family(c, d)) v.push_back(s.dA);
-    return v;
-}
 
 }  // namespace
 

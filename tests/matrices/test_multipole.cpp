@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "driver/class_cube.h"
+#include "matrices/matrix_state.h"
 #include "test_util.h"
 
 namespace {
 
-using entries = std::vector<std::pair<int, std::string>>;
+using sc3d_matrix_test::dA_of;
+using sc3d_matrix_test::entries;
+using sc3d_matrix_test::family;
+using sc3d_test::worst_rel;
 
 // A state after the whole set-up of the far field, built in a scratch
 // directory. Entries: 6 ncxs, 8 ncy, 9 ncz, 68 multipole, 69-71 block size,
@@ -24,15 +28,8 @@ std::unique_ptr<class_mcube> build(const entries& set) {
     sc3d_test::input_file f;
     f.set(68, "1");
     for (const auto& e : set) f.set(e.first, e.second);
-    sc3d_test::enter_scratch_dir();
-    f.write("input.txt");
-    auto c = std::make_unique<class_mcube>();
+    auto c = sc3d_test::geometry_state(f);
     testing::internal::CaptureStdout();
-    c->input("input.txt");
-    c->save_nodes();
-    c->save_edges();
-    c->save_cells();
-    c->save_surfaces();
     c->save_matrix();
     c->ne_range();
     c->save_sectors();
@@ -45,9 +42,6 @@ std::unique_ptr<class_mcube> build(const entries& set) {
     return c;
 }
 
-std::vector<surface_rec>& family(class_cube& c, int d) {
-    return d == 0 ? c.surX : (d == 1 ? c.surY : c.surZ);
-}
 const std::vector<std::vector<int>>& lists(const class_cube& c, int d) {
     return d == 0 ? c.rijkX : (d == 1 ? c.rijkY : c.rijkZ);
 }
@@ -60,21 +54,6 @@ void fill_dJ(class_cube& c) {
             s.dJ = 1e6 * (std::sin(1.3 * s.i + 0.7 * s.j + d) + 0.5 * std::cos(0.9 * s.k - s.j));
 }
 
-std::vector<double> dA_of(class_cube& c, int d) {
-    std::vector<double> v;
-    for (const surface_rec& s : family(c, d)) v.push_back(s.dA);
-    return v;
-}
-
-// Largest |a - b| relative to the largest |b|.
-double worst_rel(const std::vector<double>& a, const std::vector<double>& b) {
-    double num = 0, den = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        num = std::max(num, std::fabs(a[i] - b[i]));
-        den = std::max(den, std::fabs(b[i]));
-    }
-    return den == 0 ? num : num / den;
-}
 
 }  // namespace
 

@@ -5,20 +5,14 @@
 #include <memory>
 
 #include "driver/class_cube.h"
+#include "state_util.h"
 #include "test_util.h"
 
 namespace sc3d_solver_test {
 
 inline std::unique_ptr<class_mcube> build_state(const sc3d_test::input_file& in,
                                                 bool matrices) {
-    sc3d_test::enter_scratch_dir();
-    in.write("input.txt");
-    auto c = std::make_unique<class_mcube>();
-    c->input("input.txt");
-    c->save_nodes();
-    c->save_edges();
-    c->save_cells();
-    c->save_surfaces();
+    auto c = sc3d_test::geometry_state(in);
     if (matrices) c->save_matrix();
     return c;
 }

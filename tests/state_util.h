@@ -1,0 +1,40 @@
+// A state set up the way the run sets it up, for the tests of the
+// subsystems that need filled grid records.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "driver/class_cube.h"
+#include "test_util.h"
+
+namespace sc3d_test {
+
+// Runs the four geometry writers in the order of the run (needs data/).
+inline void build_geometry(class_cube& c) {
+    c.save_nodes();
+    c.save_edges();
+    c.save_cells();
+    c.save_surfaces();
+}
+
+// Reads `in` in a fresh scratch directory and builds the grid records, with
+// the console output swallowed (also when the configuration is refused).
+inline std::unique_ptr<class_mcube> geometry_state(const input_file& in) {
+    enter_scratch_dir();
+    in.write("input.txt");
+    auto c = std::make_unique<class_mcube>();
+    testing::internal::CaptureStdout();
+    try {
+        c->input("input.txt");
+        build_geometry(*c);
+    } catch (...) {
+        testing::internal::GetCapturedStdout();
+        throw;
+    }
+    testing::internal::GetCapturedStdout();
+    return c;
+}
+
+}  // namespace sc3d_test

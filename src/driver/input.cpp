@@ -25,17 +25,17 @@ namespace {
 // is set, and it fixes the type the value must parse as.
 struct entry_def {
     const char* name;
-    int class_cube::*ip;
-    double class_cube::*dp;
+    int config::*ip;
+    double config::*dp;
 };
 
-#define IENT(f) {#f, &class_cube::f, nullptr}
-#define DENT(f) {#f, nullptr, &class_cube::f}
+#define IENT(f) {#f, &config::f, nullptr}
+#define DENT(f) {#f, nullptr, &config::f}
 
 const entry_def k_entries[89] = {
     DENT(Lx),        DENT(Llx),      DENT(Ly),       DENT(Lz),       IENT(matrix_mode),
     IENT(ncxs),      IENT(ncxl),     IENT(ncy),      IENT(ncz),      IENT(ntapes),
-    IENT(nczt),      {"unused", &class_cube::unused12, nullptr},     DENT(dtape),
+    IENT(nczt),      {"unused", &config::unused12, nullptr},     DENT(dtape),
     DENT(dgap),      IENT(numA),     DENT(tolA),     DENT(Bamax),    DENT(Bamax2),
     IENT(Bamode),    IENT(plane),    DENT(Ismax),    DENT(xplane),   DENT(yplane),
     DENT(zplane),    DENT(Lxp),      DENT(Lyp),      DENT(Lzp),      IENT(ncxp),
@@ -51,7 +51,7 @@ const entry_def k_entries[89] = {
     IENT(magmove),   DENT(Br),       DENT(Lmag),     DENT(Dmag),     DENT(nloops),
     DENT(xm1),       DENT(xm2),      DENT(Rm),       DENT(xm0),      DENT(gapm),
     DENT(angm0),     IENT(nmag),     IENT(magarr),   DENT(dym),
-    {"unused", &class_cube::unused88, nullptr},      IENT(magrot)};
+    {"unused", &config::unused88, nullptr},      IENT(magrot)};
 
 #undef IENT
 #undef DENT
@@ -160,16 +160,17 @@ void class_cube::input(const std::string& path) {
     for (int e = 0; e < 89; ++e) text[e] = tok[2 * e + 1];
     const checker chk(path, text);
 
+    config& cfg = *this;
     for (int e = 1; e <= 89; ++e) {
         const entry_def& d = k_entries[e - 1];
         if (d.ip) {
             int v = 0;
             chk.require(parse_int(text[e - 1], v), e, "an integer (written without a decimal point)");
-            this->*d.ip = v;
+            cfg.*d.ip = v;
         } else {
             double v = 0;
             chk.require(parse_real(text[e - 1], v), e, "a finite real number");
-            this->*d.dp = v;
+            cfg.*d.dp = v;
         }
     }
 
@@ -227,11 +228,11 @@ void class_cube::input(const std::string& path) {
     chk.require(nscz >= 1, E_nscz, "a positive sector size in cells");
     // A negative shift would place sector ranges at negative cell indices.
     for (int e = E_shiftx1; e < E_shiftx1 + 6; ++e)
-        chk.require(this->*k_entries[e - 1].ip >= 0, e, "a shift of 0 or more cells");
+        chk.require(cfg.*k_entries[e - 1].ip >= 0, e, "a shift of 0 or more cells");
     chk.require(is_flag(multipole), E_multipole, "0 or 1");
     if (multipole == 1) {
         for (int e = E_nscxe; e < E_nscxe + 3; ++e)
-            chk.require(this->*k_entries[e - 1].ip >= 1, e,
+            chk.require(cfg.*k_entries[e - 1].ip >= 1, e,
                         "a positive expansion-sector size (multipole = 1)");
         chk.require(nnear >= 0, E_nnear, "a near range of 0 or more (multipole = 1)");
     }
@@ -272,7 +273,7 @@ void class_cube::input(const std::string& path) {
         const bool linear = ncxl > 0 || shape == 1 || shape == 2 || (shape == 4 && ntapes > 1);
         const int ncx_ = ncxs + ncxl;
         const double rho_ = ncxl != 0 ? rhoff * lrho / ((Lx / ncx_) * ncxl) : 0;
-        const double Jol_ = (Jol == 0 && rho_ != 0) ? Ec / rho_ : Jol;
+        const double Jol_ = (config::Jol == 0 && rho_ != 0) ? Ec / rho_ : config::Jol;
         if (linear)
             chk.require(Jol_ > 0, E_Jol,
                         "a positive critical current density for the linear-material cells "
@@ -292,6 +293,10 @@ void class_cube::input(const std::string& path) {
     }
 
     // ---- derived values, in dependency order ----
+    // The run starts from the configured waveform; the pulse waveform
+    // switches these to its second field during the run.
+    Bamax = config::Bamax;
+    thetaBa = config::thetaBa;
     pi = 3.141592653589793;
     eps0 = 8.85418781762e-12;
     mu0 = 4 * pi * 1e-7;
@@ -433,6 +438,7 @@ void class_cube::input(const std::string& path) {
     if (ncxl != 0) rho = rhoff * lrho / (cx * ncxl);
     // The linear material reaches Ec at Jol, so a power law of exponent
     // Nl = 1 is Ohm's law with resistivity rho.
+    Jol = config::Jol;
     if (Jol == 0 && rho != 0) Jol = Ec / rho;
 
     // Applied-field direction; the run itself starts without applied field.

@@ -1,0 +1,93 @@
+// Error types and the entity records of the grid.
+//
+// A record carries an entity's geometry (fixed after set-up) beside its
+// state: the edge potential T and the surface current J are what a time step
+// commits; dT, dJ, dA, dAa, dAs are the increments of the step in progress.
+#pragma once
+
+#include <stdexcept>
+
+// A configuration or input error: reported as one line and exit status 2.
+struct config_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A failure to write or read a data file: reported as one line, exit status 1.
+struct io_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct node_rec {
+    int i, j, k;
+    double rc[3];
+    double rec[3];
+};
+
+struct edge_rec {
+    int i, j, k;
+    int sur[4];
+    int cell[4];
+    int mirror[7];
+    double rc[3];
+    double rec[3];
+    double len;
+    double T, dT, dT0;
+};
+
+// The expansion-sector near lists and distance tables (rijk, dis3, disx,
+// disy, disz) are kept outside the record, in `operators`, because all
+// surfaces of one expansion sector share them or they are large.
+struct surface_rec {
+    int i, j, k;
+    int edge[4];
+    int mirror[7];
+    int sadr[3];
+    int nrijk;
+    double X[3];
+    double rec[3];
+    double size[3];
+    double S;
+    double J, dJ, Jn;
+    double V;
+    double Aa, dAa, dA;
+    double us;
+    double Is, dIs;
+    double dAs;
+};
+
+struct cell_rec {
+    int i, j, k;
+    double rc[3];
+    double rec[3];
+    double size[3];
+    double vol;
+    double J[3];
+    double eJ[3];
+    double loss;
+    double B_J[3];
+    double B[3];
+    double theta;
+    double pB[3];
+    double A_a[3];
+    double Jc;
+    double Jcpar;
+    double N;
+    double T[3];
+    double m[3];
+    double U;
+    double E[3];
+    double Js[3];
+};
+
+struct esector_rec {
+    int i, j, k;
+    double J[3];
+    double rcX[3], rcY[3], rcZ[3];
+    double vol[3];
+    double PX[3], PY[3], PZ[3];
+};
+
+// One entry of the measured Jc(B, theta) table.
+struct jcb_entry {
+    double pos, B, theta, Jc, n;
+};

@@ -1,0 +1,51 @@
+// What a run is handed from outside the configuration: where its results go,
+// where its console lines go, and the options of the command line.
+#pragma once
+
+#include <iostream>
+#include <ostream>
+#include <string>
+
+enum class verbosity { quiet = 0, normal = 1, verbose = 2 };
+
+// The console sink. info() carries the progress of the run (the set-up echo,
+// the per-step and per-iteration lines, the loss summary); detail() carries
+// what only a developer wants to read; warn() the warnings, whatever the
+// level. A silenced level writes to a stream without a buffer, which drops
+// the text.
+class console {
+public:
+    console() = default;
+    console(std::ostream& out, std::ostream& err, verbosity level)
+        : out_(&out), err_(&err), level_(level) {}
+
+    std::ostream& info() const { return level_ >= verbosity::normal ? *out_ : silent(); }
+    std::ostream& detail() const { return level_ >= verbosity::verbose ? *out_ : silent(); }
+    std::ostream& warn() const { return *err_; }
+    verbosity level() const { return level_; }
+
+private:
+    static std::ostream& silent() {
+        static std::ostream none(nullptr);
+        return none;
+    }
+
+    std::ostream* out_ = &std::cout;
+    std::ostream* err_ = &std::cerr;
+    verbosity level_ = verbosity::normal;
+};
+
+struct run_options {
+    // The reference method: the sums and estimators whose results are fixed
+    // by the examples' files. Today every method is the reference one.
+    bool reference = false;
+};
+
+struct run_context {
+    std::string data_dir = "data";  // the result folder, relative to the working directory
+    console con;
+    run_options options;
+
+    // Path of the result file `name` inside the data folder.
+    std::string data_path(const std::string& name) const { return data_dir + "/" + name; }
+};

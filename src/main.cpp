@@ -4,11 +4,23 @@
 #include <exception>
 #include <iostream>
 
+#include "driver/command_line.h"
 #include "driver/run.h"
 
-int main() {
+int main(int argc, char** argv) {
+    command_line cl;
     try {
-        return sc3d_run();
+        cl = parse_command_line(argc, argv);
+    } catch (const usage_error& e) {
+        std::fprintf(stderr, "sc3d: %s\n%s", e.what(), usage_text().c_str());
+        return 64;
+    }
+    if (cl.help) {
+        std::cout << usage_text();
+        return 0;
+    }
+    try {
+        return sc3d_run(cl.context);
     } catch (const config_error& e) {
         std::cout.flush();
         std::fprintf(stderr, "sc3d: %s\n", e.what());

@@ -26,7 +26,7 @@ void field_vector(double amp, double theta_deg, double phi_deg, double pi, doubl
 void class_cube::set_Ba(int it_) {
     it = it_;
     vec_cpy(Bap, Ba);
-    std::cout << "time step " << it << "\n";
+    ctx.con.info() << "time step " << it << "\n";
 
     if (Bamode == 0) {
         t = it * dt;
@@ -81,7 +81,7 @@ void class_cube::set_Ba(int it_) {
 
     field_vector(Bat, thetaBa, phiBa, pi, Ba);
     vec_subs2(Ba, Bap, dBa);
-    std::cout << " Ba " << Ba[0] * 1000 << " " << Ba[1] * 1000 << " " << Ba[2] * 1000
+    ctx.con.info() << " Ba " << Ba[0] * 1000 << " " << Ba[1] * 1000 << " " << Ba[2] * 1000
               << "[mT]  dBa " << dBa[0] * 1000 << " " << dBa[1] * 1000 << " " << dBa[2] * 1000
               << " [mT]\n";
 }
@@ -89,12 +89,12 @@ void class_cube::set_Ba(int it_) {
 void class_cube::set_Is(int it_) {
     it = it_;
     Isp = Is;
-    if (Bamax == 0) std::cout << "time step " << it << "\n";
+    if (Bamax == 0) ctx.con.info() << "time step " << it << "\n";
     t = it * dt;
     tp = (it - 1) * dt;
     Is = Ismax * std::sin(2 * pi * f * t);
     dIs = Is - Isp;
-    std::cout << "Is " << Is << " [A] dI " << dIs << " [A]\n";
+    ctx.con.info() << "Is " << Is << " [A] dI " << dIs << " [A]\n";
 }
 
 void class_cube::time_variable() {
@@ -210,11 +210,11 @@ void class_cube::set_Jc(int it_) {
         htny = c * n;
     }
 
-    std::cout << "minJc " << minJc << "\n";
-    std::cout << "htpz " << htpz << "\n";
-    std::cout << "htnz " << htnz << std::endl;
-    std::cout << "htpx " << htpx << "\n";
-    std::cout << "htnx " << htnx << std::endl;
-    std::cout << "htpy " << htpy << "\n";
-    std::cout << "htny " << htny << std::endl;
+    ctx.con.info() << "minJc " << minJc << "\n";
+    ctx.con.info() << "htpz " << htpz << "\n";
+    ctx.con.info() << "htnz " << htnz << std::endl;
+    ctx.con.info() << "htpx " << htpx << "\n";
+    ctx.con.info() << "htnx " << htnx << std::endl;
+    ctx.con.info() << "htpy " << htpy << "\n";
+    ctx.con.info() << "htny " << htny << std::endl;
 }

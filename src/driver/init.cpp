@@ -7,7 +7,7 @@
 
 void class_mcube::init() {
     const std::time_t a = std::time(nullptr);
-    std::cout << "Range of sectors:\n" << "sec i  j  k \n";
+    ctx.con.info() << "Range of sectors:\n" << "sec i  j  k \n";
     for (int g = 0; g < ngroups; ++g) {
         nrange(g);
         nrange_db(g);
@@ -26,5 +26,5 @@ void class_mcube::init() {
         matrix_snA();
     }
     const std::time_t b = std::time(nullptr);
-    std::cout << "Time: " << std::difftime(b, a) << " sec\n\n";
+    ctx.con.info() << "Time: " << std::difftime(b, a) << " sec\n\n";
 }

@@ -463,7 +463,7 @@ void class_cube::input(const std::string& path) {
 }
 
 void class_cube::echo_input() const {
-    std::ostream& o = std::cout;
+    std::ostream& o = ctx.con.info();
     o << "ncx: " << ncx << "\n" << "ncy: " << ncy << "\n" << "ncz: " << ncz << "\n";
     o << "cx " << cx * 1000 << " mm\n" << "cy " << cy * 1000 << " mm\n" << "cz " << cz * 1000 << " mm\n";
     o << "nscx " << nscx << "\n" << "nscy " << nscy << "\n" << "nscz " << nscz << "\n";
@@ -487,32 +487,26 @@ void class_cube::echo_input() const {
 
 void class_cube::clear_files() {
     static const char* const files[] = {
-        "data/nodes.txt",         "data/edgesX.txt",       "data/edgesY.txt",
-        "data/edgesZ.txt",        "data/surfaces_X.txt",   "data/surfaces_Y.txt",
-        "data/surfaces_Z.txt",    "data/cells.txt",        "data/output_Jx.txt",
-        "data/output_Jy.txt",     "data/output_Jz.txt",    "data/loss.txt",
-        "data/output3Dx.txt",     "data/output3Dy.txt",    "data/output3Dz.txt",
-        "data/cross_sectionX.txt", "data/cross_sectionY.txt", "data/Tz.txt",
-        "data/output_dTz.txt",    "data/output_dTx.txt",   "data/output_dTy.txt",
-        "data/outputAV.txt",      "data/output_cmAx.txt",  "data/output_cmAy.txt",
-        "data/output_cmAxy.txt",  "data/output_cmAz.txt",  "data/output_plane.txt",
-        "data/data_x.txt",        "data/data_z.txt",       "data/data_y.txt",
-        "data/data_polar.txt"};
-    static const char* const flux_pump[] = {"data/Flux_Pump.txt", "data/Flux_Pump_Line.txt",
-                                            "data/Flux_Pump_Accu.txt"};
-    for (const char* p : files) {
-        std::ofstream out = open_out(p, false);
-        close_out(out, p);
-    }
+        "nodes.txt", "edgesX.txt", "edgesY.txt", "edgesZ.txt", "surfaces_X.txt",
+        "surfaces_Y.txt", "surfaces_Z.txt", "cells.txt", "output_Jx.txt", "output_Jy.txt",
+        "output_Jz.txt", "loss.txt", "output3Dx.txt", "output3Dy.txt", "output3Dz.txt",
+        "cross_sectionX.txt", "cross_sectionY.txt", "Tz.txt", "output_dTz.txt",
+        "output_dTx.txt", "output_dTy.txt", "outputAV.txt", "output_cmAx.txt",
+        "output_cmAy.txt", "output_cmAxy.txt", "output_cmAz.txt", "output_plane.txt",
+        "data_x.txt", "data_z.txt", "data_y.txt", "data_polar.txt"};
+    static const char* const flux_pump[] = {"Flux_Pump.txt", "Flux_Pump_Line.txt", "Flux_Pump_Accu.txt"};
+    auto empty = [this](const char* name) {
+        const std::string path = ctx.data_path(name);
+        std::ofstream out = open_out(path, false);
+        close_out(out, path);
+    };
+    for (const char* p : files) empty(p);
     if (magnet == 1)
-        for (const char* p : flux_pump) {
-            std::ofstream out = open_out(p, false);
-            close_out(out, p);
-        }
+        for (const char* p : flux_pump) empty(p);
 }
 
 void class_cube::save_par() {
-    const std::string path = "data/par_plot.plt";
+    const std::string path = ctx.data_path("par_plot.plt");
     std::ofstream o = open_out(path, false);
     o << "x= " << Lx << "\n" << "y= " << Ly << "\n" << "z= " << Lz << "\n";
     o << "ncx= " << ncx << "\n" << "ncy= " << ncy << "\n" << "ncz= " << ncz << "\n";

@@ -8,20 +8,22 @@
 #include <iostream>
 #include <memory>
 
-int sc3d_run() {
+int sc3d_run(const run_context& ctx) {
     // The state object is large (record arrays, matrices): keep it on the heap.
     auto cube = std::make_unique<class_mcube>();
     class_mcube& c = *cube;
+    c.ctx = ctx;
+    std::ostream& con = c.ctx.con.info();
 
     // The configuration is read and checked before any file is touched, so a
     // bad input.txt never destroys the results of an earlier run.
     c.input();
 
-    if (mkdir("data", 0777) != 0 && errno != EEXIST)
-        throw io_error(std::string("cannot create directory data: ") + std::strerror(errno));
+    if (mkdir(ctx.data_dir.c_str(), 0777) != 0 && errno != EEXIST)
+        throw io_error("cannot create directory " + ctx.data_dir + ": " + std::strerror(errno));
 
     std::time_t start = std::time(nullptr);
-    std::cout << "\nTime start: " << std::asctime(std::localtime(&start)) << "\n";
+    con << "\nTime start: " << std::asctime(std::localtime(&start)) << "\n";
 
     c.clear_files();
     c.echo_input();  // the second reading of the configuration gives the same state
@@ -33,14 +35,14 @@ int sc3d_run() {
 
     c.save_matrix();
     std::time_t middle = std::time(nullptr);
-    std::cout << "Time: " << std::difftime(middle, start) << " sec\n\n";
+    con << "Time: " << std::difftime(middle, start) << " sec\n\n";
 
     c.init();
     c.cycle_dt();
 
     std::time_t end1 = std::time(nullptr);
     double el = std::difftime(end1, start);
-    std::cout << "Time: " << el << " sec(" << el / 3600 << " h)\n";
-    std::cout.flush();
+    con << "Time: " << el << " sec(" << el / 3600 << " h)\n";
+    con.flush();
     return 0;
 }

@@ -3,7 +3,7 @@
 
 #include "driver/class_cube.h"
 
-// Runs the program in the current directory; returns the exit status.
-// Throws config_error for an unusable configuration and io_error when a
-// result file cannot be written.
-int sc3d_run();
+// Runs the program in the current directory with the results in the data
+// folder of `ctx`; returns the exit status. Throws config_error for an
+// unusable configuration and io_error when a result file cannot be written.
+int sc3d_run(const run_context& ctx = run_context{});

@@ -108,7 +108,7 @@ void class_mcube::cycle_dt() {
         iter = 0;
         if (Bamax != 0) set_Ba(it);
         if (Ismax != 0) set_Is(it);
-        std::cout << "Time step: " << it << "\n";
+        ctx.con.info() << "Time step: " << it << "\n";
         time_variable();
         if (magnet != 0) set_Magnet();
         set_Jc(it);
@@ -158,7 +158,7 @@ void class_mcube::cycle_dt() {
                     if (l - 0.01 < 0) {
                         l = 0;
                         if (!l_warned) {
-                            std::cerr << "sc3d: warning: relaxation factor held at 0 in time step "
+                            ctx.con.warn() << "sc3d: warning: relaxation factor held at 0 in time step "
                                       << it << ", level " << iter + 1 << "\n";
                             l_warned = true;
                         }
@@ -184,12 +184,12 @@ void class_mcube::cycle_dt() {
                     }
                 }
 
-                std::cout << " max " << max << " maxl " << maxl << " pmax " << pmax
+                ctx.con.info() << " max " << max << " maxl " << maxl << " pmax " << pmax
                           << "   changed " << changed << " h " << h << " l " << l << " " << damped
                           << "   Minimi: " << iter_s << "s cal_dA: " << a_ms << "ms B " << b_ms
                           << " ms\n";
                 if (count - 1 >= max_iterations && max > h + h / 50) {
-                    std::cerr << "sc3d: warning: time step " << it << ", level " << iter + 1
+                    ctx.con.warn() << "sc3d: warning: time step " << it << ", level " << iter + 1
                               << " ended after " << max_iterations
                               << " iterations without convergence (max " << max << ", h " << h
                               << ")\n";
@@ -199,7 +199,7 @@ void class_mcube::cycle_dt() {
 
             const double level_s = ms_since(level_start) / 1000;
             ++iter;
-            std::cout << iter << " " << count - 1 << " htpz " << htpz << " htpx " << htpx
+            ctx.con.info() << iter << " " << count - 1 << " htpz " << htpz << " htpx " << htpx
                       << " htpy " << htpy << " h " << h << " ht0*tolJ " << ht0 * tolJ
                       << " ht0*tolJ- " << (ht0 * tolJ + ht0 * tolJ / 10) << "    time " << level_s
                       << "s\n";
@@ -213,8 +213,8 @@ void class_mcube::cycle_dt() {
         } while (h > ht0 * tolJ + ht0 * tolJ / 10);
 
         const double step_s = std::difftime(std::time(nullptr), step_start);
-        std::cout << "Time: " << step_s << " sec " << step_s / 3600 << " h \n\n";
-        std::cout << "Saving results... \n";
+        ctx.con.info() << "Time: " << step_s << " sec " << step_s / 3600 << " h \n\n";
+        ctx.con.info() << "Saving results... \n";
 
         const std::time_t save_start = std::time(nullptr);
         magnetic_field();
@@ -232,13 +232,13 @@ void class_mcube::cycle_dt() {
             cal_AV();
             save_AV();
         }
-        std::cout << "Time: " << std::difftime(std::time(nullptr), save_start) << " sec\n\n";
-        std::cout.flush();
+        ctx.con.info() << "Time: " << std::difftime(std::time(nullptr), save_start) << " sec\n\n";
+        ctx.con.info().flush();
     }
 
-    std::cout << "Total Loss: " << Qt << " J\n";
-    std::cout << "Linear Loss: " << Ql << " J\n";
-    std::cout << "Superconducting Loss: " << Qs << " J\n";
-    std::cout << "Total loss from first half of magnetization loop: " << Qm2 << " J\n";
-    std::cout << "Total Loss from entire magnetization loop: " << Qm << " J\n";
+    ctx.con.info() << "Total Loss: " << Qt << " J\n";
+    ctx.con.info() << "Linear Loss: " << Ql << " J\n";
+    ctx.con.info() << "Superconducting Loss: " << Qs << " J\n";
+    ctx.con.info() << "Total loss from first half of magnetization loop: " << Qm2 << " J\n";
+    ctx.con.info() << "Total Loss from entire magnetization loop: " << Qm << " J\n";
 }

@@ -65,7 +65,7 @@ void class_cube::save_nodes() {
         node_rc(r.i, r.j, r.k, r.rc);
         r.rec[0] = r.rec[1] = r.rec[2] = 0;
     }
-    const std::string path = "data/nodes.txt";
+    const std::string path = ctx.data_path("nodes.txt");
     std::ofstream o = open_out(path, false);
     o << "#1\t2\t 3  4  5\t6\t 7\t8\t 9  10\n" << "#n  i  j  k\t x\ty  z  r\t fi  z\n";
     for (int n = 0; n < nnodes; ++n) {
@@ -126,9 +126,9 @@ void class_cube::save_edges() {
         e.T = e.dT = e.dT0 = 0;
     }
     // Appended: clear_files has emptied them at the start of the run.
-    write_edges("data/edgesX.txt", edgesX);
-    write_edges("data/edgesY.txt", edgesY);
-    write_edges("data/edgesZ.txt", edgesZ);
+    write_edges(ctx.data_path("edgesX.txt"), edgesX);
+    write_edges(ctx.data_path("edgesY.txt"), edgesY);
+    write_edges(ctx.data_path("edgesZ.txt"), edgesZ);
 }
 
 void class_cube::save_cells() {
@@ -160,7 +160,7 @@ void class_cube::save_cells() {
     if (ncxl != 0 || shape == 3 || shape == 4) cell_lin();
     if (cellvar == 1) cell_var();
 
-    const std::string path = "data/cells.txt";
+    const std::string path = ctx.data_path("cells.txt");
     std::ofstream o = open_out(path, false);
     o << "#1\t2\t 3\t4\t 5\t6\t 7  8  9  10 11 12 13\n" << "#n  i\t j  k  x\ty\t z\tr\t FI z  i  j  k \n";
     for (int n = 0; n < ncells; ++n) {
@@ -226,7 +226,7 @@ void class_cube::save_surfaces() {
         start_values(s);
     }
     surf_shape();
-    write_surfaces("data/surfaces_X.txt", surX);
-    write_surfaces("data/surfaces_Y.txt", surY);
-    write_surfaces("data/surfaces_Z.txt", surZ);
+    write_surfaces(ctx.data_path("surfaces_X.txt"), surX);
+    write_surfaces(ctx.data_path("surfaces_Y.txt"), surY);
+    write_surfaces(ctx.data_path("surfaces_Z.txt"), surZ);
 }

@@ -193,7 +193,7 @@ void sub_counts(const double* s, int n, int ncz, int* cnt) {
 }  // namespace
 
 void class_cube::save_matrix() {
-    std::cout << "Cartezian matrix...\n";
+    ctx.con.info() << "Cartezian matrix...\n";
     if (matrix_mode == 0) {
         // The compressed layout stores M against surface 0 only, which is
         // exact when every element of a family has the same size.
@@ -204,32 +204,32 @@ void class_cube::save_matrix() {
                  std::fabs(dgap - dtape / nczt) > 1e-9 * std::fabs(dtape / nczt))
             why = "the tape gaps (dgap) differ in height from the tape cells (dtape/nczt)";
         if (why)
-            std::cerr << "Warning: matrix_mode 0 presumes a uniform grid, but " << why
+            ctx.con.warn() << "Warning: matrix_mode 0 presumes a uniform grid, but " << why
                       << ": the compressed matrices are an approximation on this grid\n";
         fast_matrix_cmA();
     } else if (matrix_mode == 1) {
         full_matrix_mA();
     }
-    std::cout << "Matrix Hx, Hy, Hz...\n";
+    ctx.con.info() << "Matrix Hx, Hy, Hz...\n";
     if (matrix_mode == 0)
         fast_matrix_Hx();
     else if (matrix_mode == 1)
         full_matrix_Hx();
     if (plane == 1) {
-        std::cout << "Matrix eHx, eHy, eHz...\n";
+        ctx.con.info() << "Matrix eHx, eHy, eHz...\n";
         matrix_eHx();
     }
-    std::cout << (ncxl == 0 ? "Without linear material.\n" : "With linear material.\n");
+    ctx.con.info() << (ncxl == 0 ? "Without linear material.\n" : "With linear material.\n");
 }
 
 void class_cube::fast_matrix_cmA() {
     const double R = std::max(cx, std::max(cy, cz));
-    std::cout << "The analytical formula radius " << R << " m\n";
+    ctx.con.info() << "The analytical formula radius " << R << " m\n";
     static const char* const msg[3] = {"cmAx...\n", "cmAy...\n", "cmAz...\n"};
     const int nt = team(*this);
     for (int d = 0; d < 3; ++d) {
         if (d == 2 && ncz == 1) break;
-        std::cout << msg[d] << std::flush;
+        ctx.con.info() << msg[d] << std::flush;
         const int nsur = family_size(*this, d);
         std::vector<double>& cm = cm_of(*this, d);
         fit(cm, nsur);
@@ -245,12 +245,12 @@ void class_cube::full_matrix_mA() {
     // One part in 300 beyond the largest cell edge: centres exactly one edge
     // apart (the 26 nearest neighbours) count as near despite rounding.
     const double R = s + s / 300;
-    std::cout << "The analytical formula radius " << R << " m\n";
+    ctx.con.info() << "The analytical formula radius " << R << " m\n";
     static const char* const msg[3] = {"mAx...\n", "mAy...\n", "mAz...\n"};
     const int nt = team(*this);
     for (int d = 0; d < 3; ++d) {
         if (d == 2 && ncz == 1) break;
-        std::cout << msg[d] << std::flush;
+        ctx.con.info() << msg[d] << std::flush;
         const std::int64_t n = family_size(*this, d);
         std::vector<double>& m = m_of(*this, d);
         fit(m, n * (n + 1) / 2);
@@ -422,12 +422,12 @@ void class_cube::set_us() {
 }
 
 void class_cube::matrix_snA() {
-    std::cout << "Matrix for current source ... \n";
+    ctx.con.info() << "Matrix for current source ... \n";
     static const char* const msg[3] = {"snAx...\n", "snAy...\n", "snAz...\n"};
     const int nt = team(*this);
     for (int d = 0; d < 3; ++d) {
         if (cells_along(*this, d) == 1) continue;
-        std::cout << msg[d] << std::flush;
+        ctx.con.info() << msg[d] << std::flush;
         const int nsur = family_size(*this, d);
         std::vector<surface_rec>& sur = family(*this, d);
         std::vector<double>& sn = d == 0 ? snAx : (d == 1 ? snAy : snAz);

@@ -44,7 +44,7 @@ kernel_arrays observation(class_cube& c) {
 }
 
 // The radius line of both field builders: no pair uses a near-field formula.
-void print_radius() { std::cout << "The analytical formula radius 2R " << 0 << " m\n"; }
+void print_radius(const class_cube& c) { c.ctx.con.info() << "The analytical formula radius 2R " << 0 << " m\n"; }
 
 // Full kernels of `npts` field points (3 doubles each, stride `pstride`
 // doubles) against every surface of family d, row-major [point * nsur + s].
@@ -211,14 +211,14 @@ double read_packed(const class_cube& c, const std::vector<double>& cm,
 }  // namespace
 
 void class_cube::fast_matrix_Hx() {
-    print_radius();
+    print_radius(*this);
     static const char* const msg[3] = {"cmHyxz, cmHzxy ...\n", "cmHxyz, cmHzyx ...\n", nullptr};
     const kernel_arrays K = compressed(*this);
     const int nt = team(*this);
     const cell_rec* __restrict cel = cells.data();
     const int n = ncells;
     for (int d = 0; d < 3; ++d) {
-        if (msg[d]) std::cout << msg[d] << std::flush;
+        if (msg[d]) ctx.con.info() << msg[d] << std::flush;
         // Sized by the source family (never fewer than ncells); entries from
         // ncells on stay 0.
         fit(*K.a[d][0], family_size(*this, d));
@@ -236,14 +236,14 @@ void class_cube::fast_matrix_Hx() {
 }
 
 void class_cube::full_matrix_Hx() {
-    print_radius();
+    print_radius(*this);
     static const char* const msg[3] = {"mHyxz, mHzxy \n", "mHxyz, mHzyx \n", "mHxzy, mHyzx \n"};
     const kernel_arrays K = full(*this);
     std::vector<double> centres(3 * static_cast<size_t>(ncells));
     for (int i = 0; i < ncells; ++i) vec_cpy(&centres[3 * static_cast<size_t>(i)], cells[i].rc);
     for (int d = 0; d < 3; ++d) {
         if (d == 2 && ncz == 1) break;
-        std::cout << msg[d] << std::flush;
+        ctx.con.info() << msg[d] << std::flush;
         const std::int64_t n = static_cast<std::int64_t>(ncells) * family_size(*this, d);
         fit(*K.a[d][0], n);
         fit(*K.a[d][1], n);

@@ -78,7 +78,7 @@ void print_ranges(const class_cube& c, const std::vector<int>* r) {
     for (int n = 0; n < c.nseall; ++n) {
         int ix, iy, iz;
         class_cube::inv_ijk(n, c.nsxe, c.nsye, ix, iy, iz);
-        std::cout << n << " " << ix << " " << iy << " " << iz << "    " << r[0][n] << " " << r[1][n]
+        c.ctx.con.info() << n << " " << ix << " " << iy << " " << iz << "    " << r[0][n] << " " << r[1][n]
                   << " " << r[2][n] << " " << r[3][n] << " " << r[4][n] << " " << r[5][n] << "\n";
     }
 }
@@ -181,13 +181,13 @@ void class_cube::save_sectors() {
 // A surface at the centroid of its own block would divide by 0; its block is
 // always near, so the entry is never used and is stored as 0.
 void class_cube::multipole_emA() {
-    std::cout << "Expansion interacion matrix ...\n";
+    ctx.con.info() << "Expansion interacion matrix ...\n";
     static const char* const msg[3] = {"emAx...\n", "emAy...\n", "emAz...\n"};
     const int nt = team(*this);
     const std::int64_t ne = nseall;
     for (int d = 0; d < 3; ++d) {
         if (!family_used(*this, d)) continue;
-        std::cout << msg[d];
+        ctx.con.info() << msg[d];
         const std::int64_t nsur = family_size(*this, d);
         std::vector<double>& out = emA(*this, d);
         if (static_cast<std::int64_t>(out.size()) != nsur * ne) out.assign(static_cast<size_t>(nsur * ne), 0.0);
@@ -215,24 +215,24 @@ void class_cube::multipole_emA() {
 }
 
 void class_cube::ne_range_db() {
-    std::cout << "Range of expansion sectors:\n" << "sec i  j  k \n" << "Cells: \n";
+    ctx.con.info() << "Range of expansion sectors:\n" << "sec i  j  k \n" << "Cells: \n";
     const std::vector<int> cr[6] = {esc_i0, esc_i1, esc_j0, esc_j1, esc_k0, esc_k1};
     print_ranges(*this, cr);
-    std::cout << "\n";
+    ctx.con.info() << "\n";
     if (ncx != 1) {
-        std::cout << "Surface X: \n";
+        ctx.con.info() << "Surface X: \n";
         const std::vector<int> r[6] = {esx_i0, esx_i1, esx_j0, esx_j1, esx_k0, esx_k1};
         print_ranges(*this, r);
-        std::cout << "\n";
+        ctx.con.info() << "\n";
     }
     if (ncy != 1) {
-        std::cout << "Surface Y: \n";
+        ctx.con.info() << "Surface Y: \n";
         const std::vector<int> r[6] = {esy_i0, esy_i1, esy_j0, esy_j1, esy_k0, esy_k1};
         print_ranges(*this, r);
-        std::cout << "\n";
+        ctx.con.info() << "\n";
     }
     if (ncz != 1) {
-        std::cout << "Surface Z: \n";
+        ctx.con.info() << "Surface Z: \n";
         const std::vector<int> r[6] = {esz_i0, esz_i1, esz_j0, esz_j1, esz_k0, esz_k1};
         print_ranges(*this, r);
     }
@@ -370,7 +370,7 @@ void class_cube::recal_e_sec() {
         }
     }
 
-    const std::string path = "data/sector.txt";
+    const std::string path = ctx.data_path("sector.txt");
     std::ofstream out = open_out(path, false);
     out << "#1  2  3  4  5    6    7     8  9  10 11 12 13\n"
         << "#n  i  j  k  X[0] X[1] X[2]  Jx Jy Jz Px Py Pz\n";

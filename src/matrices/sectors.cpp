@@ -128,9 +128,9 @@ void class_cube::nrange_db(int g) {
     for (int s = 0; s < nall; ++s) {
         int ix, iy, iz;
         nsectortoijk(g, s, ix, iy, iz);
-        std::cout << "set " << g << " s " << s << " " << ix << " " << iy << " " << iz << " \t"
+        ctx.con.info() << "set " << g << " s " << s << " " << ix << " " << iy << " " << iz << " \t"
                   << sec_i0[s] << " " << sec_i1[s] << " " << sec_j0[s] << " " << sec_j1[s] << " "
                   << sec_k0[s] << " " << sec_k1[s] << "\n";
     }
-    std::cout << "\n";
+    ctx.con.info() << "\n";
 }

@@ -60,7 +60,7 @@ void class_cube::save_3d() {
     }
 
     {
-        const std::string path = "data/output3Dz.txt";
+        const std::string path = ctx.data_path("output3Dz.txt");
         result_file out(path);
         if (it == 1)
             out << "#1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\t15\t16\t17\t18\t19\t20\t21\t22"
@@ -156,7 +156,7 @@ void class_cube::save_3d() {
         t = it * dt;
 
         {
-            const std::string path = "data/Flux_Pump.txt";
+            const std::string path = ctx.data_path("Flux_Pump.txt");
             result_file out(path);
             if (it == 1)
                 out << "#1 2 3 4 5 6 7 8 9 10 11 12 13 14\n"
@@ -168,7 +168,7 @@ void class_cube::save_3d() {
             out.close();
         }
         {
-            const std::string path = "data/Flux_Pump_Line.txt";
+            const std::string path = ctx.data_path("Flux_Pump_Line.txt");
             result_file out(path);
             if (it == 1)
                 out << "#1 2 3 4\n"
@@ -185,7 +185,7 @@ void class_cube::save_3d() {
             out.close();
         }
         if (it == step) {
-            const std::string path = "data/Flux_Pump_Accu.txt";
+            const std::string path = ctx.data_path("Flux_Pump_Accu.txt");
             result_file out(path);
             out << "#1\t \t2\t\t\t\t\t  3\t\t\t\t\t\t\t     4\t           6\t\n"
                    "#it\tt[s]\tEe_accu.l[V]\tDV_accu.l[V]\t DV_av.l[V]\n";
@@ -201,7 +201,7 @@ void class_cube::save_3d() {
     }
 
     {
-        const std::string path = "data/cross_sectionX.txt";
+        const std::string path = ctx.data_path("cross_sectionX.txt");
         result_file out(path);
         if (it == 1)
             out << "#1 2     3     4 \t\t5  6  7  8  9\n"
@@ -222,7 +222,7 @@ void class_cube::save_3d() {
     }
 
     {
-        const std::string path = "data/cross_sectionY.txt";
+        const std::string path = ctx.data_path("cross_sectionY.txt");
         result_file out(path);
         if (it == 1)
             out << "#1 2     3     4 \t\t5  6  7  8  9 10 \n"
@@ -241,11 +241,11 @@ void class_cube::save_3d() {
             }
         out << "\n\n";
         out.close();
-        std::cout << "Total current " << I << " A \n";
+        ctx.con.info() << "Total current " << I << " A \n";
     }
 
     {
-        const std::string path = "data/output3Dx.txt";
+        const std::string path = ctx.data_path("output3Dx.txt");
         result_file out(path);
         if (it == 1)
             out << "#1 2     3     4  \t\t5  \t\t 6   \t\t 7   \t\t8   \t 9  10 11 12  13  14  15 "
@@ -268,7 +268,7 @@ void class_cube::save_3d() {
     }
 
     {
-        const std::string path = "data/output3Dy.txt";
+        const std::string path = ctx.data_path("output3Dy.txt");
         result_file out(path);
         if (it == 1)
             out << "#1 2     3     4  \t\t5  \t \t 6   \t\t 7   \t\t8   \t9  10 11 12  13  14  15"

@@ -17,7 +17,7 @@ void write_step_label(result_file& out, int it) { out << "#step: " << it - 1 << 
 // cell, `value(i, j)` the value written.
 template <class Cell, class Value>
 void write_Tz(const class_cube& cb, int it, Cell cell, Value value) {
-    const std::string path = "data/Tz.txt";
+    const std::string path = cb.ctx.data_path("Tz.txt");
     result_file out(path);
     write_step_label(out, it);
     for (int i = 0; i < cb.ncx; ++i) {
@@ -44,7 +44,7 @@ void write_Tz(const class_cube& cb, int it, Cell cell, Value value) {
 void class_cube::save_surface() {
     const bool source = Ismax != 0;
     {
-        const std::string path = "data/output_Jx.txt";
+        const std::string path = ctx.data_path("output_Jx.txt");
         result_file out(path);
         if (it == 1)
             out << "#1\t2\t3\t4\t5\t\t 6\t\t7\t\t 8 9\t10\n"
@@ -62,7 +62,7 @@ void class_cube::save_surface() {
         out.close();
     }
     {
-        const std::string path = "data/output_Jy.txt";
+        const std::string path = ctx.data_path("output_Jy.txt");
         result_file out(path);
         if (it == 1)
             out << "#1\t2\t3 4 5    6    7    8 9\t10\t\t 11  12   13\n"
@@ -82,7 +82,7 @@ void class_cube::save_surface() {
         out.close();
     }
     {
-        const std::string path = "data/output_Jz.txt";
+        const std::string path = ctx.data_path("output_Jz.txt");
         result_file out(path);
         if (it == 1)
             out << "#1\t2\t3 4 5    6    7    8 9  10    11\n"
@@ -133,11 +133,11 @@ void class_cube::save_edge() {
     };
     // Z-edges: layers z, then y, x innermost; X-edges: layers x, then z, y;
     // Y-edges: layers y, then z, x.
-    write("data/output_dTz.txt", edgesZ, 2, 1, 0, ncx + 1, ncy + 1, ncz,
+    write(ctx.data_path("output_dTz.txt"), edgesZ, 2, 1, 0, ncx + 1, ncy + 1, ncz,
           [this](int i, int j, int k) { return ijktonedgeZ(i, j, k); });
-    write("data/output_dTx.txt", edgesX, 0, 2, 1, ncx, ncy + 1, ncz + 1,
+    write(ctx.data_path("output_dTx.txt"), edgesX, 0, 2, 1, ncx, ncy + 1, ncz + 1,
           [this](int i, int j, int k) { return ijktonedgeX(i, j, k); });
-    write("data/output_dTy.txt", edgesY, 1, 2, 0, ncx + 1, ncy, ncz + 1,
+    write(ctx.data_path("output_dTy.txt"), edgesY, 1, 2, 0, ncx + 1, ncy, ncz + 1,
           [this](int i, int j, int k) { return ijktonedgeY(i, j, k); });
 }
 
@@ -147,7 +147,7 @@ void class_cube::save_plane() {
         out << '\t' << v[p] << '\t' << v[p + 1] << '\t' << v[p + 2];
     };
     {
-        const std::string path = "data/output_plane.txt";
+        const std::string path = ctx.data_path("output_plane.txt");
         result_file out(path);
         if (it == 1)
             out << "#1 2     3     4 \t\t5   6   7   8  9  10\n"
@@ -170,7 +170,7 @@ void class_cube::save_plane() {
     {
         // Not emptied at the start of a run: successive runs (a parameter
         // sweep) collect their field profiles in this one file.
-        const std::string path = "data/cross_plane.txt";
+        const std::string path = ctx.data_path("cross_plane.txt");
         result_file out(path);
         if (it == 1)
             out << "#1 2 3     4 \t\t5     6\n"
@@ -220,7 +220,7 @@ void class_cube::cal_AV() {
 
 void class_cube::save_AV() {
     {
-        const std::string path = "data/outputAV.txt";
+        const std::string path = ctx.data_path("outputAV.txt");
         result_file out(path);
         if (it == 1)
             out << "#1 2     3     4 \t\t5  6  7  8  9  10 11 12 13\n"

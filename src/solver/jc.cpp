@@ -113,7 +113,7 @@ double table_lookup(const std::vector<jcb_entry>& tab, int nB, int nth, double B
 void warn_left(class_cube& c, double B, double theta) {
     if (c.jcb_warned) return;
     c.jcb_warned = true;
-    std::cerr << "warning: |B| = " << B << " T, theta = " << theta << " deg lies outside the table of "
+    c.ctx.con.warn() << "warning: |B| = " << B << " T, theta = " << theta << " deg lies outside the table of "
               << jcb_path << "; Jc and n are held at the nearest row and angle (reported once)\n";
 }
 
@@ -260,15 +260,15 @@ void class_cube::load_Jcbdata() {
     jcb = std::move(tab);
 
     if (it == 1) {
-        std::cout << "Loaded measured data\n" << "i  B[T]  theta Jc[A/m2]  n\n";
+        ctx.con.info() << "Loaded measured data\n" << "i  B[T]  theta Jc[A/m2]  n\n";
         for (int r = 0; r < nJcB; ++r) {
-            std::cout << r << '\n';
+            ctx.con.info() << r << '\n';
             for (int i = 0; i < nJcth; ++i) {
                 const jcb_entry& e = jcb[static_cast<std::size_t>(r) * nJcth + i];
-                std::cout << e.pos << ' ' << e.B << ' ' << e.theta << ' ' << e.Jc << ' ' << e.n
+                ctx.con.info() << e.pos << ' ' << e.B << ' ' << e.theta << ' ' << e.Jc << ' ' << e.n
                           << '\n';
             }
-            std::cout << '\n';
+            ctx.con.info() << '\n';
         }
     }
 

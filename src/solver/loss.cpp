@@ -69,7 +69,7 @@ void class_cube::loss() {
         Ph += cells[c].loss;
         for (int q = 0; q < 3; ++q) m[q] += cells[c].m[q];
     }
-    std::cout << " mx " << m[0] << " my " << m[1] << " mz " << m[2] << "\n";
+    ctx.con.info() << " mx " << m[0] << " my " << m[1] << " mz " << m[2] << "\n";
     // Round-off moments of a field-free direction are written as 0.
     for (int q = 0; q < 3; ++q)
         if (std::fabs(m[q]) < 1e-20) m[q] = 0;
@@ -77,7 +77,7 @@ void class_cube::loss() {
     vec_divi(m, vtotal, M);
     const double Mea = vec_dot(M, uBa);
 
-    std::cout << "Magnetic field plane [position of the cell] " << ncxp / 2 << " " << ncyp / 2
+    ctx.con.info() << "Magnetic field plane [position of the cell] " << ncxp / 2 << " " << ncyp / 2
               << "\n";
     const int obs = plane == 1 ? iplanecell(ncxp / 2, ncyp / 2, 0) : 0;
 

@@ -56,6 +56,15 @@ public:
     // The whole-grid sums of this state's scheme, made on first use.
     potential_sums& sums();
 
+    // Material of a cell. The Jc updates tell the linear material by the Jc
+    // it was given at set-up (Jol); the loss split tells it by the exponent
+    // (Nl for the linear material, N for the superconductor). The two tests
+    // differ only where a superconducting cell's Jc(B) or n(B) lands exactly
+    // on the linear value.
+    bool has_linear_Jc(const cell_rec& c) const { return c.Jc == Jol; }
+    bool has_linear_exponent(const cell_rec& c) const { return c.N == Nl; }
+    bool has_sc_exponent(const cell_rec& c) const { return c.N == N; }
+
     // =====================================================================
     // driver/: configuration, files, excitation
     // =====================================================================
@@ -156,6 +165,11 @@ public:
     double read_cmAz(int a, int b) const;
     double num_a_auto(int a, int b, int d) const;
     double num_a(int a, int b, const int* nA, const int* nB, int d) const;
+    // dA rebuild after sector group g through sums().family_dA: every
+    // surface (symm 1), or in mirror mode (symm 2) the box of the sectors of
+    // group (g + 1) % 3, with dA zeroed elsewhere; nothing with symm 0. In
+    // mirror mode it calls nrange((g + 1) % 3): the sector range arrays are
+    // left set to the next group.
     void cal_av_dA(int g);
     void set_us();
     void matrix_snA();
@@ -276,8 +290,31 @@ public:
     void save_Tz();
 };
 
+class result_writer;
+
 class class_mcube : public class_cube {
 public:
     void init();
+    // The time loop, writing through a text_writer, or through `out`.
     void cycle_dt();
+    void cycle_dt(result_writer& out);
+
+    // ---- phases of a time step (driver/time_loop.cpp) ----
+    int first_step() const;  // 1, or the start of the pulse's decay (Bamode 1)
+    void excite_step();      // applied field, current, commit, magnet, Jc, T steps
+    void converge_step();    // refinement levels of sector iterations
+    void finish_step();      // fields, cell values and loss of the converged step
+    void print_loss_summary() const;
+
+private:
+    struct level_state;
+    // Convergence control carried from iteration to iteration, also across
+    // levels and steps: the number of edges whose dT changed in the last one.
+    int changed_ = 0;
+    bool damped_run() const;
+    void run_level(double h, double ht0);
+    bool iterate(level_state& L, double h);
+    double sweep_groups(double l, double& field_ms);
+    void damp_back(level_state& L, double& field_ms);
+    void lower_relaxation(double& l);
 };

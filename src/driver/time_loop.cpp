@@ -8,6 +8,8 @@
 #include <iostream>
 
 #include "driver/class_cube.h"
+#include "matrices/potential_sums.h"
+#include "output/text_writer.h"
 
 namespace {
 
@@ -77,7 +79,8 @@ double select_h(const class_cube& c) {
     return h;
 }
 
-// Field-dependent quantities after a change of the current.
+// Field-dependent quantities after a change of the current: the field in
+// every cell, then Jc(B) and n(B) where the law depends on it.
 void refresh_field(class_cube& c, double& field_ms) {
     if (c.rel == 1) return;
     auto t0 = wall::now();
@@ -92,153 +95,206 @@ void refresh_field(class_cube& c, double& field_ms) {
 
 }  // namespace
 
+// The run: a text_writer for the result files of the data folder.
 void class_mcube::cycle_dt() {
+    text_writer text;
+    cycle_dt(text);
+}
+
+void class_mcube::cycle_dt(result_writer& out) {
+    // The run starts without applied field or current.
     Bat = 0;
     Is = 0;
     for (int c = 0; c < 3; ++c) Bap[c] = Ba[c] = 0;
     Ba_on = Bamax != 0;
+    changed_ = 0;
 
-    int changed = 0;
-    it = (Bamode == 0 || Bamode == 2) ? 1 : static_cast<int>(1 + ns / 4.0);
-    // The damping applies to a bulk and to every law but the constant-Jc
-    // power law on a film, where plain sector steps converge on their own.
-    const bool damped_run = cube == 1 || rel != 1;
-
-    for (; it <= step; ++it) {
-        iter = 0;
-        if (Bamax != 0) set_Ba(it);
-        if (Ismax != 0) set_Is(it);
-        ctx.con.info() << "Time step: " << it << "\n";
-        time_variable();
-        if (magnet != 0) set_Magnet();
-        set_Jc(it);
-        if (ncz == 1) htpx = htpy = htnx = htny = 0;
-        double h = select_h(*this);
-        const double ht0 = h;
+    out.begin_run(*this, false);
+    for (it = first_step(); it <= step; ++it) {
+        excite_step();
         const std::time_t step_start = std::time(nullptr);
-
-        do {
-            int count = 1;
-            double max = 1e10, l = 0.9, pmax = 1e10, maxl = 1e10;
-            const auto level_start = wall::now();
-            do {
-                pmax = std::min(pmax, max);
-                const int prev_changed = changed;
-                save_temp();
-                int damped = 0;
-                double a_ms = 0, b_ms = 0;
-                ++count;
-                const auto iter_start = wall::now();
-
-                for (int g = 0; g < ngroups; ++g) {
-                    recal_U();
-                    nrange(g);
-                    const int nsec = g == 0 ? nsall1 : g == 1 ? nsall2 : nsall3;
-#pragma omp parallel for schedule(static) num_threads(threads)
-                    for (int s = 0; s < nsec; ++s) sector_iter(s);
-                    if (symm == 2) symm_dT();
-                    if (damped_run) damping(l);
-                    cal_dJfromdT();
-                    if (symm == 2) symm_dJ();
-                    const auto a0 = wall::now();
-                    if (multipole == 0) {
-                        cal_av_dA(g);
-                    } else {
-                        recal_e_sec();
-                        multipole_expansion_av_dA();
-                    }
-                    a_ms += ms_since(a0);
-                    refresh_field(*this, b_ms);
-                }
-                const double iter_s = ms_since(iter_start) / 1000;
-
-                dif(max, 1, changed);
-                auto lower = [&]() {
-                    // A negative factor would reverse the change it damps.
-                    if (l - 0.01 < 0) {
-                        l = 0;
-                        if (!l_warned) {
-                            ctx.con.warn() << "sc3d: warning: relaxation factor held at 0 in time step "
-                                      << it << ", level " << iter + 1 << "\n";
-                            l_warned = true;
-                        }
-                    } else {
-                        l = l - 0.01;
-                    }
-                };
-                if (changed == prev_changed) lower();
-
-                if (damped_run) {
-                    maxl = max;
-                    if (max > pmax) {
-                        do {
-                            dif(maxl, l, changed);
-                            if (maxl > pmax) lower();
-                        } while (!(maxl <= pmax || l <= 0.02));
-                        damping(l);
-                        damped = 1;
-                        cal_dJfromdT();
-                        if (symm == 2) symm_dJ();
-                        cal_av_dA(2);
-                        refresh_field(*this, b_ms);
-                    }
-                }
-
-                ctx.con.info() << " max " << max << " maxl " << maxl << " pmax " << pmax
-                          << "   changed " << changed << " h " << h << " l " << l << " " << damped
-                          << "   Minimi: " << iter_s << "s cal_dA: " << a_ms << "ms B " << b_ms
-                          << " ms\n";
-                if (count - 1 >= max_iterations && max > h + h / 50) {
-                    ctx.con.warn() << "sc3d: warning: time step " << it << ", level " << iter + 1
-                              << " ended after " << max_iterations
-                              << " iterations without convergence (max " << max << ", h " << h
-                              << ")\n";
-                    break;
-                }
-            } while (max > h + h / 50);
-
-            const double level_s = ms_since(level_start) / 1000;
-            ++iter;
-            ctx.con.info() << iter << " " << count - 1 << " htpz " << htpz << " htpx " << htpx
-                      << " htpy " << htpy << " h " << h << " ht0*tolJ " << ht0 * tolJ
-                      << " ht0*tolJ- " << (ht0 * tolJ + ht0 * tolJ / 10) << "    time " << level_s
-                      << "s\n";
-            htpx /= 10;
-            htnx /= 10;
-            htpy /= 10;
-            htny /= 10;
-            htpz /= 10;
-            htnz /= 10;
-            h = select_h(*this);
-        } while (h > ht0 * tolJ + ht0 * tolJ / 10);
-
+        converge_step();
         const double step_s = std::difftime(std::time(nullptr), step_start);
         ctx.con.info() << "Time: " << step_s << " sec " << step_s / 3600 << " h \n\n";
         ctx.con.info() << "Saving results... \n";
 
         const std::time_t save_start = std::time(nullptr);
-        magnetic_field();
-        if (plane == 1) external_magnetic_field();
-        interpolation_cell();
-        recal_U();
-        save_surface();
-        save_edge();
-        save_3d();
-        if (plane == 1) save_plane();
-        loss();
-        if (ncz == 1) {
-            save_Tz();
-        } else {
-            cal_AV();
-            save_AV();
-        }
+        finish_step();
+        out.write_step(*this);
         ctx.con.info() << "Time: " << std::difftime(std::time(nullptr), save_start) << " sec\n\n";
         ctx.con.info().flush();
     }
+    out.end_run(*this);
+    print_loss_summary();
+}
 
-    ctx.con.info() << "Total Loss: " << Qt << " J\n";
-    ctx.con.info() << "Linear Loss: " << Ql << " J\n";
-    ctx.con.info() << "Superconducting Loss: " << Qs << " J\n";
-    ctx.con.info() << "Total loss from first half of magnetization loop: " << Qm2 << " J\n";
-    ctx.con.info() << "Total Loss from entire magnetization loop: " << Qm << " J\n";
+int class_mcube::first_step() const {
+    // The pulse waveform starts at its peak, a quarter period in.
+    return (Bamode == 0 || Bamode == 2) ? 1 : static_cast<int>(1 + ns / 4.0);
+}
+
+void class_mcube::excite_step() {
+    iter = 0;
+    // Both set `it` and the times t, tp of the step; set_Ba also rewrites
+    // dt, thetaBa and Bamax once the pulse's second field begins.
+    if (Bamax != 0) set_Ba(it);
+    if (Ismax != 0) set_Is(it);
+    ctx.con.info() << "Time step: " << it << "\n";
+    time_variable();  // commits the previous step's increments
+    if (magnet != 0) set_Magnet();
+    set_Jc(it);
+    if (ncz == 1) htpx = htpy = htnx = htny = 0;
+}
+
+// The damping applies to a bulk and to every law but the constant-Jc power
+// law on a film, where plain sector steps converge on their own.
+bool class_mcube::damped_run() const { return cube == 1 || rel != 1; }
+
+// Levels of decreasing T step: each level iterates until the largest change
+// of dT is within its step, then the steps shrink tenfold, down to tolJ of
+// the starting step.
+void class_mcube::converge_step() {
+    double h = select_h(*this);
+    const double ht0 = h;
+    do {
+        run_level(h, ht0);
+        htpx /= 10;
+        htnx /= 10;
+        htpy /= 10;
+        htny /= 10;
+        htpz /= 10;
+        htnz /= 10;
+        h = select_h(*this);
+    } while (h > ht0 * tolJ + ht0 * tolJ / 10);
+}
+
+// One refinement level of the test `max > h + h/50`.
+struct class_mcube::level_state {
+    int count = 1;
+    double max = 1e10, l = 0.9, pmax = 1e10, maxl = 1e10;
+};
+
+void class_mcube::run_level(double h, double ht0) {
+    level_state L;
+    const auto level_start = wall::now();
+    do {
+        if (!iterate(L, h)) break;
+    } while (L.max > h + h / 50);
+
+    const double level_s = ms_since(level_start) / 1000;
+    ++iter;
+    ctx.con.info() << iter << " " << L.count - 1 << " htpz " << htpz << " htpx " << htpx
+                   << " htpy " << htpy << " h " << h << " ht0*tolJ " << ht0 * tolJ
+                   << " ht0*tolJ- " << (ht0 * tolJ + ht0 * tolJ / 10) << "    time " << level_s
+                   << "s\n";
+}
+
+// One iteration: a sweep of every sector group, the convergence measure, and
+// the damping back of an iteration that grew the change. False when the
+// level has run out of iterations.
+bool class_mcube::iterate(level_state& L, double h) {
+    L.pmax = std::min(L.pmax, L.max);
+    const int prev_changed = changed_;
+    save_temp();
+    int damped = 0;
+    double a_ms = 0, b_ms = 0;
+    ++L.count;
+    const auto iter_start = wall::now();
+    a_ms = sweep_groups(L.l, b_ms);
+    const double iter_s = ms_since(iter_start) / 1000;
+
+    dif(L.max, 1, changed_);
+    if (changed_ == prev_changed) lower_relaxation(L.l);
+    if (damped_run()) {
+        L.maxl = L.max;
+        if (L.max > L.pmax) {
+            damp_back(L, b_ms);
+            damped = 1;
+        }
+    }
+
+    ctx.con.info() << " max " << L.max << " maxl " << L.maxl << " pmax " << L.pmax
+                   << "   changed " << changed_ << " h " << h << " l " << L.l << " " << damped
+                   << "   Minimi: " << iter_s << "s cal_dA: " << a_ms << "ms B " << b_ms
+                   << " ms\n";
+    if (L.count - 1 >= max_iterations && L.max > h + h / 50) {
+        ctx.con.warn() << "sc3d: warning: time step " << it << ", level " << iter + 1
+                       << " ended after " << max_iterations
+                       << " iterations without convergence (max " << L.max << ", h " << h
+                       << ")\n";
+        return false;
+    }
+    return true;
+}
+
+// Every sector group in turn: the sectors of the group in parallel, then the
+// current and potential changes they imply. Returns the time of the dA
+// rebuilds in ms; adds that of the field updates to `field_ms`.
+double class_mcube::sweep_groups(double l, double& field_ms) {
+    double dA_ms = 0;
+    for (int g = 0; g < ngroups; ++g) {
+        recal_U();
+        nrange(g);  // the range arrays the sectors of group g read
+        const int nsec = g == 0 ? nsall1 : g == 1 ? nsall2 : nsall3;
+        // Race-free: the sectors of one group are disjoint cell boxes, and
+        // sector_iter(s) writes only the dT of edges inside its box and dJ,
+        // dA and U of the faces and cells of that box; its caches of the
+        // dissipation changes are thread_local.
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int s = 0; s < nsec; ++s) sector_iter(s);
+        if (symm == 2) symm_dT();
+        if (damped_run()) damping(l);
+        cal_dJfromdT();
+        if (symm == 2) symm_dJ();
+        const auto a0 = wall::now();
+        sums().group_dA(*this, g);  // mirror mode: leaves the ranges at group g + 1
+        dA_ms += ms_since(a0);
+        refresh_field(*this, field_ms);
+    }
+    return dA_ms;
+}
+
+// The iteration made the change larger than the level's smallest yet: lower
+// the relaxation factor until the damped change is back within it (or the
+// factor reaches 0.02), and apply the damping to dT, dJ and dA.
+void class_mcube::damp_back(level_state& L, double& field_ms) {
+    do {
+        dif(L.maxl, L.l, changed_);
+        if (L.maxl > L.pmax) lower_relaxation(L.l);
+    } while (!(L.maxl <= L.pmax || L.l <= 0.02));
+    damping(L.l);
+    cal_dJfromdT();
+    if (symm == 2) symm_dJ();
+    cal_av_dA(2);  // the targets of group 0; the multipole scheme uses its direct sums here
+    refresh_field(*this, field_ms);
+}
+
+void class_mcube::lower_relaxation(double& l) {
+    // A negative factor would reverse the change it damps.
+    if (l - 0.01 < 0) {
+        l = 0;
+        if (!l_warned) {
+            ctx.con.warn() << "sc3d: warning: relaxation factor held at 0 in time step " << it
+                           << ", level " << iter + 1 << "\n";
+            l_warned = true;
+        }
+    } else {
+        l = l - 0.01;
+    }
+}
+
+void class_mcube::finish_step() {
+    magnetic_field();
+    if (plane == 1) external_magnetic_field();
+    interpolation_cell();
+    recal_U();
+}
+
+void class_mcube::print_loss_summary() const {
+    std::ostream& o = ctx.con.info();
+    o << "Total Loss: " << Qt << " J\n";
+    o << "Linear Loss: " << Ql << " J\n";
+    o << "Superconducting Loss: " << Qs << " J\n";
+    o << "Total loss from first half of magnetization loop: " << Qm2 << " J\n";
+    o << "Total Loss from entire magnetization loop: " << Qm << " J\n";
 }

@@ -17,6 +17,7 @@
 #include "kernels/box_kernel.h"
 #include "kernels/vec.h"
 #include "matrices/matrix_util.h"
+#include "matrices/potential_sums.h"
 
 using namespace sc3d_matrix;
 
@@ -191,6 +192,10 @@ void sub_counts(const double* s, int n, int ncz, int* cnt) {
 }
 
 }  // namespace
+
+void direct_sums::family_dA(class_cube& c, int d, const std::vector<int>& targets) {
+    rebuild_dA(c, d, targets);
+}
 
 void class_cube::save_matrix() {
     ctx.con.info() << "Cartezian matrix...\n";
@@ -382,7 +387,7 @@ void class_cube::cal_av_dA(int g) {
             const int nsur = family_size(*this, d);
             std::vector<int> all(nsur);
             for (int n = 0; n < nsur; ++n) all[n] = n;
-            rebuild_dA(*this, d, all);
+            sums().family_dA(*this, d, all);
         }
     } else if (symm == 2) {
         // Only the lower part of each axis is minimised; the next group needs
@@ -410,7 +415,7 @@ void class_cube::cal_av_dA(int g) {
                         targets.push_back(d == 0   ? ijktonsurX(i, j, k)
                                           : d == 1 ? ijktonsurY(i, j, k)
                                                    : ijktonsurZ(i, j, k));
-            rebuild_dA(*this, d, targets);
+            sums().family_dA(*this, d, targets);
         }
     }
     // symm 0: the single sector keeps dA up to date incrementally.

@@ -16,6 +16,7 @@
 #include "kernels/box_kernel.h"
 #include "kernels/vec.h"
 #include "matrices/matrix_util.h"
+#include "matrices/potential_sums.h"
 
 using namespace sc3d_matrix;
 
@@ -96,7 +97,7 @@ sources gather(const class_cube& c, int d) {
 // use the layout of matrix_mode; observation cells always their full kernels.
 // This is the whole-grid sum of the field evaluation (a convolution may
 // replace the compressed direct sum; this one stays the reference).
-void field_sums(class_cube& c, bool obs, std::vector<double>& S) {
+void direct_field_sums(class_cube& c, bool obs, std::vector<double>& S) {
     const int npts = obs ? c.ncp : c.ncells;
     S.assign(static_cast<size_t>(npts) * 6, 0.0);
     const bool use[3] = {c.ncx != 1 || c.cube == 1, c.ncy != 1 || c.cube == 1,
@@ -210,6 +211,10 @@ double read_packed(const class_cube& c, const std::vector<double>& cm,
 
 }  // namespace
 
+void direct_sums::field_sums(class_cube& c, bool box, std::vector<double>& S) {
+    direct_field_sums(c, box, S);
+}
+
 void class_cube::fast_matrix_Hx() {
     print_radius(*this);
     static const char* const msg[3] = {"cmHyxz, cmHzxy ...\n", "cmHxyz, cmHzyx ...\n", nullptr};
@@ -283,7 +288,7 @@ double class_cube::read_cmHyzx(int cell, int s) const {
 void class_cube::magnetic_field() {
     update_Jn(*this);
     std::vector<double> S;
-    field_sums(*this, false, S);
+    sums().field_sums(*this, false, S);
     const double* __restrict s = S.data();
     cell_rec* __restrict cel = cells.data();
     const double* bmx = Bmx.data();
@@ -315,7 +320,7 @@ void class_cube::magnetic_field() {
 void class_cube::external_magnetic_field() {
     update_Jn(*this);
     std::vector<double> S;
-    field_sums(*this, true, S);
+    sums().field_sums(*this, true, S);
     fit(B_Jp, 3 * static_cast<std::int64_t>(ncp));
     fit(Bp, 3 * static_cast<std::int64_t>(ncp));
     const double* __restrict s = S.data();

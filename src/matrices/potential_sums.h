@@ -1,0 +1,55 @@
+// The whole-grid sums of the solver, behind one interface.
+//
+// Three sums touch every surface of the grid at once: the rebuild of the
+// vector-potential change dA from the current change dJ after a sector
+// group, and the two Biot-Savart field evaluations (in every cell, and in
+// the observation box). Everything else is local to a sector or a cell.
+// A scheme implements them once; the run chooses the scheme at set-up
+// (make_potential_sums) and the time loop never asks which one it has.
+//
+// To add a scheme: derive from potential_sums in a file of its own, and add
+// its line to make_potential_sums (matrices/potential_sums.cpp).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+class class_cube;
+
+class potential_sums {
+public:
+    virtual ~potential_sums() = default;
+
+    // Name of the scheme, for messages.
+    virtual const char* name() const = 0;
+
+    // dA of family d (0 x, 1 y, 2 z) at the listed surfaces, from dJ*V of
+    // every surface of the family: sur[t].dA = sum_j dJ_j V_j M(j, t) for
+    // each t in `targets`. Other surfaces keep their dA.
+    virtual void family_dA(class_cube& c, int d, const std::vector<int>& targets) = 0;
+
+    // The dA rebuild after the sectors of group g have moved: the surfaces
+    // whose dA the next group reads (class_cube::cal_av_dA chooses them).
+    // Side effect in mirror mode (symm 2): the sector range arrays are left
+    // set to group (g + 1) % 3.
+    virtual void group_dA(class_cube& c, int g);
+
+    // The six Biot-Savart sums of every cell (`box` false) or observation
+    // cell (`box` true) from Jn of every surface: S[6 p + m], m in the
+    // kernel order Hyxz, Hzxy, Hxyz, Hzyx, Hxzy, Hyzx.
+    virtual void field_sums(class_cube& c, bool box, std::vector<double>& S) = 0;
+};
+
+// The scheme of a configuration: the multipole far field when `multipole`
+// is 1, the direct sums otherwise.
+std::shared_ptr<potential_sums> make_potential_sums(const class_cube& c);
+
+// The direct sums over every pair of surfaces (or surface and cell), in a
+// fixed order per target: the reference scheme, and the exact near part of
+// the others.
+class direct_sums : public potential_sums {
+public:
+    const char* name() const override { return "direct sums"; }
+    void family_dA(class_cube& c, int d, const std::vector<int>& targets) override;
+    void field_sums(class_cube& c, bool box, std::vector<double>& S) override;
+};

@@ -1,0 +1,20 @@
+// The seam of the result files: a writer is told when a run begins, after
+// every converged time step, and when the run ends. The text files of the
+// data folder are one writer (text_writer); others (VTK, checkpoints) sit
+// beside it and see the same calls.
+#pragma once
+
+class class_cube;
+
+class result_writer {
+public:
+    virtual ~result_writer() = default;
+    // Before the first step. A fresh run starts its files (the headers); a
+    // resumed run appends to the files it finds.
+    virtual void begin_run(const class_cube& c, bool resumed) = 0;
+    // After step c.it has converged and its fields, cell values and losses
+    // have been computed.
+    virtual void write_step(const class_cube& c) = 0;
+    // After the last step.
+    virtual void end_run(const class_cube& c) = 0;
+};

@@ -5,6 +5,7 @@ set -euo pipefail
 
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+# libfftw3-dev: for FFT sums of the whole-grid potentials; nothing links it yet.
 for p in g++ cmake ninja-build libgsl-dev libfftw3-dev libgtest-dev python3; do
   have_pkg "$p" || need+=("$p")
 done

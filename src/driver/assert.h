@@ -17,7 +17,11 @@ struct internal_error : std::logic_error {
 
 [[noreturn]] inline void sc3d_assert_fail(const char* file, int line, const char* cond,
                                           const std::string& what) {
-    throw internal_error(std::string("internal error at ") + file + ":" + std::to_string(line) +
+    // The path from the source root: the build's absolute prefix says nothing.
+    const std::string path(file);
+    const std::size_t src = path.rfind("src/");
+    const std::string where = src == std::string::npos ? path : path.substr(src);
+    throw internal_error("internal error at " + where + ":" + std::to_string(line) +
                          ": " + what + " (" + cond + " does not hold)");
 }
 

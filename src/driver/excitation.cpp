@@ -33,7 +33,11 @@ void class_cube::set_Ba(int it_) {
         tp = (it - 1) * dt;
         Bat = Bamax * std::sin(2 * pi * f * t);
     } else if (Bamode == 1) {
-        // Pulse from the peak, a pause, then a second sine field.
+        // Pulse from the peak, a pause, then a second sine field. Step 11 is
+        // the run's first step for ns = 40 (1 + ns/4): there the field jumps
+        // to its peak along z and is committed at once, so the step starts
+        // from the full field. (loss.txt has a header block of its own there
+        // when plane = 1.)
         if (it == 11) {
             Bap[0] = 0;
             Bap[1] = 0;

@@ -62,102 +62,114 @@ struct source_list {
 };
 
 // Direct sum out[t] = sum_j w_j M(j, targets[t]) over the sources in
-// increasing j, for either layout. Each target's sum is sequential, so the
+// increasing j, compressed layout. Each target's sum is sequential, so the
 // result does not depend on the thread count.
-void direct_sum(const class_cube& c, int d, const source_list& src, const int* targets,
-                int ntargets, double* out) {
+void direct_sum_compressed(const class_cube& c, int d, const source_list& src, const int* targets,
+                           int ntargets, double* out) {
     const int ns = static_cast<int>(src.n.size());
     const int nt = team(c);
     const std::vector<surface_rec>& sur = family(c, d);
     const surface_rec* __restrict srec = sur.data();
     const double* __restrict w = src.w.data();
-    if (c.matrix_mode == 0) {
-        // M depends on the absolute index differences only; with the
-        // indices pre-multiplied by the numbering strides the compressed
-        // index is the sum of three absolute differences.
-        int st[3];
-        family_strides(c, d, st);
-        std::vector<int> sa(ns), sb(ns), sc(ns);
-        for (int q = 0; q < ns; ++q) {
-            const surface_rec& r = srec[src.n[q]];
-            sa[q] = r.i * st[0];
-            sb[q] = r.j * st[1];
-            sc[q] = r.k * st[2];
-        }
-        const int* __restrict pa = sa.data();
-        const int* __restrict pb = sb.data();
-        const int* __restrict pc = sc.data();
-        const double* __restrict cm = cm_of(c, d).data();
-        // Four targets per iteration: each keeps its own running sum in
-        // source order (the same bits as one target at a time), and the four
-        // independent chains hide the latency of the additions.
-        const int nblocks = (ntargets + 3) / 4;
+    // M depends on the absolute index differences only; with the
+    // indices pre-multiplied by the numbering strides the compressed
+    // index is the sum of three absolute differences.
+    int st[3];
+    family_strides(c, d, st);
+    std::vector<int> sa(ns), sb(ns), sc(ns);
+    for (int q = 0; q < ns; ++q) {
+        const surface_rec& r = srec[src.n[q]];
+        sa[q] = r.i * st[0];
+        sb[q] = r.j * st[1];
+        sc[q] = r.k * st[2];
+    }
+    const int* __restrict pa = sa.data();
+    const int* __restrict pb = sb.data();
+    const int* __restrict pc = sc.data();
+    const double* __restrict cm = cm_of(c, d).data();
+    // Four targets per iteration: each keeps its own running sum in
+    // source order (the same bits as one target at a time), and the four
+    // independent chains hide the latency of the additions.
+    const int nblocks = (ntargets + 3) / 4;
 #pragma omp parallel for schedule(static) num_threads(nt)
-        for (int blk = 0; blk < nblocks; ++blk) {
-            const int t0 = 4 * blk;
-            if (t0 + 4 <= ntargets) {
-                int ta[4], tb[4], tc[4];
-                for (int u = 0; u < 4; ++u) {
-                    const surface_rec& r = srec[targets[t0 + u]];
-                    ta[u] = r.i * st[0];
-                    tb[u] = r.j * st[1];
-                    tc[u] = r.k * st[2];
-                }
-                double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-                for (int q = 0; q < ns; ++q) {
-                    const int a = pa[q], b = pb[q], cc = pc[q];
-                    const double wq = w[q];
-                    s0 += wq * cm[std::abs(a - ta[0]) + std::abs(b - tb[0]) + std::abs(cc - tc[0])];
-                    s1 += wq * cm[std::abs(a - ta[1]) + std::abs(b - tb[1]) + std::abs(cc - tc[1])];
-                    s2 += wq * cm[std::abs(a - ta[2]) + std::abs(b - tb[2]) + std::abs(cc - tc[2])];
-                    s3 += wq * cm[std::abs(a - ta[3]) + std::abs(b - tb[3]) + std::abs(cc - tc[3])];
-                }
-                out[t0] = s0;
-                out[t0 + 1] = s1;
-                out[t0 + 2] = s2;
-                out[t0 + 3] = s3;
-            } else {
-                for (int t = t0; t < ntargets; ++t) {
-                    const surface_rec& r = srec[targets[t]];
-                    const int ta = r.i * st[0], tb = r.j * st[1], tc = r.k * st[2];
-                    double sum = 0;
-                    for (int q = 0; q < ns; ++q)
-                        sum += w[q] * cm[std::abs(pa[q] - ta) + std::abs(pb[q] - tb) +
-                                         std::abs(pc[q] - tc)];
-                    out[t] = sum;
-                }
+    for (int blk = 0; blk < nblocks; ++blk) {
+        const int t0 = 4 * blk;
+        if (t0 + 4 <= ntargets) {
+            int ta[4], tb[4], tc[4];
+            for (int u = 0; u < 4; ++u) {
+                const surface_rec& r = srec[targets[t0 + u]];
+                ta[u] = r.i * st[0];
+                tb[u] = r.j * st[1];
+                tc[u] = r.k * st[2];
+            }
+            double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            for (int q = 0; q < ns; ++q) {
+                const int a = pa[q], b = pb[q], cc = pc[q];
+                const double wq = w[q];
+                s0 += wq * cm[std::abs(a - ta[0]) + std::abs(b - tb[0]) + std::abs(cc - tc[0])];
+                s1 += wq * cm[std::abs(a - ta[1]) + std::abs(b - tb[1]) + std::abs(cc - tc[1])];
+                s2 += wq * cm[std::abs(a - ta[2]) + std::abs(b - tb[2]) + std::abs(cc - tc[2])];
+                s3 += wq * cm[std::abs(a - ta[3]) + std::abs(b - tb[3]) + std::abs(cc - tc[3])];
+            }
+            out[t0] = s0;
+            out[t0 + 1] = s1;
+            out[t0 + 2] = s2;
+            out[t0 + 3] = s3;
+        } else {
+            for (int t = t0; t < ntargets; ++t) {
+                const surface_rec& r = srec[targets[t]];
+                const int ta = r.i * st[0], tb = r.j * st[1], tc = r.k * st[2];
+                double sum = 0;
+                for (int q = 0; q < ns; ++q)
+                    sum += w[q] * cm[std::abs(pa[q] - ta) + std::abs(pb[q] - tb) +
+                                     std::abs(pc[q] - tc)];
+                out[t] = sum;
             }
         }
-    } else if (c.matrix_mode == 1) {
-        // Row min(i, j), position |i - j|: sources below the target are read
-        // down their own rows (offset(j) - j + i), the others along the
-        // target's row (offset(i) - i + j).
-        const std::int64_t nsur = family_size(c, d);
-        std::vector<std::int64_t> base(ns);
-        for (int q = 0; q < ns; ++q)
-            base[q] = class_cube::full_row_offset(src.n[q], nsur) - src.n[q];
-        const std::int64_t* __restrict pbase = base.data();
-        const int* __restrict sn = src.n.data();
-        const double* __restrict m = m_of(c, d).data();
-#pragma omp parallel for schedule(static) num_threads(nt)
-        for (int t = 0; t < ntargets; ++t) {
-            const int i = targets[t];
-            const int split = static_cast<int>(std::lower_bound(sn, sn + ns, i) - sn);
-            double sum = 0;
-            for (int q = 0; q < split; ++q) sum += w[q] * m[pbase[q] + i];
-            const std::int64_t row = class_cube::full_row_offset(i, nsur) - i;
-            for (int q = split; q < ns; ++q) sum += w[q] * m[row + sn[q]];
-            out[t] = sum;
-        }
-    } else {
-        // No matrix was built: every entry reads as 0.
-        for (int t = 0; t < ntargets; ++t) out[t] = 0;
     }
 }
 
-// dA of the listed surfaces of family d from dJ of the whole family: the
-// whole-grid sum of the dA rebuild (the place where a convolution may replace
-// the direct sum of the compressed layout).
+// The same sum over the full layout.
+void direct_sum_full(const class_cube& c, int d, const source_list& src, const int* targets,
+                     int ntargets, double* out) {
+    const int ns = static_cast<int>(src.n.size());
+    const int nt = team(c);
+    const double* __restrict w = src.w.data();
+    // Row min(i, j), position |i - j|: sources below the target are read
+    // down their own rows (offset(j) - j + i), the others along the
+    // target's row (offset(i) - i + j).
+    const std::int64_t nsur = family_size(c, d);
+    std::vector<std::int64_t> base(ns);
+    for (int q = 0; q < ns; ++q)
+        base[q] = class_cube::full_row_offset(src.n[q], nsur) - src.n[q];
+    const std::int64_t* __restrict pbase = base.data();
+    const int* __restrict sn = src.n.data();
+    const double* __restrict m = m_of(c, d).data();
+#pragma omp parallel for schedule(static) num_threads(nt)
+    for (int t = 0; t < ntargets; ++t) {
+        const int i = targets[t];
+        const int split = static_cast<int>(std::lower_bound(sn, sn + ns, i) - sn);
+        double sum = 0;
+        for (int q = 0; q < split; ++q) sum += w[q] * m[pbase[q] + i];
+        const std::int64_t row = class_cube::full_row_offset(i, nsur) - i;
+        for (int q = split; q < ns; ++q) sum += w[q] * m[row + sn[q]];
+        out[t] = sum;
+    }
+}
+
+// Direct sum of either layout; with no matrix built every entry reads as 0.
+void direct_sum(const class_cube& c, int d, const source_list& src, const int* targets,
+                int ntargets, double* out) {
+    if (c.matrix_mode == 0)
+        direct_sum_compressed(c, d, src, targets, ntargets, out);
+    else if (c.matrix_mode == 1)
+        direct_sum_full(c, d, src, targets, ntargets, out);
+    else
+        for (int t = 0; t < ntargets; ++t) out[t] = 0;
+}
+
+// dA of the listed surfaces of family d from dJ of the whole family, by the
+// direct sum: the family_dA of direct_sums.
 void rebuild_dA(class_cube& c, int d, const std::vector<int>& targets) {
     std::vector<surface_rec>& sur = family(c, d);
     const int nsur = family_size(c, d);

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "driver/assert.h"
 #include "driver/class_cube.h"
 
 namespace sc3d_matrix {
@@ -36,9 +38,14 @@ inline void family_strides(const class_cube& c, int d, int* st) {
 }
 
 // The arrays are allocated by the configuration reader; a builder called on a
-// state that did not allocate them (a hand-made state) sizes them itself.
+// state that did not allocate them (a hand-made state) sizes them itself. An
+// array allocated with another size means the reader and the builder
+// disagree on the layout.
 inline void fit(std::vector<double>& v, std::int64_t n) {
-    if (static_cast<std::int64_t>(v.size()) != n) v.assign(static_cast<size_t>(n), 0.0);
+    if (static_cast<std::int64_t>(v.size()) == n) return;
+    SC3D_ASSERT(v.empty(), "an array of " + std::to_string(v.size()) +
+                               " values where the layout needs " + std::to_string(n));
+    v.assign(static_cast<size_t>(n), 0.0);
 }
 
 }  // namespace sc3d_matrix

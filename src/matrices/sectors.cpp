@@ -4,7 +4,9 @@
 // the sectors of one group lie inside the sectors of another.
 #include <algorithm>
 #include <iostream>
+#include <string>
 
+#include "driver/assert.h"
 #include "driver/class_cube.h"
 
 namespace {
@@ -106,6 +108,11 @@ void class_cube::nrange(int g) {
     const int sy = g == 1 ? shifty1 : (g == 2 ? shifty2 : 0);
     const int sz = g == 1 ? shiftz1 : (g == 2 ? shiftz2 : 0);
     const bool whole = symm == 1;
+    // The range arrays hold every group's sectors (nsall): a group with more
+    // would write past them.
+    SC3D_ASSERT(nall >= 0 && static_cast<std::size_t>(nall) <= sec_i0.size(),
+                "group " + std::to_string(g) + " has " + std::to_string(nall) +
+                    " sectors, the range arrays hold " + std::to_string(sec_i0.size()));
     for (int s = 0; s < nall; ++s) {
         int ix, iy, iz;
         nsectortoijk(g, s, ix, iy, iz);

@@ -16,9 +16,11 @@ struct run_result {
     std::string err;  // standard error
 };
 
-// Runs sc3d in the current directory (input.txt must be there).
-inline run_result run_sc3d() {
-    const std::string cmd = std::string(SC3D_BINARY) + " > console.txt 2> stderr.txt";
+// Runs sc3d with the command-line arguments `args` in the current directory
+// (input.txt must be there).
+inline run_result run_sc3d(const std::string& args = "") {
+    const std::string cmd =
+        std::string(SC3D_BINARY) + (args.empty() ? "" : " " + args) + " > console.txt 2> stderr.txt";
     const int rc = std::system(cmd.c_str());
     run_result r;
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -28,11 +30,12 @@ inline run_result run_sc3d() {
 }
 
 // Writes `in` as input.txt into a fresh scratch directory and runs sc3d there.
-inline run_result run_case(const input_file& in, std::string* dir = nullptr) {
+inline run_result run_case(const input_file& in, std::string* dir = nullptr,
+                           const std::string& args = "") {
     std::string d = enter_scratch_dir();
     if (dir) *dir = d;
     in.write("input.txt");
-    return run_sc3d();
+    return run_sc3d(args);
 }
 
 // The value after `label` on the last console line that starts with it.

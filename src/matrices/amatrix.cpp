@@ -17,6 +17,7 @@
 #include "kernels/box_kernel.h"
 #include "kernels/vec.h"
 #include "matrices/matrix_util.h"
+#include "matrices/fft_sums.h"
 #include "matrices/potential_sums.h"
 
 using namespace sc3d_matrix;
@@ -215,12 +216,7 @@ void class_cube::save_matrix() {
         // The compressed layout stores M against surface 0 only, which is
         // exact when every element of a family has the same size.
         const char* why = nullptr;
-        if (mesh == 2)
-            why = "mesh 2 grades the cells along x";
-        else if (shape == 4 && nczt > 0 &&
-                 std::fabs(dgap - dtape / nczt) > 1e-9 * std::fabs(dtape / nczt))
-            why = "the tape gaps (dgap) differ in height from the tape cells (dtape/nczt)";
-        if (why)
+        if (!translation_invariant(*this, &why))
             ctx.con.warn() << "Warning: matrix_mode 0 presumes a uniform grid, but " << why
                       << ": the compressed matrices are an approximation on this grid\n";
         fast_matrix_cmA();

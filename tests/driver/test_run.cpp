@@ -118,11 +118,13 @@ TEST(Run, CompressedAndFullMatricesGiveTheSameLoss) {
 // A field along z keeps the mirror symmetries of the block, so computing one
 // octant and mirroring it must reproduce the whole-grid loss (within 1 %: the
 // sectors of the two modes take their discrete steps in a different order).
+// Both with the direct sums: the rounding of another scheme moves the
+// discrete path by as much again.
 TEST(Run, MirrorModeMatchesWholeGrid) {
     input_file in = small_block();
     in.set(55, "25");
-    const run_result whole = run_case(in.set(39, "1"));
-    const run_result mirror = run_case(in.set(39, "2"));
+    const run_result whole = run_case(in.set(39, "1"), nullptr, "--reference");
+    const run_result mirror = run_case(in.set(39, "2"), nullptr, "--reference");
     ASSERT_EQ(whole.status, 0) << whole.err;
     ASSERT_EQ(mirror.status, 0) << mirror.err;
     EXPECT_GT(loop_loss(whole), 0);

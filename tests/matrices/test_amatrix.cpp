@@ -153,6 +153,7 @@ TEST(AMatrix, RebuildEqualsExplicitDoubleLoop) {
                              {59, "2"},
                              {60, "2"},
                              {61, "2"}});
+        c->ctx.options.reference = true;  // the direct sums, term by term
         testing::internal::CaptureStdout();
         c->save_matrix();
         testing::internal::GetCapturedStdout();

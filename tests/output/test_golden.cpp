@@ -39,7 +39,8 @@ std::vector<double> fields(const std::string& line) {
 TEST(Golden, EveryResultFileOfAOneStepRun) {
     enter_scratch_dir();
     ASSERT_EQ(std::system(("cp " + std::string(SC3D_FIXTURES) + "/output/input.txt .").c_str()), 0);
-    const run_result r = run_sc3d();
+    // The golden files are those of the reference method.
+    const run_result r = run_sc3d("--reference");
     ASSERT_EQ(r.status, 0) << r.err;
     const auto names = golden_names();
     ASSERT_GE(names.size(), 30u);

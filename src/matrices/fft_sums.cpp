@@ -1,0 +1,229 @@
+#include "matrices/fft_sums.h"
+
+#include <fftw3.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "driver/assert.h"
+#include "driver/class_cube.h"
+#include "matrices/matrix_util.h"
+
+using namespace sc3d_matrix;
+
+namespace {
+
+using cplx = std::complex<double>;
+
+// Index difference of padded position i on an axis of length P, for
+// differences from -(neg) to +(pos); false where no pair has it.
+bool wrap(int i, int P, int pos, int neg, int& h) {
+    if (i <= pos) {
+        h = i;
+        return true;
+    }
+    if (i >= P - neg) {
+        h = i - P;
+        return true;
+    }
+    return false;
+}
+
+// The two kernels fed by current component d: distance axes as in the field
+// kernels (X: z, y; Y: z, x; Z: y, x).
+const int kDist[3][2] = {{2, 1}, {2, 0}, {1, 0}};
+
+const std::vector<double>& cmA_of(const class_cube& c, int d) {
+    return d == 0 ? c.cmAx : (d == 1 ? c.cmAy : c.cmAz);
+}
+const std::vector<double>& cmH_of(const class_cube& c, int d, int which) {
+    static const std::vector<double> class_cube::* const k[3][2] = {
+        {&class_cube::cmHyxz, &class_cube::cmHzxy},
+        {&class_cube::cmHxyz, &class_cube::cmHzyx},
+        {&class_cube::cmHxzy, &class_cube::cmHyzx}};
+    return c.*k[d][which];
+}
+
+}  // namespace
+
+struct fft_sums::family_fft {
+    int S[3] = {0, 0, 0};  // surfaces of the family along x, y, z
+    int C[3] = {0, 0, 0};  // cells along x, y, z
+    int P[3] = {0, 0, 0};  // padded lengths
+    std::size_t nreal = 0, ncplx = 0;
+    double* real = nullptr;
+    fftw_complex* spec = nullptr;
+    fftw_complex* prod = nullptr;
+    fftw_plan fwd = nullptr, inv = nullptr;
+    // Transformed kernels, scaled by 1/(P0 P1 P2); empty until first used.
+    std::vector<cplx> kA, kH[2];
+
+    family_fft(const class_cube& c, int d) {
+        const int nc[3] = {c.ncx, c.ncy, c.ncz};
+        for (int a = 0; a < 3; ++a) {
+            C[a] = nc[a];
+            S[a] = nc[a] + (a == d ? 1 : 0);
+            P[a] = padded_length(S[a]);
+        }
+        nreal = static_cast<std::size_t>(P[0]) * P[1] * P[2];
+        ncplx = static_cast<std::size_t>(P[2]) * P[1] * (P[0] / 2 + 1);
+        real = fftw_alloc_real(nreal);
+        spec = fftw_alloc_complex(ncplx);
+        prod = fftw_alloc_complex(ncplx);
+        SC3D_ASSERT(real && spec && prod, "no memory for the FFT buffers of " +
+                                              std::to_string(nreal) + " points");
+        // Row-major (z, y, x): x is the fastest index, as in the numbering.
+        fwd = fftw_plan_dft_r2c_3d(P[2], P[1], P[0], real, spec, FFTW_ESTIMATE);
+        inv = fftw_plan_dft_c2r_3d(P[2], P[1], P[0], prod, real, FFTW_ESTIMATE);
+        SC3D_ASSERT(fwd && inv, "FFTW could not plan a transform of " + std::to_string(P[0]) +
+                                    " x " + std::to_string(P[1]) + " x " + std::to_string(P[2]));
+    }
+    ~family_fft() {
+        fftw_destroy_plan(fwd);
+        fftw_destroy_plan(inv);
+        fftw_free(real);
+        fftw_free(spec);
+        fftw_free(prod);
+    }
+    family_fft(const family_fft&) = delete;
+    family_fft& operator=(const family_fft&) = delete;
+
+    std::size_t at(int i, int j, int k) const {
+        return (static_cast<std::size_t>(k) * P[1] + j) * P[0] + i;
+    }
+
+    // Transforms the kernel value(hx, hy, hz) of the index differences
+    // -neg[a] .. pos[a] into `out`, scaled for the inverse transform.
+    template <class Value>
+    void transform_kernel(const int* pos, const int* neg, Value value, std::vector<cplx>& out) {
+        const double scale = 1.0 / static_cast<double>(nreal);
+        for (int k = 0; k < P[2]; ++k)
+            for (int j = 0; j < P[1]; ++j)
+                for (int i = 0; i < P[0]; ++i) {
+                    int h[3];
+                    const bool ok = wrap(i, P[0], pos[0], neg[0], h[0]) &&
+                                    wrap(j, P[1], pos[1], neg[1], h[1]) &&
+                                    wrap(k, P[2], pos[2], neg[2], h[2]);
+                    real[at(i, j, k)] = ok ? scale * value(h) : 0.0;
+                }
+        fftw_execute_dft_r2c(fwd, real, spec);
+        const cplx* s = reinterpret_cast<const cplx*>(spec);
+        out.assign(s, s + ncplx);
+    }
+
+    // Forward transform of the sources already in `real`.
+    void transform_sources() { fftw_execute_dft_r2c(fwd, real, spec); }
+
+    // real = inverse transform of spec * kernel.
+    void convolve(const std::vector<cplx>& kernel) {
+        const cplx* __restrict s = reinterpret_cast<const cplx*>(spec);
+        cplx* __restrict p = reinterpret_cast<cplx*>(prod);
+        const cplx* __restrict kr = kernel.data();
+        for (std::size_t q = 0; q < ncplx; ++q) p[q] = s[q] * kr[q];
+        fftw_execute_dft_c2r(inv, prod, real);
+    }
+
+    void clear_real() {
+        for (std::size_t q = 0; q < nreal; ++q) real[q] = 0.0;
+    }
+};
+
+fft_sums::fft_sums() = default;
+fft_sums::~fft_sums() = default;
+
+int fft_sums::padded_length(int n) {
+    const int need = 2 * n - 1;
+    for (int p = need > 1 ? need : 1;; ++p) {
+        int r = p;
+        for (int f : {2, 3, 5, 7})
+            while (r % f == 0) r /= f;
+        if (r == 1) return p;
+    }
+}
+
+fft_sums::family_fft& fft_sums::prepared(class_cube& c, int d) {
+    if (!fam_[d]) fam_[d] = std::make_unique<family_fft>(c, d);
+    return *fam_[d];
+}
+
+void fft_sums::family_dA(class_cube& c, int d, const std::vector<int>& targets) {
+    family_fft& F = prepared(c, d);
+    if (F.kA.empty()) {
+        // M(s, t) = cm[|di| + S0 (|dj| + S1 |dk|)]: differences up to the
+        // surface count minus one either way.
+        const std::vector<double>& cm = cmA_of(c, d);
+        const int lim[3] = {F.S[0] - 1, F.S[1] - 1, F.S[2] - 1};
+        const int S0 = F.S[0], S1 = F.S[1];
+        F.transform_kernel(lim, lim, [&](const int* h) {
+            return cm[static_cast<std::size_t>(std::abs(h[0])) +
+                      static_cast<std::size_t>(S0) * (std::abs(h[1]) + static_cast<std::size_t>(S1) * std::abs(h[2]))];
+        }, F.kA);
+    }
+    std::vector<surface_rec>& sur = family(c, d);
+    F.clear_real();
+    for (const surface_rec& s : sur) F.real[F.at(s.i, s.j, s.k)] = s.dJ * s.V;
+    F.transform_sources();
+    F.convolve(F.kA);
+    for (int t : targets) {
+        surface_rec& s = sur[static_cast<std::size_t>(t)];
+        s.dA = F.real[F.at(s.i, s.j, s.k)];
+    }
+}
+
+void fft_sums::field_sums(class_cube& c, bool box, std::vector<double>& S) {
+    if (box) {
+        direct_sums::field_sums(c, box, S);
+        return;
+    }
+    S.assign(static_cast<std::size_t>(c.ncells) * 6, 0.0);
+    for (int d = 0; d < 3; ++d) {
+        if (cells_along(c, d) == 1) continue;  // the family carries no current
+        family_fft& F = prepared(c, d);
+        for (int m = 0; m < 2; ++m) {
+            if (!F.kH[m].empty()) continue;
+            // Cell minus surface index h: along the normal the cell centre lies
+            // h + 1/2 cells from the face (h >= 0) or -h - 1/2 (h < 0), read at
+            // offset h or -h - 1; across it |h|. The distance component has the
+            // sign of h along the kernel's distance axis.
+            const std::vector<double>& cm = cmH_of(c, d, m);
+            const int pos[3] = {F.C[0] - 1, F.C[1] - 1, F.C[2] - 1};
+            const int neg[3] = {F.S[0] - 1, F.S[1] - 1, F.S[2] - 1};
+            const int dist = kDist[d][m];
+            const int ncx = c.ncx, ncy = c.ncy;
+            F.transform_kernel(pos, neg, [&](const int* h) {
+                if (h[dist] == 0) return 0.0;
+                int o[3];
+                for (int a = 0; a < 3; ++a)
+                    o[a] = a == d ? (h[a] >= 0 ? h[a] : -h[a] - 1) : std::abs(h[a]);
+                const double sign = h[dist] > 0 ? 1.0 : -1.0;
+                return sign * cm[static_cast<std::size_t>(o[0]) +
+                                 static_cast<std::size_t>(ncx) * (o[1] + static_cast<std::size_t>(ncy) * o[2])];
+            }, F.kH[m]);
+        }
+        const std::vector<surface_rec>& sur = family(c, d);
+        F.clear_real();
+        for (const surface_rec& s : sur) F.real[F.at(s.i, s.j, s.k)] = s.Jn;
+        F.transform_sources();
+        for (int m = 0; m < 2; ++m) {
+            F.convolve(F.kH[m]);
+            for (int p = 0; p < c.ncells; ++p) {
+                const cell_rec& ce = c.cells[static_cast<std::size_t>(p)];
+                S[6 * static_cast<std::size_t>(p) + 2 * d + m] = F.real[F.at(ce.i, ce.j, ce.k)];
+            }
+        }
+    }
+}
+
+bool translation_invariant(const class_cube& c, const char** why) {
+    const char* w = nullptr;
+    if (c.mesh == 2)
+        w = "mesh 2 grades the cells along x";
+    else if (c.shape == 4 && c.nczt > 0 &&
+             std::fabs(c.dgap - c.dtape / c.nczt) > 1e-9 * std::fabs(c.dtape / c.nczt))
+        w = "the tape gaps (dgap) differ in height from the tape cells (dtape/nczt)";
+    if (why) *why = w;
+    return w == nullptr;
+}

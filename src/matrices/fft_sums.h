@@ -1,0 +1,51 @@
+// The whole-grid sums as convolutions, by FFT.
+//
+// On a uniform grid the compressed matrices depend only on the index
+// differences of the two entities, so the dA rebuild of a family,
+// dA(t) = sum_s w_s K(t - s), and the field sums of the cells,
+// S(c) = sum_s Jn_s G(c - s), are discrete convolutions. Zero-padded to at
+// least 2 n - 1 points per axis (n surfaces along it), the circular
+// convolution of the FFT equals the linear one on every target: for each
+// family the kernels are transformed once, at the first use, and each sum is
+// one forward and one inverse transform per kernel.
+//
+// The transforms are FFTW's serial ones, planned with FFTW_ESTIMATE: the plan
+// and the order of every operation are fixed by the padded size alone, so
+// the result does not depend on the thread count (the families are spread
+// over threads, each family's transforms stay on one). The result differs
+// from the direct sums only by rounding, some 1e-15 of the largest value.
+// The observation box keeps the direct sums.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "matrices/potential_sums.h"
+
+class fft_sums : public direct_sums {
+public:
+    fft_sums();
+    ~fft_sums() override;
+    fft_sums(const fft_sums&) = delete;
+    fft_sums& operator=(const fft_sums&) = delete;
+
+    const char* name() const override { return "FFT sums"; }
+    void family_dA(class_cube& c, int d, const std::vector<int>& targets) override;
+    void field_sums(class_cube& c, bool box, std::vector<double>& S) override;
+
+    // The padded length of an axis with n entities: the smallest length of
+    // the form 2^a 3^b 5^c 7^d that holds 2 n - 1 points.
+    static int padded_length(int n);
+
+    struct family_fft;  // plans, buffers and transformed kernels of a family
+
+private:
+    family_fft& prepared(class_cube& c, int d);
+    std::array<std::unique_ptr<family_fft>, 3> fam_;
+};
+
+// True when the compressed layout is exact on this grid (uniform cells and,
+// for a tape stack, gaps as high as the tape cells); otherwise `why` says
+// what breaks the translation invariance.
+bool translation_invariant(const class_cube& c, const char** why);

@@ -1,0 +1,129 @@
+// The FFT sums against the direct sums: the same dA rebuild (all targets and
+// the boxed targets of mirror mode) and the same field sums, to rounding, on
+// odd and even grids, a film, a single-cell axis and a thin stack; and the
+// same bits for any thread count.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/class_cube.h"
+#include "matrices/fft_sums.h"
+#include "matrices/matrix_state.h"
+#include "test_util.h"
+
+namespace {
+
+using sc3d_matrix_test::dA_of;
+using sc3d_matrix_test::entries;
+using sc3d_matrix_test::family;
+
+// Largest |a - b| over the largest |b|: the FFT's rounding is spread over
+// the whole grid, so it is measured against the largest value. Its error is
+// some 1e-15 of that; 1e-12 leaves room for larger grids' log N growth.
+double worst_of_max(const std::vector<double>& a, const std::vector<double>& b) {
+    double num = 0, den = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        num = std::max(num, std::fabs(a[i] - b[i]));
+        den = std::max(den, std::fabs(b[i]));
+    }
+    return den == 0 ? num : num / den;
+}
+
+std::unique_ptr<class_mcube> matrices_state(const entries& set) {
+    auto c = sc3d_matrix_test::make_state(set);
+    testing::internal::CaptureStdout();
+    c->save_matrix();
+    testing::internal::GetCapturedStdout();
+    return c;
+}
+
+struct Case {
+    const char* name;
+    entries set;
+};
+
+// Entries: 1 Lx, 3 Ly, 4 Lz, 6 ncxs, 8 ncy, 9 ncz, 10 ntapes, 11 nczt,
+// 13 dtape, 14 dgap, 39 symm, 57 shape, 61 nscz.
+const Case kGrids[] = {
+    {"odd 5x3x3", {{1, "0.005"}, {6, "5"}, {9, "3"}, {4, "0.003"}}},
+    {"even 4x4x2", {{8, "4"}, {3, "0.004"}}},
+    {"film 6x5x1", {{1, "0.006"}, {6, "6"}, {8, "5"}, {3, "0.005"}, {9, "1"}, {4, "1e-6"}}},
+    {"single-cell axis 1x3x2", {{1, "0.001"}, {6, "1"}}},
+    {"stack of 2 tapes", {{9, "3"}, {10, "2"}, {11, "1"}, {13, "1e-6"}, {14, "1e-6"},
+                          {4, "3e-6"}, {57, "4"}, {61, "3"}, {42, "1e4"}}},
+    {"mirror 5x5x3", {{1, "0.005"}, {6, "5"}, {3, "0.005"}, {8, "5"}, {9, "3"},
+                      {4, "0.003"}, {39, "2"}}},
+};
+
+}  // namespace
+
+TEST(FftSums, RebuildEqualsTheDirectSum) {
+    for (const Case& k : kGrids) {
+        SCOPED_TRACE(k.name);
+        auto c = matrices_state(k.set);
+        sc3d_matrix_test::random_currents(*c, 5, false);
+        std::vector<double> ref[3];
+        c->sums_ = std::make_shared<direct_sums>();
+        c->cal_av_dA(1);
+        for (int d = 0; d < 3; ++d) ref[d] = dA_of(*c, d);
+        c->sums_ = std::make_shared<fft_sums>();
+        // Overwritten wherever the rebuild computes (a family of one cell
+        // along its own axis carries no current and is left alone).
+        const int along[3] = {c->ncx, c->ncy, c->ncz};
+        for (int d = 0; d < 3; ++d)
+            if (along[d] > 1)
+                for (surface_rec& s : family(*c, d)) s.dA = 12345;
+        c->cal_av_dA(1);
+        for (int d = 0; d < 3; ++d) {
+            EXPECT_LT(worst_of_max(dA_of(*c, d), ref[d]), 1e-12) << "family " << d;
+        }
+    }
+}
+
+TEST(FftSums, FieldSumsEqualTheDirectSums) {
+    for (const Case& k : kGrids) {
+        SCOPED_TRACE(k.name);
+        auto c = matrices_state(k.set);
+        sc3d_matrix_test::random_currents(*c, 9, true);
+        for (int d = 0; d < 3; ++d)
+            for (surface_rec& s : family(*c, d)) s.Jn = s.J;
+        std::vector<double> ref, got;
+        direct_sums().field_sums(*c, false, ref);
+        fft_sums().field_sums(*c, false, got);
+        ASSERT_EQ(got.size(), ref.size());
+        // Each of the six sums on its own scale.
+        for (int m = 0; m < 6; ++m) {
+            std::vector<double> a, b;
+            for (std::size_t p = m; p < ref.size(); p += 6) {
+                a.push_back(got[p]);
+                b.push_back(ref[p]);
+            }
+            EXPECT_LT(worst_of_max(a, b), 1e-12) << "sum " << m;
+        }
+    }
+}
+
+TEST(FftSums, SameBitsForAnyThreadCount) {
+    std::vector<double> ref[3];
+    for (int threads : {1, 4}) {
+        auto c = matrices_state({{58, std::to_string(threads)}, {6, "5"}, {1, "0.005"}});
+        c->sums_ = std::make_shared<fft_sums>();
+        sc3d_matrix_test::random_currents(*c, 3, false);
+        c->cal_av_dA(0);
+        for (int d = 0; d < 3; ++d) {
+            if (ref[d].empty())
+                ref[d] = dA_of(*c, d);
+            else
+                EXPECT_EQ(dA_of(*c, d), ref[d]);  // bitwise
+        }
+    }
+}
+
+TEST(FftSums, PaddedLengthsHoldTheLinearConvolution) {
+    const int cases[][2] = {{1, 1}, {2, 3}, {4, 7}, {5, 9}, {11, 21}, {33, 70}, {65, 135}};
+    for (const auto& k : cases) EXPECT_EQ(fft_sums::padded_length(k[0]), k[1]) << k[0];
+}

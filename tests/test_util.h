@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -82,6 +83,25 @@ inline std::string enter_scratch_dir() {
     mkdir((dir + "/data").c_str(), 0777);
     if (chdir(dir.c_str()) != 0) throw std::runtime_error("chdir failed: " + dir);
     return dir;
+}
+
+// Parameter names of the tests: GoogleTest accepts letters, digits and '_'
+// only, so every other character of `text` becomes '_'.
+inline std::string param_name(std::string text) {
+    for (char& ch : text)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return text;
+}
+
+// A number as part of a parameter name: 0.5 -> "0p5", -2 -> "m2",
+// 1e+08 -> "1e08".
+inline std::string param_name(double v) {
+    std::ostringstream s;
+    s << v;
+    std::string n;
+    for (char ch : s.str())
+        if (ch != '+') n += ch == '.' ? 'p' : ch == '-' ? 'm' : ch;
+    return n;
 }
 
 inline std::string read_file(const std::string& path) {

@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 RUNDIR ?= run
 
-.PHONY: setup build run test bench clean
+.PHONY: setup build run test check bench clean
 
 setup:
 	@bash scripts/setup.sh
@@ -22,6 +22,10 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The fast tests: all but the `validation` label, in seconds.
+check: build
+	cd $(BUILD) && ctest -LE validation --output-on-failure -j $(JOBS)
 
 bench: setup
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSC3D_BENCH=ON

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -63,16 +64,44 @@ struct input_file {
     }
 };
 
+// Scratch directories made by enter_scratch_dir() and not yet removed. The
+// listener of test_main.cpp removes them when the test that made them ends.
+inline std::vector<std::string>& scratch_dirs() {
+    static std::vector<std::string> dirs;
+    return dirs;
+}
+
 // Creates a fresh scratch directory with an empty data/ inside, makes it the
-// working directory and returns its path.
+// working directory and returns its path. It lies in $TMPDIR (/tmp when
+// unset) and goes away after the test, unless SC3D_KEEP_SCRATCH=1.
 inline std::string enter_scratch_dir() {
-    char tmpl[] = "/tmp/sc3d_test_XXXXXX";
-    char* d = mkdtemp(tmpl);
-    if (!d) throw std::runtime_error("mkdtemp failed");
-    std::string dir(d);
+    const char* tmp = getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/sc3d_test_XXXXXX";
+    if (!mkdtemp(&tmpl[0])) throw std::runtime_error("mkdtemp failed: " + tmpl);
+    const std::string dir = tmpl;
+    scratch_dirs().push_back(dir);
     mkdir((dir + "/data").c_str(), 0777);
-    if (chdir(dir.c_str()) != 0) throw std::runtime_error("chdir failed");
+    if (chdir(dir.c_str()) != 0) throw std::runtime_error("chdir failed: " + dir);
     return dir;
+}
+
+// Parameter names of the tests: GoogleTest accepts letters, digits and '_'
+// only, so every other character of `text` becomes '_'.
+inline std::string param_name(std::string text) {
+    for (char& ch : text)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return text;
+}
+
+// A number as part of a parameter name: 0.5 -> "0p5", -2 -> "m2",
+// 1e+08 -> "1e08".
+inline std::string param_name(double v) {
+    std::ostringstream s;
+    s << v;
+    std::string n;
+    for (char ch : s.str())
+        if (ch != '+') n += ch == '.' ? 'p' : ch == '-' ? 'm' : ch;
+    return n;
 }
 
 inline std::string read_file(const std::string& path) {

@@ -121,6 +121,14 @@ struct bad_case {
 
 class InputRejects : public testing::TestWithParam<bad_case> {};
 
+// Shown with a failing case in place of its bytes. Static in bad_case's
+// namespace, where GoogleTest's printer finds it.
+static void PrintTo(const bad_case& bc, std::ostream* os) {
+    *os << '"' << bc.what << "\": entries " << testing::PrintToString(bc.set)
+        << ", the message naming entry " << bc.entry << " (" << bc.name << ") and quoting \""
+        << bc.text << '"';
+}
+
 TEST_P(InputRejects, NamesEntryAndWritesNothing) {
     const bad_case& bc = GetParam();
     enter_scratch_dir();
@@ -199,10 +207,7 @@ const bad_case k_bad[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, InputRejects, testing::ValuesIn(k_bad),
                          [](const testing::TestParamInfo<bad_case>& i) {
-                             std::string n = i.param.what;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
+                             return param_name(i.param.what);
                          });
 
 TEST(Input, MemoryGuardSaysHowMuchAndWhatToDo) {

@@ -126,10 +126,25 @@ double norris(double F) {
 
 }  // namespace
 
-class StripInField : public testing::TestWithParam<double> {};
+namespace {
+
+// Amplitude of the applied field, x = Bm/Bd.
+struct field_case {
+    double x;
+};
+
+void PrintTo(const field_case& k, std::ostream* os) { *os << "Bm = " << k.x << " Bd"; }
+
+std::string field_name(const testing::TestParamInfo<field_case>& i) {
+    return "Bm_" + param_name(i.param.x) + "Bd";
+}
+
+}  // namespace
+
+class StripInField : public testing::TestWithParam<field_case> {};
 
 TEST_P(StripInField, LossMatchesCriticalState) {
-    const double x = GetParam();
+    const double x = GetParam().x;
     const run_result shorter = run_case(strip_in_field(x, L / 2, 21, "0.001"));
     ASSERT_EQ(shorter.status, 0) << shorter.err;
     const run_result longer = run_case(strip_in_field(x, L, 41, "0.001"));
@@ -139,7 +154,8 @@ TEST_P(StripInField, LossMatchesCriticalState) {
     EXPECT_LT(rel_diff(Q, Qref), 0.10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Validation, StripInField, testing::Values(1.0, 3.0));
+INSTANTIATE_TEST_SUITE_P(Validation, StripInField,
+                         testing::Values(field_case{1.0}, field_case{3.0}), field_name);
 
 // Over a full cycle of an applied field the loss from E.J and the area of
 // the magnetisation loop are two measures of the same energy (5 %, for the
@@ -153,10 +169,25 @@ TEST(StripInField, EJLossEqualsMagnetisationLoss) {
     EXPECT_LT(rel_diff(Qt, Qm), 0.05);
 }
 
-class TapeWithCurrent : public testing::TestWithParam<double> {};
+namespace {
+
+// Amplitude of the transport current, F = Im/Ic.
+struct current_case {
+    double F;
+};
+
+void PrintTo(const current_case& k, std::ostream* os) { *os << "Im = " << k.F << " Ic"; }
+
+std::string current_name(const testing::TestParamInfo<current_case>& i) {
+    return "Im_" + param_name(i.param.F) + "Ic";
+}
+
+}  // namespace
+
+class TapeWithCurrent : public testing::TestWithParam<current_case> {};
 
 TEST_P(TapeWithCurrent, LossMatchesCriticalState) {
-    const double F = GetParam(), Im = F * Ic;
+    const double F = GetParam().F, Im = F * Ic;
     const double f = 1e-4 / (mu0 * Im);  // mu0 f Im = Ec
     const int nst = 20;
     input_file in = strip(2 * w, 29, "0.0001");
@@ -171,4 +202,5 @@ TEST_P(TapeWithCurrent, LossMatchesCriticalState) {
     EXPECT_LT(rel_diff(Q, Qref), 0.10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Validation, TapeWithCurrent, testing::Values(0.5, 0.8));
+INSTANTIATE_TEST_SUITE_P(Validation, TapeWithCurrent,
+                         testing::Values(current_case{0.5}, current_case{0.8}), current_name);

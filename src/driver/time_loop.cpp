@@ -239,8 +239,11 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
         // Race-free: the sectors of one group are disjoint cell boxes, and
         // sector_iter(s) writes only the dT of edges inside its box and dJ,
         // dA and U of the faces and cells of that box; its caches of the
-        // dissipation changes are thread_local.
-#pragma omp parallel for schedule(static) num_threads(threads)
+        // dissipation changes are thread_local and reset for every sector.
+        // So the sectors may run in any order on any thread: dynamic
+        // scheduling keeps every thread busy to the end of the group (the
+        // sectors' work differs by the steps they accept) with the same bits.
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
         for (int s = 0; s < nsec; ++s) sector_iter(s);
         if (symm == 2) symm_dT();
         if (damped_run()) damping(l);

@@ -1,0 +1,218 @@
+// Time per step of the cube case, direct sums (the reference method) against
+// the FFT sums: a 10 mm cube, Jc 2.5e6 A/m2, n = 25, 10 mT at 50 Hz along z,
+// rel 1, symm 1, sectors of about n/3 cells with shifts, tolJ 1e-3, ns = 40.
+//
+//   bench_steps [--steps K] [--threads T] [--out DIR] [--direct-max N] [n ...]
+//
+// Each case runs in a child process of its own (so that its peak memory is
+// its own): the set-up of the run, one dA rebuild and one field evaluation
+// on a random current change, then the first K time steps. The table goes
+// to stdout and, as CSV and Markdown, to DIR (default bench/results).
+#include <omp.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/class_cube.h"
+#include "matrices/potential_sums.h"
+#include "output/result_writer.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double seconds_since(clock_type::time_point t0) {
+    return std::chrono::duration<double>(clock_type::now() - t0).count();
+}
+
+// input.txt of the cube case with n cells per side.
+void write_input(int n, int steps, int threads) {
+    const int sec = n / 3 > 2 ? n / 3 : 2;
+    const std::string N = std::to_string(n), S = std::to_string(sec);
+    const std::string sh1 = std::to_string(sec / 2 > 0 ? sec / 2 : 1);
+    const std::string sh2 = std::to_string(sec - sec / 2 > 0 ? sec - sec / 2 : 1);
+    const std::vector<std::pair<const char*, std::string>> e = {
+        {"Lx", "0.01"}, {"Llx", "0"}, {"Ly", "0.01"}, {"Lz", "0.01"}, {"matrix_mode", "0"},
+        {"ncxs", N}, {"ncxl", "0"}, {"ncy", N}, {"ncz", N}, {"ntapes", "1"}, {"nczt", "1"},
+        {"unused", "0"}, {"dtape", "1e-6"}, {"dgap", "1e-6"}, {"numA", "0"}, {"tolA", "0.01"},
+        {"Bamax", "0.01"}, {"Bamax2", "0"}, {"Bamode", "0"}, {"plane", "0"}, {"Ismax", "0"},
+        {"xplane", "0"}, {"yplane", "0"}, {"zplane", "0"}, {"Lxp", "0.001"}, {"Lyp", "0.001"},
+        {"Lzp", "0.001"}, {"ncxp", "1"}, {"ncyp", "1"}, {"nczp", "1"}, {"phiBa", "0"},
+        {"thetaBa", "0"}, {"thetaBa2", "0"}, {"mesh", "1"}, {"rel", "1"}, {"nBdep", "0"},
+        {"nJcth", "1"}, {"nJcB", "1"}, {"symm", "1"}, {"Ec", "1e-4"}, {"Jc", "2.5e6"},
+        {"Jol", "0"}, {"cellvar", "0"}, {"rhoff", "1e-8"}, {"lrho", "1"}, {"Jcpa", "2.5e6"},
+        {"Jcpe", "2.5e6"}, {"B0", "0.1"}, {"N", "25"}, {"Nl", "1"}, {"alpha", "1"},
+        {"f", "50"}, {"f2", "50"}, {"ns", "40"}, {"step", std::to_string(steps)},
+        {"tolJ", "1e-3"}, {"shape", "0"}, {"threads", std::to_string(threads)}, {"nscx", S},
+        {"nscy", S}, {"nscz", S}, {"shiftx1", sh1}, {"shiftx2", sh2}, {"shifty1", sh1},
+        {"shifty2", sh2}, {"shiftz1", sh1}, {"shiftz2", sh2}, {"multipole", "0"},
+        {"nscxe", "3"}, {"nscye", "3"}, {"nscze", "3"}, {"nnear", "1"}, {"magnet", "0"},
+        {"magmove", "1"}, {"Br", "1"}, {"Lmag", "0.01"}, {"Dmag", "0.01"}, {"nloops", "10"},
+        {"xm1", "0.02"}, {"xm2", "-0.02"}, {"Rm", "0.05"}, {"xm0", "0.002"}, {"gapm", "0.002"},
+        {"angm0", "0"}, {"nmag", "1"}, {"magarr", "1"}, {"dym", "0"}, {"unused", "0"},
+        {"magrot", "0"}};
+    std::ofstream out("input.txt");
+    for (const auto& kv : e) out << kv.first << "\t" << kv.second << "\n";
+}
+
+// Times the steps as they are written; writes no file.
+class step_clock : public result_writer {
+public:
+    void begin_run(const class_cube&, bool) override { last_ = clock_type::now(); }
+    void write_step(const class_cube& c) override {
+        step_s.push_back(seconds_since(last_));
+        power.push_back(c.Ph);
+        last_ = clock_type::now();
+    }
+    void end_run(const class_cube&) override {}
+    std::vector<double> step_s, power;
+
+private:
+    clock_type::time_point last_;
+};
+
+double peak_rss_mb() {
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmHWM:") {
+            double kb = 0;
+            in >> kb;
+            return kb / 1024;
+        }
+        std::getline(in, key);
+    }
+    return -1;
+}
+
+// One case in this process: prints one CSV row.
+int run_case(int n, bool reference, int steps, int threads) {
+    write_input(n, steps, threads);
+    auto c = std::make_unique<class_mcube>();
+    std::ostringstream console;
+    c->ctx.con = ::console(console, std::cerr, verbosity::normal);
+    c->ctx.options.reference = reference;
+    const auto t0 = clock_type::now();
+    c->input("input.txt");
+    c->save_nodes();
+    c->save_edges();
+    c->save_cells();
+    c->save_surfaces();
+    c->save_matrix();
+    c->init();
+    const double setup_s = seconds_since(t0);
+
+    // One rebuild and one field evaluation of a random change.
+    std::mt19937 gen(1);
+    std::uniform_real_distribution<double> u(-1e6, 1e6);
+    for (auto* f : {&c->surX, &c->surY, &c->surZ})
+        for (surface_rec& s : *f) s.dJ = u(gen);
+    // The first call plans the transforms and transforms the kernels: the
+    // second is the cost of every later one.
+    c->cal_av_dA(0);
+    auto t1 = clock_type::now();
+    c->cal_av_dA(0);
+    const double rebuild_ms = 1000 * seconds_since(t1);
+    c->magnetic_field();
+    t1 = clock_type::now();
+    c->magnetic_field();
+    const double field_ms = 1000 * seconds_since(t1);
+    for (auto* f : {&c->surX, &c->surY, &c->surZ})
+        for (surface_rec& s : *f) s.dJ = s.dA = s.Jn = 0;
+
+    step_clock clock;
+    c->cycle_dt(clock);
+    const std::string text = console.str();
+    int iterations = 0;
+    for (std::size_t p = text.find("Minimi:"); p != std::string::npos; p = text.find("Minimi:", p + 1))
+        ++iterations;
+    double mean = 0;
+    for (double s : clock.step_s) mean += s / clock.step_s.size();
+    std::printf("%d,%s,%d,%.3f,%.3f,%.3f,%.4f,%.3f,%d,%.1f,%.6g\n", n,
+                reference ? "direct" : "fft", threads, setup_s, rebuild_ms, field_ms, mean,
+                clock.step_s.empty() ? 0.0 : clock.step_s.back(), iterations, peak_rss_mb(),
+                clock.power.empty() ? 0.0 : clock.power.back());
+    return 0;
+}
+
+const char* const kHeader =
+    "cells,sums,threads,setup_s,rebuild_ms,field_ms,s_per_step,last_step_s,iterations,rss_mb,"
+    "power_last_W";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int steps = 3, threads = 1, direct_max = 24;
+    std::string out_dir = "bench/results";
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--case" && i + 3 < argc) {
+            // Child: --case n direct|fft steps threads
+            char tmpl[] = "/tmp/sc3d_bench_XXXXXX";
+            if (!mkdtemp(tmpl) || chdir(tmpl) != 0 || mkdir("data", 0777) != 0) return 1;
+            const int rc = run_case(std::atoi(argv[i + 1]), std::strcmp(argv[i + 2], "direct") == 0,
+                                    std::atoi(argv[i + 3]), std::atoi(argv[i + 4]));
+            return std::system((std::string("rm -rf ") + tmpl).c_str()) == 0 ? rc : 1;
+        }
+        if (a == "--steps" && i + 1 < argc) steps = std::atoi(argv[++i]);
+        else if (a == "--threads" && i + 1 < argc) threads = std::atoi(argv[++i]);
+        else if (a == "--out" && i + 1 < argc) out_dir = argv[++i];
+        else if (a == "--direct-max" && i + 1 < argc) direct_max = std::atoi(argv[++i]);
+        else sizes.push_back(std::atoi(a.c_str()));
+    }
+    if (sizes.empty()) sizes = {16, 24, 32, 48, 64};
+    const std::string self = argv[0][0] == '/' ? argv[0] : std::string(getcwd(nullptr, 0)) + "/" + argv[0];
+    std::vector<std::string> rows;
+    std::printf("%s\n", kHeader);
+    for (int n : sizes)
+        for (const char* m : {"direct", "fft"}) {
+            if (std::strcmp(m, "direct") == 0 && n > direct_max) continue;
+            const std::string cmd = self + " --case " + std::to_string(n) + " " + m + " " +
+                                    std::to_string(steps) + " " + std::to_string(threads);
+            FILE* p = popen(cmd.c_str(), "r");
+            char line[512] = {0};
+            const bool ok = p && std::fgets(line, sizeof line, p);
+            if (p) pclose(p);
+            if (!ok) continue;
+            std::string row(line);
+            while (!row.empty() && (row.back() == '\n' || row.back() == '\r')) row.pop_back();
+            std::printf("%s\n", row.c_str());
+            std::fflush(stdout);
+            rows.push_back(row);
+        }
+    mkdir(out_dir.c_str(), 0777);
+    const std::string stem = out_dir + "/steps_" + std::to_string(omp_get_num_procs()) + "cores_" +
+                             std::to_string(threads) + "threads";
+    std::ofstream csv(stem + ".csv");
+    csv << kHeader << "\n";
+    for (const auto& r : rows) csv << r << "\n";
+    std::ofstream md(stem + ".md");
+    md << "Cube case, first " << steps << " steps, " << threads << " thread(s), machine of "
+       << omp_get_num_procs() << " cores.\n\n";
+    auto md_row = [&md](const std::string& csv_row) {
+        md << "|";
+        std::stringstream cells(csv_row);
+        std::string cell;
+        while (std::getline(cells, cell, ',')) md << " " << cell << " |";
+        md << "\n";
+    };
+    md_row(kHeader);
+    md << "|";
+    for (const char* c = kHeader; *c; ++c)
+        if (*c == ',') md << "---|";
+    md << "---|\n";
+    for (const auto& r : rows) md_row(r);
+    return 0;
+}

@@ -1,4 +1,9 @@
 // The tab-separated result files of the data folder.
+//
+// begin_run of a fresh run writes the header lines of every per-step file
+// the configuration writes; write_step appends the step's block to each file
+// (and rewrites Flux_Pump_Accu.txt, which holds the last step only). Writing reads the state only: every
+// value written was computed by finish_step.
 #pragma once
 
 #include "output/result_writer.h"

@@ -300,6 +300,7 @@ public:
     void save_loss() const;
     void save_AV() const;
     void save_Tz() const;
+    void save_sector_table() const;  // sector.txt, multipole == 1
 };
 
 class result_writer;

@@ -1,10 +1,13 @@
 // Secondary result files of every time step: surface current densities,
 // edge changes of T, the field on the observation box, the averages of each
-// cell column over the sample thickness.
+// cell column over the sample thickness, and the expansion-sector table of
+// the multipole scheme.
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "driver/class_cube.h"
+#include "driver/files.h"
 #include "output/file_headers.h"
 #include "output/result_file.h"
 
@@ -257,4 +260,21 @@ void class_cube::save_AV() const {
 void class_cube::save_Tz() const {
     auto cell = [this](int i, int j) -> const cell_rec& { return cells[icell(i, j, 0)]; };
     write_Tz(*this, it, cell, [&](int i, int j) { return cell(i, j).T[2]; });
+}
+
+// The expansion sectors as the last sector group of the step left them: the
+// mean dJ of each family and the dipole moment of the X family. Truncated
+// and rewritten: the file holds the present step only.
+void class_cube::save_sector_table() const {
+    const std::string path = ctx.data_path("sector.txt");
+    std::ofstream out = open_out(path, false);
+    out << "#1  2  3  4  5    6    7     8  9  10 11 12 13\n"
+        << "#n  i  j  k  X[0] X[1] X[2]  Jx Jy Jz Px Py Pz\n";
+    for (int n = 0; n < nseall; ++n) {
+        const esector_rec& e = esectors[n];
+        out << n << "\t" << e.i << "\t" << e.j << "\t" << e.k << "\t" << e.rcX[0] << "\t"
+            << e.rcX[1] << "\t" << e.rcX[2] << "\t" << e.J[0] << "\t" << e.J[1] << "\t" << e.J[2]
+            << "\t" << e.PX[0] << "\t" << e.PX[1] << "\t" << e.PX[2] << "\n";
+    }
+    close_out(out, path);
 }

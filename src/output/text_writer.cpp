@@ -12,6 +12,7 @@ void text_writer::begin_run(const class_cube& c, bool resumed) {
 }
 
 void text_writer::write_step(const class_cube& c) {
+    if (c.multipole == 1) c.save_sector_table();
     c.save_surface();
     c.save_edge();
     c.save_3d();

@@ -276,18 +276,31 @@ public:
     void interpolation_cell();
 
     void local_loss(int c);
+    // Powers, energies and moment of the converged step (loss_state), from
+    // the cell losses and moments; prints the moment and the observation
+    // cell on the console.
     void loss();
 
     // =====================================================================
-    // output/: result files
+    // output/: results of the converged step and the result files
     // =====================================================================
-    void save_3d();
-    void save_surface();
-    void save_edge();
-    void save_plane();
-    void cal_AV();
-    void save_AV();
-    void save_Tz();
+    // Results that only the files report (step_results.cpp), computed by
+    // finish_step before the files are written.
+    // Magnet field at the cells, flux-pump voltages (also into fp_Ee,
+    // fp_DeltaV), force and gap (fp_row); then sets t = it * dt.
+    void flux_pump_step();
+    void cross_section_current();  // Itotal
+    void cal_AV();                 // column averages av*
+    // The step's block of the result files (text_writer): they read the
+    // state only.
+    void save_3d() const;
+    void save_surface() const;
+    void save_edge() const;
+    void save_plane() const;
+    void save_loss() const;
+    void save_AV() const;
+    void save_Tz() const;
+    void save_sector_table() const;  // sector.txt, multipole == 1
 };
 
 class result_writer;

@@ -104,6 +104,22 @@ struct operators {
     std::shared_ptr<potential_sums> sums_;
 };
 
+// Field of the permanent magnet at one cell, as the cell and flux-pump
+// files report it.
+struct magnet_at_cell {
+    double Aphi = 0, Bmagr = 0, Bx = 0, By = 0, Bz = 0;
+};
+
+// The flux-pump figures of one step (a row of Flux_Pump.txt): the voltages
+// along the tape [V], the height of the magnet over the tape [mm] and the
+// force on the sample [N].
+struct flux_pump_row {
+    double Eav = 0, Ee = 0, DeltaV = 0, DAa = 0, DAs = 0;
+    double Eav_c = 0, DAs_c = 0, DeltaV_c = 0;
+    double DeltaZ = 0;
+    double F[3] = {0, 0, 0};
+};
+
 struct step_state {
     int it = 0, iter = 0;
     double t = 0, tp = 0;
@@ -126,6 +142,10 @@ struct step_state {
     std::vector<double> B_Jp, Bp;
     // ---- column averages of the present step (output/) ----
     std::vector<double> avJx, avJy, avJz, avBx, avBy, avBz, avTx, avTy, avTz;
+    // ---- results of the converged step that the result files report ----
+    std::vector<magnet_at_cell> mag_cells;  // magnet == 1, one per cell
+    flux_pump_row fp_row;                   // magnet == 1
+    double Itotal = 0;  // current through the middle cross-section j = ncy/2 [A]
 
     // ---- one warning per run ----
     bool jcb_warned = false;  // the Jc table is left
@@ -133,8 +153,16 @@ struct step_state {
 };
 
 struct loss_state {
-    double Ph = 0, Px = 0, Pxp = 0, Pl = 0, Ps = 0, Plp = 0, Psp = 0;
+    // Powers of the present step [W]: Ph every cell, Px the cells counted
+    // towards the energies (zero outside the periodic part of the cycle), Pl
+    // the linear material, Ps the superconductor; *p those of the previous
+    // step (loss.txt's first rows report them).
+    double Ph = 0, Px = 0, Pxp = 0, Pl = 0, Ps = 0, Plp = 0, Psp = 0, Php = 0;
     double Qt = 0, Qs = 0, Ql = 0, Qm = 0, Qm2 = 0;
+    // Magnetic moment [A m^2] of the last step whose loss was computed (after
+    // loss(), that of the present step); Mv the magnetisation mp / vtotal
+    // [A/m], Mea its component along the applied field direction uBa.
     double mp[3] = {0, 0, 0};
+    double Mv[3] = {0, 0, 0}, Mea = 0;
     std::vector<double> fp_Ee, fp_DeltaV;  // flux-pump history, index it
 };

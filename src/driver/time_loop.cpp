@@ -291,6 +291,14 @@ void class_mcube::finish_step() {
     if (plane == 1) external_magnetic_field();
     interpolation_cell();
     recal_U();
+    // Side effect: sets t = it * dt in a magnet run, after the magnet's
+    // field and position of the step were taken; the loss below and the
+    // files (loss.txt, cross_plane, Flux_Pump) see that t.
+    if (magnet == 1) flux_pump_step();
+    cross_section_current();
+    ctx.con.info() << "Total current " << Itotal << " A \n";
+    loss();  // prints the moment and the observation cell
+    if (ncz != 1) cal_AV();
 }
 
 void class_mcube::print_loss_summary() const {

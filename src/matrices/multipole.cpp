@@ -369,18 +369,6 @@ void class_cube::recal_e_sec() {
             for (int a = 0; a < 3; ++a) m[a] = P[a];
         }
     }
-
-    const std::string path = ctx.data_path("sector.txt");
-    std::ofstream out = open_out(path, false);
-    out << "#1  2  3  4  5    6    7     8  9  10 11 12 13\n"
-        << "#n  i  j  k  X[0] X[1] X[2]  Jx Jy Jz Px Py Pz\n";
-    for (int n = 0; n < nseall; ++n) {
-        const esector_rec& e = esectors[n];
-        out << n << "\t" << e.i << "\t" << e.j << "\t" << e.k << "\t" << e.rcX[0] << "\t" << e.rcX[1]
-            << "\t" << e.rcX[2] << "\t" << e.J[0] << "\t" << e.J[1] << "\t" << e.J[2] << "\t"
-            << e.PX[0] << "\t" << e.PX[1] << "\t" << e.PX[2] << "\n";
-    }
-    close_out(out, path);
 }
 
 // dA_i = near part (exact matrix reads over the block's near list) + far part

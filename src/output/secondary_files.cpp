@@ -1,15 +1,174 @@
 // Secondary result files of every time step: surface current densities,
-// edge changes of T, the field on the observation box, and the averages of
-// each cell column over the sample thickness.
+// edge changes of T, the field on the observation box, the averages of each
+// cell column over the sample thickness, and the expansion-sector table of
+// the multipole scheme.
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "driver/class_cube.h"
+#include "driver/files.h"
+#include "output/file_headers.h"
 #include "output/result_file.h"
 
 namespace {
 
 void write_step_label(result_file& out, int it) { out << "#step: " << it - 1 << '\n'; }
+
+// ---- header lines, written once at the start of a fresh run ----
+
+const char* const Jx_head =
+    "#1\t2\t3\t4\t5\t\t 6\t\t7\t\t 8 9\t10\n"
+    "#n i j k X[0] X[1] X[2] J dJ dAa\n";
+const char* const Jy_head =
+    "#1\t2\t3 4 5    6    7    8 9\t10\t\t 11  12   13\n"
+    "#n i j k X[0] X[1] X[2] J dJ dAa Aa0 snAy us\n";
+const char* const Jz_head =
+    "#1\t2\t3 4 5    6    7    8 9  10    11\n"
+    "#n i j k X[0] X[1] X[2] J dJ av_dA snAz\n";
+const char* const dT_head =
+    "#1\t2\t\t 3    4    5\n"
+    "#n X[0] X[1] X[2] dT\n";
+const char* const plane_head =
+    "#1 2     3     4 \t\t5   6   7   8  9  10\n"
+    "#n rc[x] rc[y] rc[z] BJx BJy BJz Bx By Bz\n";
+const char* const cross_plane_head =
+    "#1 2 3     4 \t\t5     6\n"
+    "#n t rc[x] rc[y] rc[z] Bz\n";
+const char* const AV_head =
+    "#1 2     3     4 \t\t5  6  7  8  9  10 11 12 13\n"
+    "#n rc[x] rc[y] rc[z] Jx Jy Jz Bx By Bz Tx Ty Tz\n";
+
+// ---- the step's block of each file ----
+
+// Columns 1 to 10 of a surface row: index, i j k, centre, J + dJ (the
+// current density reached in the step), dJ, and `last` (dAa or dA).
+void write_surface_core(result_file& out, int n, int i, int j, int k, const surface_rec& s,
+                        double last) {
+    out << n << '\t' << i << '\t' << j << '\t' << k << '\t' << s.X[0] << '\t' << s.X[1] << '\t'
+        << s.X[2] << '\t' << s.J + s.dJ << '\t' << s.dJ << '\t' << last;
+}
+
+void write_Jx(const class_cube& c) {
+    result_file out(c.ctx.data_path("output_Jx.txt"));
+    write_step_label(out, c.it);
+    for (int k = 0; k < c.ncz; ++k)
+        for (int j = 0; j < c.ncy; ++j)
+            for (int i = 0; i <= c.ncx; ++i) {
+                const int n = c.ijktonsurX(i, j, k);
+                const surface_rec& s = c.surX[n];
+                write_surface_core(out, n, i, j, k, s, s.dAa);
+                out << '\n';
+            }
+    out.close();
+}
+
+// With a transport current also the source matrix and its share us.
+void write_Jy(const class_cube& c) {
+    const bool source = c.Ismax != 0;
+    result_file out(c.ctx.data_path("output_Jy.txt"));
+    write_step_label(out, c.it);
+    for (int k = 0; k < c.ncz; ++k)
+        for (int j = 0; j <= c.ncy; ++j)
+            for (int i = 0; i < c.ncx; ++i) {
+                const int n = c.ijktonsurY(i, j, k);
+                const surface_rec& s = c.surY[n];
+                write_surface_core(out, n, i, j, k, s, s.dAa);
+                out << '\t' << s.Aa;
+                if (source) out << '\t' << c.snAy[n] << '\t' << s.us;
+                out << '\n';
+            }
+    out.close();
+}
+
+void write_Jz(const class_cube& c) {
+    const bool source = c.Ismax != 0;
+    result_file out(c.ctx.data_path("output_Jz.txt"));
+    write_step_label(out, c.it);
+    for (int k = 0; k <= c.ncz; ++k)
+        for (int j = 0; j < c.ncy; ++j)
+            for (int i = 0; i < c.ncx; ++i) {
+                const int n = c.ijktonsurZ(i, j, k);
+                const surface_rec& s = c.surZ[n];
+                write_surface_core(out, n, i, j, k, s, s.dA);
+                if (source) out << '\t' << c.snAz[n];
+                out << '\n';
+            }
+    out.close();
+}
+
+// One edge family's dT. The two axes across the edge come first and the
+// axis along it last, so each layer reads as a map of dT over the plane
+// normal to the edges. The layers run along the edge's own axis `ax`, then
+// the two axes across it in the order (b, cc), innermost cc; `count` is the
+// number of edges along x, y and z.
+template <class Number>
+void write_dT(const class_cube& c, const char* name, const std::vector<edge_rec>& edges, int ax,
+              int b, int cc, const int (&count)[3], Number number) {
+    result_file out(c.ctx.data_path(name));
+    write_step_label(out, c.it);
+    const int across0 = ax == 0 ? 1 : 0, across1 = ax == 2 ? 1 : 2;
+    int ijk[3];
+    for (ijk[ax] = 0; ijk[ax] < count[ax]; ++ijk[ax]) {
+        for (ijk[b] = 0; ijk[b] < count[b]; ++ijk[b])
+            for (ijk[cc] = 0; ijk[cc] < count[cc]; ++ijk[cc]) {
+                const int n = number(ijk[0], ijk[1], ijk[2]);
+                const edge_rec& e = edges[n];
+                out << n << '\t' << e.rc[across0] << '\t' << e.rc[across1] << '\t' << e.rc[ax]
+                    << '\t' << e.dT << '\n';
+            }
+        out << "\n\n";
+    }
+    out.close();
+}
+
+void write_vec3(result_file& out, const std::vector<double>& v, int n) {
+    const std::size_t p = 3 * static_cast<std::size_t>(n);
+    out << '\t' << v[p] << '\t' << v[p + 1] << '\t' << v[p + 2];
+}
+
+void write_plane(const class_cube& c) {
+    result_file out(c.ctx.data_path("output_plane.txt"));
+    write_step_label(out, c.it);
+    for (int k = 0; k < c.nczp; ++k) {
+        for (int j = 0; j < c.ncyp; ++j)
+            for (int i = 0; i < c.ncxp; ++i) {
+                const int n = c.iplanecell(i, j, k);
+                out << n;
+                write_vec3(out, c.rcp, n);
+                write_vec3(out, c.B_Jp, n);
+                write_vec3(out, c.Bp, n);
+                out << '\n';
+            }
+        out << "\n\n";
+    }
+    out.close();
+}
+
+// Not emptied at the start of a run: successive runs (a parameter sweep)
+// collect their field profiles in this one file.
+void write_cross_plane(const class_cube& c) {
+    result_file out(c.ctx.data_path("cross_plane.txt"));
+    write_step_label(out, c.it);
+    // The row of the observation box taken is the sample's middle row
+    // index, whatever the box's own size.
+    const int jm = c.ncy / 2;
+    for (int k = 0; k < c.nczp; ++k) {
+        for (int j = 0; j < c.ncyp; ++j) {
+            if (j != jm) continue;
+            for (int i = 0; i < c.ncxp; ++i) {
+                const int n = c.iplanecell(i, j, k);
+                out << n << '\t' << c.t;
+                write_vec3(out, c.rcp, n);
+                write_vec3(out, c.B_Jp, n);
+                write_vec3(out, c.Bp, n);
+                out << '\n';
+            }
+        }
+        out << "\n\n";
+    }
+    out.close();
+}
 
 // Tz.txt for a surface plot: the (x, y, value) grid once with rows of
 // constant x and once with rows of constant y, so that a plotting tool can
@@ -41,190 +200,44 @@ void write_Tz(const class_cube& cb, int it, Cell cell, Value value) {
 
 }  // namespace
 
-void class_cube::save_surface() {
-    const bool source = Ismax != 0;
-    {
-        const std::string path = ctx.data_path("output_Jx.txt");
-        result_file out(path);
-        if (it == 1)
-            out << "#1\t2\t3\t4\t5\t\t 6\t\t7\t\t 8 9\t10\n"
-                   "#n i j k X[0] X[1] X[2] J dJ dAa\n";
-        write_step_label(out, it);
-        for (int k = 0; k < ncz; ++k)
-            for (int j = 0; j < ncy; ++j)
-                for (int i = 0; i <= ncx; ++i) {
-                    const int n = ijktonsurX(i, j, k);
-                    const surface_rec& s = surX[n];
-                    out << n << '\t' << i << '\t' << j << '\t' << k << '\t' << s.X[0] << '\t'
-                        << s.X[1] << '\t' << s.X[2] << '\t' << s.J + s.dJ << '\t' << s.dJ << '\t'
-                        << s.dAa << '\n';
-                }
-        out.close();
+void write_secondary_file_headers(const class_cube& c) {
+    append_text(c.ctx.data_path("output_Jx.txt"), Jx_head);
+    append_text(c.ctx.data_path("output_Jy.txt"), Jy_head);
+    append_text(c.ctx.data_path("output_Jz.txt"), Jz_head);
+    for (const char* name : {"output_dTz.txt", "output_dTx.txt", "output_dTy.txt"})
+        append_text(c.ctx.data_path(name), dT_head);
+    if (c.plane == 1) {
+        append_text(c.ctx.data_path("output_plane.txt"), plane_head);
+        append_text(c.ctx.data_path("cross_plane.txt"), cross_plane_head);
     }
-    {
-        const std::string path = ctx.data_path("output_Jy.txt");
-        result_file out(path);
-        if (it == 1)
-            out << "#1\t2\t3 4 5    6    7    8 9\t10\t\t 11  12   13\n"
-                   "#n i j k X[0] X[1] X[2] J dJ dAa Aa0 snAy us\n";
-        write_step_label(out, it);
-        for (int k = 0; k < ncz; ++k)
-            for (int j = 0; j <= ncy; ++j)
-                for (int i = 0; i < ncx; ++i) {
-                    const int n = ijktonsurY(i, j, k);
-                    const surface_rec& s = surY[n];
-                    out << n << '\t' << i << '\t' << j << '\t' << k << '\t' << s.X[0] << '\t'
-                        << s.X[1] << '\t' << s.X[2] << '\t' << s.J + s.dJ << '\t' << s.dJ << '\t'
-                        << s.dAa << '\t' << s.Aa;
-                    if (source) out << '\t' << snAy[n] << '\t' << s.us;
-                    out << '\n';
-                }
-        out.close();
-    }
-    {
-        const std::string path = ctx.data_path("output_Jz.txt");
-        result_file out(path);
-        if (it == 1)
-            out << "#1\t2\t3 4 5    6    7    8 9  10    11\n"
-                   "#n i j k X[0] X[1] X[2] J dJ av_dA snAz\n";
-        write_step_label(out, it);
-        for (int k = 0; k <= ncz; ++k)
-            for (int j = 0; j < ncy; ++j)
-                for (int i = 0; i < ncx; ++i) {
-                    const int n = ijktonsurZ(i, j, k);
-                    const surface_rec& s = surZ[n];
-                    out << n << '\t' << i << '\t' << j << '\t' << k << '\t' << s.X[0] << '\t'
-                        << s.X[1] << '\t' << s.X[2] << '\t' << s.J + s.dJ << '\t' << s.dJ << '\t'
-                        << s.dA;
-                    if (source) out << '\t' << snAz[n];
-                    out << '\n';
-                }
-        out.close();
-    }
+    if (c.ncz != 1) append_text(c.ctx.data_path("outputAV.txt"), AV_head);
 }
 
-void class_cube::save_edge() {
-    // The two axes across the edge come first and the axis along it last,
-    // so each layer reads as a map of dT over the plane normal to the edges.
-    // Each file runs its layers along the edge's own axis `ax`, then the two
-    // axes across it in the order (b, c), innermost c.
-    const char* const head =
-        "#1\t2\t\t 3    4    5\n"
-        "#n X[0] X[1] X[2] dT\n";
-    auto write = [&](const std::string& path, const std::vector<edge_rec>& edges, int ax, int b,
-                     int cc, int ni, int nj, int nk, auto number) {
-        const int count[3] = {ni, nj, nk};
-        result_file out(path);
-        if (it == 1) out << head;
-        write_step_label(out, it);
-        int ijk[3];
-        for (ijk[ax] = 0; ijk[ax] < count[ax]; ++ijk[ax]) {
-            for (ijk[b] = 0; ijk[b] < count[b]; ++ijk[b])
-                for (ijk[cc] = 0; ijk[cc] < count[cc]; ++ijk[cc]) {
-                    const int n = number(ijk[0], ijk[1], ijk[2]);
-                    const edge_rec& e = edges[n];
-                    const int across0 = ax == 0 ? 1 : 0, across1 = ax == 2 ? 1 : 2;
-                    out << n << '\t' << e.rc[across0] << '\t' << e.rc[across1] << '\t'
-                        << e.rc[ax] << '\t' << e.dT << '\n';
-                }
-            out << "\n\n";
-        }
-        out.close();
-    };
+void class_cube::save_surface() const {
+    write_Jx(*this);
+    write_Jy(*this);
+    write_Jz(*this);
+}
+
+void class_cube::save_edge() const {
     // Z-edges: layers z, then y, x innermost; X-edges: layers x, then z, y;
     // Y-edges: layers y, then z, x.
-    write(ctx.data_path("output_dTz.txt"), edgesZ, 2, 1, 0, ncx + 1, ncy + 1, ncz,
-          [this](int i, int j, int k) { return ijktonedgeZ(i, j, k); });
-    write(ctx.data_path("output_dTx.txt"), edgesX, 0, 2, 1, ncx, ncy + 1, ncz + 1,
-          [this](int i, int j, int k) { return ijktonedgeX(i, j, k); });
-    write(ctx.data_path("output_dTy.txt"), edgesY, 1, 2, 0, ncx + 1, ncy, ncz + 1,
-          [this](int i, int j, int k) { return ijktonedgeY(i, j, k); });
+    write_dT(*this, "output_dTz.txt", edgesZ, 2, 1, 0, {ncx + 1, ncy + 1, ncz},
+             [this](int i, int j, int k) { return ijktonedgeZ(i, j, k); });
+    write_dT(*this, "output_dTx.txt", edgesX, 0, 2, 1, {ncx, ncy + 1, ncz + 1},
+             [this](int i, int j, int k) { return ijktonedgeX(i, j, k); });
+    write_dT(*this, "output_dTy.txt", edgesY, 1, 2, 0, {ncx + 1, ncy, ncz + 1},
+             [this](int i, int j, int k) { return ijktonedgeY(i, j, k); });
 }
 
-void class_cube::save_plane() {
-    auto vec3 = [](result_file& out, const std::vector<double>& v, int n) {
-        const std::size_t p = 3 * static_cast<std::size_t>(n);
-        out << '\t' << v[p] << '\t' << v[p + 1] << '\t' << v[p + 2];
-    };
-    {
-        const std::string path = ctx.data_path("output_plane.txt");
-        result_file out(path);
-        if (it == 1)
-            out << "#1 2     3     4 \t\t5   6   7   8  9  10\n"
-                   "#n rc[x] rc[y] rc[z] BJx BJy BJz Bx By Bz\n";
-        write_step_label(out, it);
-        for (int k = 0; k < nczp; ++k) {
-            for (int j = 0; j < ncyp; ++j)
-                for (int i = 0; i < ncxp; ++i) {
-                    const int n = iplanecell(i, j, k);
-                    out << n;
-                    vec3(out, rcp, n);
-                    vec3(out, B_Jp, n);
-                    vec3(out, Bp, n);
-                    out << '\n';
-                }
-            out << "\n\n";
-        }
-        out.close();
-    }
-    {
-        // Not emptied at the start of a run: successive runs (a parameter
-        // sweep) collect their field profiles in this one file.
-        const std::string path = ctx.data_path("cross_plane.txt");
-        result_file out(path);
-        if (it == 1)
-            out << "#1 2 3     4 \t\t5     6\n"
-                   "#n t rc[x] rc[y] rc[z] Bz\n";
-        write_step_label(out, it);
-        // The row of the observation box taken is the sample's middle row
-        // index, whatever the box's own size.
-        const int jm = ncy / 2;
-        for (int k = 0; k < nczp; ++k) {
-            for (int j = 0; j < ncyp; ++j) {
-                if (j != jm) continue;
-                for (int i = 0; i < ncxp; ++i) {
-                    const int n = iplanecell(i, j, k);
-                    out << n << '\t' << t;
-                    vec3(out, rcp, n);
-                    vec3(out, B_Jp, n);
-                    vec3(out, Bp, n);
-                    out << '\n';
-                }
-            }
-            out << "\n\n";
-        }
-        out.close();
-    }
+void class_cube::save_plane() const {
+    write_plane(*this);
+    write_cross_plane(*this);
 }
 
-void class_cube::cal_AV() {
-    const std::size_t ncol = static_cast<std::size_t>(ncx) * ncy;
-    std::vector<double>* av[9] = {&avJx, &avJy, &avJz, &avBx, &avBy, &avBz, &avTx, &avTy, &avTz};
-    for (auto* a : av) a->assign(ncol, 0.0);
-    for (int k = 0; k < ncz; ++k)
-        for (int j = 0; j < ncy; ++j)
-            for (int i = 0; i < ncx; ++i) {
-                const cell_rec& c = cells[icell(i, j, k)];
-                const std::size_t p = static_cast<std::size_t>(icell(i, j, 0));
-                avJx[p] += c.J[0] / ncz;
-                avJy[p] += c.J[1] / ncz;
-                avJz[p] += c.J[2] / ncz;
-                avBx[p] += c.B[0] / ncz;
-                avBy[p] += c.B[1] / ncz;
-                avBz[p] += c.B[2] / ncz;
-                avTx[p] += c.T[0] / ncz;
-                avTy[p] += c.T[1] / ncz;
-                avTz[p] += c.T[2] / ncz;
-            }
-}
-
-void class_cube::save_AV() {
+void class_cube::save_AV() const {
     {
-        const std::string path = ctx.data_path("outputAV.txt");
-        result_file out(path);
-        if (it == 1)
-            out << "#1 2     3     4 \t\t5  6  7  8  9  10 11 12 13\n"
-                   "#n rc[x] rc[y] rc[z] Jx Jy Jz Bx By Bz Tx Ty Tz\n";
+        result_file out(ctx.data_path("outputAV.txt"));
         write_step_label(out, it);
         for (int j = 0; j < ncy; ++j)
             for (int i = 0; i < ncx; ++i) {
@@ -244,7 +257,24 @@ void class_cube::save_AV() {
         [this](int i, int j) { return avTz[static_cast<std::size_t>(icell(i, j, 0))]; });
 }
 
-void class_cube::save_Tz() {
+void class_cube::save_Tz() const {
     auto cell = [this](int i, int j) -> const cell_rec& { return cells[icell(i, j, 0)]; };
     write_Tz(*this, it, cell, [&](int i, int j) { return cell(i, j).T[2]; });
+}
+
+// The expansion sectors as the last sector group of the step left them: the
+// mean dJ of each family and the dipole moment of the X family. Truncated
+// and rewritten: the file holds the present step only.
+void class_cube::save_sector_table() const {
+    const std::string path = ctx.data_path("sector.txt");
+    std::ofstream out = open_out(path, false);
+    out << "#1  2  3  4  5    6    7     8  9  10 11 12 13\n"
+        << "#n  i  j  k  X[0] X[1] X[2]  Jx Jy Jz Px Py Pz\n";
+    for (int n = 0; n < nseall; ++n) {
+        const esector_rec& e = esectors[n];
+        out << n << "\t" << e.i << "\t" << e.j << "\t" << e.k << "\t" << e.rcX[0] << "\t"
+            << e.rcX[1] << "\t" << e.rcX[2] << "\t" << e.J[0] << "\t" << e.J[1] << "\t" << e.J[2]
+            << "\t" << e.PX[0] << "\t" << e.PX[1] << "\t" << e.PX[2] << "\n";
+    }
+    close_out(out, path);
 }

@@ -1,25 +1,27 @@
 #include "output/text_writer.h"
 
 #include "driver/class_cube.h"
+#include "output/file_headers.h"
 
-void text_writer::begin_run(const class_cube&, bool) {}
+void text_writer::begin_run(const class_cube& c, bool resumed) {
+    // A resumed run appends to files that have their headers already.
+    if (resumed) return;
+    write_secondary_file_headers(c);
+    write_cell_file_headers(c);
+    write_loss_file_header(c);
+}
 
-void text_writer::write_step(const class_cube& cc) {
-    // TODO(output): the writers still compute the flux-pump values, the
-    // total current and the loss of the step; until they are moved into the
-    // step's results they need the state writable.
-    class_cube& c = const_cast<class_cube&>(cc);
+void text_writer::write_step(const class_cube& c) {
+    if (c.multipole == 1) c.save_sector_table();
     c.save_surface();
     c.save_edge();
     c.save_3d();
     if (c.plane == 1) c.save_plane();
-    c.loss();
-    if (c.ncz == 1) {
+    c.save_loss();
+    if (c.ncz == 1)
         c.save_Tz();
-    } else {
-        c.cal_AV();
+    else
         c.save_AV();
-    }
 }
 
 void text_writer::end_run(const class_cube&) {}

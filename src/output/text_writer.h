@@ -1,4 +1,10 @@
 // The tab-separated result files of the data folder.
+//
+// begin_run of a fresh run writes the header lines of every per-step file
+// the configuration writes; write_step appends the step's block to each file
+// (and rewrites the files that hold the present step only: sector.txt,
+// Flux_Pump_Accu.txt at the last step). Writing reads the state only: every
+// value written was computed by finish_step.
 #pragma once
 
 #include "output/result_writer.h"

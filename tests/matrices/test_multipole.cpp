@@ -217,11 +217,14 @@ TEST(Multipole, FarExpansionConvergesWithNearRange) {
 }
 
 // data/sector.txt: two header lines and one line of 13 fields per block; a
-// uniform current change gives a mean of exactly that value.
+// uniform current change gives a mean of exactly that value. The sector
+// groups only update the blocks; the file is written once per step.
 TEST(Multipole, SectorFile) {
     auto c = build({{6, "5"}, {8, "4"}, {9, "3"}, {69, "2"}, {70, "3"}, {71, "2"}});
     for (surface_rec& s : c->surX) s.dJ = 2.5;
     c->recal_e_sec();
+    EXPECT_TRUE(sc3d_test::read_lines("data/sector.txt").empty()) << "written by a sector group";
+    c->save_sector_table();
     const auto lines = sc3d_test::read_lines("data/sector.txt");
     ASSERT_EQ(static_cast<int>(lines.size()), c->nseall + 2);
     EXPECT_EQ(lines[0], "#1  2  3  4  5    6    7     8  9  10 11 12 13");
@@ -242,8 +245,9 @@ TEST(Multipole, SectorFile) {
         EXPECT_EQ(f[7], "2.5");
         EXPECT_EQ(f[8], "0");
     }
-    // Rewritten, not appended, after the next group.
+    // Rewritten, not appended, at the next step.
     c->recal_e_sec();
+    c->save_sector_table();
     EXPECT_EQ(static_cast<int>(sc3d_test::read_lines("data/sector.txt").size()), c->nseall + 2);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 #include "run_util.h"
@@ -70,4 +71,38 @@ TEST(Golden, FieldDependentJcFollowsTheCellField) {
     EXPECT_EQ(checked, 2 * 4 * 3 * 2);
     // Both columns are printed with six significant digits.
     EXPECT_LT(worst, 2e-5) << "worst relative difference " << worst;
+}
+
+// A pulse run (Bamode 1) starts at step 1 + ns/4, not 1: its per-step files
+// still open with the same header lines as those of a run from step 1, and
+// then the block of its first step (loss.txt: its row, without the "0" row
+// of the state before step 1).
+TEST(Golden, RunFromALaterStepHeadsItsFiles) {
+    // The 2 x 2 x 2 block of the golden run, with the observation box.
+    input_file in;
+    in.set(1, "0.002").set(3, "0.002").set(6, "2").set(8, "2").set(55, "1").set(20, "1");
+    const run_result from1 = run_case(in);
+    ASSERT_EQ(from1.status, 0) << from1.err;
+    std::map<std::string, std::vector<std::string>> first;
+    const char* const names[] = {"output_Jx.txt",      "output_Jy.txt",      "output_Jz.txt",
+                                 "output_dTz.txt",     "output_dTx.txt",     "output_dTy.txt",
+                                 "output3Dz.txt",      "output3Dx.txt",      "output3Dy.txt",
+                                 "cross_sectionX.txt", "cross_sectionY.txt", "output_plane.txt",
+                                 "cross_plane.txt",    "outputAV.txt",       "loss.txt"};
+    for (const char* n : names) first[n] = read_lines(std::string("data/") + n);
+
+    const run_result pulse = run_case(in.set(19, "1").set(55, "6"));  // ns = 20: step 6 only
+    ASSERT_EQ(pulse.status, 0) << pulse.err;
+    for (const char* n : names) {
+        const auto L = read_lines(std::string("data/") + n);
+        ASSERT_GE(L.size(), 3u) << n;
+        ASSERT_GE(first[n].size(), 2u) << n;
+        EXPECT_EQ(L[0], first[n][0]) << n;
+        EXPECT_EQ(L[1], first[n][1]) << n;
+        EXPECT_EQ(L[0].substr(0, 2), "#1") << n;
+        if (std::string(n) == "loss.txt")
+            EXPECT_EQ(L[2].substr(0, 2), "6\t");
+        else
+            EXPECT_EQ(L[2], "#step: 5") << n;
+    }
 }

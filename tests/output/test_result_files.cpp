@@ -1,12 +1,18 @@
-// The per-step result files on a small block: line counts, the "#step: "
-// label, layer separators, column counts and a few values set by hand.
+// The per-step result files on a small block: the header lines a fresh run
+// starts them with, line counts, the "#step: " label, layer separators,
+// column counts and a few values set by hand.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <cmath>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "driver/class_cube.h"
+#include "output/text_writer.h"
 #include "test_util.h"
 
 namespace {
@@ -15,10 +21,11 @@ using sc3d_test::input_file;
 using sc3d_test::read_lines;
 
 // A 4 x 3 x 2 block (the default input) read and laid out as a run does,
-// in a fresh scratch directory, at its first time step.
+// in a fresh scratch directory, at its first time step; with `begin` the
+// result files are started (their header lines) as a fresh run does.
 struct small_state {
     class_cube c;
-    explicit small_state(const input_file& in = input_file()) {
+    explicit small_state(const input_file& in = input_file(), bool begin = true) {
         sc3d_test::enter_scratch_dir();
         in.write("input.txt");
         testing::internal::CaptureStdout();
@@ -29,8 +36,19 @@ struct small_state {
         c.save_surfaces();
         testing::internal::GetCapturedStdout();
         c.it = 1;
+        if (begin) text_writer().begin_run(c, false);
     }
 };
+
+std::set<std::string> data_files() {
+    std::set<std::string> names;
+    if (DIR* d = opendir("data")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.insert(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
 
 std::vector<std::string> fields(const std::string& line) {
     std::vector<std::string> f;
@@ -148,13 +166,15 @@ TEST(ResultFiles, CellFilesSlicesCrossSectionsAndTotalCurrent) {
         for (int i = 0; i < 4; ++i) c.cells[c.icell(i, 1, k)].J[1] = 1e8 * (i + 1);
     cell_rec& e = c.cells[c.icell(3, 2, 1)];
     e.E[0] = 3e-4, e.E[1] = 4e-4;
+    // I = sum over the middle row of dx dz Jy = 1 mm^2 * 1e8 A/m^2 * (1+2+3+4) * 2 layers;
+    // 1e-12 relative covers the rounding of the cell sizes and the 8 terms.
+    c.cross_section_current();
+    EXPECT_LT(std::fabs(c.Itotal / 2000 - 1), 1e-12) << c.Itotal;
     testing::internal::CaptureStdout();
     c.save_3d();
     c.it = 2;
     c.save_3d();
-    const std::string out = testing::internal::GetCapturedStdout();
-    // I = sum over the middle row of dx dz Jy = 1 mm^2 * 1e8 A/m^2 * (1+2+3+4) * 2 layers.
-    EXPECT_EQ(out, "Total current 2000 A \nTotal current 2000 A \n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the writers print nothing";
 
     struct Case {
         const char* path;
@@ -270,12 +290,12 @@ TEST(ResultFiles, FluxPumpFiles) {
     small_state s(input_file().set(73, "1").set(55, "2"));
     class_cube& c = s.c;
     c.dt = 1e-3;
-    testing::internal::CaptureStdout();
+    c.flux_pump_step();
     c.save_3d();
     EXPECT_TRUE(read_lines("data/Flux_Pump_Accu.txt").empty()) << "written at the last step only";
     c.it = 2;
+    c.flux_pump_step();  // also moves t to it * dt, the time column of the row
     c.save_3d();
-    testing::internal::GetCapturedStdout();
     const auto fp = read_lines("data/Flux_Pump.txt");
     ASSERT_EQ(fp.size(), 4u);
     EXPECT_EQ(fields(fp[2]).size(), 14u);
@@ -291,6 +311,46 @@ TEST(ResultFiles, FluxPumpFiles) {
     ASSERT_EQ(a.size(), 5u);
     EXPECT_EQ(a[0], "2");
     EXPECT_EQ(a[3], a[4]);
+}
+
+// begin_run of a fresh run heads exactly the per-step files the
+// configuration writes (two '#' lines each); a resumed run's begin_run
+// writes nothing.
+TEST(ResultFiles, BeginRunHeadsTheConfiguredFiles) {
+    const std::set<std::string> always = {
+        "output_Jx.txt",     "output_Jy.txt",  "output_Jz.txt",      "output_dTz.txt",
+        "output_dTx.txt",    "output_dTy.txt", "output3Dz.txt",      "output3Dx.txt",
+        "output3Dy.txt",     "loss.txt",       "cross_sectionX.txt", "cross_sectionY.txt"};
+    struct Case {
+        const char* name;
+        input_file in;
+        std::set<std::string> extra;
+    } cases[] = {
+        {"bulk", input_file(), {"outputAV.txt"}},
+        {"film, observation box, magnet",
+         input_file().set(9, "1").set(4, "1e-6").set(61, "1").set(20, "1").set(73, "1"),
+         {"output_plane.txt", "cross_plane.txt", "Flux_Pump.txt", "Flux_Pump_Line.txt"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        small_state s(k.in, false);
+        const std::set<std::string> before = data_files();
+        text_writer().begin_run(s.c, true);
+        EXPECT_EQ(data_files(), before) << "resumed";
+
+        text_writer().begin_run(s.c, false);
+        std::set<std::string> expect = always;
+        expect.insert(k.extra.begin(), k.extra.end());
+        std::set<std::string> added;
+        for (const std::string& n : data_files())
+            if (!before.count(n)) added.insert(n);
+        EXPECT_EQ(added, expect);
+        for (const std::string& n : expect) {
+            const auto L = read_lines("data/" + n);
+            ASSERT_EQ(L.size(), 2u) << n;
+            EXPECT_EQ(L[0].substr(0, 2), "#1") << n;
+        }
+    }
 }
 
 }  // namespace

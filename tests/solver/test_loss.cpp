@@ -1,11 +1,12 @@
-// AC loss and magnetisation: data/loss.txt text and values of a case worked
-// out by hand.
+// AC loss and magnetisation: the values of a case worked out by hand, as
+// loss() computes them and data/loss.txt reports them.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "output/text_writer.h"
 #include "solver/solver_state.h"
 
 namespace {
@@ -37,6 +38,7 @@ TEST(Loss, UniformOhmicCurrentByHand) {
 
     const double P = rho * J0 * J0 * c->vtotal;
     const double mx = -J0 * c->vtotal * c->Lz / 4, mz = J0 * c->vtotal * c->Lx / 4;
+    text_writer().begin_run(*c, false);  // the two comment lines of loss.txt
     for (int it = 1; it <= 2; ++it) {
         c->it = it;
         c->t = it * c->dt;
@@ -48,6 +50,7 @@ TEST(Loss, UniformOhmicCurrentByHand) {
         }
         c->interpolation_cell();
         c->loss();
+        c->save_loss();
     }
 
     const auto lines = read_lines("data/loss.txt");
@@ -88,14 +91,19 @@ TEST(Loss, ObservationColumnsAtStepEleven) {
     c->it = 11;
     c->t = 11 * c->dt;
     c->tp = 10 * c->dt;
+    // The powers of step 10, which the block's opening row "10" reports.
+    c->Px = 1.5, c->Ps = 2.5, c->Pl = 3.5;
     c->interpolation_cell();
     c->loss();
+    c->save_loss();
     const auto lines = read_lines("data/loss.txt");
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[1],
               "#n  t  Px[W]  t-dt/2  Ph[W]  Bax  Bay  Baz  mx  my  mz  Mx  My  Mz  M*ea  Ps[W]  "
               "Pl[W] Rcx Rcy Rcz Bx By Bz");
-    EXPECT_EQ(split_tabs(lines[2]).size(), 23u);
+    const auto row10 = split_tabs(lines[2]);
+    ASSERT_EQ(row10.size(), 23u);
+    EXPECT_EQ(row10[0] + " " + row10[2] + " " + row10[15] + " " + row10[16], "10 1.5 2.5 3.5");
     const auto row = split_tabs(lines[3]);
     ASSERT_EQ(row.size(), 23u);  // position and field of the cell, no trailing tab
     const int obs = c->iplanecell(c->ncxp / 2, c->ncyp / 2, 0);

@@ -1,0 +1,70 @@
+// loss.txt: one row per time step with the powers, the applied field and the
+// moment computed by loss() (solver/loss.cpp).
+#include <fstream>
+#include <iomanip>
+#include <string>
+
+#include "driver/class_cube.h"
+#include "driver/files.h"
+#include "output/file_headers.h"
+
+namespace {
+
+const char* const loss_head =
+    "#1  2  3\t\t  4\t\t    5\t\t   6 \t  7\t   8\t  9\t  10  11  12  13  14\t15 "
+    "   16     17 \t \n"
+    "#n  t  Px[W]  t-dt/2  Ph[W]  Bax  Bay  Baz  mx  my  mz  Mx  My  Mz  M*ea  "
+    "Ps[W]  Pl[W] \n";
+// From step 11 on, a run with the observation box adds the position and the
+// field of its middle cell.
+const char* const loss_head_plane =
+    "#1  2  3\t\t  4\t\t    5\t\t   6 \t  7\t   8\t  9\t  10  11  12  13  14\t15 "
+    "   16     17    18\t 19\t 20\t 21 22 23\n"
+    "#n  t  Px[W]  t-dt/2  Ph[W]  Bax  Bay  Baz  mx  my  mz  Mx  My  Mz  M*ea  "
+    "Ps[W]  Pl[W] Rcx Rcy Rcz Bx By Bz\n";
+
+// The rows that open the file's blocks hold the state before the step: the
+// previous powers and applied field, the moment columns 0. Written at the
+// stream's default 6 digits.
+void write_opening_rows(std::ofstream& out, const class_cube& c) {
+    if (c.it == 1) {
+        out << 0 << "\t" << c.tp << "\t" << c.Pxp << "\t" << c.t - c.dt / 2 << "\t" << c.Php
+            << "\t" << c.Bap[0] << "\t" << c.Bap[1] << "\t" << c.Bap[2];
+        for (int q = 0; q < 7; ++q) out << "\t" << 0;
+        out << "\t" << c.Psp << "\t" << c.Plp << "\n";
+    }
+    if (c.it == 11 && c.plane == 1) {
+        out << loss_head_plane;
+        out << 10 << "\t" << c.tp << "\t" << c.Pxp << "\t" << c.t - 1.5 * c.dt << "\t" << 0
+            << "\t" << c.Bap[0] << "\t" << c.Bap[1] << "\t" << c.Bap[2];
+        for (int q = 0; q < 7; ++q) out << "\t" << 0;
+        out << "\t" << c.Psp << "\t" << c.Plp;
+        for (int q = 0; q < 6; ++q) out << "\t" << 0;
+        out << "\n";
+    }
+}
+
+}  // namespace
+
+void write_loss_file_header(const class_cube& c) {
+    append_text(c.ctx.data_path("loss.txt"), loss_head);
+}
+
+void class_cube::save_loss() const {
+    const std::string path = ctx.data_path("loss.txt");
+    std::ofstream out = open_out(path, true);
+    write_opening_rows(out, *this);
+    out << it << std::setprecision(9);
+    const double row[] = {t,     Px,    t - dt / 2, Ph,    Ba[0], Ba[1], Ba[2], mp[0],
+                          mp[1], mp[2], Mv[0],      Mv[1], Mv[2], Mea,   Ps,    Pl};
+    for (double v : row) out << "\t" << v;
+    if (plane == 1) {
+        const int obs = iplanecell(ncxp / 2, ncyp / 2, 0);
+        for (int q = 0; q < 3; ++q) out << "\t" << rcp[3 * obs + q];
+        for (int q = 0; q < 3; ++q) out << "\t" << Bp[3 * obs + q];
+        out << "\n";
+    } else {
+        out << "\t\n";
+    }
+    close_out(out, path);
+}

@@ -85,6 +85,8 @@ void magnet_ellint(double k, double& K, double& E) {
     E = gsl_sf_ellint_Ecomp(k, GSL_PREC_DOUBLE);
 }
 
+namespace {
+
 // Coordinates of a field point in the frame of a magnet: transverse u, v
 // (rho, phi) and axial w0 from the centre, with the loop spacing dl, the loop
 // current I and the loop radius a.
@@ -92,8 +94,8 @@ struct magnet_frame {
     double ca, sa, u, v, rho, phi, w0, dl, I, a;
 };
 
-static magnet_frame frame_of(const magnet_params& p, double x1, double y1, double z1, double x2,
-                             double y2, double z2, double alpha) {
+magnet_frame frame_of(const magnet_params& p, double x1, double y1, double z1, double x2,
+                      double y2, double z2, double alpha) {
     magnet_frame f;
     f.ca = std::cos(alpha);
     f.sa = std::sin(alpha);
@@ -107,6 +109,8 @@ static magnet_frame frame_of(const magnet_params& p, double x1, double y1, doubl
     f.a = p.Dmag / 2;
     return f;
 }
+
+}  // namespace
 
 // The loops sit at offsets z_i = (i + (1 - nloops)/2) * Lmag/nloops along the
 // magnet's own axis, so that a tilted magnet is the rotated upright one (an

@@ -277,7 +277,8 @@ void class_cube::read_Jc_table() {
                     std::to_string(nJcB) + ", nJcth = " + std::to_string(nJcth));
     const std::string path = ctx.data_path("JcBload.txt");
     std::ifstream in(path);
-    if (!in) throw config_error(path + ": cannot open; rel = 3 needs the measured Jc(B, theta) table");
+    if (!in)
+        throw config_error(path + ": cannot open; rel = 3 needs the measured Jc(B, theta) table");
     std::string header;
     std::getline(in, header);
     std::vector<jcb_entry> tab = read_records(in, path, nJcB, nJcth, nBdep == 1);

@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
-
 #include <string>
+#include <vector>
 
 #include "driver/assert.h"
 #include "driver/class_cube.h"

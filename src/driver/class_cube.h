@@ -260,10 +260,20 @@ public:
 
     double cell_theta(int c) const;
     void recal_theta();
-    double JcB(double* B, double Jc, double theta);
+    // Jc of a superconducting cell in field B by the law rel; only the
+    // film-normal component B[2] enters, and B is left as it is.
+    double JcB(const double* B, double Jc, double theta);
+    // Both set Jc of every superconducting cell and drop the in-plane
+    // components of its field B (kept until the next field evaluation).
     void initial_Jc(double& minJc);
     void critical_Jc();
-    void load_Jcbdata();
+    // Reads and checks the measured table (rel = 3) from the data folder;
+    // throws config_error naming the file. Called once, before any file of
+    // the run is written.
+    void read_Jc_table();
+    // Per step: the console listing of the table (step 1) and the sample
+    // file JcB1.txt.
+    void report_Jc_table();
     double bilinear_inter_JcB(double B, double theta);
     double bilinear_inter_nB(double B, double theta);
     void recal_nB();

@@ -18,6 +18,7 @@ int sc3d_run(const run_context& ctx) {
     // The configuration is read and checked before any file is touched, so a
     // bad input.txt never destroys the results of an earlier run.
     c.input();
+    if (c.rel == 3) c.read_Jc_table();  // the measured Jc table too, before any file is touched
 
     if (mkdir(ctx.data_dir.c_str(), 0777) != 0 && errno != EEXIST)
         throw io_error("cannot create directory " + ctx.data_dir + ": " + std::strerror(errno));

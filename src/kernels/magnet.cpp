@@ -7,8 +7,10 @@
 #include <gsl/gsl_sf_ellint.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "driver/assert.h"
 #include "driver/class_cube.h"
 
 namespace {
@@ -20,14 +22,16 @@ const double k_max = std::nextafter(1.0, 0.0);
 
 inline double clamp_modulus(double k) { return k < 1.0 ? k : k_max; }
 
-// GSL's default handler aborts the process on a domain error. The modulus is
-// clamped below 1 before every call, so no domain error can arise; turning
-// the handler off once keeps a NaN-valued input (which only an unusable
-// configuration produces) from killing a long run in the middle of output.
-struct gsl_quiet {
-    gsl_quiet() { gsl_set_error_handler_off(); }
-};
-const gsl_quiet gsl_quiet_once;
+// GSL's default error handler aborts the whole process. The domain errors
+// of the elliptic integrals are handled here instead: the modulus is clamped
+// below 1 before every call (clamp_modulus, which also maps a NaN modulus to
+// the clamp), and the potential skips the axis, where its loop term is
+// 0 * infinity. So the handler is turned off when a run sets up its magnet:
+// any status GSL could still report then becomes a returned value instead
+// of an abort in the middle of a long run. GSL's handler is process-wide,
+// which is why this is done here, where the magnet is used, and not for
+// every program that links the solver.
+void gsl_errors_handled_by_caller() { gsl_set_error_handler_off(); }
 
 // Centre and tilt of magnet m (1-based) of the wheel: M = nmag magnets in one
 // row, or 2*nmag in two rows at the same angles, turned by the tilt `alpha`
@@ -81,6 +85,8 @@ void magnet_ellint(double k, double& K, double& E) {
     E = gsl_sf_ellint_Ecomp(k, GSL_PREC_DOUBLE);
 }
 
+namespace {
+
 // Coordinates of a field point in the frame of a magnet: transverse u, v
 // (rho, phi) and axial w0 from the centre, with the loop spacing dl, the loop
 // current I and the loop radius a.
@@ -88,8 +94,8 @@ struct magnet_frame {
     double ca, sa, u, v, rho, phi, w0, dl, I, a;
 };
 
-static magnet_frame frame_of(const magnet_params& p, double x1, double y1, double z1, double x2,
-                             double y2, double z2, double alpha) {
+magnet_frame frame_of(const magnet_params& p, double x1, double y1, double z1, double x2,
+                      double y2, double z2, double alpha) {
     magnet_frame f;
     f.ca = std::cos(alpha);
     f.sa = std::sin(alpha);
@@ -103,6 +109,8 @@ static magnet_frame frame_of(const magnet_params& p, double x1, double y1, doubl
     f.a = p.Dmag / 2;
     return f;
 }
+
+}  // namespace
 
 // The loops sit at offsets z_i = (i + (1 - nloops)/2) * Lmag/nloops along the
 // magnet's own axis, so that a tilted magnet is the rotated upright one (an
@@ -254,6 +262,7 @@ void class_cube::Amag_cell(int n, double& Ax, double& Ay, double& Az, int dir) c
 // surfaces receive: the swept magnet of the linear law, the whole wheel of
 // the circular law.
 void class_cube::set_Magnet() {
+    gsl_errors_handled_by_caller();  // the first use of the elliptic integrals in a run
     const bool first = magrot == 1 && it == 1;
     double A[3];
     for (int d = 0; d < 3; ++d) {
@@ -270,7 +279,13 @@ void class_cube::set_Magnet() {
         }
     }
 
-    if (Bmx.size() < static_cast<size_t>(ncells)) return;  // no field arrays (magnet != 1)
+    // The field arrays are sized with the configuration for magnet = 1, the
+    // only case in which the time loop calls set_Magnet.
+    const size_t nc = static_cast<size_t>(ncells);
+    SC3D_ASSERT(Bmx.size() == nc && Bmy.size() == nc && Bmz.size() == nc,
+                "set_Magnet: the field arrays Bmx, Bmy, Bmz hold one value per cell (" +
+                    std::to_string(ncells) + "); found " + std::to_string(Bmx.size()) + ", " +
+                    std::to_string(Bmy.size()) + ", " + std::to_string(Bmz.size()));
     const magnet_params p = params_of(*this);
     double x, y, z, alpha;
     motion_law(*this, x, y, z, alpha);

@@ -1,6 +1,7 @@
 // Critical current density of the cells: the analytic laws Jc(B), the ramp of
 // the anisotropic law, and the measured table Jc(B, theta), n(B, theta) read
-// from data/JcBload.txt and interpolated bilinearly in |B| and theta.
+// from JcBload.txt in the data folder and interpolated bilinearly in |B| and
+// theta.
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -9,13 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "driver/assert.h"
 #include "driver/class_cube.h"
 #include "driver/files.h"
 #include "kernels/vec.h"
 
 namespace {
-
-const char* const jcb_path = "data/JcBload.txt";
 
 // Two values closer than this are the same table abscissa (B in tesla,
 // theta in degrees); the table stores values read from text, so only a
@@ -103,10 +103,11 @@ double table_lookup(const std::vector<jcb_entry>& tab, int nB, int nth, double B
     return 0;  // not a number
 }
 
-// One clear line for a bad record of data/JcBload.txt.
-[[noreturn]] void table_error(int record, const char* field, const std::string& what) {
-    throw config_error(std::string(jcb_path) + ": record " + std::to_string(record) +
-                       ", field " + field + ": " + what);
+// One clear line for a bad record of the table file `path`.
+[[noreturn]] void table_error(const std::string& path, int record, const char* field,
+                              const std::string& what) {
+    throw config_error(path + ": record " + std::to_string(record) + ", field " + field + ": " +
+                       what);
 }
 
 // One warning per run: the lookup has held the edge of the table.
@@ -114,7 +115,8 @@ void warn_left(class_cube& c, double B, double theta) {
     if (c.jcb_warned) return;
     c.jcb_warned = true;
     c.ctx.con.warn() << "warning: |B| = " << B << " T, theta = " << theta << " deg lies outside the table of "
-              << jcb_path << "; Jc and n are held at the nearest row and angle (reported once)\n";
+              << c.ctx.data_path("JcBload.txt")
+              << "; Jc and n are held at the nearest row and angle (reported once)\n";
 }
 
 bool parse_number(const std::string& s, double& v) {
@@ -122,6 +124,69 @@ bool parse_number(const std::string& s, double& v) {
     char* end = nullptr;
     v = std::strtod(s.c_str(), &end);
     return end != s.c_str() && *end == '\0' && errno != ERANGE && std::isfinite(v);
+}
+
+// The nJcB x nJcth records after the header line: index, B, theta, Jc, n,
+// row by row (one row per field, one record per angle). The exponent is
+// kept only when it is field dependent (`keep_n`).
+std::vector<jcb_entry> read_records(std::istream& in, const std::string& path, int nJcB,
+                                    int nJcth, bool keep_n) {
+    static const char* const field_name[5] = {"index", "B", "theta", "Jc", "n"};
+    const int nrec = nJcB * nJcth;
+    std::vector<jcb_entry> tab(static_cast<std::size_t>(nrec));
+    std::string tok;
+    for (int r = 0; r < nJcB; ++r) {
+        for (int i = 0; i < nJcth; ++i) {
+            const int rec = r * nJcth + i + 1;
+            double v[5];
+            for (int f = 0; f < 5; ++f) {
+                if (!(in >> tok))
+                    table_error(path, rec, field_name[f],
+                                "end of file, expected " + std::to_string(nrec) +
+                                    " records (nJcB = " + std::to_string(nJcB) +
+                                    " rows of nJcth = " + std::to_string(nJcth) + ")");
+                if (!parse_number(tok, v[f]))
+                    table_error(path, rec, field_name[f],
+                                "read '" + tok + "', expected a number");
+            }
+            jcb_entry& e = tab[static_cast<std::size_t>(rec - 1)];
+            e.pos = i;
+            e.B = v[1];
+            e.theta = v[2];
+            e.Jc = v[3];
+            e.n = keep_n ? v[4] : 0;
+        }
+    }
+    return tab;
+}
+
+// The interval search needs increasing abscissae to find its brackets: B
+// from row to row, theta along the first row.
+void check_abscissae(const std::vector<jcb_entry>& tab, const std::string& path, int nJcB,
+                     int nJcth) {
+    for (int r = 1; r < nJcB; ++r) {
+        const jcb_entry& a = tab[static_cast<std::size_t>(r - 1) * nJcth];
+        const jcb_entry& b = tab[static_cast<std::size_t>(r) * nJcth];
+        if (!(b.B > a.B)) {
+            table_error(path, r * nJcth + 1, "B",
+                        "B of row " + std::to_string(r + 1) + " is not above that of row " +
+                            std::to_string(r) + "; B must increase from row to row");
+        }
+    }
+    for (int i = 1; i < nJcth; ++i)
+        if (!(tab[i].theta > tab[i - 1].theta))
+            table_error(path, i + 1, "theta",
+                        "the angles of the first row must increase from entry to entry");
+}
+
+// The Jc laws take only the film-normal field. The cell's own field keeps
+// only that component from here until the next field evaluation refreshes
+// it, and later readers rely on that: n(B) of recal_nB after critical_Jc,
+// and for rel = 4 the dissipation U(J, B) after set_Jc's initial_Jc (in
+// set_Jc's recal_U and the first sector group) read the projected field.
+inline void drop_in_plane_field(cell_rec& c) {
+    c.B[0] = 0;
+    c.B[1] = 0;
 }
 
 }  // namespace
@@ -137,13 +202,10 @@ void class_cube::recal_theta() {
     for (int c = 0; c < ncells; ++c) cells[c].theta = cell_theta(c);
 }
 
-double class_cube::JcB(double* B, double Jc_prev, double theta) {
-    // Only the field normal to the film plane limits the current here: the
-    // in-plane components are dropped from the cell's own field until the
-    // next field evaluation refreshes it.
-    B[0] = 0;
-    B[1] = 0;
-    const double b = vec_mod(B);
+double class_cube::JcB(const double* B, double Jc_prev, double theta) {
+    // Only the field normal to the film plane limits the current here.
+    const double Bn[3] = {0, 0, B[2]};
+    const double b = vec_mod(Bn);
     if (rel == 4) {
         if (b <= 0.001) return Jc - (Jc - Jc / 3) * b / 0.001;
         return Jc / 3;
@@ -156,7 +218,8 @@ double class_cube::JcB(double* B, double Jc_prev, double theta) {
 void class_cube::initial_Jc(double& min_jc) {
     min_jc = Jc;
     for (auto& c : cells) {
-        if (c.Jc == Jol) continue;  // linear material keeps its own values
+        if (has_linear_Jc(c)) continue;  // linear material keeps its own values
+        drop_in_plane_field(c);          // the cell keeps only B[2] (see there)
         c.Jc = JcB(c.B, c.Jc, c.theta);
         if (c.Jc < min_jc) min_jc = c.Jc;
     }
@@ -168,7 +231,8 @@ void class_cube::critical_Jc() {
     // of shape 0 and the mask of the sphere and cylinder the superconductor's
     // Jc(B), and initial_Jc would treat them as superconductor from then on.
     for (auto& c : cells) {
-        if (c.Jc == Jol) continue;
+        if (has_linear_Jc(c)) continue;
+        drop_in_plane_field(c);  // the cell keeps only B[2] (see there)
         c.Jc = JcB(c.B, c.Jc, c.theta);
     }
     if (shape == 3) {
@@ -186,8 +250,9 @@ void class_cube::critical_Jc() {
 void class_cube::recal_nB() {
     // The same linear-material test as critical_Jc (for the stack of tapes,
     // whose gap layers have N = Nl = 1, it selects the same cells as N != 1).
+    // |B| is that of the film-normal field critical_Jc has left in the cell.
     for (auto& c : cells) {
-        if (c.Jc == Jol) continue;
+        if (has_linear_Jc(c)) continue;
         c.N = bilinear_inter_nB(vec_mod(c.B), c.theta);
     }
 }
@@ -206,59 +271,22 @@ double class_cube::bilinear_inter_nB(double B, double theta) {
     return v;
 }
 
-void class_cube::load_Jcbdata() {
-    if (nJcB < 1 || nJcth < 1)
-        throw config_error("input.txt: entries 37 nJcth and 38 nJcB: read " +
-                           std::to_string(nJcth) + " and " + std::to_string(nJcB) +
-                           ", expected at least 1 each for rel = 3");
-    std::ifstream in(jcb_path);
+void class_cube::read_Jc_table() {
+    SC3D_ASSERT(nJcB >= 1 && nJcth >= 1,
+                "the table sizes are checked with the configuration for rel = 3; found nJcB = " +
+                    std::to_string(nJcB) + ", nJcth = " + std::to_string(nJcth));
+    const std::string path = ctx.data_path("JcBload.txt");
+    std::ifstream in(path);
     if (!in)
-        throw config_error(std::string(jcb_path) +
-                           ": cannot open; rel = 3 needs the measured Jc(B, theta) table");
+        throw config_error(path + ": cannot open; rel = 3 needs the measured Jc(B, theta) table");
     std::string header;
     std::getline(in, header);
-
-    static const char* const field_name[5] = {"index", "B", "theta", "Jc", "n"};
-    const int nrec = nJcB * nJcth;
-    std::vector<jcb_entry> tab(static_cast<std::size_t>(nrec));
-    std::string tok;
-    for (int r = 0; r < nJcB; ++r) {
-        for (int i = 0; i < nJcth; ++i) {
-            const int rec = r * nJcth + i + 1;
-            double v[5];
-            for (int f = 0; f < 5; ++f) {
-                if (!(in >> tok))
-                    table_error(rec, field_name[f],
-                                "end of file, expected " + std::to_string(nrec) +
-                                    " records (nJcB = " + std::to_string(nJcB) +
-                                    " rows of nJcth = " + std::to_string(nJcth) + ")");
-                if (!parse_number(tok, v[f]))
-                    table_error(rec, field_name[f], "read '" + tok + "', expected a number");
-            }
-            jcb_entry& e = tab[static_cast<std::size_t>(rec - 1)];
-            e.pos = i;
-            e.B = v[1];
-            e.theta = v[2];
-            e.Jc = v[3];
-            e.n = nBdep == 1 ? v[4] : 0;
-        }
-    }
-    // The interval search needs increasing abscissae to find its brackets.
-    for (int r = 1; r < nJcB; ++r) {
-        const jcb_entry& a = tab[static_cast<std::size_t>(r - 1) * nJcth];
-        const jcb_entry& b = tab[static_cast<std::size_t>(r) * nJcth];
-        if (!(b.B > a.B)) {
-            table_error(r * nJcth + 1, "B",
-                        "B of row " + std::to_string(r + 1) + " is not above that of row " +
-                            std::to_string(r) + "; B must increase from row to row");
-        }
-    }
-    for (int i = 1; i < nJcth; ++i)
-        if (!(tab[i].theta > tab[i - 1].theta))
-            table_error(i + 1, "theta",
-                        "the angles of the first row must increase from entry to entry");
+    std::vector<jcb_entry> tab = read_records(in, path, nJcB, nJcth, nBdep == 1);
+    check_abscissae(tab, path, nJcB, nJcth);
     jcb = std::move(tab);
+}
 
+void class_cube::report_Jc_table() {
     if (it == 1) {
         ctx.con.info() << "Loaded measured data\n" << "i  B[T]  theta Jc[A/m2]  n\n";
         for (int r = 0; r < nJcB; ++r) {
@@ -277,9 +305,10 @@ void class_cube::load_Jcbdata() {
     // one warning of the run.
     const bool warned = jcb_warned;
     jcb_warned = true;
-    std::ofstream out = open_out("data/JcB1.txt", false);
+    const std::string path = ctx.data_path("JcB1.txt");
+    std::ofstream out = open_out(path, false);
     for (double B = 0; B < 2.0; B += 0.05)
         out << B << '\t' << bilinear_inter_JcB(B, 0) << '\t' << bilinear_inter_nB(B, 0) << '\n';
     jcb_warned = warned;
-    close_out(out, "data/JcB1.txt");
+    close_out(out, path);
 }

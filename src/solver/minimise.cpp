@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "driver/assert.h"
 #include "driver/class_cube.h"
 
 namespace {
@@ -16,17 +18,23 @@ struct box {
     int i0, i1, j0, j1, k0, k1;
 };
 
-// The sector's cell range, cut at the grid's last cell: a last block that
-// reaches past the grid (possible with symm = 2) must neither vary the
-// edges on the grid's outer faces nor address surfaces beyond them.
+// The sector's cell range as nrange set it. It lies inside the grid: nrange
+// cuts a last block that would reach past it (possible with symm = 2), so
+// that a sector neither varies the edges on the grid's outer faces nor
+// addresses surfaces beyond them. It may be empty (last = first - 1): the
+// leading block of a shifted group whose shift is 0.
 box sector_box(const class_cube& c, int s) {
-    box b;
-    b.i0 = std::max(c.sec_i0[s], 0);
-    b.i1 = std::min(c.sec_i1[s], c.ncx - 1);
-    b.j0 = std::max(c.sec_j0[s], 0);
-    b.j1 = std::min(c.sec_j1[s], c.ncy - 1);
-    b.k0 = std::max(c.sec_k0[s], 0);
-    b.k1 = std::min(c.sec_k1[s], c.ncz - 1);
+    const box b{c.sec_i0[s], c.sec_i1[s], c.sec_j0[s], c.sec_j1[s], c.sec_k0[s], c.sec_k1[s]};
+    auto fits = [](int first, int last, int n) {
+        return first >= 0 && last < n && last >= first - 1;
+    };
+    SC3D_ASSERT(fits(b.i0, b.i1, c.ncx) && fits(b.j0, b.j1, c.ncy) && fits(b.k0, b.k1, c.ncz),
+                "sector " + std::to_string(s) + ": cells " + std::to_string(b.i0) + ".." +
+                    std::to_string(b.i1) + " x " + std::to_string(b.j0) + ".." +
+                    std::to_string(b.j1) + " x " + std::to_string(b.k0) + ".." +
+                    std::to_string(b.k1) + " must lie within the grid of " +
+                    std::to_string(c.ncx) + " x " + std::to_string(c.ncy) + " x " +
+                    std::to_string(c.ncz) + " cells");
     return b;
 }
 
@@ -347,6 +355,10 @@ struct edge_set {
     std::vector<double> up, un;
     std::vector<unsigned char> ok;
 
+    // An empty range along an axis is legitimate: a family the grid does not
+    // vary (its k range is [k0, k0 - 1]), a sector one cell wide (no edge
+    // strictly inside along that axis), or the empty leading sector of a
+    // group shifted by 0 (a count of -1). The count is 0 for all of them.
     void reset(int a0, int a1, int b0, int b1, int c0, int c1) {
         i0 = a0, i1 = a1, j0 = b0, j1 = b1, k0 = c0, k1 = c1;
         ni = std::max(0, i1 - i0 + 1);
@@ -357,19 +369,37 @@ struct edge_set {
         un.resize(n);
         ok.assign(n, 0);
     }
+    // The cells of a step also touch edges on the sector box's faces, which
+    // are not varied and so not in the set.
     void invalidate(int i, int j, int k) {
         if (i < i0 || i > i1 || j < j0 || j > j1 || k < k0 || k > k1) return;
         ok[static_cast<std::size_t>(i - i0) + static_cast<std::size_t>(ni) * ((j - j0) + static_cast<std::size_t>(nj) * (k - k0))] = 0;
     }
 };
 
-// Per worker: sized by the largest sector it has met, never shrunk.
+// The dissipation caches of the sector loop, one set per worker thread.
+// The sectors of a group run in parallel (sweep_groups), each sector_iter
+// call on one thread from start to end, so thread_local storage gives every
+// call caches that no other running call touches, with no lock and no
+// allocation per call; invalidate_cell below reaches the same thread's sets.
+// They are sized by the largest sector the thread has met and never shrunk
+// (resize keeps the capacity), and every sector_iter resets their ranges and
+// marks every entry stale before its first scan, so nothing carries over
+// from one sector, group or time step to the next: the results do not
+// depend on which thread ran which sector before.
 thread_local edge_set set_z, set_x, set_y;
 
 // A step changes the current of the edge's four cells and their stored U:
 // the dissipation change of every varied edge of those cells is stale.
+// Only on the open faces y = 0 and y = Ly of shape 5 does a varied edge have
+// cells outside the grid (at j = -1 or j = ncy); every other varied edge lies
+// strictly inside its sector box.
 void invalidate_cell(int ci, int cj, int ck, const class_cube& c) {
-    if (ci < 0 || cj < 0 || ck < 0 || ci >= c.ncx || cj >= c.ncy || ck >= c.ncz) return;
+    SC3D_DEBUG_ASSERT(ci >= 0 && ci < c.ncx && ck >= 0 && ck < c.ncz &&
+                          (c.shape == 5 || (cj >= 0 && cj < c.ncy)),
+                      "invalidate_cell: cell (" + std::to_string(ci) + ", " + std::to_string(cj) +
+                          ", " + std::to_string(ck) + ") of a varied edge is outside the grid");
+    if (cj < 0 || cj >= c.ncy) return;
     for (int a = 0; a < 2; ++a)
         for (int b = 0; b < 2; ++b) {
             set_z.invalidate(ci + a, cj + b, ck);
@@ -389,105 +419,118 @@ void invalidate_around(int family, const edge_rec& e, const class_cube& c) {
         }
 }
 
-}  // namespace
-
-void class_cube::sector_iter(int sector) {
-    const box b = sector_box(*this, sector);
-    // Shape 5 also varies the edges on the open faces y = 0 and y = Ly.
-    const int a = (shape == 5 && b.j0 == 0) ? 0 : 1;
-    const int bb = (shape == 5 && b.j1 == ncy - 1) ? 1 : 0;
-    const bool doz = ncz == 1 || cube == 1;
-    const bool dox = ncx == 1 || cube == 1;
-    const bool doy = ncy == 1 || cube == 1;
+// The varied edges of the sector in each family. Edges strictly inside the
+// box are varied; shape 5 also varies the edges on the open faces y = 0 and
+// y = Ly. A family the grid does not vary gets an empty set, which its scan
+// then skips.
+void reset_edge_sets(const class_cube& c, const box& b) {
+    const int a = (c.shape == 5 && b.j0 == 0) ? 0 : 1;
+    const int bb = (c.shape == 5 && b.j1 == c.ncy - 1) ? 1 : 0;
+    const bool doz = c.ncz == 1 || c.cube == 1;
+    const bool dox = c.ncx == 1 || c.cube == 1;
+    const bool doy = c.ncy == 1 || c.cube == 1;
     set_z.reset(b.i0 + 1, b.i1, b.j0 + a, b.j1 + bb, b.k0, doz ? b.k1 : b.k0 - 1);
     set_x.reset(b.i0, b.i1, b.j0 + a, b.j1 + bb, b.k0 + 1, dox ? b.k1 : b.k0);
     set_y.reset(b.i0 + 1, b.i1, b.j0, b.j1, b.k0 + 1, doy ? b.k1 : b.k0);
+}
 
-    // Candidates in the order of the choice: Z+, Z-, Y+, Y-, X+, X-.
-    enum { zp, zn, yp, yn, xp, xn };
-    int passes = 0;
-    bool applied;
-    do {
-        double m[6];
-        int e[6];
-        for (int c = 0; c < 6; ++c) {
+// Candidates in the order of the choice: Z+, Z-, Y+, Y-, X+, X-.
+enum { zp, zn, yp, yn, xp, xn, n_candidates };
+
+// The best trial value and edge of each candidate in one pass.
+struct candidates {
+    double m[n_candidates];
+    int e[n_candidates];
+    candidates() {
+        for (int c = 0; c < n_candidates; ++c) {
             m[c] = no_min;
             e[c] = -1;
         }
-        double dp[4], dn[4];
-        if (doz) {
-            std::size_t q = 0;
-            for (int k = b.k0; k <= b.k1; ++k)
-                for (int j = b.j0 + a; j <= b.j1 + bb; ++j)
-                    for (int i = b.i0 + 1; i <= b.i1; ++i, ++q) {
-                        const int n = ijktonedgeZ(i, j, k);
-                        const double mp = mag_z(*this, n, htpz, dp);
-                        const double mn = mag_z(*this, n, htnz, dn);
-                        if (!set_z.ok[q]) {
-                            set_z.up[q] = UeZ(n, dp[0], dp[1], dp[2], dp[3]);
-                            set_z.un[q] = UeZ(n, dn[0], dn[1], dn[2], dn[3]);
-                            set_z.ok[q] = 1;
-                        }
-                        keep_min(mp + set_z.up[q], n, m[zp], e[zp]);
-                        keep_min(mn + set_z.un[q], n, m[zn], e[zn]);
-                    }
-        }
-        if (dox) {
-            std::size_t q = 0;
-            for (int k = b.k0 + 1; k <= b.k1; ++k)
-                for (int j = b.j0 + a; j <= b.j1 + bb; ++j)
-                    for (int i = b.i0; i <= b.i1; ++i, ++q) {
-                        const int n = ijktonedgeX(i, j, k);
-                        const double mp = mag_x(*this, n, htpx, dp);
-                        const double mn = mag_x(*this, n, htnx, dn);
-                        if (!set_x.ok[q]) {
-                            set_x.up[q] = UeX(n, dp[0], dp[1], dp[2], dp[3]);
-                            set_x.un[q] = UeX(n, dn[0], dn[1], dn[2], dn[3]);
-                            set_x.ok[q] = 1;
-                        }
-                        keep_min(mp + set_x.up[q], n, m[xp], e[xp]);
-                        keep_min(mn + set_x.un[q], n, m[xn], e[xn]);
-                    }
-        }
-        if (doy) {
-            std::size_t q = 0;
-            for (int k = b.k0 + 1; k <= b.k1; ++k)
-                for (int j = b.j0; j <= b.j1; ++j)
-                    for (int i = b.i0 + 1; i <= b.i1; ++i, ++q) {
-                        const int n = ijktonedgeY(i, j, k);
-                        const double mp = mag_y(*this, n, htpy, dp);
-                        const double mn = mag_y(*this, n, htny, dn);
-                        if (!set_y.ok[q]) {
-                            set_y.up[q] = UeY(n, dp[0], dp[1], dp[2], dp[3]);
-                            set_y.un[q] = UeY(n, dn[0], dn[1], dn[2], dn[3]);
-                            set_y.ok[q] = 1;
-                        }
-                        keep_min(mp + set_y.up[q], n, m[yp], e[yp]);
-                        keep_min(mn + set_y.un[q], n, m[yn], e[yn]);
-                    }
-        }
+    }
+};
 
-        // Only a strict winner below 0 is applied; a tie applies nothing.
-        applied = false;
-        for (int c = 0; c < 6 && !applied; ++c) {
-            if (!(m[c] < 0)) continue;
-            bool best = true;
-            for (int o = 0; o < 6; ++o)
-                if (o != c && !(m[c] < m[o])) best = false;
-            if (!best) continue;
-            switch (c) {
-                case zp: update_dTz(e[c], htpz, sector); break;
-                case zn: update_dTz(e[c], htnz, sector); break;
-                case yp: update_dTy(e[c], htpy, sector); break;
-                case yn: update_dTy(e[c], htny, sector); break;
-                case xp: update_dTx(e[c], htpx, sector); break;
-                case xn: update_dTx(e[c], htnx, sector); break;
+// One family's scan: the best +h step into candidate `cp` and the best -h
+// step into `cn`, over the edges of `set` in its numbering. The magnetic
+// part of a trial is evaluated afresh; the dissipation part `ue` is
+// recomputed only where a step has made it stale. `num` numbers an edge,
+// `mag` is the family's magnetic part. The hot loop of the minimisation.
+template <class Num, class Mag, class Ue>
+inline void scan_family(edge_set& set, double hp, double hn, int cp, int cn, candidates& best,
+                        Num num, Mag mag, Ue ue) {
+    const int i0 = set.i0, i1 = set.i1, j0 = set.j0, j1 = set.j1, k0 = set.k0, k1 = set.k1;
+    double* __restrict up = set.up.data();
+    double* __restrict un = set.un.data();
+    unsigned char* __restrict ok = set.ok.data();
+    double dp[4], dn[4];
+    std::size_t q = 0;
+    for (int k = k0; k <= k1; ++k)
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i, ++q) {
+                const int n = num(i, j, k);
+                const double mp = mag(n, hp, dp);
+                const double mn = mag(n, hn, dn);
+                if (!ok[q]) {
+                    up[q] = ue(n, dp);
+                    un[q] = ue(n, dn);
+                    ok[q] = 1;
+                }
+                keep_min(mp + up[q], n, best.m[cp], best.e[cp]);
+                keep_min(mn + un[q], n, best.m[cn], best.e[cn]);
             }
-            if (c == zp || c == zn) invalidate_around(2, edgesZ[e[c]], *this);
-            if (c == xp || c == xn) invalidate_around(0, edgesX[e[c]], *this);
-            if (c == yp || c == yn) invalidate_around(1, edgesY[e[c]], *this);
-            applied = true;
+}
+
+// Applies the strict winner of the pass if it lowers the functional, and
+// marks the dissipation changes around its edge stale. Returns whether a
+// step was applied: only a strict winner below 0 is, a tie applies nothing.
+bool apply_strict_winner(class_cube& c, const candidates& best, int sector) {
+    for (int w = 0; w < n_candidates; ++w) {
+        if (!(best.m[w] < 0)) continue;
+        bool strict = true;
+        for (int o = 0; o < n_candidates; ++o)
+            if (o != w && !(best.m[w] < best.m[o])) strict = false;
+        if (!strict) continue;
+        const int e = best.e[w];
+        switch (w) {
+            case zp: c.update_dTz(e, c.htpz, sector); break;
+            case zn: c.update_dTz(e, c.htnz, sector); break;
+            case yp: c.update_dTy(e, c.htpy, sector); break;
+            case yn: c.update_dTy(e, c.htny, sector); break;
+            case xp: c.update_dTx(e, c.htpx, sector); break;
+            case xn: c.update_dTx(e, c.htnx, sector); break;
         }
+        if (w == zp || w == zn) invalidate_around(2, c.edgesZ[e], c);
+        if (w == xp || w == xn) invalidate_around(0, c.edgesX[e], c);
+        if (w == yp || w == yn) invalidate_around(1, c.edgesY[e], c);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Passes over the sector until no single step lowers the functional: each
+// pass scans the Z-, X- and Y-edges into the six candidates, then applies
+// the strict winner.
+void class_cube::sector_iter(int sector) {
+    const box b = sector_box(*this, sector);
+    reset_edge_sets(*this, b);
+    int passes = 0;
+    bool applied;
+    do {
+        candidates best;
+        scan_family(set_z, htpz, htnz, zp, zn, best,
+                    [this](int i, int j, int k) { return ijktonedgeZ(i, j, k); },
+                    [this](int n, double h, double* d) { return mag_z(*this, n, h, d); },
+                    [this](int n, const double* d) { return UeZ(n, d[0], d[1], d[2], d[3]); });
+        scan_family(set_x, htpx, htnx, xp, xn, best,
+                    [this](int i, int j, int k) { return ijktonedgeX(i, j, k); },
+                    [this](int n, double h, double* d) { return mag_x(*this, n, h, d); },
+                    [this](int n, const double* d) { return UeX(n, d[0], d[1], d[2], d[3]); });
+        scan_family(set_y, htpy, htny, yp, yn, best,
+                    [this](int i, int j, int k) { return ijktonedgeY(i, j, k); },
+                    [this](int n, double h, double* d) { return mag_y(*this, n, h, d); },
+                    [this](int n, const double* d) { return UeY(n, d[0], d[1], d[2], d[3]); });
+        applied = apply_strict_winner(*this, best, sector);
         ++passes;
     } while (applied && passes < max_passes);
 }

@@ -1,5 +1,6 @@
 // Critical current density: the analytic laws, the angle of B, and the
-// measured Jc(B, theta) table with its bilinear lookup and its loader.
+// measured Jc(B, theta) table with its bilinear lookup, its reader and, through
+// the executable, the reading before any result file is touched.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "driver/class_cube.h"
+#include "run_util.h"
 #include "test_util.h"
 
 namespace {
@@ -143,29 +145,41 @@ TEST(Jc, AnalyticLawsUseOnlyBz) {
         double B[3] = {k.B[0], k.B[1], k.B[2]};
         // 1e-15: one or two roundings in the closed forms.
         EXPECT_LT(sc3d_test::rel_diff(c.JcB(B, 7e7, 0), k.expected), 1e-15) << "rel " << k.rel;
-        EXPECT_EQ(B[0], 0);
-        EXPECT_EQ(B[1], 0);
-        EXPECT_EQ(B[2], k.B[2]);
     }
 }
 
+// Superconducting cells get Jc(Bz) and keep only Bz of their field (n(B) and
+// the rel = 4 dissipation read it so until the next field evaluation);
+// linear-material cells keep their Jc and their whole field.
 TEST(Jc, LinearCellsKeepTheirValues) {
     // Cells 0 and 2 superconducting, cell 1 linear material (Jc = Jol).
     for (int shape : {0, 1, 4}) {
-        class_cube c = cell_state(3);
-        c.rel = 2, c.Jc = 2e8, c.B0 = 0.1, c.alpha = 1, c.Jol = 1e6, c.Nl = 1, c.shape = shape;
-        for (int n = 0; n < 3; ++n) {
-            c.cells[n].Jc = n == 1 ? c.Jol : c.Jc;
-            c.cells[n].N = n == 1 ? c.Nl : 30;
-            c.cells[n].B[2] = 0.1 * (n + 1);
+        for (bool initial : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "shape " << shape << " initial " << initial);
+            class_cube c = cell_state(3);
+            c.rel = 2, c.Jc = 2e8, c.B0 = 0.1, c.alpha = 1, c.Jol = 1e6, c.Nl = 1, c.shape = shape;
+            for (int n = 0; n < 3; ++n) {
+                c.cells[n].Jc = n == 1 ? c.Jol : c.Jc;
+                c.cells[n].N = n == 1 ? c.Nl : 30;
+                c.cells[n].B[0] = 0.5, c.cells[n].B[1] = -0.2;
+                c.cells[n].B[2] = 0.1 * (n + 1);
+            }
+            double minJc = 0;
+            if (initial) {
+                c.initial_Jc(minJc);
+                EXPECT_DOUBLE_EQ(minJc, 2e8 / 4);  // cell 2 at 0.3 T
+            } else {
+                c.critical_Jc();
+            }
+            EXPECT_EQ(c.cells[1].Jc, c.Jol);
+            EXPECT_DOUBLE_EQ(c.cells[0].Jc, 1e8);
+            for (int n = 0; n < 3; ++n) {
+                const bool sc = n != 1;
+                EXPECT_EQ(c.cells[n].B[0], sc ? 0 : 0.5) << "cell " << n;
+                EXPECT_EQ(c.cells[n].B[1], sc ? 0 : -0.2) << "cell " << n;
+                EXPECT_EQ(c.cells[n].B[2], 0.1 * (n + 1)) << "cell " << n;
+            }
         }
-        c.critical_Jc();
-        EXPECT_EQ(c.cells[1].Jc, c.Jol) << "shape " << shape;
-        EXPECT_DOUBLE_EQ(c.cells[0].Jc, 1e8);
-        double minJc = 0;
-        c.initial_Jc(minJc);
-        EXPECT_EQ(c.cells[1].Jc, c.Jol) << "shape " << shape;
-        EXPECT_DOUBLE_EQ(minJc, 2e8 / 4);  // cell 2 at 0.3 T
     }
 }
 
@@ -217,7 +231,10 @@ TEST(JcLoad, ReadsListsAndSamples) {
     write("data/JcBload.txt", good_table);
     class_cube c = loader_state(1);
     testing::internal::CaptureStdout();
-    c.load_Jcbdata();
+    c.read_Jc_table();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "reading lists nothing";
+    testing::internal::CaptureStdout();
+    c.report_Jc_table();
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(c.jcb.size(), 4u);
     EXPECT_EQ(c.jcb[3].pos, 1);
@@ -236,11 +253,12 @@ TEST(JcLoad, ReadsListsAndSamples) {
     // The listing's own excursion beyond 0.5 T is not a cell leaving the table.
     EXPECT_FALSE(c.jcb_warned);
 
-    // Later steps reload silently; without nBdep the exponent is not stored.
+    // Later steps report silently; without nBdep the exponent is not stored.
     class_cube d = loader_state(0);
     d.it = 2;
+    d.read_Jc_table();
     testing::internal::CaptureStdout();
-    d.load_Jcbdata();
+    d.report_Jc_table();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(d.jcb[3].n, 0);
     EXPECT_EQ(sc3d_test::read_lines("data/JcB1.txt")[0], "0\t1e+08\t0");
@@ -267,17 +285,76 @@ TEST(JcLoad, BadTablesAreRejected) {
         if (k.text) write("data/JcBload.txt", k.text);
         class_cube c = loader_state(1);
         try {
-            testing::internal::CaptureStdout();
-            c.load_Jcbdata();
-            testing::internal::GetCapturedStdout();
+            c.read_Jc_table();
             ADD_FAILURE() << k.what << ": no error";
         } catch (const config_error& e) {
-            testing::internal::GetCapturedStdout();
             const std::string msg = e.what();
             EXPECT_EQ(msg.find('\n'), std::string::npos) << msg;
             for (const auto& part : k.message)
                 EXPECT_NE(msg.find(part), std::string::npos) << k.what << ": " << msg;
         }
+    }
+}
+
+TEST(JcLoad, TableAndSampleLiveInTheRunsDataFolder) {
+    sc3d_test::enter_scratch_dir();
+    ASSERT_EQ(mkdir("out", 0777), 0);
+    write("out/JcBload.txt", good_table);
+    class_cube c = loader_state(1);
+    c.ctx.data_dir = "out";
+    c.read_Jc_table();
+    testing::internal::CaptureStdout();
+    c.report_Jc_table();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sc3d_test::read_lines("out/JcB1.txt").size(), 40u);
+    class_cube d = loader_state(1);
+    d.ctx.data_dir = "none";
+    try {
+        d.read_Jc_table();
+        ADD_FAILURE() << "no error for a missing table";
+    } catch (const config_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("none/JcBload.txt: ", 0), 0u) << e.what();
+    }
+}
+
+// Through the executable: the table is read and checked with the
+// configuration, so a bad one stops the run (exit status 2, one line naming
+// the table) before the result files of an earlier run are emptied; a good
+// one is listed once, at step 1, and sampled into JcB1.txt.
+TEST(JcLoad, BadTableStopsTheRunBeforeAnyFileIsTouched) {
+    struct Case {
+        const char* what;
+        const char* text;  // nullptr: no table file
+        const char* message;  // nullptr: the run succeeds
+    } cases[] = {
+        {"missing", nullptr, "cannot open"},
+        {"not numeric", "h\n0 0 0 1e8 30\n1 0 90 abc 20\n", "record 2, field Jc"},
+        {"good", "h\n0 0 0 1e8 30\n1 0 90 2e8 20\n", nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        sc3d_test::enter_scratch_dir();
+        write("data/loss.txt", "earlier results\n");
+        if (k.text) write("data/JcBload.txt", k.text);
+        sc3d_test::input_file in;
+        in.set(35, "3").set(37, "2").set(38, "1").set(55, "2");  // rel 3, 1 x 2 table, 2 steps
+        in.write("input.txt");
+        const sc3d_test::run_result r = sc3d_test::run_sc3d();
+        if (!k.message) {
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::size_t listings = 0;
+            for (std::size_t p = r.out.find("Loaded measured data"); p != std::string::npos;
+                 p = r.out.find("Loaded measured data", p + 1))
+                ++listings;
+            EXPECT_EQ(listings, 1u);
+            EXPECT_EQ(sc3d_test::read_lines("data/JcB1.txt").size(), 40u);
+            continue;
+        }
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err.rfind("sc3d: data/JcBload.txt: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(sc3d_test::read_file("data/loss.txt"), "earlier results\n");
     }
 }
 

@@ -88,9 +88,9 @@ void refresh_field(class_cube& c, double& field_ms) {
     field_ms += ms_since(t0);
     if (c.rel == 2 || c.rel == 3) {
         c.recal_theta();
-        c.critical_Jc();
+        c.critical_Jc();  // also drops the in-plane field of the superconducting cells
     }
-    if (c.nBdep == 1) c.recal_nB();
+    if (c.nBdep == 1) c.recal_nB();  // n(|B|) of that field: Bz alone after critical_Jc
 }
 
 }  // namespace

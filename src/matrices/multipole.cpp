@@ -141,7 +141,7 @@ void class_cube::vol_sector(int n, double* out) const {
                 for (int i = lo[0]; i <= hi[0]; ++i) {
                     int ci[3] = {i, j, k};
                     if (ci[d] == cells_along(*this, d)) --ci[d];
-                    if (cells[icell(ci[0], ci[1], ci[2])].N != Nl) v += sur[sur_index(*this, d, i, j, k)].V;
+                    if (!has_linear_exponent(cells[icell(ci[0], ci[1], ci[2])])) v += sur[sur_index(*this, d, i, j, k)].V;
                 }
         out[d] = v;
     }

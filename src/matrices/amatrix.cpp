@@ -279,26 +279,6 @@ void class_cube::full_matrix_mA() {
     }
 }
 
-namespace {
-
-double read_A(const class_cube& c, int d, int a, int b) {
-    if (c.matrix_mode == 0) {
-        const surface_rec& ra = family(c, d)[a];
-        const surface_rec& rb = family(c, d)[b];
-        int st[3];
-        family_strides(c, d, st);
-        const int n = std::abs(ra.i - rb.i) * st[0] + std::abs(ra.j - rb.j) * st[1] +
-                      std::abs(ra.k - rb.k) * st[2];
-        return cm_of(c, d)[n];
-    }
-    if (c.matrix_mode == 1) {
-        const int lo = std::min(a, b);
-        return m_of(c, d)[class_cube::full_row_offset(lo, family_size(c, d)) + std::abs(a - b)];
-    }
-    return 0.0;
-}
-
-}  // namespace
 
 double class_cube::read_cmAx(int a, int b) const { return read_A(*this, 0, a, b); }
 double class_cube::read_cmAy(int a, int b) const { return read_A(*this, 1, a, b); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,28 @@ inline void fit(std::vector<double>& v, std::int64_t n) {
     SC3D_ASSERT(v.empty(), "an array of " + std::to_string(v.size()) +
                                " values where the layout needs " + std::to_string(n));
     v.assign(static_cast<size_t>(n), 0.0);
+}
+
+// Entry M(a, b) of the vector-potential matrix of family d, in the layout in
+// use (read_cmAx/y/z). Inline for the trial steps of the minimisation, which
+// read the self terms and the pairs of an edge's own faces at every scan.
+inline double read_A(const class_cube& c, int d, int a, int b) {
+    const std::vector<surface_rec>& sur = family(c, d);
+    if (c.matrix_mode == 0) {
+        const surface_rec& ra = sur[a];
+        const surface_rec& rb = sur[b];
+        int st[3];
+        family_strides(c, d, st);
+        const int n = std::abs(ra.i - rb.i) * st[0] + std::abs(ra.j - rb.j) * st[1] +
+                      std::abs(ra.k - rb.k) * st[2];
+        return (d == 0 ? c.cmAx : (d == 1 ? c.cmAy : c.cmAz))[n];
+    }
+    if (c.matrix_mode == 1) {
+        const int lo = a < b ? a : b;
+        const std::vector<double>& m = d == 0 ? c.mAx : (d == 1 ? c.mAy : c.mAz);
+        return m[class_cube::full_row_offset(lo, family_size(c, d)) + std::abs(a - b)];
+    }
+    return 0.0;
 }
 
 }  // namespace sc3d_matrix

@@ -11,6 +11,7 @@
 
 #include "driver/assert.h"
 #include "driver/class_cube.h"
+#include "matrices/matrix_util.h"
 
 namespace {
 
@@ -133,15 +134,15 @@ void target_box(const class_cube& c, const box& b, int axis, int* lo, int* hi) {
 
 double class_cube::L1_x(int s, double d) const {
     const surface_rec& r = surX[s];
-    return (read_cmAx(s, s) * r.V * d / 2 + r.dA) * r.V * d / dt;
+    return (sc3d_matrix::read_A(*this, 0, s, s) * r.V * d / 2 + r.dA) * r.V * d / dt;
 }
 double class_cube::L1_y(int s, double d) const {
     const surface_rec& r = surY[s];
-    return (read_cmAy(s, s) * r.V * d / 2 + r.dA) * r.V * d / dt;
+    return (sc3d_matrix::read_A(*this, 1, s, s) * r.V * d / 2 + r.dA) * r.V * d / dt;
 }
 double class_cube::L1_z(int s, double d) const {
     const surface_rec& r = surZ[s];
-    return (read_cmAz(s, s) * r.V * d / 2 + r.dA) * r.V * d / dt;
+    return (sc3d_matrix::read_A(*this, 2, s, s) * r.V * d / 2 + r.dA) * r.V * d / dt;
 }
 double class_cube::L2_x(int s, double d) const { return surX[s].dAa * surX[s].V * d / dt; }
 double class_cube::L2_y(int s, double d) const {
@@ -173,7 +174,7 @@ double mag_z(const class_cube& c, int edge, double h, double* d) {
     d[3] = d4;
     if (c.shape == 5 && e.j == 0) {
         const double d2 = -l * h / c.surX[s2].S, V2 = c.surX[s2].V;
-        const double My = c.read_cmAy(s4, s3);
+        const double My = sc3d_matrix::read_A(c, 1, s4, s3);
         d[0] = 0;
         d[1] = d2;
         return c.L1_y(s3, d3) + 2 * c.L1_x(s2, d2) + c.L1_y(s4, d4) + c.L2_y(s3, d3) +
@@ -182,7 +183,7 @@ double mag_z(const class_cube& c, int edge, double h, double* d) {
     }
     if (c.shape == 5 && e.j == c.ncy) {
         const double d1 = l * h / c.surX[s1].S, V1 = c.surX[s1].V;
-        const double My = c.read_cmAy(s4, s3);
+        const double My = sc3d_matrix::read_A(c, 1, s4, s3);
         d[0] = d1;
         d[1] = 0;
         return 2 * c.L1_x(s1, d1) + c.L1_y(s3, d3) + c.L1_y(s4, d4) + 2 * c.L2_x(s1, d1) +
@@ -195,8 +196,8 @@ double mag_z(const class_cube& c, int edge, double h, double* d) {
     d[1] = d2;
     return c.L1_x(s1, d1) + c.L1_y(s3, d3) + c.L1_x(s2, d2) + c.L1_y(s4, d4) + c.L2_x(s1, d1) +
            c.L2_y(s3, d3) + c.L2_x(s2, d2) + c.L2_y(s4, d4) +
-           c.read_cmAx(s2, s1) * d1 * d2 * V1 * V2 / dt +
-           c.read_cmAy(s4, s3) * d3 * d4 * V3 * V4 / dt;
+           sc3d_matrix::read_A(c, 0, s2, s1) * d1 * d2 * V1 * V2 / dt +
+           sc3d_matrix::read_A(c, 1, s4, s3) * d3 * d4 * V3 * V4 / dt;
 }
 
 double mag_x(const class_cube& c, int edge, double h, double* d) {
@@ -222,8 +223,8 @@ double mag_x(const class_cube& c, int edge, double h, double* d) {
     if (!y0) r += c.L2_z(s3, d3);
     r += c.L2_y(s2, d2);
     if (!y1) r += c.L2_z(s4, d4);
-    r += c.read_cmAy(s2, s1) * d1 * d2 * V1 * V2 / dt;
-    if (!y0 && !y1) r += c.read_cmAz(s4, s3) * d3 * d4 * c.surZ[s3].V * c.surZ[s4].V / dt;
+    r += sc3d_matrix::read_A(c, 1, s2, s1) * d1 * d2 * V1 * V2 / dt;
+    if (!y0 && !y1) r += sc3d_matrix::read_A(c, 2, s4, s3) * d3 * d4 * c.surZ[s3].V * c.surZ[s4].V / dt;
     return r;
 }
 
@@ -240,8 +241,8 @@ double mag_y(const class_cube& c, int edge, double h, double* d) {
     d[3] = d4;
     return c.L1_x(s1, d1) + c.L1_z(s3, d3) + c.L1_x(s2, d2) + c.L1_z(s4, d4) + c.L2_x(s1, d1) +
            c.L2_z(s3, d3) + c.L2_x(s2, d2) + c.L2_z(s4, d4) +
-           c.read_cmAx(s2, s1) * d1 * d2 * V1 * V2 / dt +
-           c.read_cmAz(s4, s3) * d3 * d4 * V3 * V4 / dt;
+           sc3d_matrix::read_A(c, 0, s2, s1) * d1 * d2 * V1 * V2 / dt +
+           sc3d_matrix::read_A(c, 2, s4, s3) * d3 * d4 * V3 * V4 / dt;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Time per step of the cube case, direct sums (the reference method) against
-// the FFT sums: a 10 mm cube, Jc 2.5e6 A/m2, n = 25, 10 mT at 50 Hz along z,
-// rel 1, symm 1, sectors of about n/3 cells with shifts, tolJ 1e-3, ns = 40.
+// Time per step of the cube case: today's method (direct sums, sectors of
+// n/3 cells), the FFT sums with those sectors, and the FFT sums with sectors
+// of 3 cells. The case: a 10 mm cube, Jc 2.5e6 A/m2, n = 25, 10 mT at 50 Hz along z,
+// rel 1, symm 1, tolJ 1e-3, ns = 40.
 //
 //   bench_steps [--steps K] [--threads T] [--out DIR] [--direct-max N] [n ...]
 //
@@ -36,12 +37,17 @@ double seconds_since(clock_type::time_point t0) {
     return std::chrono::duration<double>(clock_type::now() - t0).count();
 }
 
-// input.txt of the cube case with n cells per side.
-void write_input(int n, int steps, int threads) {
-    const int sec = n / 3 > 2 ? n / 3 : 2;
+// Sector size of the reference set-up: about n/3 cells.
+int third(int n) { return n / 3 > 2 ? n / 3 : 2; }
+
+// input.txt of the cube case with n cells per side and sectors of `sec`
+// cells, shifted by about a third and two thirds of that.
+void write_input(int n, int sec, int steps, int threads) {
     const std::string N = std::to_string(n), S = std::to_string(sec);
-    const std::string sh1 = std::to_string(sec / 2 > 0 ? sec / 2 : 1);
-    const std::string sh2 = std::to_string(sec - sec / 2 > 0 ? sec - sec / 2 : 1);
+    // Two distinct shifts: equal ones would make the second and third
+    // groups one, and the edges on their planes would never move.
+    const std::string sh1 = std::to_string((sec + 1) / 3);
+    const std::string sh2 = std::to_string((2 * sec + 1) / 3);
     const std::vector<std::pair<const char*, std::string>> e = {
         {"Lx", "0.01"}, {"Llx", "0"}, {"Ly", "0.01"}, {"Lz", "0.01"}, {"matrix_mode", "0"},
         {"ncxs", N}, {"ncxl", "0"}, {"ncy", N}, {"ncz", N}, {"ntapes", "1"}, {"nczt", "1"},
@@ -97,8 +103,8 @@ double peak_rss_mb() {
 }
 
 // One case in this process: prints one CSV row.
-int run_case(int n, bool reference, int steps, int threads) {
-    write_input(n, steps, threads);
+int run_case(int n, bool reference, int sec, int steps, int threads) {
+    write_input(n, sec, steps, threads);
     auto c = std::make_unique<class_mcube>();
     std::ostringstream console;
     c->ctx.con = ::console(console, std::cerr, verbosity::normal);
@@ -139,15 +145,15 @@ int run_case(int n, bool reference, int steps, int threads) {
         ++iterations;
     double mean = 0;
     for (double s : clock.step_s) mean += s / clock.step_s.size();
-    std::printf("%d,%s,%d,%.3f,%.3f,%.3f,%.4f,%.3f,%d,%.1f,%.6g\n", n,
-                reference ? "direct" : "fft", threads, setup_s, rebuild_ms, field_ms, mean,
+    std::printf("%d,%s,%d,%d,%.3f,%.3f,%.3f,%.4f,%.3f,%d,%.1f,%.6g\n", n,
+                reference ? "direct" : "fft", sec, threads, setup_s, rebuild_ms, field_ms, mean,
                 clock.step_s.empty() ? 0.0 : clock.step_s.back(), iterations, peak_rss_mb(),
                 clock.power.empty() ? 0.0 : clock.power.back());
     return 0;
 }
 
 const char* const kHeader =
-    "cells,sums,threads,setup_s,rebuild_ms,field_ms,s_per_step,last_step_s,iterations,rss_mb,"
+    "cells,sums,sector,threads,setup_s,rebuild_ms,field_ms,s_per_step,last_step_s,iterations,rss_mb,"
     "power_last_W";
 
 }  // namespace
@@ -158,12 +164,13 @@ int main(int argc, char** argv) {
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--case" && i + 3 < argc) {
-            // Child: --case n direct|fft steps threads
+        if (a == "--case" && i + 5 < argc) {
+            // Child: --case n direct|fft sector steps threads
             char tmpl[] = "/tmp/sc3d_bench_XXXXXX";
             if (!mkdtemp(tmpl) || chdir(tmpl) != 0 || mkdir("data", 0777) != 0) return 1;
             const int rc = run_case(std::atoi(argv[i + 1]), std::strcmp(argv[i + 2], "direct") == 0,
-                                    std::atoi(argv[i + 3]), std::atoi(argv[i + 4]));
+                                    std::atoi(argv[i + 3]), std::atoi(argv[i + 4]),
+                                    std::atoi(argv[i + 5]));
             return std::system((std::string("rm -rf ") + tmpl).c_str()) == 0 ? rc : 1;
         }
         if (a == "--steps" && i + 1 < argc) steps = std::atoi(argv[++i]);
@@ -176,11 +183,21 @@ int main(int argc, char** argv) {
     const std::string self = argv[0][0] == '/' ? argv[0] : std::string(getcwd(nullptr, 0)) + "/" + argv[0];
     std::vector<std::string> rows;
     std::printf("%s\n", kHeader);
+    // Today's method (direct sums, sectors of n/3), the FFT sums with the
+    // same sectors, and the FFT sums with sectors of 3 cells.
+    struct variant {
+        const char* sums;
+        bool third;
+    };
+    const variant variants[] = {{"direct", true}, {"fft", true}, {"fft", false}};
     for (int n : sizes)
-        for (const char* m : {"direct", "fft"}) {
-            if (std::strcmp(m, "direct") == 0 && n > direct_max) continue;
-            const std::string cmd = self + " --case " + std::to_string(n) + " " + m + " " +
-                                    std::to_string(steps) + " " + std::to_string(threads);
+        for (const variant& v : variants) {
+            if (std::strcmp(v.sums, "direct") == 0 && n > direct_max) continue;
+            const int sec = v.third ? third(n) : 3;
+            if (!v.third && sec == third(n)) continue;
+            const std::string cmd = self + " --case " + std::to_string(n) + " " + v.sums + " " +
+                                    std::to_string(sec) + " " + std::to_string(steps) + " " +
+                                    std::to_string(threads);
             FILE* p = popen(cmd.c_str(), "r");
             char line[512] = {0};
             const bool ok = p && std::fgets(line, sizeof line, p);

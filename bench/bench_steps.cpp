@@ -25,7 +25,10 @@
 #include <string>
 #include <vector>
 
+#include <fftw3.h>
+
 #include "driver/class_cube.h"
+#include "matrices/fft_sums.h"
 #include "matrices/potential_sums.h"
 #include "output/result_writer.h"
 
@@ -102,6 +105,38 @@ double peak_rss_mb() {
     return -1;
 }
 
+// Three bare zero-padded convolutions (forward transform, product, inverse)
+// of the padded size of the n^3 grid's X family: the floor of an FFT rebuild.
+double bare_convolutions_ms(int n) {
+    const int px = fft_sums::padded_length(n + 1), p = fft_sums::padded_length(n);
+    const std::size_t nr = static_cast<std::size_t>(px) * p * p;
+    const std::size_t nc = static_cast<std::size_t>(p) * p * (px / 2 + 1);
+    double* r = fftw_alloc_real(nr);
+    fftw_complex* a = fftw_alloc_complex(nc);
+    fftw_complex* k = fftw_alloc_complex(nc);
+    fftw_plan f = fftw_plan_dft_r2c_3d(p, p, px, r, a, FFTW_ESTIMATE);
+    fftw_plan b = fftw_plan_dft_c2r_3d(p, p, px, a, r, FFTW_ESTIMATE);
+    for (std::size_t q = 0; q < nr; ++q) r[q] = q % 7;
+    for (std::size_t q = 0; q < nc; ++q) k[q][0] = k[q][1] = 1e-3;
+    const auto t0 = clock_type::now();
+    for (int rep = 0; rep < 3; ++rep) {
+        fftw_execute(f);
+        for (std::size_t q = 0; q < nc; ++q) {
+            const double re = a[q][0] * k[q][0] - a[q][1] * k[q][1];
+            a[q][1] = a[q][0] * k[q][1] + a[q][1] * k[q][0];
+            a[q][0] = re;
+        }
+        fftw_execute(b);
+    }
+    const double ms = 1000 * seconds_since(t0);
+    fftw_destroy_plan(f);
+    fftw_destroy_plan(b);
+    fftw_free(r);
+    fftw_free(a);
+    fftw_free(k);
+    return ms;
+}
+
 // One case in this process: prints one CSV row.
 int run_case(int n, bool reference, int sec, int steps, int threads) {
     write_input(n, sec, steps, threads);
@@ -145,15 +180,16 @@ int run_case(int n, bool reference, int sec, int steps, int threads) {
         ++iterations;
     double mean = 0;
     for (double s : clock.step_s) mean += s / clock.step_s.size();
-    std::printf("%d,%s,%d,%d,%.3f,%.3f,%.3f,%.4f,%.3f,%d,%.1f,%.6g\n", n,
-                reference ? "direct" : "fft", sec, threads, setup_s, rebuild_ms, field_ms, mean,
+    std::printf("%d,%s,%d,%d,%.3f,%.3f,%.3f,%.3f,%.4f,%.3f,%d,%.1f,%.6g\n", n,
+                reference ? "direct" : "fft", sec, threads, setup_s, rebuild_ms,
+                bare_convolutions_ms(n), field_ms, mean,
                 clock.step_s.empty() ? 0.0 : clock.step_s.back(), iterations, peak_rss_mb(),
                 clock.power.empty() ? 0.0 : clock.power.back());
     return 0;
 }
 
 const char* const kHeader =
-    "cells,sums,sector,threads,setup_s,rebuild_ms,field_ms,s_per_step,last_step_s,iterations,rss_mb,"
+    "cells,sums,sector,threads,setup_s,rebuild_ms,bare_fft3_ms,field_ms,s_per_step,last_step_s,iterations,rss_mb,"
     "power_last_W";
 
 }  // namespace

@@ -288,6 +288,12 @@ public:
     void cal_AV();
     void save_AV();
     void save_Tz();
+
+private:
+    // Phases of input() after the checks (driver/input.cpp).
+    void derive_sizes();  // constants, grid and sector sizes, observation box
+    void allocate();      // every array, zero-filled
+    void start_state();   // period and dt, effective Jol, applied-field direction
 };
 
 class result_writer;

@@ -52,7 +52,7 @@ TEST(Golden, EveryResultFileOfAOneStepRun) {
 // before the law is applied.
 TEST(Golden, FieldDependentJcFollowsTheCellField) {
     input_file in;
-    in.set(17, "0.05").set(35, "2").set(48, "0.02").set(51, "1.5").set(55, "2");
+    in.set("Bamax", "0.05").set("rel", "2").set("B0", "0.02").set("alpha", "1.5").set("step", "2");
     const run_result r = run_case(in);
     ASSERT_EQ(r.status, 0) << r.err;
     int checked = 0;

@@ -15,18 +15,21 @@
 #include <string>
 #include <vector>
 
+#include "driver/config_table.h"
+
 namespace sc3d_test {
 
-// The 89 entries of input.txt, 1-based access by entry number. The defaults
-// describe a 4 x 3 x 2 bulk block, 4 x 3 x 2 mm, constant Jc, sine field.
+// The 89 entries of input.txt, set and read by name through the entry table
+// (driver/config_table.h). The defaults describe a 4 x 3 x 2 bulk block,
+// 4 x 3 x 2 mm, constant Jc, sine field.
 struct input_file {
     std::vector<std::string> label, value;
 
-    input_file() {
-        static const char* const def[89][2] = {
+    input_file() : label(k_config_entries), value(k_config_entries) {
+        static const char* const def[][2] = {
             {"Lx", "0.004"},      {"Llx", "0"},        {"Ly", "0.003"},      {"Lz", "0.002"},
             {"matrix_mode", "0"}, {"ncxs", "4"},       {"ncxl", "0"},        {"ncy", "3"},
-            {"ncz", "2"},         {"ntapes", "1"},     {"nczt", "1"},        {"unused", "0"},
+            {"ncz", "2"},         {"ntapes", "1"},     {"nczt", "1"},        {"unused12", "0"},
             {"dtape", "1e-6"},    {"dgap", "1e-6"},    {"numA", "0"},        {"tolA", "0.01"},
             {"Bamax", "0.01"},    {"Bamax2", "0"},     {"Bamode", "0"},      {"plane", "0"},
             {"Ismax", "0"},       {"xplane", "0.002"}, {"yplane", "0.0015"}, {"zplane", "0.003"},
@@ -45,22 +48,29 @@ struct input_file {
             {"magnet", "0"},      {"magmove", "1"},    {"Br", "1"},          {"Lmag", "0.01"},
             {"Dmag", "0.01"},     {"nloops", "10"},    {"xm1", "0.02"},      {"xm2", "-0.02"},
             {"Rm", "0.05"},       {"xm0", "0.002"},    {"gapm", "0.002"},    {"angm0", "0"},
-            {"nmag", "1"},        {"magarr", "1"},     {"dym", "0"},         {"unused", "0"},
+            {"nmag", "1"},        {"magarr", "1"},     {"dym", "0"},         {"unused88", "0"},
             {"magrot", "0"}};
-        for (auto& e : def) {
-            label.emplace_back(e[0]);
-            value.emplace_back(e[1]);
-        }
+        static_assert(sizeof(def) / sizeof(def[0]) == k_config_entries, "one default per entry");
+        for (const config_entry& e : config_entries()) label[e.pos - 1] = e.name;
+        for (const auto& d : def) set(d[0], d[1]);
+        for (size_t i = 0; i < value.size(); ++i)
+            if (value[i].empty()) throw std::logic_error("input_file: no default for " + label[i]);
     }
-    // Sets entry `n` (1-based, as numbered in the README table).
-    input_file& set(int n, const std::string& v) {
-        value.at(n - 1) = v;
+    // Sets the entry called `name` (as in the README table).
+    input_file& set(const std::string& name, const std::string& v) {
+        value[position(name) - 1] = v;
         return *this;
     }
-    const std::string& get(int n) const { return value.at(n - 1); }
+    const std::string& get(const std::string& name) const { return value[position(name) - 1]; }
     void write(const std::string& path) const {
         std::ofstream out(path);
         for (size_t i = 0; i < value.size(); ++i) out << label[i] << "\t" << value[i] << "\n";
+    }
+    // 1-based position of the entry called `name`; throws for an unknown name.
+    static int position(const std::string& name) {
+        const config_entry* e = find_entry(name);
+        if (!e) throw std::invalid_argument("input_file: no entry named \"" + name + "\"");
+        return e->pos;
     }
 };
 

@@ -311,6 +311,12 @@ public:
     void save_AV() const;
     void save_Tz() const;
     void save_sector_table() const;  // sector.txt, multipole == 1
+
+private:
+    // Phases of input() after the checks (driver/input.cpp).
+    void derive_sizes();  // constants, grid and sector sizes, observation box
+    void allocate();      // every array, zero-filled
+    void start_state();   // period and dt, effective Jol, applied-field direction
 };
 
 class result_writer;

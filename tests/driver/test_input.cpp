@@ -113,7 +113,7 @@ TEST(Input, ValuesSeparatedByAnyWhiteSpace) {
 // an earlier result, which must survive untouched.
 struct bad_case {
     const char* what;
-    std::vector<std::pair<int, std::string>> set;
+    std::vector<std::pair<std::string, std::string>> set;
     int entry;
     const char* name;
     const char* text;
@@ -156,53 +156,61 @@ TEST_P(InputRejects, NamesEntryAndWritesNothing) {
 }
 
 const bad_case k_bad[] = {
-    {"int written as real", {{6, "40.0"}}, 6, "ncxs", "40.0"},
-    {"trailing garbage", {{41, "1e8x"}}, 41, "Jc", "1e8x"},
-    {"word for a real", {{1, "wide"}}, 1, "Lx", "wide"},
-    {"non-finite real", {{40, "inf"}}, 40, "Ec", "inf"},
-    {"int overflow", {{55, "99999999999"}}, 55, "step", "99999999999"},
-    {"zero cells", {{8, "0"}}, 8, "ncy", "0"},
-    {"negative cells", {{6, "-3"}}, 6, "ncxs", "-3"},
-    {"negative linear cells", {{7, "-1"}}, 7, "ncxl", "-1"},
-    {"zero size", {{4, "0"}}, 4, "Lz", "0"},
-    {"zero threads", {{58, "0"}}, 58, "threads", "0"},
-    {"zero steps per period", {{54, "0"}}, 54, "ns", "0"},
-    {"zero frequency", {{52, "0"}}, 52, "f", "0"},
-    {"zero tolerance", {{56, "0"}}, 56, "tolJ", "0"},
-    {"mesh 3", {{34, "3"}}, 34, "mesh", "3"},
-    {"rel 6", {{35, "6"}}, 35, "rel", "6"},
-    {"rel fractional", {{35, "1.5"}}, 35, "rel", "1.5"},
-    {"symm 3", {{39, "3"}}, 39, "symm", "3"},
-    {"matrix_mode 2", {{5, "2"}}, 5, "matrix_mode", "2"},
-    {"shape 6", {{57, "6"}}, 57, "shape", "6"},
-    {"Jc zero", {{41, "0"}}, 41, "Jc", "0"},
-    {"Ec zero", {{40, "0"}}, 40, "Ec", "0"},
-    {"sphere without Jol", {{57, "1"}}, 42, "Jol", "0"},
-    {"Bamode 3", {{19, "3"}}, 19, "Bamode", "3"},
-    {"flag numA", {{15, "2"}}, 15, "numA", "2"},
-    {"flag plane", {{20, "-1"}}, 20, "plane", "-1"},
-    {"flag magnet", {{73, "2"}}, 73, "magnet", "2"},
-    {"flag magrot", {{89, "5"}}, 89, "magrot", "5"},
-    {"one cell thick twice", {{8, "1"}, {9, "1"}}, 9, "ncz", "1"},
-    {"mesh 2 nscx not ncxs", {{34, "2"}, {59, "2"}}, 59, "nscx", "2"},
-    {"mesh 2 nscx odd", {{34, "2"}, {6, "3"}, {59, "3"}}, 59, "nscx", "3"},
-    {"mesh 2 no linear width", {{34, "2"}, {59, "4"}, {7, "2"}}, 2, "Llx", "0"},
-    {"mesh 2 linear width too big", {{34, "2"}, {59, "4"}, {7, "2"}, {2, "0.004"}}, 2, "Llx", "0.004"},
-    {"stack ncz mismatch", {{57, "4"}, {10, "2"}, {11, "2"}, {9, "4"}}, 9, "ncz", "4"},
-    {"stack zero gap", {{57, "4"}, {10, "2"}, {11, "2"}, {9, "5"}, {14, "0"}}, 14, "dgap", "0"},
-    {"stack zero tape", {{57, "4"}, {10, "2"}, {11, "2"}, {9, "5"}, {13, "-1e-6"}}, 13, "dtape", "-1e-6"},
-    {"mirror with even x", {{39, "2"}}, 6, "ncxs", "4"},
-    {"mirror with even z", {{39, "2"}, {6, "5"}, {9, "2"}}, 9, "ncz", "2"},
-    {"magnet motion 3", {{73, "1"}, {74, "3"}}, 74, "magmove", "3"},
-    {"magnet rows 0", {{73, "1"}, {86, "0"}}, 86, "magarr", "0"},
-    {"observation box empty", {{20, "1"}, {29, "0"}}, 29, "ncyp", "0"},
-    {"Jc table without rows", {{35, "3"}, {38, "0"}}, 38, "nJcB", "0"},
-    {"zero sector size", {{61, "0"}}, 61, "nscz", "0"},
-    {"negative shift", {{65, "-1"}}, 65, "shifty2", "-1"},
-    {"expansion sector size", {{68, "1"}, {70, "0"}}, 70, "nscye", "0"},
-    {"negative near range", {{68, "1"}, {72, "-1"}}, 72, "nnear", "-1"},
+    {"int written as real", {{"ncxs", "40.0"}}, 6, "ncxs", "40.0"},
+    {"trailing garbage", {{"Jc", "1e8x"}}, 41, "Jc", "1e8x"},
+    {"word for a real", {{"Lx", "wide"}}, 1, "Lx", "wide"},
+    {"non-finite real", {{"Ec", "inf"}}, 40, "Ec", "inf"},
+    {"int overflow", {{"step", "99999999999"}}, 55, "step", "99999999999"},
+    {"zero cells", {{"ncy", "0"}}, 8, "ncy", "0"},
+    {"negative cells", {{"ncxs", "-3"}}, 6, "ncxs", "-3"},
+    {"negative linear cells", {{"ncxl", "-1"}}, 7, "ncxl", "-1"},
+    {"zero size", {{"Lz", "0"}}, 4, "Lz", "0"},
+    {"zero threads", {{"threads", "0"}}, 58, "threads", "0"},
+    {"zero steps per period", {{"ns", "0"}}, 54, "ns", "0"},
+    {"zero frequency", {{"f", "0"}}, 52, "f", "0"},
+    {"zero tolerance", {{"tolJ", "0"}}, 56, "tolJ", "0"},
+    {"mesh 3", {{"mesh", "3"}}, 34, "mesh", "3"},
+    {"rel 6", {{"rel", "6"}}, 35, "rel", "6"},
+    {"rel fractional", {{"rel", "1.5"}}, 35, "rel", "1.5"},
+    {"symm 3", {{"symm", "3"}}, 39, "symm", "3"},
+    {"matrix_mode 2", {{"matrix_mode", "2"}}, 5, "matrix_mode", "2"},
+    {"shape 6", {{"shape", "6"}}, 57, "shape", "6"},
+    {"Jc zero", {{"Jc", "0"}}, 41, "Jc", "0"},
+    {"Ec zero", {{"Ec", "0"}}, 40, "Ec", "0"},
+    {"sphere without Jol", {{"shape", "1"}}, 42, "Jol", "0"},
+    {"Bamode 3", {{"Bamode", "3"}}, 19, "Bamode", "3"},
+    {"flag numA", {{"numA", "2"}}, 15, "numA", "2"},
+    {"flag plane", {{"plane", "-1"}}, 20, "plane", "-1"},
+    {"flag magnet", {{"magnet", "2"}}, 73, "magnet", "2"},
+    {"flag magrot", {{"magrot", "5"}}, 89, "magrot", "5"},
+    {"one cell thick twice", {{"ncy", "1"}, {"ncz", "1"}}, 9, "ncz", "1"},
+    {"mesh 2 nscx not ncxs", {{"mesh", "2"}, {"nscx", "2"}}, 59, "nscx", "2"},
+    {"mesh 2 nscx odd", {{"mesh", "2"}, {"ncxs", "3"}, {"nscx", "3"}}, 59, "nscx", "3"},
+    {"mesh 2 no linear width", {{"mesh", "2"}, {"nscx", "4"}, {"ncxl", "2"}}, 2, "Llx", "0"},
+    {"mesh 2 linear width too big",
+     {{"mesh", "2"}, {"nscx", "4"}, {"ncxl", "2"}, {"Llx", "0.004"}}, 2, "Llx", "0.004"},
+    {"stack ncz mismatch",
+     {{"shape", "4"}, {"ntapes", "2"}, {"nczt", "2"}, {"ncz", "4"}}, 9, "ncz", "4"},
+    {"stack zero gap",
+     {{"shape", "4"}, {"ntapes", "2"}, {"nczt", "2"}, {"ncz", "5"}, {"dgap", "0"}},
+     14, "dgap", "0"},
+    {"stack zero tape",
+     {{"shape", "4"}, {"ntapes", "2"}, {"nczt", "2"}, {"ncz", "5"}, {"dtape", "-1e-6"}},
+     13, "dtape", "-1e-6"},
+    {"mirror with even x", {{"symm", "2"}}, 6, "ncxs", "4"},
+    {"mirror with even z", {{"symm", "2"}, {"ncxs", "5"}, {"ncz", "2"}}, 9, "ncz", "2"},
+    {"magnet motion 3", {{"magnet", "1"}, {"magmove", "3"}}, 74, "magmove", "3"},
+    {"magnet rows 0", {{"magnet", "1"}, {"magarr", "0"}}, 86, "magarr", "0"},
+    {"observation box empty", {{"plane", "1"}, {"ncyp", "0"}}, 29, "ncyp", "0"},
+    {"Jc table without rows", {{"rel", "3"}, {"nJcB", "0"}}, 38, "nJcB", "0"},
+    {"zero sector size", {{"nscz", "0"}}, 61, "nscz", "0"},
+    {"negative shift", {{"shifty2", "-1"}}, 65, "shifty2", "-1"},
+    {"expansion sector size", {{"multipole", "1"}, {"nscye", "0"}}, 70, "nscye", "0"},
+    {"negative near range", {{"multipole", "1"}, {"nnear", "-1"}}, 72, "nnear", "-1"},
     // 200^3 cells: the full matrices need hundreds of terabytes.
-    {"full layout beyond memory", {{5, "1"}, {6, "200"}, {8, "200"}, {9, "200"}}, 5, "matrix_mode", "1"},
+    {"full layout beyond memory",
+     {{"matrix_mode", "1"}, {"ncxs", "200"}, {"ncy", "200"}, {"ncz", "200"}},
+     5, "matrix_mode", "1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, InputRejects, testing::ValuesIn(k_bad),
@@ -213,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Table, InputRejects, testing::ValuesIn(k_bad),
 TEST(Input, MemoryGuardSaysHowMuchAndWhatToDo) {
     enter_scratch_dir();
     input_file in;
-    in.set(5, "1").set(6, "200").set(8, "200").set(9, "200");
+    in.set("matrix_mode", "1").set("ncxs", "200").set("ncy", "200").set("ncz", "200");
     auto c = std::make_unique<class_cube>();
     try {
         read_config(*c, in);
@@ -255,8 +263,8 @@ TEST(Input, LinearMaterialFilmAndFieldDirection) {
     enter_scratch_dir();
     // Linear strip: rho from the strip, Jol = Ec/rho; a film (ncz = 1).
     input_file in;
-    in.set(7, "2").set(9, "1").set(4, "1e-6").set(59, "3");
-    in.set(31, "0").set(32, "90");
+    in.set("ncxl", "2").set("ncz", "1").set("Lz", "1e-6").set("nscx", "3");
+    in.set("phiBa", "0").set("thetaBa", "90");
     auto c = std::make_unique<class_cube>();
     const std::string echo = read_config(*c, in);
     EXPECT_EQ(c->ncx, 6);
@@ -279,7 +287,7 @@ TEST(Input, LinearMaterialFilmAndFieldDirection) {
 TEST(Input, NoAmplitudeKeepsConfiguredDirection) {
     enter_scratch_dir();
     input_file in;
-    in.set(17, "0").set(31, "90").set(32, "90");
+    in.set("Bamax", "0").set("phiBa", "90").set("thetaBa", "90");
     auto c = std::make_unique<class_cube>();
     read_config(*c, in);
     EXPECT_EQ(c->uBa[0], 0.0);
@@ -290,10 +298,12 @@ TEST(Input, NoAmplitudeKeepsConfiguredDirection) {
 TEST(Input, OptionalEchoLinesAndArrays) {
     enter_scratch_dir();
     input_file in;
-    in.set(57, "4").set(42, "1e6").set(10, "2").set(11, "2").set(9, "5");              // stack of two tapes
-    in.set(68, "1").set(69, "3").set(70, "2").set(71, "2");             // expansion sectors
-    in.set(5, "1").set(20, "1").set(73, "1").set(35, "3").set(21, "1");  // full, box, magnet, table, current
-    in.set(37, "4").set(38, "3");
+    // A stack of two tapes; expansion sectors; full matrices, observation box,
+    // magnet, Jc table and transport current.
+    in.set("shape", "4").set("Jol", "1e6").set("ntapes", "2").set("nczt", "2").set("ncz", "5");
+    in.set("multipole", "1").set("nscxe", "3").set("nscye", "2").set("nscze", "2");
+    in.set("matrix_mode", "1").set("plane", "1").set("magnet", "1");
+    in.set("rel", "3").set("nJcth", "4").set("nJcB", "3").set("Ismax", "1");
     auto c = std::make_unique<class_cube>();
     const std::string echo = read_config(*c, in);
     EXPECT_NE(echo.find("nsall 16\nnsxe 2\nnsye 2\nnsze 3\nnseall 12\nnsurx "), std::string::npos)
@@ -317,7 +327,7 @@ TEST(Input, OptionalEchoLinesAndArrays) {
 TEST(Input, ClearFilesAndParameterSummary) {
     enter_scratch_dir();
     auto c = std::make_unique<class_cube>();
-    read_config(*c, input_file().set(73, "1"));
+    read_config(*c, input_file().set("magnet", "1"));
     { std::ofstream("data/loss.txt") << "old\n"; }
     { std::ofstream("data/cross_plane.txt") << "kept\n"; }
     c->clear_files();

@@ -14,12 +14,13 @@ namespace {
 // a sine field along z that penetrates it (Jc = 1e7 A/m^2).
 input_file small_block() {
     input_file in;
-    in.set(1, "0.005").set(3, "0.005").set(4, "0.003");
-    in.set(41, "1e7").set(46, "1e7").set(47, "1e7");
-    in.set(6, "5").set(8, "5").set(9, "3");
-    in.set(17, "0.02").set(54, "20").set(55, "3");
-    in.set(59, "3").set(60, "3").set(61, "3");
-    in.set(62, "1").set(63, "2").set(64, "1").set(65, "2").set(66, "1").set(67, "2");
+    in.set("Lx", "0.005").set("Ly", "0.005").set("Lz", "0.003");
+    in.set("Jc", "1e7").set("Jcpa", "1e7").set("Jcpe", "1e7");
+    in.set("ncxs", "5").set("ncy", "5").set("ncz", "3");
+    in.set("Bamax", "0.02").set("ns", "20").set("step", "3");
+    in.set("nscx", "3").set("nscy", "3").set("nscz", "3");
+    in.set("shiftx1", "1").set("shiftx2", "2").set("shifty1", "1").set("shifty2", "2");
+    in.set("shiftz1", "1").set("shiftz2", "2");
     return in;
 }
 
@@ -53,7 +54,7 @@ TEST(Run, BadConfigurationKeepsEarlierResults) {
         keep << "earlier results\n";
     }
     input_file in = small_block();
-    in.set(8, "0");  // no cells along y
+    in.set("ncy", "0");  // no cells along y
     in.write("input.txt");
     const run_result r = run_sc3d();
     EXPECT_EQ(r.status, 2);
@@ -83,7 +84,8 @@ TEST(Run, ResultsDoNotDependOnThreadCount) {
     std::string loss1, cells1;
     for (const char* nt : {"1", "2", "4"}) {
         input_file in = small_block();
-        in.set(35, "2").set(58, nt);  // Jc(B): the field is evaluated in the iterations too
+        in.set("rel", "2");  // Jc(B): the field is evaluated in the iterations too
+        in.set("threads", nt);
         const run_result r = run_case(in);
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string loss = read_file("data/loss.txt"), cells = read_file("data/output3Dz.txt");
@@ -105,9 +107,11 @@ TEST(Run, ResultsDoNotDependOnThreadCount) {
 // near-ties differently, hence 1e-4 on the loss.
 TEST(Run, CompressedAndFullMatricesGiveTheSameLoss) {
     input_file in = small_block();
-    in.set(4, "0.0015").set(9, "1").set(61, "1").set(66, "0").set(67, "0").set(55, "25");
-    const run_result fast = run_case(in.set(5, "0"));
-    const run_result full = run_case(in.set(5, "1"));
+    in.set("Lz", "0.0015").set("ncz", "1").set("nscz", "1");
+    in.set("shiftz1", "0").set("shiftz2", "0");
+    in.set("step", "25");
+    const run_result fast = run_case(in.set("matrix_mode", "0"));
+    const run_result full = run_case(in.set("matrix_mode", "1"));
     ASSERT_EQ(fast.status, 0) << fast.err;
     ASSERT_EQ(full.status, 0) << full.err;
     EXPECT_GT(total_loss(fast), 0);
@@ -122,9 +126,9 @@ TEST(Run, CompressedAndFullMatricesGiveTheSameLoss) {
 // discrete path by as much again.
 TEST(Run, MirrorModeMatchesWholeGrid) {
     input_file in = small_block();
-    in.set(55, "25");
-    const run_result whole = run_case(in.set(39, "1"), nullptr, "--reference");
-    const run_result mirror = run_case(in.set(39, "2"), nullptr, "--reference");
+    in.set("step", "25");
+    const run_result whole = run_case(in.set("symm", "1"), nullptr, "--reference");
+    const run_result mirror = run_case(in.set("symm", "2"), nullptr, "--reference");
     ASSERT_EQ(whole.status, 0) << whole.err;
     ASSERT_EQ(mirror.status, 0) << mirror.err;
     EXPECT_GT(loop_loss(whole), 0);
@@ -136,14 +140,16 @@ TEST(Run, MirrorModeMatchesWholeGrid) {
 // bulk block by less than 2 % against the direct sum over all surfaces.
 TEST(Run, MultipoleFarFieldMatchesDirectSum) {
     input_file in;
-    in.set(1, "0.012").set(3, "0.012").set(4, "0.003");
-    in.set(6, "12").set(8, "12").set(9, "3");
-    in.set(17, "0.05").set(41, "1e7").set(46, "1e7").set(47, "1e7").set(55, "25");
-    in.set(59, "4").set(60, "4").set(61, "3");
-    in.set(62, "2").set(63, "3").set(64, "2").set(65, "3").set(66, "1").set(67, "2");
-    in.set(69, "3").set(70, "3").set(71, "3").set(72, "1");
-    const run_result direct = run_case(in.set(68, "0"));
-    const run_result far = run_case(in.set(68, "1"));
+    in.set("Lx", "0.012").set("Ly", "0.012").set("Lz", "0.003");
+    in.set("ncxs", "12").set("ncy", "12").set("ncz", "3");
+    in.set("Bamax", "0.05").set("Jc", "1e7").set("Jcpa", "1e7").set("Jcpe", "1e7");
+    in.set("step", "25");
+    in.set("nscx", "4").set("nscy", "4").set("nscz", "3");
+    in.set("shiftx1", "2").set("shiftx2", "3").set("shifty1", "2").set("shifty2", "3");
+    in.set("shiftz1", "1").set("shiftz2", "2");
+    in.set("nscxe", "3").set("nscye", "3").set("nscze", "3").set("nnear", "1");
+    const run_result direct = run_case(in.set("multipole", "0"));
+    const run_result far = run_case(in.set("multipole", "1"));
     ASSERT_EQ(direct.status, 0) << direct.err;
     ASSERT_EQ(far.status, 0) << far.err;
     EXPECT_GT(total_loss(direct), 0);

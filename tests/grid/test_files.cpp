@@ -52,7 +52,8 @@ TEST(GeometryFiles, SingleCell) {
 TEST(GeometryFiles, SmallBlockAndParameters) {
     enter_scratch_dir();
     input_file in;
-    in.set(1, "0.003").set(3, "0.002").set(4, "0.002").set(6, "3").set(8, "2").set(9, "2");
+    in.set("Lx", "0.003").set("Ly", "0.002").set("Lz", "0.002");
+    in.set("ncxs", "3").set("ncy", "2").set("ncz", "2");
     in.write("input.txt");
     auto c = std::make_unique<class_cube>();
     testing::internal::CaptureStdout();

@@ -89,7 +89,8 @@ TEST(Numbering, SingleCellCounts) {
 
 TEST(Geometry, TapeStackNodePlanes) {
     input_file in;
-    in.set(57, "4").set(42, "1e6").set(10, "2").set(11, "2").set(9, "5").set(13, "2e-6").set(14, "5e-7");
+    in.set("shape", "4").set("Jol", "1e6").set("ntapes", "2").set("nczt", "2").set("ncz", "5");
+    in.set("dtape", "2e-6").set("dgap", "5e-7");
     auto c = configured(in);
     const double t = 2e-6, g = 5e-7;
     const double tol = k_pos_tol * 1e-5;  // the same few ulps, at micrometre lengths
@@ -102,7 +103,8 @@ TEST(Geometry, TapeStackNodePlanes) {
 TEST(Geometry, GradedMeshPlanesAndSurfaceExtents) {
     // 4 superconducting cells (two each side) around 2 linear cells.
     input_file in;
-    in.set(34, "2").set(6, "4").set(59, "4").set(7, "2").set(1, "0.01").set(2, "0.002");
+    in.set("mesh", "2").set("ncxs", "4").set("nscx", "4");
+    in.set("ncxl", "2").set("Lx", "0.01").set("Llx", "0.002");
     auto c = configured(in);
     const double w = 0.01 - 0.002;
     const double x[7] = {0, w / 4, w / 2, w / 2 + 0.001, w / 2 + 0.002, w / 2 + 0.002 + w / 4, 0.01};
@@ -170,7 +172,7 @@ TEST(Geometry, NeighboursAreMutual) {
 
 TEST(Geometry, MirrorOfMirrorIsItself) {
     input_file in;
-    in.set(6, "5").set(9, "3").set(1, "0.005");
+    in.set("ncxs", "5").set("ncz", "3").set("Lx", "0.005");
     auto c = configured(in);
     auto check = [](const auto& recs, const char* name) {
         for (size_t n = 0; n < recs.size(); ++n)

@@ -18,7 +18,7 @@ std::unique_ptr<class_cube> configured(const input_file& in) { return geometry_s
 
 struct pattern_case {
     const char* name;
-    std::vector<std::pair<int, std::string>> set;
+    std::vector<std::pair<std::string, std::string>> set;
     // Whether cell (i, j, k) must be linear material.
     std::function<bool(int, int, int)> linear;
 };
@@ -29,26 +29,29 @@ TEST(Shapes, MaterialPatterns) {
     const pattern_case cases[] = {
         // Strip of two cells after the left half, bottom layer only.
         {"block with strip",
-         {{6, "20"}, {7, "2"}, {9, "3"}, {1, "0.022"}, {4, "0.003"}},
+         {{"ncxs", "20"}, {"ncxl", "2"}, {"ncz", "3"}, {"Lx", "0.022"}, {"Lz", "0.003"}},
          [](int i, int, int k) { return k == 0 && (i == 10 || i == 11); }},
         // Three stripes splitting 20 cells into filaments of 5.
         {"striated tape",
-         {{57, "3"}, {6, "20"}, {7, "3"}, {9, "1"}, {1, "0.023"}, {4, "1e-6"}},
+         {{"shape", "3"}, {"ncxs", "20"}, {"ncxl", "3"}, {"ncz", "1"}, {"Lx", "0.023"},
+          {"Lz", "1e-6"}},
          [](int i, int, int k) { return k == 0 && (i == 5 || i == 11 || i == 17); }},
         // Three tapes of two cells: the gap layers 2 and 5.
         {"stack of tapes",
-         {{57, "4"}, {10, "3"}, {11, "2"}, {9, "8"}},
+         {{"shape", "4"}, {"ntapes", "3"}, {"nczt", "2"}, {"ncz", "8"}},
          [](int, int, int k) { return k == 2 || k == 5; }},
         // Sphere inscribed in a 10^3 block of 1 mm cells.
         {"sphere",
-         {{57, "1"}, {6, "10"}, {8, "10"}, {9, "10"}, {1, "0.01"}, {3, "0.01"}, {4, "0.01"}},
+         {{"shape", "1"}, {"ncxs", "10"}, {"ncy", "10"}, {"ncz", "10"}, {"Lx", "0.01"},
+          {"Ly", "0.01"}, {"Lz", "0.01"}},
          [](int i, int j, int k) {
              const double x = i - 4.5, y = j - 4.5, z = k - 4.5;
              return x * x + y * y + z * z > 25;
          }},
         // Cylinder along z: the same in every layer.
         {"cylinder",
-         {{57, "2"}, {6, "10"}, {8, "10"}, {9, "3"}, {1, "0.01"}, {3, "0.01"}},
+         {{"shape", "2"}, {"ncxs", "10"}, {"ncy", "10"}, {"ncz", "3"}, {"Lx", "0.01"},
+          {"Ly", "0.01"}},
          [](int i, int j, int) {
              const double x = i - 4.5, y = j - 4.5;
              return x * x + y * y > 25;
@@ -57,7 +60,7 @@ TEST(Shapes, MaterialPatterns) {
     };
     for (const pattern_case& pc : cases) {
         input_file in;
-        in.set(42, "123");  // a Jol distinct from Jc marks the linear cells
+        in.set("Jol", "123");  // a Jol distinct from Jc marks the linear cells
         for (const auto& s : pc.set) in.set(s.first, s.second);
         auto c = configured(in);
         int nlin = 0;
@@ -77,8 +80,9 @@ TEST(Shapes, LocalVariationSpots) {
     // 12 x 12 film of 1 mm cells: the four discs of radius 2 mm around
     // (6, 2), (2, 6), (6, 10), (10, 6) mm get 2 Jc and 1.1 N.
     input_file in;
-    in.set(1, "0.012").set(3, "0.012").set(4, "1e-6").set(6, "12").set(8, "12").set(9, "1");
-    in.set(43, "1");
+    in.set("Lx", "0.012").set("Ly", "0.012").set("Lz", "1e-6");
+    in.set("ncxs", "12").set("ncy", "12").set("ncz", "1");
+    in.set("cellvar", "1");
     auto c = configured(in);
     const double spot[4][2] = {{6, 2}, {2, 6}, {6, 10}, {10, 6}};
     for (const cell_rec& cl : c->cells) {
@@ -94,9 +98,9 @@ TEST(Shapes, LocalVariationSpots) {
 
 TEST(Shapes, ObservationCells) {
     input_file in;
-    in.set(20, "1").set(28, "1").set(29, "2").set(30, "1");
-    in.set(22, "0.002").set(23, "0.0015").set(24, "0.003");
-    in.set(25, "0.004").set(26, "0.003").set(27, "0.001");
+    in.set("plane", "1").set("ncxp", "1").set("ncyp", "2").set("nczp", "1");
+    in.set("xplane", "0.002").set("yplane", "0.0015").set("zplane", "0.003");
+    in.set("Lxp", "0.004").set("Lyp", "0.003").set("Lzp", "0.001");
     auto c = configured(in);
     ASSERT_EQ(c->ncp, 2);
     // One cell along x: placed at x = Lxp; one layer: centred at zplane.

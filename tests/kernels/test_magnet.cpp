@@ -230,9 +230,10 @@ TEST(MagnetMotion, CircularLawPeriod) {
 }
 
 // A 4 x 3 x 2 block with a magnet, after input and the geometry set-up.
-std::unique_ptr<class_cube> magnet_state(const std::vector<std::pair<int, std::string>>& set) {
+std::unique_ptr<class_cube> magnet_state(
+    const std::vector<std::pair<std::string, std::string>>& set) {
     sc3d_test::input_file f;
-    f.set(73, "1");
+    f.set("magnet", "1");
     for (const auto& e : set) f.set(e.first, e.second);
     return sc3d_test::geometry_state(f);
 }
@@ -244,7 +245,7 @@ TEST(MagnetState, MagrotRemovesTheSwitchOnJump) {
     for (const char* move : {"1", "2"}) {
         for (int rot : {1, 0}) {
             SCOPED_TRACE(std::string("magmove ") + move + " magrot " + std::to_string(rot));
-            auto c = magnet_state({{74, move}, {89, std::to_string(rot)}});
+            auto c = magnet_state({{"magmove", move}, {"magrot", std::to_string(rot)}});
             c->it = 1;
             c->set_Magnet();
             double amax = 0;
@@ -263,7 +264,7 @@ TEST(MagnetState, MagrotRemovesTheSwitchOnJump) {
 // surfaces see: the swept magnet of the linear law; for the wheel, two rows
 // at the same spot (dym = 0) double the one-row field.
 TEST(MagnetState, FieldArrays) {
-    auto lin = magnet_state({{74, "1"}});
+    auto lin = magnet_state({{"magmove", "1"}});
     lin->it = 3;
     lin->set_Magnet();
     for (int n = 0; n < lin->ncells; ++n) {
@@ -273,8 +274,8 @@ TEST(MagnetState, FieldArrays) {
         EXPECT_EQ(lin->Bmy[n], b[2]);
         EXPECT_EQ(lin->Bmz[n], b[3]);
     }
-    auto one = magnet_state({{74, "2"}, {85, "3"}, {86, "1"}});
-    auto two = magnet_state({{74, "2"}, {85, "3"}, {86, "2"}, {87, "0"}});
+    auto one = magnet_state({{"magmove", "2"}, {"nmag", "3"}, {"magarr", "1"}});
+    auto two = magnet_state({{"magmove", "2"}, {"nmag", "3"}, {"magarr", "2"}, {"dym", "0"}});
     for (auto* c : {one.get(), two.get()}) {
         c->it = 2;
         c->set_Magnet();

@@ -18,7 +18,7 @@
 
 namespace sc3d_matrix_test {
 
-using entries = std::vector<std::pair<int, std::string>>;
+using entries = std::vector<std::pair<std::string, std::string>>;
 
 inline std::unique_ptr<class_mcube> make_state(const entries& set) {
     sc3d_test::input_file in;

@@ -29,12 +29,12 @@ TEST(AMatrix, SaveMatrixMessages) {
         std::string expected;
     };
     const Case cases[] = {
-        {{{5, "0"}},
+        {{{"matrix_mode", "0"}},
          "Cartezian matrix...\nThe analytical formula radius 0.001 m\ncmAx...\ncmAy...\n"
          "cmAz...\nMatrix Hx, Hy, Hz...\nThe analytical formula radius 2R 0 m\n"
          "cmHyxz, cmHzxy ...\ncmHxyz, cmHzyx ...\nWithout linear material.\n"},
         // Full layout of a film: no Z matrices; the radius has the 1/300 margin.
-        {{{5, "1"}, {4, "0.001"}, {9, "1"}},
+        {{{"matrix_mode", "1"}, {"Lz", "0.001"}, {"ncz", "1"}},
          "Cartezian matrix...\nThe analytical formula radius 0.00100333 m\nmAx...\nmAy...\n"
          "Matrix Hx, Hy, Hz...\nThe analytical formula radius 2R 0 m\nmHyxz, mHzxy \n"
          "mHxyz, mHzyx \nWithout linear material.\n"},
@@ -53,12 +53,13 @@ TEST(AMatrix, CompressedLayoutWarnsOnNonUniformGrids) {
         bool warns;
     };
     // Two tapes of one cell each: ncz = 2 * (1 + 1) - 1 = 3.
-    const entries stack = {{57, "4"}, {10, "2"}, {11, "1"}, {9, "3"}, {13, "1e-6"}, {42, "1e6"}};
+    const entries stack = {{"shape", "4"}, {"ntapes", "2"}, {"nczt", "1"},
+                           {"ncz", "3"}, {"dtape", "1e-6"}, {"Jol", "1e6"}};
     entries uniform = stack, gapped = stack, full = stack;
-    uniform.push_back({14, "1e-6"});
-    gapped.push_back({14, "3e-6"});
-    full.push_back({14, "3e-6"});
-    full.push_back({5, "1"});
+    uniform.push_back({"dgap", "1e-6"});
+    gapped.push_back({"dgap", "3e-6"});
+    full.push_back({"dgap", "3e-6"});
+    full.push_back({"matrix_mode", "1"});
     const Case cases[] = {{{}, false}, {uniform, false}, {gapped, true}, {full, false}};
     for (const Case& k : cases) {
         auto c = make_state(k.set);
@@ -75,7 +76,7 @@ TEST(AMatrix, CompressedLayoutWarnsOnNonUniformGrids) {
 
 TEST(AMatrix, ReadRules) {
     for (int mode : {0, 1}) {
-        auto c = make_state({{5, std::to_string(mode)}});
+        auto c = make_state({{"matrix_mode", std::to_string(mode)}});
         testing::internal::CaptureStdout();
         c->save_matrix();
         testing::internal::GetCapturedStdout();
@@ -113,14 +114,14 @@ TEST(AMatrix, CompressedAndFullLayoutsGiveTheSameDA) {
     // outside). The box kernel's cancellation leaves about 1e-11 relative
     // differences between entries computed from different centre pairs.
     const entries cases[] = {
-        {{4, "0.0015"}, {9, "1"}},                // film 4 x 3 x 1, cz = 1.5 mm
-        {{1, "0.0015"}, {6, "1"}, {3, "0.003"}},  // 1 x 3 x 2, cx = 1.5 mm
+        {{"Lz", "0.0015"}, {"ncz", "1"}},                    // film 4 x 3 x 1, cz = 1.5 mm
+        {{"Lx", "0.0015"}, {"ncxs", "1"}, {"Ly", "0.003"}},  // 1 x 3 x 2, cx = 1.5 mm
     };
     for (const entries& set : cases) {
         std::vector<double> dA[2][3];
         for (int mode : {0, 1}) {
             entries s = set;
-            s.push_back({5, std::to_string(mode)});
+            s.push_back({"matrix_mode", std::to_string(mode)});
             auto c = make_state(s);
             testing::internal::CaptureStdout();
             c->save_matrix();
@@ -141,18 +142,18 @@ TEST(AMatrix, RebuildEqualsExplicitDoubleLoop) {
     for (const Case& k : cases) {
         // 7 x 5 x 5 cells (mirror symmetry needs odd counts): with symm 2 the
         // boxes of the next group are proper parts of the grid along every axis.
-        auto c = make_state({{5, std::to_string(k.mode)},
-                             {39, std::to_string(k.symm)},
-                             {58, std::to_string(k.threads)},
-                             {1, "0.007"},
-                             {6, "7"},
-                             {3, "0.005"},
-                             {8, "5"},
-                             {4, "0.005"},
-                             {9, "5"},
-                             {59, "2"},
-                             {60, "2"},
-                             {61, "2"}});
+        auto c = make_state({{"matrix_mode", std::to_string(k.mode)},
+                             {"symm", std::to_string(k.symm)},
+                             {"threads", std::to_string(k.threads)},
+                             {"Lx", "0.007"},
+                             {"ncxs", "7"},
+                             {"Ly", "0.005"},
+                             {"ncy", "5"},
+                             {"Lz", "0.005"},
+                             {"ncz", "5"},
+                             {"nscx", "2"},
+                             {"nscy", "2"},
+                             {"nscz", "2"}});
         c->ctx.options.reference = true;  // the direct sums, term by term
         testing::internal::CaptureStdout();
         c->save_matrix();
@@ -200,7 +201,7 @@ TEST(AMatrix, RebuildEqualsExplicitDoubleLoop) {
 TEST(AMatrix, RebuildDoesNotDependOnTheThreadCount) {
     std::vector<double> ref[3];
     for (int threads : {1, 4, 7}) {
-        auto c = make_state({{58, std::to_string(threads)}, {39, "1"}});
+        auto c = make_state({{"threads", std::to_string(threads)}, {"symm", "1"}});
         testing::internal::CaptureStdout();
         c->save_matrix();
         testing::internal::GetCapturedStdout();
@@ -217,7 +218,7 @@ TEST(AMatrix, RebuildDoesNotDependOnTheThreadCount) {
 }
 
 TEST(AMatrix, SymmZeroLeavesDAAlone) {
-    auto c = make_state({{39, "0"}});
+    auto c = make_state({{"symm", "0"}});
     testing::internal::CaptureStdout();
     c->save_matrix();
     testing::internal::GetCapturedStdout();
@@ -252,8 +253,8 @@ double tent_reference(const class_cube& c, const surface_rec& a, const surface_r
 }  // namespace
 
 TEST(AMatrix, TentQuadratureConvergesTowardsTheClosedForm) {
-    auto c = make_state({{1, "0.003"}, {6, "3"}, {9, "3"}, {3, "0.003"}, {4, "0.003"},
-                         {15, "1"}, {16, "0.01"}});
+    auto c = make_state({{"Lx", "0.003"}, {"ncxs", "3"}, {"ncz", "3"}, {"Ly", "0.003"},
+                         {"Lz", "0.003"}, {"numA", "1"}, {"tolA", "0.01"}});
     const int a = c->ijktonsurX(1, 0, 0);
     struct Case {
         const char* what;
@@ -283,7 +284,7 @@ TEST(AMatrix, TentQuadratureConvergesTowardsTheClosedForm) {
 
 TEST(AMatrix, TransportSourcePotential) {
     for (int shape : {0, 5}) {
-        auto c = make_state({{21, "10"}, {57, std::to_string(shape)}, {58, "2"}});
+        auto c = make_state({{"Ismax", "10"}, {"shape", std::to_string(shape)}, {"threads", "2"}});
         testing::internal::CaptureStdout();
         c->save_matrix();
         c->set_us();
@@ -311,7 +312,7 @@ TEST(AMatrix, TransportSourcePotential) {
 TEST(AMatrix, AppliedPotentialHasTheAppliedFieldAsCurl) {
     // A linear in position: differences between surfaces give the field
     // components exactly up to rounding of the centres (1e-12 relative).
-    auto c = make_state({{31, "40"}, {32, "30"}});
+    auto c = make_state({{"phiBa", "40"}, {"thetaBa", "30"}});
     c->Bat = 0.02;
     const double th = 30 * c->pi / 180, ph = 40 * c->pi / 180;
     const double B[3] = {0.02 * std::sin(th) * std::cos(ph), 0.02 * std::sin(th) * std::sin(ph),

@@ -46,17 +46,15 @@ struct Case {
     entries set;
 };
 
-// Entries: 1 Lx, 3 Ly, 4 Lz, 6 ncxs, 8 ncy, 9 ncz, 10 ntapes, 11 nczt,
-// 13 dtape, 14 dgap, 39 symm, 57 shape, 61 nscz.
 const Case kGrids[] = {
-    {"odd 5x3x3", {{1, "0.005"}, {6, "5"}, {9, "3"}, {4, "0.003"}}},
-    {"even 4x4x2", {{8, "4"}, {3, "0.004"}}},
-    {"film 6x5x1", {{1, "0.006"}, {6, "6"}, {8, "5"}, {3, "0.005"}, {9, "1"}, {4, "1e-6"}}},
-    {"single-cell axis 1x3x2", {{1, "0.001"}, {6, "1"}}},
-    {"stack of 2 tapes", {{9, "3"}, {10, "2"}, {11, "1"}, {13, "1e-6"}, {14, "1e-6"},
-                          {4, "3e-6"}, {57, "4"}, {61, "3"}, {42, "1e4"}}},
-    {"mirror 5x5x3", {{1, "0.005"}, {6, "5"}, {3, "0.005"}, {8, "5"}, {9, "3"},
-                      {4, "0.003"}, {39, "2"}}},
+    {"odd 5x3x3", {{"Lx", "0.005"}, {"ncxs", "5"}, {"ncz", "3"}, {"Lz", "0.003"}}},
+    {"even 4x4x2", {{"ncy", "4"}, {"Ly", "0.004"}}},
+    {"film 6x5x1", {{"Lx", "0.006"}, {"ncxs", "6"}, {"ncy", "5"}, {"Ly", "0.005"}, {"ncz", "1"}, {"Lz", "1e-6"}}},
+    {"single-cell axis 1x3x2", {{"Lx", "0.001"}, {"ncxs", "1"}}},
+    {"stack of 2 tapes", {{"ncz", "3"}, {"ntapes", "2"}, {"nczt", "1"}, {"dtape", "1e-6"}, {"dgap", "1e-6"},
+                          {"Lz", "3e-6"}, {"shape", "4"}, {"nscz", "3"}, {"Jol", "1e4"}}},
+    {"mirror 5x5x3", {{"Lx", "0.005"}, {"ncxs", "5"}, {"Ly", "0.005"}, {"ncy", "5"}, {"ncz", "3"},
+                      {"Lz", "0.003"}, {"symm", "2"}}},
 };
 
 }  // namespace
@@ -110,7 +108,7 @@ TEST(FftSums, FieldSumsEqualTheDirectSums) {
 TEST(FftSums, SameBitsForAnyThreadCount) {
     std::vector<double> ref[3];
     for (int threads : {1, 4}) {
-        auto c = matrices_state({{58, std::to_string(threads)}, {6, "5"}, {1, "0.005"}});
+        auto c = matrices_state({{"threads", std::to_string(threads)}, {"ncxs", "5"}, {"Lx", "0.005"}});
         c->sums_ = std::make_shared<fft_sums>();
         sc3d_matrix_test::random_currents(*c, 3, false);
         c->cal_av_dA(0);

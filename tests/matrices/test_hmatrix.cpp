@@ -53,8 +53,8 @@ double max_abs_BJ(const class_cube& c) {
 }  // namespace
 
 TEST(HMatrix, CompressedReadRule) {
-    auto fast = make_state({{5, "0"}});
-    auto full = make_state({{5, "1"}});
+    auto fast = make_state({{"matrix_mode", "0"}});
+    auto full = make_state({{"matrix_mode", "1"}});
     build(*fast);
     build(*full);
     class_cube& c = *fast;
@@ -91,13 +91,13 @@ TEST(HMatrix, CompressedReadRule) {
 }
 
 TEST(HMatrix, CompressedAndFullLayoutsGiveTheSameField) {
-    const entries grids[] = {{}, {{4, "0.001"}, {9, "1"}}};  // block and film
+    const entries grids[] = {{}, {{"Lz", "0.001"}, {"ncz", "1"}}};  // block and film
     for (const entries& g : grids) {
         std::vector<double> B[2];
         for (int mode : {0, 1}) {
             entries set = g;
-            set.push_back({5, std::to_string(mode)});
-            set.push_back({58, mode == 0 ? "3" : "1"});
+            set.push_back({"matrix_mode", std::to_string(mode)});
+            set.push_back({"threads", mode == 0 ? "3" : "1"});
             auto c = make_state(set);
             build(*c);
             sc3d_matrix_test::random_currents(*c, 21, true);
@@ -120,7 +120,8 @@ TEST(HMatrix, FieldOfASingleCurrentElement) {
     // mu0/(4 pi) V Jn (e_d x R)/|R|^3 in every cell exactly, not only far away.
     for (int mode : {0, 1})
         for (int d = 0; d < 3; ++d) {
-            auto c = make_state({{5, std::to_string(mode)}, {1, "0.006"}, {6, "6"}});
+            auto c = make_state({{"matrix_mode", std::to_string(mode)}, {"Lx", "0.006"},
+                                 {"ncxs", "6"}});
             build(*c);
             const double ba[3] = {1e-3, -2e-3, 0.5e-3};
             for (int k = 0; k < 3; ++k) c->Ba[k] = ba[k];
@@ -151,9 +152,10 @@ TEST(HMatrix, FieldOfASingleCurrentElement) {
 
 TEST(HMatrix, ObservationCellsOnTheCellCentresSeeTheCellField) {
     // An observation box laid exactly over the 4 x 3 x 2 sample.
-    auto c = make_state({{5, "1"},     {20, "1"},     {22, "0.002"}, {23, "0.0015"},
-                         {24, "0.0005"}, {25, "0.004"}, {26, "0.003"}, {27, "0.002"},
-                         {28, "4"},     {29, "3"},     {30, "2"}});
+    auto c = make_state({{"matrix_mode", "1"}, {"plane", "1"},
+                         {"xplane", "0.002"}, {"yplane", "0.0015"}, {"zplane", "0.0005"},
+                         {"Lxp", "0.004"}, {"Lyp", "0.003"}, {"Lzp", "0.002"},
+                         {"ncxp", "4"}, {"ncyp", "3"}, {"nczp", "2"}});
     build(*c);
     ASSERT_EQ(c->ncp, c->ncells);
     c->Ba[2] = 0.01;
@@ -178,7 +180,7 @@ TEST(HMatrix, ObservationCellsOnTheCellCentresSeeTheCellField) {
 }
 
 TEST(HMatrix, ObservationCellAtASurfaceCentreGetsNothingFromIt) {
-    auto c = make_state({{20, "1"}});
+    auto c = make_state({{"plane", "1"}});
     const surface_rec& s = c->surX[c->ijktonsurX(2, 1, 0)];
     for (int k = 0; k < 3; ++k) c->rcp[k] = s.X[k];
     testing::internal::CaptureStdout();

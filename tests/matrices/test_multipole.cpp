@@ -26,7 +26,7 @@ using sc3d_test::worst_rel;
 // 72 nnear.
 std::unique_ptr<class_mcube> build(const entries& set) {
     sc3d_test::input_file f;
-    f.set(68, "1");
+    f.set("multipole", "1");
     for (const auto& e : set) f.set(e.first, e.second);
     auto c = sc3d_test::geometry_state(f);
     testing::internal::CaptureStdout();
@@ -69,12 +69,16 @@ TEST(Multipole, NearAndFarPartitionTheSources) {
     };
     const Case cases[] = {
         {"5x4x3 blocks 2x3x2 nnear 0",
-         {{6, "5"}, {8, "4"}, {9, "3"}, {69, "2"}, {70, "3"}, {71, "2"}, {72, "0"}}},
+         {{"ncxs", "5"}, {"ncy", "4"}, {"ncz", "3"}, {"nscxe", "2"}, {"nscye", "3"},
+          {"nscze", "2"}, {"nnear", "0"}}},
         {"5x4x3 blocks 2x2x2 nnear 1",
-         {{6, "5"}, {8, "4"}, {9, "3"}, {69, "2"}, {70, "2"}, {71, "2"}, {72, "1"}}},
+         {{"ncxs", "5"}, {"ncy", "4"}, {"ncz", "3"}, {"nscxe", "2"}, {"nscye", "2"},
+          {"nscze", "2"}, {"nnear", "1"}}},
         {"4x3x2 blocks larger than the grid",
-         {{69, "10"}, {70, "1"}, {71, "5"}, {72, "0"}}},
-        {"film 5x4x1", {{6, "5"}, {8, "4"}, {9, "1"}, {4, "0.001"}, {69, "2"}, {72, "0"}}},
+         {{"nscxe", "10"}, {"nscye", "1"}, {"nscze", "5"}, {"nnear", "0"}}},
+        {"film 5x4x1",
+         {{"ncxs", "5"}, {"ncy", "4"}, {"ncz", "1"}, {"Lz", "0.001"}, {"nscxe", "2"},
+          {"nnear", "0"}}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -125,7 +129,8 @@ TEST(Multipole, NearAndFarPartitionTheSources) {
 // Surface counts per block: summed over blocks they give every surface of a
 // family once, so no surface is left without a block (closing planes).
 TEST(Multipole, BlockRangesCoverEachSurfaceOnce) {
-    auto c = build({{6, "5"}, {8, "4"}, {9, "3"}, {69, "2"}, {70, "3"}, {71, "2"}});
+    auto c = build({{"ncxs", "5"}, {"ncy", "4"}, {"ncz", "3"}, {"nscxe", "2"}, {"nscye", "3"},
+                    {"nscze", "2"}});
     const std::vector<int>* r[3][6] = {
         {&c->esx_i0, &c->esx_i1, &c->esx_j0, &c->esx_j1, &c->esx_k0, &c->esx_k1},
         {&c->esy_i0, &c->esy_i1, &c->esy_j0, &c->esy_j1, &c->esy_k0, &c->esy_k1},
@@ -157,9 +162,11 @@ TEST(Multipole, WholeGridNearEqualsDirectRebuild) {
     };
     const Case cases[] = {
         {"block 5x4x3, compressed",
-         {{6, "5"}, {8, "4"}, {9, "3"}, {69, "2"}, {70, "3"}, {71, "2"}, {72, "3"}}},
+         {{"ncxs", "5"}, {"ncy", "4"}, {"ncz", "3"}, {"nscxe", "2"}, {"nscye", "3"},
+          {"nscze", "2"}, {"nnear", "3"}}},
         {"film 5x4x1, full layout",
-         {{6, "5"}, {8, "4"}, {9, "1"}, {4, "0.001"}, {5, "1"}, {69, "2"}, {70, "2"}, {72, "2"}}},
+         {{"ncxs", "5"}, {"ncy", "4"}, {"ncz", "1"}, {"Lz", "0.001"}, {"matrix_mode", "1"},
+          {"nscxe", "2"}, {"nscye", "2"}, {"nnear", "2"}}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -196,8 +203,9 @@ TEST(Multipole, WholeGridNearEqualsDirectRebuild) {
 TEST(Multipole, FarExpansionConvergesWithNearRange) {
     double err[3];
     for (int nn = 0; nn < 3; ++nn) {
-        auto c = build({{1, "0.012"}, {6, "12"}, {8, "3"}, {9, "2"}, {69, "2"}, {70, "3"},
-                        {71, "2"}, {72, std::to_string(nn)}});
+        auto c = build({{"Lx", "0.012"}, {"ncxs", "12"}, {"ncy", "3"}, {"ncz", "2"},
+                        {"nscxe", "2"}, {"nscye", "3"}, {"nscze", "2"},
+                        {"nnear", std::to_string(nn)}});
         fill_dJ(*c);
         c->recal_e_sec();
         c->multipole_expansion_av_dA();
@@ -220,7 +228,8 @@ TEST(Multipole, FarExpansionConvergesWithNearRange) {
 // uniform current change gives a mean of exactly that value. The sector
 // groups only update the blocks; the file is written once per step.
 TEST(Multipole, SectorFile) {
-    auto c = build({{6, "5"}, {8, "4"}, {9, "3"}, {69, "2"}, {70, "3"}, {71, "2"}});
+    auto c = build({{"ncxs", "5"}, {"ncy", "4"}, {"ncz", "3"}, {"nscxe", "2"}, {"nscye", "3"},
+                    {"nscze", "2"}});
     for (surface_rec& s : c->surX) s.dJ = 2.5;
     c->recal_e_sec();
     EXPECT_TRUE(sc3d_test::read_lines("data/sector.txt").empty()) << "written by a sector group";
@@ -253,7 +262,7 @@ TEST(Multipole, SectorFile) {
 
 // The console listing of the block ranges, for two blocks along x.
 TEST(Multipole, RangeListing) {
-    auto c = build({{69, "2"}, {70, "3"}, {71, "2"}});
+    auto c = build({{"nscxe", "2"}, {"nscye", "3"}, {"nscze", "2"}});
     testing::internal::CaptureStdout();
     c->ne_range_db();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),

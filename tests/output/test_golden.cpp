@@ -54,7 +54,7 @@ TEST(Golden, EveryResultFileOfAOneStepRun) {
 // before the law is applied.
 TEST(Golden, FieldDependentJcFollowsTheCellField) {
     input_file in;
-    in.set(17, "0.05").set(35, "2").set(48, "0.02").set(51, "1.5").set(55, "2");
+    in.set("Bamax", "0.05").set("rel", "2").set("B0", "0.02").set("alpha", "1.5").set("step", "2");
     const run_result r = run_case(in);
     ASSERT_EQ(r.status, 0) << r.err;
     int checked = 0;
@@ -80,7 +80,7 @@ TEST(Golden, FieldDependentJcFollowsTheCellField) {
 TEST(Golden, RunFromALaterStepHeadsItsFiles) {
     // The 2 x 2 x 2 block of the golden run, with the observation box.
     input_file in;
-    in.set(1, "0.002").set(3, "0.002").set(6, "2").set(8, "2").set(55, "1").set(20, "1");
+    in.set("Lx", "0.002").set("Ly", "0.002").set("ncxs", "2").set("ncy", "2").set("step", "1").set("plane", "1");
     const run_result from1 = run_case(in);
     ASSERT_EQ(from1.status, 0) << from1.err;
     std::map<std::string, std::vector<std::string>> first;
@@ -91,7 +91,7 @@ TEST(Golden, RunFromALaterStepHeadsItsFiles) {
                                  "cross_plane.txt",    "outputAV.txt",       "loss.txt"};
     for (const char* n : names) first[n] = read_lines(std::string("data/") + n);
 
-    const run_result pulse = run_case(in.set(19, "1").set(55, "6"));  // ns = 20: step 6 only
+    const run_result pulse = run_case(in.set("Bamode", "1").set("step", "6"));  // ns = 20: step 6 only
     ASSERT_EQ(pulse.status, 0) << pulse.err;
     for (const char* n : names) {
         const auto L = read_lines(std::string("data/") + n);

@@ -99,7 +99,7 @@ size_t check_block(const std::vector<std::string>& L, size_t at, int step_label,
 
 TEST(ResultFiles, SurfaceFiles) {
     for (const char* Ismax : {"0", "2"}) {
-        small_state s(input_file().set(21, Ismax));
+        small_state s(input_file().set("Ismax", Ismax));
         class_cube& c = s.c;
         const int n = c.ijktonsurX(2, 1, 1);
         c.surX[n].J = 2e8;
@@ -250,7 +250,7 @@ TEST(ResultFiles, ColumnAveragesAndTz) {
 }
 
 TEST(ResultFiles, FilmTzHoldsTheCellValues) {
-    small_state s(input_file().set(9, "1").set(4, "1e-6").set(61, "1"));
+    small_state s(input_file().set("ncz", "1").set("Lz", "1e-6").set("nscz", "1"));
     class_cube& c = s.c;
     c.cells[c.icell(3, 0, 0)].T[2] = 7.25;
     c.save_Tz();
@@ -267,7 +267,7 @@ TEST(ResultFiles, ObservationBox) {
         int cross;
     } cases[] = {{"2", 2, 2}, {"1", 1, 0}};
     for (const Case& k : cases) {
-        small_state s(input_file().set(20, "1").set(29, k.ncyp));
+        small_state s(input_file().set("plane", "1").set("ncyp", k.ncyp));
         class_cube& c = s.c;
         c.t = 0.02;
         c.B_Jp[3 * 1 + 2] = 0.125;
@@ -287,7 +287,7 @@ TEST(ResultFiles, ObservationBox) {
 }
 
 TEST(ResultFiles, FluxPumpFiles) {
-    small_state s(input_file().set(73, "1").set(55, "2"));
+    small_state s(input_file().set("magnet", "1").set("step", "2"));
     class_cube& c = s.c;
     c.dt = 1e-3;
     c.flux_pump_step();
@@ -328,7 +328,7 @@ TEST(ResultFiles, BeginRunHeadsTheConfiguredFiles) {
     } cases[] = {
         {"bulk", input_file(), {"outputAV.txt"}},
         {"film, observation box, magnet",
-         input_file().set(9, "1").set(4, "1e-6").set(61, "1").set(20, "1").set(73, "1"),
+         input_file().set("ncz", "1").set("Lz", "1e-6").set("nscz", "1").set("plane", "1").set("magnet", "1"),
          {"output_plane.txt", "cross_plane.txt", "Flux_Pump.txt", "Flux_Pump_Line.txt"}},
     };
     for (const Case& k : cases) {

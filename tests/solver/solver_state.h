@@ -21,13 +21,13 @@ inline std::unique_ptr<class_mcube> build_state(const sc3d_test::input_file& in,
 // 1 mm per cell along each axis.
 inline sc3d_test::input_file grid_input(int nx, int ny, int nz, int symm) {
     sc3d_test::input_file in;
-    in.set(1, std::to_string(1e-3 * nx))
-        .set(3, std::to_string(1e-3 * ny))
-        .set(4, std::to_string(1e-3 * nz))
-        .set(6, std::to_string(nx))
-        .set(8, std::to_string(ny))
-        .set(9, std::to_string(nz))
-        .set(39, std::to_string(symm));
+    in.set("Lx", std::to_string(1e-3 * nx))
+        .set("Ly", std::to_string(1e-3 * ny))
+        .set("Lz", std::to_string(1e-3 * nz))
+        .set("ncxs", std::to_string(nx))
+        .set("ncy", std::to_string(ny))
+        .set("ncz", std::to_string(nz))
+        .set("symm", std::to_string(symm));
     return in;
 }
 

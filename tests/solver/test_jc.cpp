@@ -337,7 +337,7 @@ TEST(JcLoad, BadTableStopsTheRunBeforeAnyFileIsTouched) {
         write("data/loss.txt", "earlier results\n");
         if (k.text) write("data/JcBload.txt", k.text);
         sc3d_test::input_file in;
-        in.set(35, "3").set(37, "2").set(38, "1").set(55, "2");  // rel 3, 1 x 2 table, 2 steps
+        in.set("rel", "3").set("nJcth", "2").set("nJcB", "1").set("step", "2");  // rel 3, 1 x 2 table, 2 steps
         in.write("input.txt");
         const sc3d_test::run_result r = sc3d_test::run_sc3d();
         if (!k.message) {

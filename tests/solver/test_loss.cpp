@@ -31,8 +31,8 @@ std::vector<std::string> split_tabs(const std::string& line) {
 TEST(Loss, UniformOhmicCurrentByHand) {
     const double rho = 1e-12, Ec = 1e-4, J0 = 3e7, Bz = 0.01;
     sc3d_test::input_file in;
-    in.set(35, "1").set(40, "0.0001").set(41, std::to_string(Ec / rho)).set(49, "1");
-    in.set(50, "2").set(52, "1").set(54, "4");
+    in.set("rel", "1").set("Ec", "0.0001").set("Jc", std::to_string(Ec / rho)).set("N", "1");
+    in.set("Nl", "2").set("f", "1").set("ns", "4");
     auto c = build_state(in, true);
     for (auto& s : c->surY) s.J = J0;
 
@@ -86,7 +86,7 @@ TEST(Loss, UniformOhmicCurrentByHand) {
 
 TEST(Loss, ObservationColumnsAtStepEleven) {
     sc3d_test::input_file in;
-    in.set(20, "1");  // observation box on
+    in.set("plane", "1");  // observation box on
     auto c = build_state(in, true);
     c->it = 11;
     c->t = 11 * c->dt;

@@ -60,7 +60,7 @@ TEST(Minimise, TrialStepPredictsFunctionalChange) {
         SCOPED_TRACE(testing::Message() << k.nx << "x" << k.ny << "x" << k.nz << " mode "
                                         << k.matrix_mode);
         auto in = grid_input(k.nx, k.ny, k.nz, 0);
-        in.set(5, std::to_string(k.matrix_mode));
+        in.set("matrix_mode", std::to_string(k.matrix_mode));
         auto c = build_state(in, true);
         set_dAa(*c);
         set_steps(*c);
@@ -124,7 +124,7 @@ struct snapshot {
 // Runs the sectors of group g as the time loop does, from a zero step state.
 std::unique_ptr<class_mcube> run_group(const phase_case& k, int g, int threads) {
     auto in = grid_input(k.nx, k.ny, k.nz, k.symm);
-    in.set(5, std::to_string(k.matrix_mode)).set(57, std::to_string(k.shape));
+    in.set("matrix_mode", std::to_string(k.matrix_mode)).set("shape", std::to_string(k.shape));
     auto c = build_state(in, true);
     c->threads = threads;
     set_dAa(*c);

@@ -59,13 +59,14 @@ constexpr int ns = 40;  // steps per cycle of the field runs
 
 input_file strip(double Ly, int ncy, const char* tolJ) {
     input_file in;
-    in.set(1, "0.004").set(3, std::to_string(Ly)).set(4, "1e-6");  // Lx, Ly, Lz
-    in.set(6, "61").set(8, std::to_string(ncy)).set(9, "1");
-    in.set(35, "1").set(41, "1e10").set(46, "1e10").set(47, "1e10").set(49, "100");
-    in.set(54, std::to_string(ns)).set(55, std::to_string(ns + ns / 4));
-    in.set(56, tolJ).set(58, "2");
-    in.set(59, "5").set(60, "5").set(61, "1");
-    in.set(62, "2").set(63, "4").set(64, "2").set(65, "4").set(66, "0").set(67, "0");
+    in.set("Lx", "0.004").set("Ly", std::to_string(Ly)).set("Lz", "1e-6");
+    in.set("ncxs", "61").set("ncy", std::to_string(ncy)).set("ncz", "1");
+    in.set("rel", "1").set("Jc", "1e10").set("Jcpa", "1e10").set("Jcpe", "1e10").set("N", "100");
+    in.set("ns", std::to_string(ns)).set("step", std::to_string(ns + ns / 4));
+    in.set("tolJ", tolJ).set("threads", "2");
+    in.set("nscx", "5").set("nscy", "5").set("nscz", "1");
+    in.set("shiftx1", "2").set("shiftx2", "4").set("shifty1", "2").set("shifty2", "4");
+    in.set("shiftz1", "0").set("shiftz2", "0");
     return in;
 }
 
@@ -75,7 +76,8 @@ input_file strip_in_field(double x, double Ly, int ncy, const char* tolJ) {
     const double Bm = x * mu0 * Jc * d / pi;
     const double f = 1e-4 / (2 * pi * Bm * w / 2);
     input_file in = strip(Ly, ncy, tolJ);
-    in.set(5, "1").set(17, std::to_string(Bm)).set(52, std::to_string(f)).set(39, "2");
+    in.set("matrix_mode", "1").set("Bamax", std::to_string(Bm)).set("f", std::to_string(f));
+    in.set("symm", "2");
     return in;
 }
 
@@ -191,10 +193,10 @@ TEST_P(TapeWithCurrent, LossMatchesCriticalState) {
     const double f = 1e-4 / (mu0 * Im);  // mu0 f Im = Ec
     const int nst = 20;
     input_file in = strip(2 * w, 29, "0.0001");
-    in.set(6, "121").set(59, "9").set(62, "3").set(63, "6");
-    in.set(54, std::to_string(nst)).set(55, std::to_string(nst + nst / 4));
-    in.set(57, "5").set(17, "0").set(21, std::to_string(Im)).set(52, std::to_string(f));
-    in.set(39, "1");
+    in.set("ncxs", "121").set("nscx", "9").set("shiftx1", "3").set("shiftx2", "6");
+    in.set("ns", std::to_string(nst)).set("step", std::to_string(nst + nst / 4));
+    in.set("shape", "5").set("Bamax", "0").set("Ismax", std::to_string(Im));
+    in.set("f", std::to_string(f)).set("symm", "1");
     const run_result r = run_case(in);
     ASSERT_EQ(r.status, 0) << r.err;
     const double Q = middle_loss_per_length(2 * w, f, nst), Qref = norris(F);

@@ -1,0 +1,351 @@
+// The entry table of input.txt, the parse rules of its types, and the
+// README's table rendered from it.
+#include "driver/config_table.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <sstream>
+
+#include "driver/assert.h"
+
+namespace {
+
+// ---- range builders ----
+constexpr entry_range any{};
+
+constexpr entry_range gt(double v) {  // > v
+    entry_range r;
+    r.kind = entry_range::interval;
+    r.has_min = r.min_open = true;
+    r.min = v;
+    return r;
+}
+
+constexpr entry_range ge(double v) {  // >= v
+    entry_range r;
+    r.kind = entry_range::interval;
+    r.has_min = true;
+    r.min = v;
+    return r;
+}
+
+constexpr entry_range in(std::initializer_list<double> values) {
+    entry_range r;
+    r.kind = entry_range::one_of;
+    for (double v : values) r.values[r.nvalues++] = v;
+    return r;
+}
+
+constexpr entry_range flag01 = in({0, 1});
+constexpr entry_when always{};
+
+constexpr entry_when when(const char* name, double value) { return entry_when{name, value}; }
+
+#define INT(m) #m, entry_type::integer, &config::m, nullptr
+#define FLAG(m) #m, entry_type::flag, &config::m, nullptr
+#define REAL(m) #m, entry_type::real, nullptr, &config::m
+
+// The defaults are the values of examples/default/input.txt (a 12 x 12 x 4
+// bulk block in a 50 Hz field), the documented starting point of a new case.
+// An empty `expected` goes with `any`: the entry has no range of its own.
+//
+// Ranges guard what the solver would otherwise do silently wrong: the power
+// law divides by Jc and by Ec's Jc (a zero critical current density gives
+// infinite fields and a NaN loss in every such cell); a negative shift would
+// place sector ranges at negative cell indices.
+constexpr std::array<config_entry, k_config_entries> k_table = {{
+    {1, REAL(Lx), "m", "0.012", gt(0), always, "a positive length in metres",
+     "sample length along x, linear strip included"},
+    {2, REAL(Llx), "m", "0", any, always, "",
+     "width of the central linear strip (graded mesh only)"},
+    {3, REAL(Ly), "m", "0.012", gt(0), always, "a positive length in metres",
+     "sample length along y"},
+    {4, REAL(Lz), "m", "0.004", gt(0), always, "a positive length in metres",
+     "sample length along z"},
+    {5, INT(matrix_mode), "", "0", in({0, 1}), always, "0 (compressed) or 1 (full)",
+     "0 compressed (translation-invariant) matrices, 1 full matrices (memory grows with the "
+     "square of the grid)"},
+    {6, INT(ncxs), "", "12", ge(1), always, "a positive cell count",
+     "superconducting cells along x"},
+    {7, INT(ncxl), "", "0", ge(0), always, "a cell count of 0 or more",
+     "linear-material cells along x (0: none)"},
+    {8, INT(ncy), "", "12", ge(1), always, "a positive cell count", "cells along y"},
+    {9, INT(ncz), "", "4", ge(1), always, "a positive cell count", "cells along z"},
+    {10, INT(ntapes), "", "1", ge(1), when("shape", 4), "a positive number of tapes",
+     "tapes in a stack (shape 4)"},
+    {11, INT(nczt), "", "1", ge(1), when("shape", 4), "a positive number of cells per tape",
+     "cells across one tape (shape 4)"},
+    {12, INT(unused12), "", "0", any, always, "", "not used"},
+    {13, REAL(dtape), "m", "1e-6", gt(0), when("shape", 4), "a positive tape thickness",
+     "thickness of one tape (shape 4)"},
+    {14, REAL(dgap), "m", "1e-6", gt(0), when("shape", 4), "a positive gap",
+     "gap between tapes (shape 4)"},
+    {15, FLAG(numA), "", "0", flag01, always, "0 or 1",
+     "1: every vector-potential entry by adaptive numerical integration"},
+    {16, REAL(tolA), "", "0.01", any, always, "", "relative tolerance of that integration"},
+    {17, REAL(Bamax), "T", "0.05", any, always, "", "applied-field amplitude (0: none)"},
+    {18, REAL(Bamax2), "T", "0", any, always, "", "amplitude of the second field of waveform 1"},
+    {19, INT(Bamode), "", "0", in({0, 1, 2}), always,
+     "0 (sine), 1 (pulse then sine) or 2 (triangle)",
+     "waveform: 0 sine, 1 pulse then a second sine, 2 triangle"},
+    {20, FLAG(plane), "", "0", flag01, always, "0 or 1",
+     "1: also compute the field in a box of observation cells"},
+    {21, REAL(Ismax), "A", "0", any, always, "", "transport-current amplitude along y (0: none)"},
+    {22, REAL(xplane), "m", "0.006", any, always, "", "x of the centre of the observation box"},
+    {23, REAL(yplane), "m", "0.006", any, always, "", "y of the centre of the observation box"},
+    {24, REAL(zplane), "m", "0.005", any, always, "", "z of the centre of the observation box"},
+    {25, REAL(Lxp), "m", "0.009", any, always, "", "size of the observation box along x"},
+    {26, REAL(Lyp), "m", "0.009", any, always, "", "size of the observation box along y"},
+    {27, REAL(Lzp), "m", "0.001", any, always, "", "size of the observation box along z"},
+    {28, INT(ncxp), "", "3", ge(1), when("plane", 1), "a positive cell count",
+     "observation cells along x"},
+    {29, INT(ncyp), "", "3", ge(1), when("plane", 1), "a positive cell count",
+     "observation cells along y"},
+    {30, INT(nczp), "", "1", ge(1), when("plane", 1), "a positive cell count",
+     "observation cells along z"},
+    {31, REAL(phiBa), "deg", "0", any, always, "",
+     "azimuth of the applied field, from x in the xy plane"},
+    {32, REAL(thetaBa), "deg", "0", any, always, "", "polar angle of the applied field, from z"},
+    {33, REAL(thetaBa2), "deg", "0", any, always, "",
+     "polar angle of the second field of waveform 1"},
+    {34, REAL(mesh), "", "1", in({1, 2}), always, "1 (uniform) or 2 (graded x)",
+     "1 uniform nodes; 2 graded x nodes around a central linear strip"},
+    {35, REAL(rel), "", "1", in({1, 2, 3, 4, 5}), always, "1, 2, 3, 4 or 5",
+     "material law: 1 constant Jc, 2 Jc(B), 3 measured table data/JcBload.txt, 4 anisotropic, "
+     "5 linear flux flow above Jc"},
+    {36, FLAG(nBdep), "", "0", flag01, always, "0 or 1",
+     "1: the power-law exponent depends on B"},
+    {37, INT(nJcth), "", "1", ge(1), when("rel", 3), "a positive count of table angles",
+     "angle entries per field row of the Jc table (rel 3)"},
+    {38, INT(nJcB), "", "1", ge(1), when("rel", 3), "a positive count of table fields",
+     "field rows of the Jc table (rel 3)"},
+    {39, REAL(symm), "", "1", in({0, 1, 2}), always, "0, 1 or 2",
+     "sectors: 0 one sector; 1 three shifted sector groups; 2 the same over the lower half of "
+     "each axis, completed by mirror symmetry (odd cell counts only)"},
+    {40, REAL(Ec), "V/m", "1e-4", gt(0), always, "a positive electric-field criterion in V/m",
+     "electric-field criterion of the power law"},
+    {41, REAL(Jc), "A/m²", "1e7", gt(0), always, "a positive critical current density in A/m2",
+     "critical current density of the superconductor"},
+    {42, REAL(Jol), "A/m²", "0", any, always, "",
+     "Jc given to linear-material cells; 0 derives Ec/rho"},
+    {43, FLAG(cellvar), "", "0", flag01, always, "0 or 1",
+     "1: four spots of doubled Jc and 10 % higher exponent"},
+    {44, REAL(rhoff), "Ω·m", "1e-8", any, always, "",
+     "flux-flow resistivity (rel 5), and numerator of the strip resistivity"},
+    {45, REAL(lrho), "m", "1", any, always, "", "length factor of the strip resistivity"},
+    {46, REAL(Jcpa), "A/m²", "1e7", gt(0), when("rel", 4), "a positive critical current density",
+     "Jc for current parallel to B (rel 4)"},
+    {47, REAL(Jcpe), "A/m²", "1e7", gt(0), when("rel", 4), "a positive critical current density",
+     "Jc for current perpendicular to B (rel 4)"},
+    {48, REAL(B0), "T", "0.1", gt(0), when("rel", 2), "a positive field scale in T",
+     "field scale of Jc(B) (rel 2)"},
+    {49, REAL(N), "", "30", gt(0), always, "a positive power-law exponent",
+     "power-law exponent of the superconductor"},
+    {50, REAL(Nl), "", "1", any, always, "", "exponent of the linear-material cells (1: Ohmic)"},
+    {51, REAL(alpha), "", "1", any, always, "", "exponent of Jc(B) (rel 2)"},
+    {52, REAL(f), "Hz", "50", gt(0), always, "a positive frequency in Hz",
+     "frequency of the applied field and the transport current"},
+    {53, REAL(f2), "Hz", "50", gt(0), when("Bamode", 1), "a positive frequency in Hz",
+     "frequency of the second field of waveform 1"},
+    {54, INT(ns), "", "20", ge(1), always, "a positive number of steps per period",
+     "time steps per period"},
+    {55, INT(step), "", "25", ge(0), always, "a step index of 0 or more",
+     "index of the last time step computed"},
+    {56, REAL(tolJ), "", "0.001", gt(0), always, "a positive tolerance",
+     "convergence tolerance, relative to the starting step size"},
+    {57, INT(shape), "", "0", in({0, 1, 2, 3, 4, 5}), always, "0, 1, 2, 3, 4 or 5",
+     "0 block, 1 sphere, 2 cylinder along z, 3 striated tape, 4 stack of tapes, 5 block open at "
+     "y = 0 and y = Ly"},
+    {58, INT(threads), "", "2", ge(1), always, "a positive thread count",
+     "threads of every parallel loop (results do not depend on it)"},
+    {59, INT(nscx), "", "4", ge(1), always, "a positive sector size in cells",
+     "sector size in cells along x (with mesh 2, also the number of superconducting cells "
+     "along x)"},
+    {60, INT(nscy), "", "4", ge(1), always, "a positive sector size in cells",
+     "sector size in cells along y"},
+    {61, INT(nscz), "", "4", ge(1), always, "a positive sector size in cells",
+     "sector size in cells along z"},
+    {62, INT(shiftx1), "", "2", ge(0), always, "a shift of 0 or more cells",
+     "shift in cells of sector group 2 along x"},
+    {63, INT(shiftx2), "", "3", ge(0), always, "a shift of 0 or more cells",
+     "shift in cells of sector group 3 along x"},
+    {64, INT(shifty1), "", "2", ge(0), always, "a shift of 0 or more cells",
+     "shift in cells of sector group 2 along y"},
+    {65, INT(shifty2), "", "3", ge(0), always, "a shift of 0 or more cells",
+     "shift in cells of sector group 3 along y"},
+    {66, INT(shiftz1), "", "2", ge(0), always, "a shift of 0 or more cells",
+     "shift in cells of sector group 2 along z"},
+    {67, INT(shiftz2), "", "3", ge(0), always, "a shift of 0 or more cells",
+     "shift in cells of sector group 3 along z"},
+    {68, FLAG(multipole), "", "0", flag01, always, "0 or 1",
+     "1: far field by expansion sectors and multipoles"},
+    {69, INT(nscxe), "", "3", ge(1), when("multipole", 1), "a positive expansion-sector size",
+     "expansion-sector size in cells along x"},
+    {70, INT(nscye), "", "3", ge(1), when("multipole", 1), "a positive expansion-sector size",
+     "expansion-sector size in cells along y"},
+    {71, INT(nscze), "", "3", ge(1), when("multipole", 1), "a positive expansion-sector size",
+     "expansion-sector size in cells along z"},
+    {72, INT(nnear), "", "1", ge(0), when("multipole", 1), "a near range of 0 or more",
+     "near-field reach, in expansion sectors"},
+    {73, FLAG(magnet), "", "0", flag01, always, "0 or 1", "1: a moving permanent magnet"},
+    {74, INT(magmove), "", "1", in({1, 2}), when("magnet", 1), "1 (linear) or 2 (circular)",
+     "magnet motion: 1 linear sweep along z, 2 circular path"},
+    {75, REAL(Br), "T", "1", any, always, "", "remanent flux density of the magnet"},
+    {76, REAL(Lmag), "m", "0.01", any, always, "", "magnet length"},
+    {77, REAL(Dmag), "m", "0.01", any, always, "", "magnet diameter"},
+    {78, REAL(nloops), "", "10", any, always, "",
+     "current loops modelling the magnet (a whole number)"},
+    {79, REAL(xm1), "m", "0.02", any, always, "", "start of the linear sweep"},
+    {80, REAL(xm2), "m", "-0.02", any, always, "", "end of the linear sweep"},
+    {81, REAL(Rm), "m", "0.05", any, always, "", "radius of the circular path"},
+    {82, REAL(xm0), "m", "0.006", any, always, "",
+     "x of the magnet and of the centre of the circular path"},
+    {83, REAL(gapm), "m", "0.002", any, always, "", "gap between magnet and sample top"},
+    {84, REAL(angm0), "deg", "0", any, always, "", "start angle of the circular motion"},
+    {85, INT(nmag), "", "1", any, always, "", "number of magnets"},
+    {86, INT(magarr), "", "1", in({1, 2}), when("magnet", 1), "1 or 2 rows",
+     "arrangement: 1 one row, 2 two rows"},
+    {87, REAL(dym), "m", "0", any, always, "", "distance between the two rows along y"},
+    {88, INT(unused88), "", "0", any, always, "", "not used"},
+    {89, FLAG(magrot), "", "0", flag01, always, "0 or 1",
+     "1: magnet present from the start, and the linear sweep keeps its axis along z"},
+}};
+
+#undef INT
+#undef FLAG
+#undef REAL
+
+bool parse_int(const std::string& s, int& out) {
+    if (s.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool parse_real(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    // A non-finite value (inf, nan, overflow) is never a usable setting.
+    if (errno == ERANGE && std::fabs(v) > 1) return false;
+    if (*end != '\0' || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+// Shortest decimal form of a bound or a listed value ("0", "1", "0.5").
+std::string number(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+const char* type_name(entry_type t) {
+    switch (t) {
+    case entry_type::integer: return "int";
+    case entry_type::real: return "real";
+    case entry_type::flag: return "flag";
+    }
+    return "";
+}
+
+// The Allowed column: "any", "> 0", "≥ 1", "0, 1", with its condition.
+std::string allowed_text(const config_entry& e) {
+    const entry_range& r = e.range;
+    std::string s;
+    if (r.kind == entry_range::any) return "any";
+    if (r.kind == entry_range::one_of) {
+        for (int i = 0; i < r.nvalues; ++i) s += (i ? ", " : "") + number(r.values[i]);
+    } else {
+        if (r.has_min) s += (r.min_open ? "> " : "≥ ") + number(r.min);
+        if (r.has_min && r.has_max) s += " and ";
+        if (r.has_max) s += (r.max_open ? "< " : "≤ ") + number(r.max);
+    }
+    if (e.when.name) s += std::string(" when ") + e.when.name + " = " + number(e.when.value);
+    return s;
+}
+
+}  // namespace
+
+const std::array<config_entry, k_config_entries>& config_entries() { return k_table; }
+
+const config_entry& entry_at(int pos) {
+    SC3D_ASSERT(pos >= 1 && pos <= k_config_entries,
+                "an entry position from 1 to 89, found " + std::to_string(pos));
+    return k_table[pos - 1];
+}
+
+const config_entry* find_entry(const std::string& name) {
+    for (const config_entry& e : k_table)
+        if (name == e.name) return &e;
+    return nullptr;
+}
+
+bool parse_entry(const config_entry& e, const std::string& text, config& out) {
+    if (e.ip) {
+        int v = 0;
+        if (!parse_int(text, v)) return false;
+        out.*e.ip = v;
+    } else {
+        double v = 0;
+        if (!parse_real(text, v)) return false;
+        out.*e.dp = v;
+    }
+    return true;
+}
+
+const char* parse_expected(const config_entry& e) {
+    return e.type == entry_type::real ? "a finite real number"
+                                      : "an integer (written without a decimal point)";
+}
+
+double entry_value(const config_entry& e, const config& c) {
+    return e.ip ? static_cast<double>(c.*e.ip) : c.*e.dp;
+}
+
+bool entry_applies(const config_entry& e, const config& c) {
+    if (!e.when.name) return true;
+    const config_entry* other = find_entry(e.when.name);
+    SC3D_ASSERT(other, std::string("a condition entry named ") + e.when.name);
+    return entry_value(*other, c) == e.when.value;
+}
+
+bool in_range(const entry_range& r, double v) {
+    switch (r.kind) {
+    case entry_range::any: return true;
+    case entry_range::interval:
+        if (r.has_min && (r.min_open ? !(v > r.min) : !(v >= r.min))) return false;
+        if (r.has_max && (r.max_open ? !(v < r.max) : !(v <= r.max))) return false;
+        return true;
+    case entry_range::one_of:
+        for (int i = 0; i < r.nvalues; ++i)
+            if (v == r.values[i]) return true;
+        return false;
+    }
+    return false;
+}
+
+std::string entry_expected(const config_entry& e) {
+    std::string s = e.expected;
+    if (e.when.name) s += std::string(" (") + e.when.name + " = " + number(e.when.value) + ")";
+    return s;
+}
+
+std::string config_table_markdown() {
+    std::string s =
+        "| # | Label | Type | Unit | Default | Allowed | Meaning |\n"
+        "|---|---|---|---|---|---|---|\n";
+    for (const config_entry& e : k_table) {
+        s += "| " + std::to_string(e.pos) + " | " + e.name + " | " + type_name(e.type) + " | " +
+             (*e.unit ? e.unit : "—") + " | " + e.def + " | " + allowed_text(e) + " | " +
+             e.meaning + " |\n";
+    }
+    return s;
+}

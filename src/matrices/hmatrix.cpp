@@ -97,6 +97,61 @@ sources gather(const class_cube& c, int d) {
 // use the layout of matrix_mode; observation cells always their full kernels.
 // This is the whole-grid sum of the field evaluation (a convolution may
 // replace the compressed direct sum; this one stays the reference).
+// The two sums of family d at every cell, compressed kernels k0, k1.
+void packed_field_sums(const class_cube& c, int d, const sources& src, const double* k0,
+                       const double* k1, double* out) {
+    const int npts = c.ncells;
+    const int ns = static_cast<int>(src.n.size());
+    const int nt = team(c);
+    const double* __restrict jn = src.Jn.data();
+    const cell_rec* __restrict cells = c.cells.data();
+    const int cst[3] = {1, c.ncx, c.ncx * c.ncy};
+    const int m0 = 2 * d, m1 = 2 * d + 1;
+        // Offsets of the compressed read: along the normal the cell centre
+        // lies h + 1/2 cells from the face (mirrored, -h - 1, on the
+        // negative side), across it the absolute index difference; the
+        // sign of the distance component is that of the index difference.
+        const int* __restrict sn_ = src.c[d].data();
+        const int* __restrict s0_ = src.c[kDist[d][0]].data();
+        const int* __restrict s1_ = src.c[kDist[d][1]].data();
+        const int a0 = kDist[d][0], a1 = kDist[d][1];
+        const int stn = cst[d];
+        // Four cells per iteration, each with its own two running sums in
+        // source order: the same bits as one cell at a time, with eight
+        // independent addition chains.
+        const int nblocks = (npts + 3) / 4;
+#pragma omp parallel for schedule(static) num_threads(nt)
+        for (int blk = 0; blk < nblocks; ++blk) {
+            const int p0 = 4 * blk;
+            const int np = std::min(4, npts - p0);
+            int cn[4], c0[4], c1[4];
+            for (int u = 0; u < 4; ++u) {
+                const cell_rec& ce = cells[p0 + (u < np ? u : 0)];
+                const int cc[3] = {ce.i * cst[0], ce.j * cst[1], ce.k * cst[2]};
+                cn[u] = cc[d];
+                c0[u] = cc[a0];
+                c1[u] = cc[a1];
+            }
+            double acc0[4] = {0, 0, 0, 0}, acc1[4] = {0, 0, 0, 0};
+            for (int q = 0; q < ns; ++q) {
+                const double j = jn[q];
+                for (int u = 0; u < 4; ++u) {
+                    const int hn = cn[u] - sn_[q];
+                    const int h0 = c0[u] - s0_[q], h1 = c1[u] - s1_[q];
+                    const int idx = std::abs(hn) - (hn < 0 ? stn : 0) + std::abs(h0) + std::abs(h1);
+                    const double g0 = static_cast<double>((h0 > 0) - (h0 < 0));
+                    const double g1 = static_cast<double>((h1 > 0) - (h1 < 0));
+                    acc0[u] += g0 * k0[idx] * j;
+                    acc1[u] += g1 * k1[idx] * j;
+                }
+            }
+            for (int u = 0; u < np; ++u) {
+                out[6 * (p0 + u) + m0] = acc0[u];
+                out[6 * (p0 + u) + m1] = acc1[u];
+            }
+        }
+}
+
 void direct_field_sums(class_cube& c, bool obs, std::vector<double>& S) {
     const int npts = obs ? c.ncp : c.ncells;
     S.assign(static_cast<size_t>(npts) * 6, 0.0);
@@ -105,8 +160,6 @@ void direct_field_sums(class_cube& c, bool obs, std::vector<double>& S) {
     const int nt = team(c);
     const bool packed = !obs && c.matrix_mode != 1;
     const kernel_arrays K = obs ? observation(c) : (packed ? compressed(c) : full(c));
-    const cell_rec* __restrict cells = c.cells.data();
-    const int cst[3] = {1, c.ncx, c.ncx * c.ncy};
     for (int d = 0; d < 3; ++d) {
         if (!use[d]) continue;
         const sources src = gather(c, d);
@@ -118,49 +171,7 @@ void direct_field_sums(class_cube& c, bool obs, std::vector<double>& S) {
         double* __restrict out = S.data();
         const int m0 = 2 * d, m1 = 2 * d + 1;
         if (packed) {
-            // Offsets of the compressed read: along the normal the cell centre
-            // lies h + 1/2 cells from the face (mirrored, -h - 1, on the
-            // negative side), across it the absolute index difference; the
-            // sign of the distance component is that of the index difference.
-            const int* __restrict sn_ = src.c[d].data();
-            const int* __restrict s0_ = src.c[kDist[d][0]].data();
-            const int* __restrict s1_ = src.c[kDist[d][1]].data();
-            const int a0 = kDist[d][0], a1 = kDist[d][1];
-            const int stn = cst[d];
-            // Four cells per iteration, each with its own two running sums in
-            // source order: the same bits as one cell at a time, with eight
-            // independent addition chains.
-            const int nblocks = (npts + 3) / 4;
-#pragma omp parallel for schedule(static) num_threads(nt)
-            for (int blk = 0; blk < nblocks; ++blk) {
-                const int p0 = 4 * blk;
-                const int np = std::min(4, npts - p0);
-                int cn[4], c0[4], c1[4];
-                for (int u = 0; u < 4; ++u) {
-                    const cell_rec& ce = cells[p0 + (u < np ? u : 0)];
-                    const int cc[3] = {ce.i * cst[0], ce.j * cst[1], ce.k * cst[2]};
-                    cn[u] = cc[d];
-                    c0[u] = cc[a0];
-                    c1[u] = cc[a1];
-                }
-                double acc0[4] = {0, 0, 0, 0}, acc1[4] = {0, 0, 0, 0};
-                for (int q = 0; q < ns; ++q) {
-                    const double j = jn[q];
-                    for (int u = 0; u < 4; ++u) {
-                        const int hn = cn[u] - sn_[q];
-                        const int h0 = c0[u] - s0_[q], h1 = c1[u] - s1_[q];
-                        const int idx = std::abs(hn) - (hn < 0 ? stn : 0) + std::abs(h0) + std::abs(h1);
-                        const double g0 = static_cast<double>((h0 > 0) - (h0 < 0));
-                        const double g1 = static_cast<double>((h1 > 0) - (h1 < 0));
-                        acc0[u] += g0 * k0[idx] * j;
-                        acc1[u] += g1 * k1[idx] * j;
-                    }
-                }
-                for (int u = 0; u < np; ++u) {
-                    out[6 * (p0 + u) + m0] = acc0[u];
-                    out[6 * (p0 + u) + m1] = acc1[u];
-                }
-            }
+            packed_field_sums(c, d, src, k0, k1, out);
         } else {
             const std::int64_t nsur = family_size(c, d);
             const int* __restrict sn = src.n.data();

@@ -54,6 +54,7 @@ double full_layout_gb(int n) {
 void run(int n, int mode, int threads) {
     write_input(n, mode, threads);
     auto c = std::make_unique<class_mcube>();
+    c->ctx.options.reference = true;  // the direct sums: the baseline
     std::ostringstream sink;
     std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
     c->input("input.txt");

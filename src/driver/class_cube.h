@@ -45,11 +45,20 @@ class class_cube : public config,
                    public step_state,
                    public loss_state {
 public:
-    // The configured Bamax, thetaBa and Jol are the entries as read
-    // (config::Bamax, ...); these names denote the values in effect.
+    // The configured Bamax, thetaBa, Jol and sector layout are the entries as
+    // read (config::Bamax, ...); these names denote the values in effect.
     using step_state::Bamax;
     using step_state::thetaBa;
     using grid_state::Jol;
+    using grid_state::nscx;
+    using grid_state::nscy;
+    using grid_state::nscz;
+    using grid_state::shiftx1;
+    using grid_state::shiftx2;
+    using grid_state::shifty1;
+    using grid_state::shifty2;
+    using grid_state::shiftz1;
+    using grid_state::shiftz2;
 
     run_context ctx;
 
@@ -152,6 +161,14 @@ public:
     // =====================================================================
     // matrices/: sectors, vector-potential and field matrices, multipole
     // =====================================================================
+    // Sector sizes in effect: the configured ones, and for a size of 0 the
+    // size that runs fastest (kAutoSector cells, shifts 1 and 2), the whole
+    // axis for the z of a tape stack, ncxs for the graded mesh.
+    static constexpr int kAutoSector = 3;
+    void choose_sectors();
+    // A warning when two sector groups coincide along an axis: the edges
+    // where their faces cross those of the third are never varied.
+    void warn_coinciding_groups() const;
     void cal_sectors();
     void nrange(int g);
     void nsectortoijk(int g, int s, int& ix, int& iy, int& iz) const;

@@ -7,6 +7,7 @@
 
 void class_mcube::init() {
     const std::time_t a = std::time(nullptr);
+    warn_coinciding_groups();
     ctx.con.info() << "Range of sectors:\n" << "sec i  j  k \n";
     for (int g = 0; g < ngroups; ++g) {
         nrange(g);

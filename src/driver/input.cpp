@@ -135,7 +135,8 @@ void check_grid_size(const checker& chk, const config& c) {
 // linear strip of width Llx.
 void check_graded_mesh(const checker& chk, const config& c) {
     if (c.mesh != 2) return;
-    chk.require(c.nscx == c.ncxs && c.nscx % 2 == 0, "nscx",
+    const int nscx = c.nscx == 0 ? c.ncxs : c.nscx;  // 0: ncxs is chosen
+    chk.require(nscx == c.ncxs && nscx % 2 == 0, "nscx",
                 "an even value equal to ncxs = " + std::to_string(c.ncxs) + " (mesh = 2)");
     if (c.ncxl > 0)
         chk.require(c.Llx > 0, "Llx", "a positive width of the linear region (mesh = 2, ncxl > 0)");
@@ -240,6 +241,7 @@ void class_cube::derive_sizes() {
     cx = Lx / ncx;
     cy = Ly / ncy;
     cz = Lz / ncz;
+    choose_sectors();
     cal_sectors();
     if (multipole == 1) {
         cal_e_sectors();

@@ -49,6 +49,10 @@ struct grid_state {
     double cxp = 0, cyp = 0, czp = 0;
 
     // ---- sectors (matrices/sectors.cpp) ----
+    // Sector size and the shifts of groups 2 and 3 per axis, as configured or,
+    // where the configured size is 0, as chosen by choose_sectors().
+    int nscx = 0, nscy = 0, nscz = 0;
+    int shiftx1 = 0, shiftx2 = 0, shifty1 = 0, shifty2 = 0, shiftz1 = 0, shiftz2 = 0;
     int nxsec = 0, nysec = 0, nzsec = 0;
     int nsx1 = 0, nsy1 = 0, nsz1 = 0, nsx2 = 0, nsy2 = 0, nsz2 = 0, nsx3 = 0, nsy3 = 0, nsz3 = 0;
     int nsall1 = 0, nsall2 = 0, nsall3 = 0, nsall = 0;

@@ -56,6 +56,63 @@ void axis_range(int g, int p, int nsc, int shift, int nlast, int nsec, int c, bo
 
 }  // namespace
 
+namespace {
+
+// Size and shifts along one axis of `cells` cells. A configured size of 0
+// takes the size measured fastest on the cube (3 cells: at 24^3 and 32^3 it
+// runs 6 to 10 times faster per step than n/3 cells and gives the same moment
+// to 0.03 %), with shifts a third and two thirds of it, so that no two groups
+// share a face. `whole` (the z of a tape stack) puts the axis in one sector.
+void choose_axis(int size, int s1, int s2, int cells, bool whole, int& out_size, int& out_s1,
+                 int& out_s2) {
+    out_size = size;
+    out_s1 = s1;
+    out_s2 = s2;
+    if (size != 0) return;
+    if (whole || cells == 1) {
+        out_size = cells;
+        out_s1 = out_s2 = 0;
+        return;
+    }
+    out_size = class_cube::kAutoSector;
+    out_s1 = 1;
+    out_s2 = 2;
+}
+
+}  // namespace
+
+void class_cube::choose_sectors() {
+    const config& c = *this;
+    if (mesh == 2 && c.nscx == 0) {
+        // The graded mesh needs sectors of its ncxs superconducting cells.
+        nscx = ncxs;
+        shiftx1 = c.shiftx1;
+        shiftx2 = c.shiftx2;
+    } else {
+        choose_axis(c.nscx, c.shiftx1, c.shiftx2, ncx, false, nscx, shiftx1, shiftx2);
+    }
+    choose_axis(c.nscy, c.shifty1, c.shifty2, ncy, false, nscy, shifty1, shifty2);
+    choose_axis(c.nscz, c.shiftz1, c.shiftz2, ncz, shape == 4, nscz, shiftz1, shiftz2);
+}
+
+void class_cube::warn_coinciding_groups() const {
+    const int cells[3] = {ncx, ncy, ncz};
+    const int size[3] = {nscx, nscy, nscz};
+    const int s1[3] = {shiftx1, shifty1, shiftz1}, s2[3] = {shiftx2, shifty2, shiftz2};
+    const bool single[3] = {false, false, shape == 4};
+    const char* const axis = "xyz";
+    for (int a = 0; a < 3; ++a) {
+        if (cells[a] == 1 || single[a] || size[a] < 2 || symm == 0) continue;
+        const int o1 = s1[a] % size[a], o2 = s2[a] % size[a];
+        if (o1 != 0 && o2 != 0 && o1 != o2) continue;
+        ctx.con.warn() << "sc3d: warning: along " << axis[a] << " two sector groups coincide (size "
+                       << size[a] << ", shifts " << s1[a] << " and " << s2[a]
+                       << "): edges where their faces cross are never varied and the current "
+                          "stays off its minimum; give distinct shifts between 1 and the size "
+                          "minus 1, or a sector size of 0\n";
+    }
+}
+
 void class_cube::cal_sectors() {
     const bool half = symm != 1;
     nxsec = half ? ncx / 2 + 1 : ncx;

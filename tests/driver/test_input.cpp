@@ -203,7 +203,7 @@ const bad_case k_bad[] = {
     {"magnet rows 0", {{"magnet", "1"}, {"magarr", "0"}}, 86, "magarr", "0"},
     {"observation box empty", {{"plane", "1"}, {"ncyp", "0"}}, 29, "ncyp", "0"},
     {"Jc table without rows", {{"rel", "3"}, {"nJcB", "0"}}, 38, "nJcB", "0"},
-    {"zero sector size", {{"nscz", "0"}}, 61, "nscz", "0"},
+    {"negative sector size", {{"nscz", "-1"}}, 61, "nscz", "-1"},
     {"negative shift", {{"shifty2", "-1"}}, 65, "shifty2", "-1"},
     {"expansion sector size", {{"multipole", "1"}, {"nscye", "0"}}, 70, "nscye", "0"},
     {"negative near range", {{"multipole", "1"}, {"nnear", "-1"}}, 72, "nnear", "-1"},

@@ -1,11 +1,14 @@
 // Sector counts and cell ranges of the three groups, and their listing.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "driver/class_cube.h"
 #include "grid/grid_fixture.h"
+#include "state_util.h"
+#include "test_util.h"
 
 using namespace sc3d_test;
 
@@ -125,4 +128,73 @@ TEST(Sectors, ExpansionSectorCountsAndListing) {
               "set 1 s 0 0 0 0 \t0 1 0 0 0 0\n"
               "set 1 s 1 1 0 0 \t2 5 0 0 0 0\n"
               "set 1 s 2 2 0 0 \t6 9 0 0 0 0\n\n");
+}
+
+// A configured size of 0 chooses the size and shifts; any other size keeps
+// the configured ones.
+TEST(Sectors, SizeZeroIsChosen) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> set;
+        int size[3], s1[3], s2[3];
+    };
+    const Case cases[] = {
+        {"cube 6^3, all chosen",
+         {{"ncxs", "6"}, {"ncy", "6"}, {"ncz", "6"}, {"nscx", "0"}, {"nscy", "0"}, {"nscz", "0"}},
+         {3, 3, 3}, {1, 1, 1}, {2, 2, 2}},
+        {"y chosen, x and z as given",
+         {{"ncxs", "6"}, {"ncy", "6"}, {"ncz", "6"}, {"nscx", "4"}, {"shiftx1", "1"},
+          {"shiftx2", "3"}, {"nscy", "0"}, {"nscz", "5"}, {"shiftz1", "2"}, {"shiftz2", "4"}},
+         {4, 3, 5}, {1, 1, 2}, {3, 2, 4}},
+        {"film: the single-cell z is one sector",
+         {{"ncz", "1"}, {"Lz", "1e-6"}, {"nscx", "0"}, {"nscz", "0"}},
+         {3, 2, 1}, {1, 1, 0}, {2, 1, 0}},
+        {"tape stack: the whole stack in z",
+         {{"shape", "4"}, {"ntapes", "2"}, {"nczt", "2"}, {"ncz", "5"}, {"Jol", "1e4"},
+          {"nscz", "0"}},
+         {2, 2, 5}, {1, 1, 0}, {1, 1, 0}},
+        {"graded mesh: ncxs along x",
+         {{"mesh", "2"}, {"nscx", "0"}, {"shiftx1", "1"}, {"shiftx2", "3"}},
+         {4, 2, 2}, {1, 1, 1}, {3, 1, 1}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        input_file in;
+        for (const auto& e : k.set) in.set(e.first, e.second);
+        auto c = geometry_state(in);
+        const int size[3] = {c->nscx, c->nscy, c->nscz};
+        const int s1[3] = {c->shiftx1, c->shifty1, c->shiftz1};
+        const int s2[3] = {c->shiftx2, c->shifty2, c->shiftz2};
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_EQ(size[a], k.size[a]) << "axis " << a;
+            EXPECT_EQ(s1[a], k.s1[a]) << "axis " << a;
+            EXPECT_EQ(s2[a], k.s2[a]) << "axis " << a;
+        }
+        EXPECT_EQ(c->config::nscx, std::stoi(in.get("nscx")));  // the entry as read stays
+    }
+}
+
+// Groups 2 and 3 on the same faces freeze the edges where those faces cross
+// the faces of group 1: said once per axis, and not for distinct shifts.
+TEST(Sectors, CoincidingGroupsAreWarned) {
+    struct Case {
+        int size, s1, s2;
+        bool warned;
+    };
+    const Case cases[] = {{3, 1, 2, false}, {4, 2, 2, true}, {3, 3, 1, true}, {2, 1, 1, true}};
+    for (const Case& k : cases) {
+        input_file in;
+        in.set("ncxs", "6").set("nscx", std::to_string(k.size));
+        in.set("shiftx1", std::to_string(k.s1)).set("shiftx2", std::to_string(k.s2));
+        in.set("nscy", "3").set("shifty1", "1").set("shifty2", "2");
+        in.set("nscz", "3").set("shiftz1", "1").set("shiftz2", "2");
+        auto c = geometry_state(in);
+        std::ostringstream out, err;
+        c->ctx.con = console(out, err, verbosity::normal);
+        c->warn_coinciding_groups();
+        EXPECT_EQ(err.str().find("along x two sector groups coincide") != std::string::npos,
+                  k.warned)
+            << k.size << " " << k.s1 << " " << k.s2 << ": " << err.str();
+        EXPECT_EQ(err.str().find("along y"), std::string::npos);
+    }
 }

@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> rows;
     std::printf("%s\n", kHeader);
     // Today's method (direct sums, sectors of n/3), the FFT sums with the
-    // same sectors, and the FFT sums with sectors of 3 cells.
+    // same sectors, and the FFT sums with sectors of 3 cells (size 0: chosen).
     struct variant {
         const char* sums;
         bool third;
@@ -228,8 +228,10 @@ int main(int argc, char** argv) {
     const variant variants[] = {{"direct", true}, {"fft", true}, {"fft", false}};
     for (int n : sizes)
         for (const variant& v : variants) {
-            if (std::strcmp(v.sums, "direct") == 0 && n > direct_max) continue;
-            const int sec = v.third ? third(n) : 3;
+            // Sectors of n/3 grow with the grid: beyond the direct sums' sizes
+            // only the sectors of 3 cells are run.
+            if (v.third && n > direct_max) continue;
+            const int sec = v.third ? third(n) : class_cube::kAutoSector;
             if (!v.third && sec == third(n)) continue;
             const std::string cmd = self + " --case " + std::to_string(n) + " " + v.sums + " " +
                                     std::to_string(sec) + " " + std::to_string(steps) + " " +

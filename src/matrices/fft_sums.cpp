@@ -49,15 +49,27 @@ const std::vector<double>& cmH_of(const class_cube& c, int d, int which) {
 
 }  // namespace
 
+// The 3D transforms are done as 1D transforms of lines: the x rows of each
+// z plane (real to half-complex), then the y lines of each z plane, then the
+// z lines of each y row, each batch planned once and run on the planes or
+// rows in parallel. Every line is transformed by the same plan whichever
+// thread takes it, so the result does not depend on the thread count. Rows
+// and planes start on 64-byte boundaries (rows padded to 8 doubles, 4
+// complex values), the alignment the plans were made with.
 struct fft_sums::family_fft {
     int S[3] = {0, 0, 0};  // surfaces of the family along x, y, z
     int C[3] = {0, 0, 0};  // cells along x, y, z
     int P[3] = {0, 0, 0};  // padded lengths
+    int nk = 0;            // half-complex entries of an x row, P0/2 + 1
+    std::size_t rx = 0, kx = 0;                  // row strides: doubles, complex values
+    std::size_t real_plane = 0, spec_plane = 0;  // plane strides
     std::size_t nreal = 0, ncplx = 0;
+    int threads = 1;
     double* real = nullptr;
     fftw_complex* spec = nullptr;
     fftw_complex* prod = nullptr;
-    fftw_plan fwd = nullptr, inv = nullptr;
+    fftw_plan fx = nullptr, fy = nullptr, fz = nullptr;  // forward
+    fftw_plan bx = nullptr, by = nullptr, bz = nullptr;  // backward
     // Transformed kernels, scaled by 1/(P0 P1 P2); empty until first used.
     std::vector<cplx> kA, kH[2];
 
@@ -68,22 +80,26 @@ struct fft_sums::family_fft {
             S[a] = nc[a] + (a == d ? 1 : 0);
             P[a] = padded_length(S[a]);
         }
-        nreal = static_cast<std::size_t>(P[0]) * P[1] * P[2];
-        ncplx = static_cast<std::size_t>(P[2]) * P[1] * (P[0] / 2 + 1);
+        threads = team(c);
+        nk = P[0] / 2 + 1;
+        rx = (static_cast<std::size_t>(P[0]) + 7) / 8 * 8;
+        kx = (static_cast<std::size_t>(nk) + 3) / 4 * 4;
+        real_plane = rx * P[1];
+        spec_plane = kx * P[1];
+        nreal = real_plane * P[2];
+        ncplx = spec_plane * P[2];
         real = fftw_alloc_real(nreal);
         spec = fftw_alloc_complex(ncplx);
         prod = fftw_alloc_complex(ncplx);
         SC3D_ASSERT(real && spec && prod, "no memory for the FFT buffers of " +
                                               std::to_string(nreal) + " points");
-        // Row-major (z, y, x): x is the fastest index, as in the numbering.
-        fwd = fftw_plan_dft_r2c_3d(P[2], P[1], P[0], real, spec, FFTW_ESTIMATE);
-        inv = fftw_plan_dft_c2r_3d(P[2], P[1], P[0], prod, real, FFTW_ESTIMATE);
-        SC3D_ASSERT(fwd && inv, "FFTW could not plan a transform of " + std::to_string(P[0]) +
-                                    " x " + std::to_string(P[1]) + " x " + std::to_string(P[2]));
+        clear(real, nreal);
+        clear(reinterpret_cast<double*>(spec), 2 * ncplx);
+        clear(reinterpret_cast<double*>(prod), 2 * ncplx);
+        make_plans();
     }
     ~family_fft() {
-        fftw_destroy_plan(fwd);
-        fftw_destroy_plan(inv);
+        for (fftw_plan p : {fx, fy, fz, bx, by, bz}) fftw_destroy_plan(p);
         fftw_free(real);
         fftw_free(spec);
         fftw_free(prod);
@@ -91,15 +107,81 @@ struct fft_sums::family_fft {
     family_fft(const family_fft&) = delete;
     family_fft& operator=(const family_fft&) = delete;
 
-    std::size_t at(int i, int j, int k) const {
-        return (static_cast<std::size_t>(k) * P[1] + j) * P[0] + i;
+    static void clear(double* v, std::size_t n) {
+        for (std::size_t q = 0; q < n; ++q) v[q] = 0.0;
+    }
+
+    void make_plans() {
+        const int hx = P[1], hl = nk;
+        const int ix = static_cast<int>(rx), kxi = static_cast<int>(kx);
+        const int sp = static_cast<int>(spec_plane);
+        fx = fftw_plan_many_dft_r2c(1, &P[0], hx, real, nullptr, 1, ix, spec, nullptr, 1, kxi,
+                                    FFTW_ESTIMATE);
+        fy = fftw_plan_many_dft(1, &P[1], hl, spec, nullptr, kxi, 1, spec, nullptr, kxi, 1,
+                                FFTW_FORWARD, FFTW_ESTIMATE);
+        fz = fftw_plan_many_dft(1, &P[2], hl, spec, nullptr, sp, 1, spec, nullptr, sp, 1,
+                                FFTW_FORWARD, FFTW_ESTIMATE);
+        bz = fftw_plan_many_dft(1, &P[2], hl, prod, nullptr, sp, 1, prod, nullptr, sp, 1,
+                                FFTW_BACKWARD, FFTW_ESTIMATE);
+        by = fftw_plan_many_dft(1, &P[1], hl, prod, nullptr, kxi, 1, prod, nullptr, kxi, 1,
+                                FFTW_BACKWARD, FFTW_ESTIMATE);
+        bx = fftw_plan_many_dft_c2r(1, &P[0], hx, prod, nullptr, 1, kxi, real, nullptr, 1, ix,
+                                    FFTW_ESTIMATE);
+        SC3D_ASSERT(fx && fy && fz && bx && by && bz,
+                    "FFTW could not plan the transforms of " + std::to_string(P[0]) + " x " +
+                        std::to_string(P[1]) + " x " + std::to_string(P[2]));
+    }
+
+    std::size_t at(int i, int j, int k) const { return k * real_plane + j * rx + i; }
+
+    // spec = transform of real.
+    void forward() {
+        const int nz = P[2], ny = P[1];
+#pragma omp parallel num_threads(threads)
+        {
+#pragma omp for schedule(static)
+            for (int z = 0; z < nz; ++z)
+                fftw_execute_dft_r2c(fx, real + z * real_plane, spec + z * spec_plane);
+#pragma omp for schedule(static)
+            for (int z = 0; z < nz; ++z)
+                fftw_execute_dft(fy, spec + z * spec_plane, spec + z * spec_plane);
+#pragma omp for schedule(static)
+            for (int y = 0; y < ny; ++y) fftw_execute_dft(fz, spec + y * kx, spec + y * kx);
+        }
+    }
+
+    // real = inverse transform of spec * kernel.
+    void convolve(const std::vector<cplx>& kernel) {
+        const int nz = P[2], ny = P[1], n = nk;
+        const cplx* __restrict s = reinterpret_cast<const cplx*>(spec);
+        cplx* __restrict p = reinterpret_cast<cplx*>(prod);
+        const cplx* __restrict kr = kernel.data();
+        const std::size_t kxs = kx, sp = spec_plane;
+#pragma omp parallel num_threads(threads)
+        {
+#pragma omp for schedule(static)
+            for (int z = 0; z < nz; ++z)
+                for (int y = 0; y < ny; ++y) {
+                    const std::size_t row = z * sp + y * kxs;
+                    for (int q = 0; q < n; ++q) p[row + q] = s[row + q] * kr[row + q];
+                }
+#pragma omp for schedule(static)
+            for (int y = 0; y < ny; ++y) fftw_execute_dft(bz, prod + y * kx, prod + y * kx);
+#pragma omp for schedule(static)
+            for (int z = 0; z < nz; ++z)
+                fftw_execute_dft(by, prod + z * spec_plane, prod + z * spec_plane);
+#pragma omp for schedule(static)
+            for (int z = 0; z < nz; ++z)
+                fftw_execute_dft_c2r(bx, prod + z * spec_plane, real + z * real_plane);
+        }
     }
 
     // Transforms the kernel value(hx, hy, hz) of the index differences
     // -neg[a] .. pos[a] into `out`, scaled for the inverse transform.
     template <class Value>
     void transform_kernel(const int* pos, const int* neg, Value value, std::vector<cplx>& out) {
-        const double scale = 1.0 / static_cast<double>(nreal);
+        const double scale = 1.0 / (static_cast<double>(P[0]) * P[1] * P[2]);
+        clear_real();
         for (int k = 0; k < P[2]; ++k)
             for (int j = 0; j < P[1]; ++j)
                 for (int i = 0; i < P[0]; ++i) {
@@ -109,26 +191,15 @@ struct fft_sums::family_fft {
                                     wrap(k, P[2], pos[2], neg[2], h[2]);
                     real[at(i, j, k)] = ok ? scale * value(h) : 0.0;
                 }
-        fftw_execute_dft_r2c(fwd, real, spec);
+        forward();
         const cplx* s = reinterpret_cast<const cplx*>(spec);
         out.assign(s, s + ncplx);
     }
 
     // Forward transform of the sources already in `real`.
-    void transform_sources() { fftw_execute_dft_r2c(fwd, real, spec); }
+    void transform_sources() { forward(); }
 
-    // real = inverse transform of spec * kernel.
-    void convolve(const std::vector<cplx>& kernel) {
-        const cplx* __restrict s = reinterpret_cast<const cplx*>(spec);
-        cplx* __restrict p = reinterpret_cast<cplx*>(prod);
-        const cplx* __restrict kr = kernel.data();
-        for (std::size_t q = 0; q < ncplx; ++q) p[q] = s[q] * kr[q];
-        fftw_execute_dft_c2r(inv, prod, real);
-    }
-
-    void clear_real() {
-        for (std::size_t q = 0; q < nreal; ++q) real[q] = 0.0;
-    }
+    void clear_real() { clear(real, nreal); }
 };
 
 fft_sums::fft_sums() = default;

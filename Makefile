@@ -30,7 +30,8 @@ check: build
 bench: setup
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSC3D_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
-	@echo "Benchmarks are in $(BUILD)-bench/bench/"
+	./$(BUILD)-bench/bench/bench_steps --threads 1
+	@echo "Tables in bench/results/; the other benchmarks are in $(BUILD)-bench/bench/"
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(RUNDIR)

@@ -62,11 +62,11 @@ struct fft_sums::family_fft {
     int P[3] = {0, 0, 0};  // padded lengths
     int nk = 0;            // half-complex entries of an x row, P0/2 + 1
     std::size_t rx = 0, kx = 0;                  // row strides: doubles, complex values
-    std::size_t real_plane = 0, spec_plane = 0;  // plane strides
+    std::size_t real_plane = 0, freq_plane = 0;  // plane strides
     std::size_t nreal = 0, ncplx = 0;
     int threads = 1;
     double* real = nullptr;
-    fftw_complex* spec = nullptr;
+    fftw_complex* freq = nullptr;
     fftw_complex* prod = nullptr;
     fftw_plan fx = nullptr, fy = nullptr, fz = nullptr;  // forward
     fftw_plan bx = nullptr, by = nullptr, bz = nullptr;  // backward
@@ -85,23 +85,23 @@ struct fft_sums::family_fft {
         rx = (static_cast<std::size_t>(P[0]) + 7) / 8 * 8;
         kx = (static_cast<std::size_t>(nk) + 3) / 4 * 4;
         real_plane = rx * P[1];
-        spec_plane = kx * P[1];
+        freq_plane = kx * P[1];
         nreal = real_plane * P[2];
-        ncplx = spec_plane * P[2];
+        ncplx = freq_plane * P[2];
         real = fftw_alloc_real(nreal);
-        spec = fftw_alloc_complex(ncplx);
+        freq = fftw_alloc_complex(ncplx);
         prod = fftw_alloc_complex(ncplx);
-        SC3D_ASSERT(real && spec && prod, "no memory for the FFT buffers of " +
+        SC3D_ASSERT(real && freq && prod, "no memory for the FFT buffers of " +
                                               std::to_string(nreal) + " points");
         clear(real, nreal);
-        clear(reinterpret_cast<double*>(spec), 2 * ncplx);
+        clear(reinterpret_cast<double*>(freq), 2 * ncplx);
         clear(reinterpret_cast<double*>(prod), 2 * ncplx);
         make_plans();
     }
     ~family_fft() {
         for (fftw_plan p : {fx, fy, fz, bx, by, bz}) fftw_destroy_plan(p);
         fftw_free(real);
-        fftw_free(spec);
+        fftw_free(freq);
         fftw_free(prod);
     }
     family_fft(const family_fft&) = delete;
@@ -114,12 +114,12 @@ struct fft_sums::family_fft {
     void make_plans() {
         const int hx = P[1], hl = nk;
         const int ix = static_cast<int>(rx), kxi = static_cast<int>(kx);
-        const int sp = static_cast<int>(spec_plane);
-        fx = fftw_plan_many_dft_r2c(1, &P[0], hx, real, nullptr, 1, ix, spec, nullptr, 1, kxi,
+        const int sp = static_cast<int>(freq_plane);
+        fx = fftw_plan_many_dft_r2c(1, &P[0], hx, real, nullptr, 1, ix, freq, nullptr, 1, kxi,
                                     FFTW_ESTIMATE);
-        fy = fftw_plan_many_dft(1, &P[1], hl, spec, nullptr, kxi, 1, spec, nullptr, kxi, 1,
+        fy = fftw_plan_many_dft(1, &P[1], hl, freq, nullptr, kxi, 1, freq, nullptr, kxi, 1,
                                 FFTW_FORWARD, FFTW_ESTIMATE);
-        fz = fftw_plan_many_dft(1, &P[2], hl, spec, nullptr, sp, 1, spec, nullptr, sp, 1,
+        fz = fftw_plan_many_dft(1, &P[2], hl, freq, nullptr, sp, 1, freq, nullptr, sp, 1,
                                 FFTW_FORWARD, FFTW_ESTIMATE);
         bz = fftw_plan_many_dft(1, &P[2], hl, prod, nullptr, sp, 1, prod, nullptr, sp, 1,
                                 FFTW_BACKWARD, FFTW_ESTIMATE);
@@ -134,29 +134,29 @@ struct fft_sums::family_fft {
 
     std::size_t at(int i, int j, int k) const { return k * real_plane + j * rx + i; }
 
-    // spec = transform of real.
+    // freq = transform of real.
     void forward() {
         const int nz = P[2], ny = P[1];
 #pragma omp parallel num_threads(threads)
         {
 #pragma omp for schedule(static)
             for (int z = 0; z < nz; ++z)
-                fftw_execute_dft_r2c(fx, real + z * real_plane, spec + z * spec_plane);
+                fftw_execute_dft_r2c(fx, real + z * real_plane, freq + z * freq_plane);
 #pragma omp for schedule(static)
             for (int z = 0; z < nz; ++z)
-                fftw_execute_dft(fy, spec + z * spec_plane, spec + z * spec_plane);
+                fftw_execute_dft(fy, freq + z * freq_plane, freq + z * freq_plane);
 #pragma omp for schedule(static)
-            for (int y = 0; y < ny; ++y) fftw_execute_dft(fz, spec + y * kx, spec + y * kx);
+            for (int y = 0; y < ny; ++y) fftw_execute_dft(fz, freq + y * kx, freq + y * kx);
         }
     }
 
-    // real = inverse transform of spec * kernel.
+    // real = inverse transform of freq * kernel.
     void convolve(const std::vector<cplx>& kernel) {
         const int nz = P[2], ny = P[1], n = nk;
-        const cplx* __restrict s = reinterpret_cast<const cplx*>(spec);
+        const cplx* __restrict s = reinterpret_cast<const cplx*>(freq);
         cplx* __restrict p = reinterpret_cast<cplx*>(prod);
         const cplx* __restrict kr = kernel.data();
-        const std::size_t kxs = kx, sp = spec_plane;
+        const std::size_t kxs = kx, sp = freq_plane;
 #pragma omp parallel num_threads(threads)
         {
 #pragma omp for schedule(static)
@@ -169,10 +169,10 @@ struct fft_sums::family_fft {
             for (int y = 0; y < ny; ++y) fftw_execute_dft(bz, prod + y * kx, prod + y * kx);
 #pragma omp for schedule(static)
             for (int z = 0; z < nz; ++z)
-                fftw_execute_dft(by, prod + z * spec_plane, prod + z * spec_plane);
+                fftw_execute_dft(by, prod + z * freq_plane, prod + z * freq_plane);
 #pragma omp for schedule(static)
             for (int z = 0; z < nz; ++z)
-                fftw_execute_dft_c2r(bx, prod + z * spec_plane, real + z * real_plane);
+                fftw_execute_dft_c2r(bx, prod + z * freq_plane, real + z * real_plane);
         }
     }
 
@@ -192,7 +192,7 @@ struct fft_sums::family_fft {
                     real[at(i, j, k)] = ok ? scale * value(h) : 0.0;
                 }
         forward();
-        const cplx* s = reinterpret_cast<const cplx*>(spec);
+        const cplx* s = reinterpret_cast<const cplx*>(freq);
         out.assign(s, s + ncplx);
     }
 

@@ -82,6 +82,8 @@ public:
     // written to disk before the whole file has been checked.
     void input(const std::string& path = "input.txt");
     void echo_input() const;  // console echo, part one and the derived lines
+    // Every entry as read, with its unit, one line each (verbose console only).
+    void echo_entries() const;
     void clear_files();
     void save_par();
     void set_Ba(int it);

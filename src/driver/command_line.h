@@ -1,5 +1,5 @@
-// The command line: `sc3d [--reference] [--help]`, run in the directory that
-// holds input.txt.
+// The command line: `sc3d [--reference] [--verbose] [--help]`, run in the
+// directory that holds input.txt.
 #pragma once
 
 #include <stdexcept>

@@ -434,3 +434,13 @@ void class_cube::save_par() {
     o << "nsxe= " << nsxe << "\n" << "nsye= " << nsye << "\n" << "nsze= " << nsze << "\n";
     close_out(o, path);
 }
+
+void class_cube::echo_entries() const {
+    std::ostream& o = ctx.con.detail();
+    const config& c = *this;
+    for (const config_entry& e : config_entries()) {
+        o << "entry " << e.pos << " " << e.name << " = " << entry_value(e, c);
+        if (*e.unit) o << " " << e.unit;
+        o << "\n";
+    }
+}

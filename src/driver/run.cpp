@@ -28,6 +28,7 @@ int sc3d_run(const run_context& ctx) {
 
     c.clear_files();
     c.echo_input();  // the second reading of the configuration gives the same state
+    c.echo_entries();
     c.save_par();
     c.save_nodes();
     c.save_edges();

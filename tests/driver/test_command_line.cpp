@@ -24,6 +24,8 @@ TEST(CommandLine, OptionsAndErrors) {
     EXPECT_FALSE(parse({}).help);
     EXPECT_TRUE(parse({"--reference"}).context.options.reference);
     EXPECT_TRUE(parse({"--help"}).help);
+    EXPECT_EQ(parse({}).context.con.level(), verbosity::normal);
+    EXPECT_EQ(parse({"--verbose", "--reference"}).context.con.level(), verbosity::verbose);
     EXPECT_EQ(parse({}).context.data_dir, "data");
     EXPECT_THROW(parse({"--refrence"}), usage_error);
     EXPECT_THROW(parse({"input.txt"}), usage_error);

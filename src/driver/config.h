@@ -7,6 +7,8 @@
 // changes (the effective dt, thetaBa, Bamax, Jol) live in the state structs.
 #pragma once
 
+#include <string>
+
 struct config {
     double Lx = 0, Llx = 0, Ly = 0, Lz = 0;
     int matrix_mode = 0;
@@ -54,3 +56,9 @@ struct config {
     int unused88 = 0;
     int magrot = 0;
 };
+
+// Reads the configuration file `path` into `out` and checks it: each entry
+// against its row's range, then the relations between entries. A path ending
+// in ".toml" is read by key (driver/toml_config.h), any other by position.
+// Throws config_error; touches no file but `path` (driver/input.cpp).
+void read_config(const std::string& path, config& out);

@@ -23,6 +23,7 @@
 #include "driver/class_cube.h"
 #include "driver/config_table.h"
 #include "driver/files.h"
+#include "driver/toml_config.h"
 
 namespace {
 
@@ -211,15 +212,31 @@ void guard_memory(const checker& chk, const class_cube& c) {
                          " but only " + gib(avail) + " is available" + hint);
 }
 
-}  // namespace
-
-void class_cube::input(const std::string& path) {
-    const entry_texts text = read_entry_texts(path);
+// The parse phase, chosen by the file (a ".toml" path by key, any other by
+// position), then both rounds of checks; returns the entry texts for the
+// messages of later checks.
+entry_texts read_checked(const std::string& path, config& cfg) {
+    entry_texts text;
+    if (is_toml_path(path)) {
+        read_toml_config(path, cfg, text);
+    } else {
+        text = read_entry_texts(path);
+        parse_entries(checker(path, text), text, cfg);
+    }
     const checker chk(path, text);
-    config& cfg = *this;
-    parse_entries(chk, text, cfg);  // fills the config part of this state
     check_entries(chk, cfg);
     check_relations(chk, cfg);
+    return text;
+}
+
+}  // namespace
+
+void read_config(const std::string& path, config& out) { read_checked(path, out); }
+
+void class_cube::input(const std::string& path) {
+    config& cfg = *this;
+    const entry_texts text = read_checked(path, cfg);  // fills the config part of this state
+    const checker chk(path, text);
     derive_sizes();
     guard_memory(chk, *this);  // needs the derived sizes, precedes the allocation
     allocate();

@@ -1,0 +1,356 @@
+// The TOML reader and writer of the configuration, on the entry table.
+#include "driver/toml_config.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <toml++/toml.h>
+
+#include "driver/assert.h"
+#include "driver/config_table.h"
+#include "driver/records.h"
+
+namespace {
+
+// A unit of a dimension: value_SI = value * mul / div. Decimal prefixes
+// below one divide by an exact power of ten, so that "12 mm" gives the
+// correctly rounded 0.012, the same double as writing 0.012.
+struct unit_def {
+    const char* symbol;
+    double mul, div;
+};
+
+struct dimension {
+    const char* si;    // the unit of the entry-table rows of this dimension
+    const char* what;  // for the messages
+    std::vector<unit_def> units;
+};
+
+const std::vector<dimension>& dimensions() {
+    static const std::vector<dimension> d = {
+        {"m", "a length",
+         {{"nm", 1, 1e9}, {"um", 1, 1e6}, {"µm", 1, 1e6}, {"mm", 1, 1e3}, {"cm", 1, 1e2},
+          {"m", 1, 1}, {"km", 1e3, 1}}},
+        // G is the gauss, 1e-4 T: no other unit of these rows is written G.
+        {"T", "a magnetic flux density",
+         {{"uT", 1, 1e6}, {"µT", 1, 1e6}, {"mT", 1, 1e3}, {"T", 1, 1}, {"G", 1, 1e4}}},
+        {"A", "a current", {{"mA", 1, 1e3}, {"A", 1, 1}, {"kA", 1e3, 1}}},
+        {"Hz", "a frequency", {{"Hz", 1, 1}, {"kHz", 1e3, 1}, {"MHz", 1e6, 1}}},
+        {"A/m²", "a current density",
+         {{"A/m2", 1, 1}, {"A/m²", 1, 1}, {"A/cm2", 1e4, 1}, {"A/cm²", 1e4, 1},
+          {"A/mm2", 1e6, 1}, {"A/mm²", 1e6, 1}}},
+        {"V/m", "an electric field",
+         {{"V/m", 1, 1}, {"mV/m", 1, 1e3}, {"uV/m", 1, 1e6}, {"µV/m", 1, 1e6}, {"V/cm", 1e2, 1},
+          {"mV/cm", 1, 10}, {"uV/cm", 1, 1e4}, {"µV/cm", 1, 1e4}}},
+        {"deg", "an angle", {{"deg", 1, 1}, {"°", 1, 1}, {"rad", 180, 3.141592653589793}}},
+        {"s", "a time", {{"s", 1, 1}, {"ms", 1, 1e3}, {"us", 1, 1e6}, {"µs", 1, 1e6}}},
+        {"Ω·m", "a resistivity",
+         {{"Ω·m", 1, 1}, {"Ω m", 1, 1}, {"ohm m", 1, 1}, {"ohm·m", 1, 1}, {"Ω·cm", 1, 1e2},
+          {"ohm cm", 1, 1e2}}},
+    };
+    return d;
+}
+
+const dimension* find_dimension(const std::string& si) {
+    for (const dimension& d : dimensions())
+        if (si == d.si) return &d;
+    return nullptr;
+}
+
+// "nm, um, µm, mm, cm, m or km"
+std::string unit_list(const dimension& d) {
+    std::string s;
+    for (size_t i = 0; i < d.units.size(); ++i)
+        s += (i == 0 ? "" : i + 1 == d.units.size() ? " or " : ", ") + std::string(d.units[i].symbol);
+    return s;
+}
+
+std::string trim(const std::string& s) {
+    const size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+// Splits "50 mT" into the number 50 and the unit "mT"; false when the text
+// does not start with a finite number.
+bool split_quantity(const std::string& text, double& value, std::string& unit) {
+    const std::string t = trim(text);
+    if (t.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(t.c_str(), &end);
+    if (end == t.c_str() || !std::isfinite(v) || (errno == ERANGE && std::fabs(v) > 1))
+        return false;
+    value = v;
+    unit = trim(end);
+    return true;
+}
+
+// Shortest decimal text that reads back to exactly `v`.
+std::string shortest(double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+// Levenshtein distance, for the suggestion on an unknown key.
+size_t edit_distance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diag = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] != b[j - 1])});
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string lower(std::string s) {
+    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+// The entry name closest to `key`: a match but for case, or the first of
+// the smallest edit distance when it is at most 2 and shorter than the key
+// (so that a one-letter key is not "corrected" to any other one letter).
+const char* suggestion(const std::string& key) {
+    const char* best = nullptr;
+    size_t best_d = 3;
+    for (const config_entry& e : config_entries()) {
+        if (lower(key) == lower(e.name)) return e.name;
+        const size_t d = edit_distance(key, e.name);
+        if (d < best_d && d < key.size()) {
+            best = e.name;
+            best_d = d;
+        }
+    }
+    return best;
+}
+
+const char* type_article(toml::node_type t) {
+    switch (t) {
+    case toml::node_type::table: return "a table";
+    case toml::node_type::array: return "an array";
+    case toml::node_type::string: return "a string";
+    case toml::node_type::integer: return "an integer";
+    case toml::node_type::floating_point: return "a float";
+    case toml::node_type::boolean: return "a boolean";
+    case toml::node_type::date: return "a date";
+    case toml::node_type::time: return "a time";
+    case toml::node_type::date_time: return "a date-time";
+    default: return "no value";
+    }
+}
+
+// Turns the values of one TOML document into config members, with errors
+// that name the file, the line and the key.
+class toml_reader {
+public:
+    explicit toml_reader(const std::string& path) : path_(path) {}
+
+    [[noreturn]] void fail(const toml::source_region& where, const std::string& what) const {
+        throw config_error(path_ + ": line " + std::to_string(where.begin.line) + ": " + what);
+    }
+
+    // Sets the row's member from `node`; returns the value as written.
+    std::string set(const config_entry& e, const toml::node& node, config& out) const {
+        const std::string key = std::string("key \"") + e.name + "\" (entry " +
+                                std::to_string(e.pos) + "): ";
+        if (e.ip) {
+            const auto* v = node.as_integer();
+            if (!v) fail(node.source(), key + "found " + found(node) + ", expected " + wanted(e));
+            const std::int64_t i = v->get();
+            if (i < INT32_MIN || i > INT32_MAX)
+                fail(node.source(), key + "found " + std::to_string(i) +
+                                        ", expected an integer from -2147483648 to 2147483647");
+            out.*e.ip = static_cast<int>(i);
+            return std::to_string(i);
+        }
+        if (const auto* v = node.as_integer()) {
+            out.*e.dp = static_cast<double>(v->get());
+            return std::to_string(v->get());
+        }
+        if (const auto* v = node.as_floating_point()) {
+            if (!std::isfinite(v->get()))
+                fail(node.source(), key + "found " + shortest(v->get()) + ", expected " + wanted(e));
+            out.*e.dp = v->get();
+            return shortest(v->get());
+        }
+        if (const auto* v = node.as_string(); v && *e.unit) {
+            const std::string& text = v->get();
+            if (!convert_unit(text, e.unit, out.*e.dp))
+                fail(node.source(), key + unit_problem(e, text));
+            return text;
+        }
+        fail(node.source(), key + "found " + found(node) + ", expected " + wanted(e));
+    }
+
+private:
+    static std::string found(const toml::node& node) {
+        std::string s = type_article(node.type());
+        if (node.is_table() || node.is_array()) s += " (nested tables and arrays are not used)";
+        if (const auto* v = node.as_floating_point()) s += " (" + shortest(v->get()) + ")";
+        if (const auto* v = node.as_string()) s += " (\"" + v->get() + "\")";
+        if (const auto* v = node.as_boolean()) s += v->get() ? " (true)" : " (false)";
+        return s;
+    }
+
+    static std::string wanted(const config_entry& e) {
+        if (e.type == entry_type::flag) return "the integer 0 or 1";
+        if (e.type == entry_type::integer) return "an integer (without a decimal point)";
+        std::string s = "a finite number";
+        if (const dimension* d = find_dimension(e.unit))
+            s += " in " + std::string(d->si) + ", or a string of a number and a unit (" +
+                 unit_list(*d) + ")";
+        return s;
+    }
+
+    // Why "50 Hz" is no length: no number, no unit, the unit of another
+    // dimension, or no unit known.
+    static std::string unit_problem(const config_entry& e, const std::string& text) {
+        const dimension* d = find_dimension(e.unit);
+        SC3D_ASSERT(d, std::string("a known dimension of the unit ") + e.unit);
+        const std::string read = "read \"" + text + "\"";
+        const std::string expected =
+            "expected " + std::string(d->what) + " in " + unit_list(*d);
+        double v = 0;
+        std::string unit;
+        if (!split_quantity(text, v, unit)) return read + ": no number, " + expected;
+        if (unit.empty())
+            return read + " without a unit, " + expected + " (a plain number is in " + d->si + ")";
+        for (const dimension& other : dimensions())
+            for (const unit_def& u : other.units)
+                if (unit == u.symbol && &other != d)
+                    return read + ": " + unit + " is a unit of " + other.what + ", " + expected;
+        return read + ": unknown unit \"" + unit + "\", " + expected;
+    }
+
+    const std::string& path_;
+};
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        const char* why = errno ? std::strerror(errno) : "cannot be opened";
+        throw config_error(path + ": cannot read the configuration: " + why);
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad()) throw config_error(path + ": read error in the configuration");
+    return s.str();
+}
+
+// Line `n` (1-based) of `text`, without its line break.
+std::string line_of(const std::string& text, size_t n) {
+    std::istringstream in(text);
+    std::string l;
+    for (size_t i = 0; i < n && std::getline(in, l); ++i) {
+    }
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    return l;
+}
+
+// The document of `path`; a syntax error becomes one line
+// "path:line:column: what".
+toml::table parse_document(const std::string& path) {
+    const std::string text = read_text(path);
+    try {
+        return toml::parse(std::string_view(text), std::string_view(path));
+    } catch (const toml::parse_error& err) {
+        std::string what(err.description());
+        std::replace(what.begin(), what.end(), '\n', ' ');
+        const toml::source_position at = err.source().begin;
+        // toml++ words a repeated key as a failed redefinition (and garbles
+        // a quoted name in it): show the line of the second definition.
+        if (what.find("cannot redefine existing") != std::string::npos)
+            what = "duplicate key in \"" + trim(line_of(text, at.line)) +
+                   "\": each key may be given once";
+        throw config_error(path + ":" + std::to_string(at.line) + ":" +
+                           std::to_string(at.column) + ": " + what);
+    }
+}
+
+}  // namespace
+
+bool is_toml_path(const std::string& path) {
+    const std::string ext = ".toml";
+    return path.size() > ext.size() && path.compare(path.size() - ext.size(), ext.size(), ext) == 0;
+}
+
+bool convert_unit(const std::string& text, const std::string& si_unit, double& out) {
+    const dimension* d = find_dimension(si_unit);
+    double v = 0;
+    std::string unit;
+    if (!d || !split_quantity(text, v, unit)) return false;
+    for (const unit_def& u : d->units) {
+        if (unit != u.symbol) continue;
+        const double si = v * u.mul / u.div;
+        if (!std::isfinite(si)) return false;
+        out = si;
+        return true;
+    }
+    return false;
+}
+
+void read_toml_config(const std::string& path, config& out, std::vector<std::string>& texts) {
+    const toml::table doc = parse_document(path);
+    const toml_reader reader(path);
+    std::vector<bool> given(k_config_entries, false);
+    texts.assign(k_config_entries, "");
+    for (auto&& [key, node] : doc) {
+        const std::string name(key.str());
+        const config_entry* e = find_entry(name);
+        if (!e) {
+            const char* s = suggestion(name);
+            reader.fail(key.source(), "unknown key \"" + name + "\"" +
+                                          (s ? std::string("; did you mean \"") + s + "\"?"
+                                             : std::string("; the keys are the entry names of "
+                                                           "the configuration table")));
+        }
+        texts[e->pos - 1] = name + " = " + reader.set(*e, node, out);
+        given[e->pos - 1] = true;
+    }
+    for (const config_entry& e : config_entries()) {
+        if (given[e.pos - 1]) continue;
+        const bool ok = parse_entry(e, e.def, out);
+        SC3D_ASSERT(ok, std::string("a default of entry ") + e.name + " that parses, found " + e.def);
+        texts[e.pos - 1] = std::string(e.name) + " = " + e.def + " (default)";
+    }
+}
+
+void read_toml_config(const std::string& path, config& out) {
+    std::vector<std::string> texts;
+    read_toml_config(path, out, texts);
+}
+
+std::string config_to_toml(const config& c) {
+    std::string s =
+        "# sc3d configuration, one key per entry of the configuration table.\n"
+        "# Keys may come in any order; a key left out takes its default. Reals\n"
+        "# are in SI units, or a string with a unit: Lx = \"12 mm\".\n";
+    for (const config_entry& e : config_entries()) {
+        s += std::string("\n# ") + e.meaning;
+        if (*e.unit) s += std::string(" [") + e.unit + "]";
+        s += std::string("\n") + e.name + " = ";
+        if (e.ip) {
+            s += std::to_string(c.*e.ip);
+        } else {
+            // A TOML float needs a point or an exponent: 50 is written 50.0.
+            std::string v = shortest(c.*e.dp);
+            if (v.find_first_of(".e") == std::string::npos) v += ".0";
+            s += v;
+        }
+    }
+    return s + "\n";
+}

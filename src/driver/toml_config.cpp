@@ -68,7 +68,8 @@ const dimension* find_dimension(const std::string& si) {
 std::string unit_list(const dimension& d) {
     std::string s;
     for (size_t i = 0; i < d.units.size(); ++i)
-        s += (i == 0 ? "" : i + 1 == d.units.size() ? " or " : ", ") + std::string(d.units[i].symbol);
+        s += (i == 0 ? "" : i + 1 == d.units.size() ? " or " : ", ") +
+             std::string(d.units[i].symbol);
     return s;
 }
 
@@ -183,7 +184,8 @@ public:
         }
         if (const auto* v = node.as_floating_point()) {
             if (!std::isfinite(v->get()))
-                fail(node.source(), key + "found " + shortest(v->get()) + ", expected " + wanted(e));
+                fail(node.source(),
+                     key + "found " + shortest(v->get()) + ", expected " + wanted(e));
             out.*e.dp = v->get();
             return shortest(v->get());
         }
@@ -324,7 +326,8 @@ void read_toml_config(const std::string& path, config& out, std::vector<std::str
     for (const config_entry& e : config_entries()) {
         if (given[e.pos - 1]) continue;
         const bool ok = parse_entry(e, e.def, out);
-        SC3D_ASSERT(ok, std::string("a default of entry ") + e.name + " that parses, found " + e.def);
+        SC3D_ASSERT(ok, std::string("a default of entry ") + e.name + " that parses, found " +
+                            e.def);
         texts[e.pos - 1] = std::string(e.name) + " = " + e.def + " (default)";
     }
 }

@@ -9,6 +9,8 @@
 // (the test then writes the files instead of comparing them).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -131,25 +133,36 @@ TEST(TomlConfig, BadFilesGiveOneClearLine) {
         std::vector<const char*> parts;  // each must appear in the message
     };
     const bad cases[] = {
-        {"float_for_int", "ncxs = 12.5\n", {"x.toml: line 1: key \"ncxs\" (entry 6)", "a float (12.5)", "an integer"}},
+        {"float_for_int", "ncxs = 12.5\n",
+         {"x.toml: line 1: key \"ncxs\" (entry 6)", "a float (12.5)", "an integer"}},
         {"string_for_int", "ncy = \"12\"\n", {"x.toml: line 1", "\"ncy\"", "a string"}},
         {"bool_for_flag", "plane = true\n", {"x.toml: line 1", "\"plane\"", "a boolean", "0 or 1"}},
         {"string_unitless", "N = \"30\"\n", {"\"N\" (entry 49)", "a string (\"30\")"}},
         {"table_value", "\n[Lx]\nv = 1\n", {"x.toml: line 2: key \"Lx\"", "a table"}},
         {"array_value", "Lx = [1, 2]\n", {"x.toml: line 1: key \"Lx\"", "an array"}},
-        {"unknown_key", "ncxs = 4\nBmax = 0.1\n", {"x.toml: line 2: unknown key \"Bmax\"; did you mean \"Bamax\"?"}},
+        {"unknown_key", "ncxs = 4\nBmax = 0.1\n",
+         {"x.toml: line 2: unknown key \"Bmax\"; did you mean \"Bamax\"?"}},
         {"unknown_case", "lx = 0.01\n", {"unknown key \"lx\"; did you mean \"Lx\"?"}},
-        {"unknown_far", "temperature = 77\n", {"x.toml: line 1: unknown key \"temperature\"; the keys are"}},
-        {"unknown_unit", "Lx = \"12 parsec\"\n", {"x.toml: line 1: key \"Lx\"", "unknown unit \"parsec\"", "mm"}},
-        {"wrong_dimension", "f = \"50 mT\"\n", {"x.toml: line 1: key \"f\" (entry 52)", "\"50 mT\"", "a magnetic flux density", "a frequency", "kHz"}},
+        {"unknown_far", "temperature = 77\n",
+         {"x.toml: line 1: unknown key \"temperature\"; the keys are"}},
+        {"unknown_unit", "Lx = \"12 parsec\"\n",
+         {"x.toml: line 1: key \"Lx\"", "unknown unit \"parsec\"", "mm"}},
+        {"wrong_dimension", "f = \"50 mT\"\n",
+         {"x.toml: line 1: key \"f\" (entry 52)", "\"50 mT\"", "a magnetic flux density",
+          "a frequency", "kHz"}},
         {"missing_unit", "Lx = \"12\"\n", {"key \"Lx\"", "without a unit"}},
         {"int_overflow", "ns = 3000000000\n", {"key \"ns\"", "from -2147483648"}},
         {"not_finite", "Jc = inf\n", {"key \"Jc\"", "a finite number"}},
-        {"out_of_range", "ncxs = 0\n", {"x.toml: entry 6 (ncxs): read \"ncxs = 0\", expected a positive cell count"}},
-        {"flag_out_of_range", "numA = 2\n", {"x.toml: entry 15 (numA): read \"numA = 2\", expected 0 or 1"}},
-        {"unit_out_of_range", "Ec = \"-1 uV/cm\"\n", {"x.toml: entry 40 (Ec): read \"Ec = -1 uV/cm\""}},
-        {"relation", "symm = 2\n", {"x.toml: entry 6 (ncxs): read \"ncxs = 12 (default)\"", "an odd number of cells"}},
-        {"duplicate", "Lx = 0.01\nLy = 0.01\nLx = 0.02\n", {"x.toml:3:", "duplicate key", "Lx"}},
+        {"out_of_range", "ncxs = 0\n",
+         {"x.toml: entry 6 (ncxs): read \"ncxs = 0\", expected a positive cell count"}},
+        {"flag_out_of_range", "numA = 2\n",
+         {"x.toml: entry 15 (numA): read \"numA = 2\", expected 0 or 1"}},
+        {"unit_out_of_range", "Ec = \"-1 uV/cm\"\n",
+         {"x.toml: entry 40 (Ec): read \"Ec = -1 uV/cm\""}},
+        {"relation", "symm = 2\n",
+         {"x.toml: entry 6 (ncxs): read \"ncxs = 12 (default)\"", "an odd number of cells"}},
+        {"duplicate", "Lx = 0.01\nLy = 0.01\nLx = 0.02\n",
+         {"x.toml:3:", "duplicate key in \"Lx = 0.02\""}},
         {"syntax", "Lx = 0.01\nLy = \n", {"x.toml:2:6: ", "expected value"}},
     };
     for (const bad& b : cases) {
@@ -158,7 +171,8 @@ TEST(TomlConfig, BadFilesGiveOneClearLine) {
         ASSERT_FALSE(msg.empty()) << b.name << ": no error";
         EXPECT_EQ(msg.find('\n'), std::string::npos) << b.name << ": " << msg;
         for (const char* p : b.parts)
-            EXPECT_NE(msg.find(p), std::string::npos) << b.name << ": \"" << p << "\" not in: " << msg;
+            EXPECT_NE(msg.find(p), std::string::npos)
+                << b.name << ": \"" << p << "\" not in: " << msg;
     }
     EXPECT_EQ(read_error("absent.toml").rfind("absent.toml: cannot read the configuration", 0), 0u);
 }
@@ -183,7 +197,8 @@ TEST(TomlConfig, InputReadsTomlAndWritesNothingOnError) {
     // A small accepted file: the entries given, the derived sizes from them.
     const input_file in;
     std::string toml;
-    for (const config_entry& e : config_entries()) toml += std::string(e.name) + " = " + in.get(e.name) + "\n";
+    for (const config_entry& e : config_entries())
+        toml += std::string(e.name) + " = " + in.get(e.name) + "\n";
     write_text("y.toml", toml);
     auto c = std::make_unique<class_cube>();
     c->ctx.con = console(std::cout, std::cerr, verbosity::quiet);
@@ -191,6 +206,29 @@ TEST(TomlConfig, InputReadsTomlAndWritesNothingOnError) {
     EXPECT_EQ(c->ncx, 4);
     EXPECT_EQ(c->nsurx, 5 * 3 * 2);
     EXPECT_EQ(c->Jc, 1e8);
+}
+
+// The writer keeps every bit: reals that need all 17 digits, tiny and huge
+// magnitudes, -0.0, and the extreme ints read back identical.
+TEST(TomlConfig, WriterRoundTripsEveryBit) {
+    enter_scratch_dir();
+    config c;
+    for (const config_entry& e : config_entries()) {
+        if (e.ip) {
+            const int k = e.pos % 3;
+            c.*e.ip = k == 0 ? INT32_MIN + e.pos : k == 1 ? INT32_MAX - e.pos : -e.pos;
+        } else {
+            c.*e.dp = (e.pos / 3.0 + 0.1) * std::pow(10.0, e.pos % 60 - 30) * (e.pos % 2 ? -1 : 1);
+        }
+    }
+    c.Lx = -0.0;
+    c.Ly = 5e-324;  // the smallest subnormal
+    c.Lz = 1.7976931348623157e308;
+    c.Bamax = 50;  // a whole real is written 50.0 and stays a real
+    write_text("w.toml", config_to_toml(c));
+    config back;
+    read_toml_config("w.toml", back);
+    EXPECT_EQ(differing_entries(back, c), "");
 }
 
 // config_to_toml of each example's input.txt reads back bit-identical, and

@@ -1,7 +1,8 @@
 // Configuration: reading and checking input.txt through the entry table
 // (driver/config_table.h), the derived sizes and constants, allocation of
-// every array of the state, the console echo, and the two small file
-// operations of the run start (clear_files, save_par).
+// every array of the state, the console echo, the two small file
+// operations of the run start (clear_files, save_par), and the warnings for
+// entries that are valid but unlikely to be meant (warn_implausible).
 //
 // input() touches no file but input.txt: every entry is parsed and checked
 // before anything is derived, so a bad configuration stops the run before

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,15 @@ public:
     // arrays. Throws config_error for an unusable configuration; nothing is
     // written to disk before the whole file has been checked.
     void input(const std::string& path = "input.txt");
+    // One line per label of the file read that names no entry (free_labels),
+    // e.g. for a check of the file; nothing when every label is a name.
+    void list_free_labels(std::ostream& out) const;
+    // Warnings (ctx.con.warn(), one line each) for entries that are valid but
+    // unlikely to be meant: a field above 5 T, a frequency above 1 MHz, a
+    // transport current in a closed sample, a run that stops inside the
+    // cycle the loss integrates over, two cells across a sample dimension.
+    // Never an error; called once by the run (class_mcube::init).
+    void warn_implausible() const;
     void echo_input() const;  // console echo, part one and the derived lines
     // Every entry as read, with its unit, one line each (verbose console only).
     void echo_entries() const;

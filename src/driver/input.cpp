@@ -1,7 +1,8 @@
 // Configuration: reading and checking input.txt through the entry table
 // (driver/config_table.h), the derived sizes and constants, allocation of
-// every array of the state, the console echo, and the two small file
-// operations of the run start (clear_files, save_par).
+// every array of the state, the console echo, the two small file
+// operations of the run start (clear_files, save_par), and the warnings for
+// entries that are valid but unlikely to be meant (warn_implausible).
 //
 // input() touches no file but input.txt: every entry is parsed and checked
 // before anything is derived, so a bad configuration stops the run before
@@ -80,26 +81,64 @@ private:
     const entry_texts& text_;
 };
 
-// The 89 label/value pairs of `path`, separated by any white space; the
-// labels are skipped, only the position gives an entry its meaning.
-entry_texts read_entry_texts(const std::string& path) {
+// Whether `line` is a comment: its first character after blanks is '#'.
+bool is_comment(const std::string& line) {
+    const size_t p = line.find_first_not_of(" \t\r\v\f");
+    return p != std::string::npos && line[p] == '#';
+}
+
+// The first `max` words of `in` outside comment lines.
+std::vector<std::string> read_words(std::istream& in, size_t max) {
+    std::vector<std::string> words;
+    std::string line, w;
+    while (words.size() < max && std::getline(in, line)) {
+        if (is_comment(line)) continue;
+        std::istringstream s(line);
+        while (words.size() < max && s >> w) words.push_back(w);
+    }
+    return words;
+}
+
+// A label is free text, but one that names another entry of the table means
+// the entries of the file no longer sit at their positions. A label that
+// names no entry is kept in `free`; "unused", the old name of entries 12
+// and 88, is accepted there as their own.
+void check_label(const std::string& path, int pos, const std::string& label,
+                 free_label_list& free) {
+    const config_entry* named = find_entry(label);
+    if (named && named->pos != pos)
+        throw config_error(path + ": entry " + std::to_string(pos) + " (" + entry_at(pos).name +
+                           "): the label \"" + label + "\" names entry " +
+                           std::to_string(named->pos) + "; lines swapped or missing?");
+    if (!named && !(label == "unused" && (pos == 12 || pos == 88))) free.emplace_back(pos, label);
+}
+
+// The 89 label/value pairs of `path`, separated by any white space; lines
+// whose first non-blank character is '#' are comments. Only the position
+// gives an entry its meaning: the labels are checked (check_label), and
+// those that name no entry are returned in `free`. Every complete pair's
+// label is checked before a short file is reported, so that a lost line is
+// named where it was lost.
+entry_texts read_entry_texts(const std::string& path, free_label_list& free) {
     std::ifstream in(path);
     if (!in) {
         const char* why = errno ? std::strerror(errno) : "cannot be opened";
         throw config_error(path + ": cannot read the configuration: " + why);
     }
-    std::vector<std::string> tok;
-    std::string w;
-    while (tok.size() < 2 * k_config_entries && in >> w) tok.push_back(w);
+    const std::vector<std::string> tok = read_words(in, 2 * k_config_entries);
     if (in.bad()) throw config_error(path + ": read error in the configuration");
-    if (tok.size() < 2 * k_config_entries) {
-        const int e = static_cast<int>(tok.size() / 2) + 1;
+    const int complete = static_cast<int>(tok.size() / 2);
+    free_label_list labels;
+    for (int p = 1; p <= complete; ++p) check_label(path, p, tok[2 * (p - 1)], labels);
+    if (complete < k_config_entries) {
+        const int e = complete + 1;
         throw config_error(path + ": entry " + std::to_string(e) + " (" + entry_at(e).name +
-                           "): missing; the file holds " + std::to_string(tok.size() / 2) +
+                           "): missing; the file holds " + std::to_string(complete) +
                            " complete label/value entries, 89 are expected");
     }
     entry_texts text(k_config_entries);
     for (int e = 0; e < k_config_entries; ++e) text[e] = tok[2 * e + 1];
+    free.swap(labels);
     return text;
 }
 
@@ -214,13 +253,15 @@ void guard_memory(const checker& chk, const class_cube& c) {
 
 // The parse phase, chosen by the file (a ".toml" path by key, any other by
 // position), then both rounds of checks; returns the entry texts for the
-// messages of later checks.
-entry_texts read_checked(const std::string& path, config& cfg) {
+// messages of later checks, and in `free` the labels of a positional file
+// that name no entry (none for a TOML file, whose keys must all be names).
+entry_texts read_checked(const std::string& path, config& cfg, free_label_list& free) {
     entry_texts text;
+    free.clear();
     if (is_toml_path(path)) {
         read_toml_config(path, cfg, text);
     } else {
-        text = read_entry_texts(path);
+        text = read_entry_texts(path, free);
         parse_entries(checker(path, text), text, cfg);
     }
     const checker chk(path, text);
@@ -231,11 +272,15 @@ entry_texts read_checked(const std::string& path, config& cfg) {
 
 }  // namespace
 
-void read_config(const std::string& path, config& out) { read_checked(path, out); }
+void read_config(const std::string& path, config& out) {
+    free_label_list free;
+    read_checked(path, out, free);
+}
 
 void class_cube::input(const std::string& path) {
     config& cfg = *this;
-    const entry_texts text = read_checked(path, cfg);  // fills the config part of this state
+    // Fills the config part of this state, and free_labels.
+    const entry_texts text = read_checked(path, cfg, free_labels);
     const checker chk(path, text);
     derive_sizes();
     guard_memory(chk, *this);  // needs the derived sizes, precedes the allocation
@@ -460,4 +505,93 @@ void class_cube::echo_entries() const {
         if (*e.unit) o << " " << e.unit;
         o << "\n";
     }
+}
+
+void class_cube::list_free_labels(std::ostream& out) const {
+    for (const auto& l : free_labels)
+        out << "entry " << l.first << " (" << entry_at(l.first).name << "): the label \""
+            << l.second << "\" names no entry\n";
+}
+
+// ---- plausibility warnings ----
+
+namespace {
+
+// Applied fields of the samples this solver models stay well below 5 T,
+// and its quasi-static model (no displacement current, no skin effect in
+// the normal parts) is meant for power and audio frequencies: values beyond
+// these most likely carry the wrong unit.
+constexpr double k_plausible_field = 5;    // T
+constexpr double k_plausible_freq = 1e6;  // Hz
+
+void warn_field(std::ostream& w, const char* name, double B) {
+    if (std::fabs(B) > k_plausible_field)
+        w << "sc3d: warning: " << name << " = " << B << " T is above " << k_plausible_field
+          << " T, an unusually strong applied field; the entry is in tesla (0.05 is 50 mT), "
+             "not mT or A/m\n";
+}
+
+void warn_frequency(std::ostream& w, const char* name, double f) {
+    if (f > k_plausible_freq)
+        w << "sc3d: warning: " << name << " = " << f << " Hz is above 1 MHz: the model is "
+             "quasi-static (no displacement current, no skin effect), which does not hold "
+             "there; the entry is in Hz\n";
+}
+
+// Only shape 5 is open (at y = 0 and y = Ly); in every other sample an
+// imposed net current through a cross-section has no way in or out.
+void warn_closed_current(std::ostream& w, const config& c) {
+    if (c.Ismax != 0 && c.shape != 5)
+        w << "sc3d: warning: Ismax = " << c.Ismax << " A with shape " << c.shape
+          << ": the sample is closed and a transport current has no way out of it; only "
+             "shape 5 (open at y = 0 and y = Ly) carries one\n";
+}
+
+// The loss of a cycle integrates from a quarter to one and a quarter
+// period (solver/loss.cpp), step it sitting at it/ns periods for the sine
+// and triangle waveforms. A run that stops inside that window reports part
+// of a cycle as the cycle loss; one that stops within the first quarter
+// (the virgin ramp) reports no loss at all and is not meant to. Without an
+// applied field or current (a magnet alone) no cycle is defined.
+void warn_partial_cycle(std::ostream& w, const config& c) {
+    const bool cyclic = (c.Bamode == 0 || c.Bamode == 2) && (c.Bamax != 0 || c.Ismax != 0);
+    const std::int64_t s4 = 4 * static_cast<std::int64_t>(c.step), ns = c.ns;
+    if (!cyclic || s4 < ns || s4 >= 5 * ns) return;
+    w << "sc3d: warning: step = " << c.step << " ends at " << static_cast<double>(c.step) / c.ns
+      << " periods (ns = " << c.ns << "): the cycle loss integrates from 0.25 to 1.25 periods, "
+      << "so the reported loss covers only part of the cycle; step = " << (5 * ns + 3) / 4
+      << " completes it\n";
+}
+
+// Two cells across a dimension resolve no current profile along it: the
+// current can only change sign at the middle, no penetration front shows.
+// In a stack the thickness of one tape is what counts.
+void warn_coarse(std::ostream& w, const config& c) {
+    const bool stack = c.shape == 4;
+    const int n[3] = {c.ncxs + c.ncxl, c.ncy, stack ? c.nczt : c.ncz};
+    const char* const name[3] = {"ncxs + ncxl", "ncy", stack ? "nczt" : "ncz"};
+    const char* const across[3] = {"the sample along x", "the sample along y",
+                                   stack ? "each tape along z" : "the sample along z"};
+    const char* const profile[3] = {"the current profile across x", "the current profile across y",
+                                    "the through-thickness current profile"};
+    for (int a = 0; a < 3; ++a)
+        if (n[a] == 2)
+            w << "sc3d: warning: " << name[a] << " = 2: only 2 cells across " << across[a]
+              << ", so " << profile[a]
+              << " is coarse (no penetration front is resolved); use 3 cells or more\n";
+}
+
+}  // namespace
+
+void class_cube::warn_implausible() const {
+    std::ostream& w = ctx.con.warn();
+    const config& c = *this;
+    warn_field(w, "Bamax", c.Bamax);
+    // The second field and frequency enter only the pulse waveform.
+    if (c.Bamode == 1) warn_field(w, "Bamax2", c.Bamax2);
+    warn_frequency(w, "f", c.f);
+    if (c.Bamode == 1) warn_frequency(w, "f2", c.f2);
+    warn_closed_current(w, c);
+    warn_partial_cycle(w, c);
+    warn_coarse(w, c);
 }

@@ -3,7 +3,8 @@
 //
 //   grid_state  fixed once the configuration is read and the geometry set
 //               up: derived sizes and constants, the entity records, the
-//               sector layout and the observation box
+//               sector layout, the observation box, and the free labels of
+//               the file read
 //   operators   interaction matrices, field kernels, the expansion sectors
 //               with their near lists, the measured Jc table, and the
 //               whole-grid sums that apply them
@@ -18,11 +19,17 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/records.h"
 
 class potential_sums;
+
+// Labels of a positional input.txt that name no entry of the table: the
+// 1-based position of the entry and the label as written.
+using free_label_list = std::vector<std::pair<int, std::string>>;
 
 struct grid_state {
     // ---- constants and derived sizes ----
@@ -68,6 +75,11 @@ struct grid_state {
 
     // ---- observation box: cell centres, 3 doubles per observation cell ----
     std::vector<double> rcp;
+
+    // ---- the configuration file as read ----
+    // Labels are free text: those that name no entry, in file order ("unused"
+    // at entries 12 and 88, their old name, is not listed).
+    free_label_list free_labels;
 };
 
 struct operators {

@@ -1,13 +1,18 @@
-// The configuration reader: strict parsing, the checks that stop an unusable
-// configuration before any file is touched, the derived values and the echo.
+// The configuration reader: strict parsing, comments and labels, the checks
+// that stop an unusable configuration before any file is touched, the
+// derived values and the echo; the plausibility warnings of the run.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "driver/class_cube.h"
 #include "test_util.h"
@@ -352,3 +357,265 @@ TEST(Input, ClearFilesAndParameterSummary) {
     EXPECT_THROW(d->clear_files(), io_error);
     EXPECT_THROW(d->save_par(), io_error);
 }
+
+// ---- comments, labels and plausibility warnings ----
+
+namespace {
+
+// Every entry of `c` as a number, in file order: two configurations are
+// the same when these agree exactly (both come from the same value texts).
+std::vector<double> entry_values(const config& c) {
+    std::vector<double> v;
+    for (const config_entry& e : config_entries()) v.push_back(entry_value(e, c));
+    return v;
+}
+
+// Reads `path` into a fresh state with its console in `out` and `err`.
+std::unique_ptr<class_mcube> read_into(const std::string& path, std::ostringstream& out,
+                                       std::ostringstream& err) {
+    auto c = std::make_unique<class_mcube>();
+    c->ctx.con = console(out, err, verbosity::normal);
+    c->input(path);
+    return c;
+}
+
+// One "label<TAB>value" line per entry of `in`.
+std::vector<std::string> entry_lines(const input_file& in) {
+    std::vector<std::string> l;
+    for (size_t i = 0; i < in.value.size(); ++i) l.push_back(in.label[i] + "\t" + in.value[i]);
+    return l;
+}
+
+void write_text(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+}  // namespace
+
+// Each way of decorating the plain file with comments and blank lines must
+// read to the same configuration and echo, with no free label.
+TEST(InputComments, CommentAndBlankLinesAreSkipped) {
+    struct decor {
+        const char* what;
+        std::string (*text)(const std::vector<std::string>& lines);
+    };
+    const decor cases[] = {
+        {"header and blank lines",
+         [](const std::vector<std::string>& l) {
+             std::string t = "# sc3d configuration\n#\n\n";
+             for (const auto& s : l) t += s + "\n\n";
+             return t;
+         }},
+        {"indented comment before every entry",
+         [](const std::vector<std::string>& l) {
+             std::string t;
+             for (const auto& s : l) t += " \t # about the next entry\n" + s + "\n";
+             return t;
+         }},
+        // A commented-out entry looks like one but is not read.
+        {"commented-out entries",
+         [](const std::vector<std::string>& l) {
+             std::string t;
+             for (const auto& s : l) t += "#" + s + "7\n" + s + "\n";
+             return t;
+         }},
+        {"CRLF line ends and blank-only lines",
+         [](const std::vector<std::string>& l) {
+             std::string t = "# windows file\r\n";
+             for (const auto& s : l) t += s + "\r\n \t\r\n";
+             return t;
+         }},
+        // Label and value on lines of their own, a comment between them.
+        {"comment between label and value",
+         [](const std::vector<std::string>& l) {
+             std::string t;
+             for (const auto& s : l) {
+                 const size_t tab = s.find('\t');
+                 t += s.substr(0, tab) + "\n# its value:\n" + s.substr(tab + 1) + "\n";
+             }
+             return t;
+         }},
+    };
+    enter_scratch_dir();
+    input_file in;
+    in.set("ncz", "3").set("Bamax", "0.02");  // differ from the defaults somewhere
+    in.write("plain.txt");
+    std::ostringstream out0, err0;
+    const auto plain = read_into("plain.txt", out0, err0);
+    for (const decor& d : cases) {
+        write_text("input.txt", d.text(entry_lines(in)));
+        std::ostringstream out, err;
+        std::unique_ptr<class_mcube> c;
+        try {
+            c = read_into("input.txt", out, err);
+        } catch (const config_error& e) {
+            ADD_FAILURE() << d.what << ": " << e.what();
+            continue;
+        }
+        EXPECT_EQ(entry_values(*c), entry_values(*plain)) << d.what;
+        EXPECT_EQ(out.str(), out0.str()) << d.what;
+        EXPECT_TRUE(c->free_labels.empty()) << d.what;
+    }
+}
+
+// Labels: one naming another entry stops the read, naming both entries;
+// one naming no entry is accepted and listed.
+TEST(InputLabels, AnotherEntrysLabelIsAnErrorOthersAreListed) {
+    struct label_case {
+        const char* what;
+        void (*edit)(std::vector<std::string>& lines);
+        const char* error;   // the whole message, "" when accepted
+        const char* listed;  // list_free_labels() of an accepted file
+    };
+    const label_case cases[] = {
+        {"ncy and ncz swapped",
+         [](std::vector<std::string>& l) { std::swap(l[7], l[8]); },
+         "input.txt: entry 8 (ncy): the label \"ncz\" names entry 9; lines swapped or missing?",
+         ""},
+        // A lost line shows where it was lost, not as a short file.
+        {"ncy lost", [](std::vector<std::string>& l) { l.erase(l.begin() + 7); },
+         "input.txt: entry 8 (ncy): the label \"ncz\" names entry 9; lines swapped or missing?",
+         ""},
+        {"old name of the other unused entry",
+         [](std::vector<std::string>& l) { l[11] = "unused88\t0"; },
+         "input.txt: entry 12 (unused12): the label \"unused88\" names entry 88; lines swapped "
+         "or missing?",
+         ""},
+        {"free labels", [](std::vector<std::string>& l) {
+             l[7] = "width_y 3";
+             l[40] = "jc\t1e8";  // names match case-sensitively
+         },
+         "",
+         "entry 8 (ncy): the label \"width_y\" names no entry\n"
+         "entry 41 (Jc): the label \"jc\" names no entry\n"},
+        // "unused" is the old name of entries 12 and 88 only.
+        {"unused", [](std::vector<std::string>& l) {
+             l[11] = "unused\t0";
+             l[87] = "unused\t0";
+             l[19] = "unused\t0";
+         },
+         "", "entry 20 (plane): the label \"unused\" names no entry\n"},
+    };
+    enter_scratch_dir();
+    for (const label_case& k : cases) {
+        std::vector<std::string> lines = entry_lines(input_file());
+        k.edit(lines);
+        std::string text;
+        for (const auto& s : lines) text += s + "\n";
+        write_text("input.txt", text);
+        std::ostringstream out, err;
+        std::string msg;
+        std::unique_ptr<class_mcube> c;
+        try {
+            c = read_into("input.txt", out, err);
+        } catch (const config_error& e) {
+            msg = e.what();
+        }
+        EXPECT_EQ(msg, k.error) << k.what;
+        if (!c) continue;
+        std::ostringstream listed;
+        c->list_free_labels(listed);
+        EXPECT_EQ(listed.str(), k.listed) << k.what;
+        EXPECT_EQ(c->ncy, 3) << k.what;
+    }
+}
+
+// Every example reads as it did when the labels were skipped: value texts
+// at the even word positions, parsed by the table. None has a free label
+// or gives a plausibility warning.
+TEST(InputExamples, ReadAsPlainWordPairsAndGiveNoWarning) {
+    for (const char* ex : {"default", "flux-pump", "multipole", "strip-field", "tape-transport"}) {
+        const std::string path = std::string(SC3D_SOURCE_DIR) + "/examples/" + ex + "/input.txt";
+        std::ifstream f(path);
+        std::vector<std::string> words;
+        for (std::string w; f >> w;) words.push_back(w);
+        ASSERT_EQ(words.size(), 2u * k_config_entries) << ex;
+        config want;
+        for (const config_entry& e : config_entries())
+            ASSERT_TRUE(parse_entry(e, words[2 * (e.pos - 1) + 1], want)) << ex << " " << e.name;
+        enter_scratch_dir();
+        std::ostringstream out, err;
+        const auto c = read_into(path, out, err);
+        EXPECT_EQ(entry_values(*c), entry_values(want)) << ex;
+        EXPECT_TRUE(c->free_labels.empty()) << ex;
+        c->warn_implausible();
+        EXPECT_EQ(err.str(), "") << ex;
+    }
+}
+
+// Each case: entries changed from a quiet block (3 cells across every
+// dimension, one complete cycle of a 10 mT sine field), and a piece of each
+// warning line expected, in order; none for a plausible case.
+struct warn_case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> set;
+    std::vector<std::string> lines;
+};
+
+static void PrintTo(const warn_case& k, std::ostream* os) {
+    *os << '"' << k.what << "\": " << testing::PrintToString(k.set);
+}
+
+class InputWarns : public testing::TestWithParam<warn_case> {};
+
+TEST_P(InputWarns, OneLineEachOnlyWhenImplausible) {
+    const warn_case& k = GetParam();
+    enter_scratch_dir();
+    input_file in;
+    in.set("ncz", "3").set("step", "25");
+    for (const auto& s : k.set) in.set(s.first, s.second);
+    in.write("input.txt");
+    std::ostringstream out, err;
+    const auto c = read_into("input.txt", out, err);
+    EXPECT_EQ(err.str(), "") << "reading alone is quiet";
+    c->warn_implausible();
+    std::vector<std::string> got;
+    std::istringstream s(err.str());
+    for (std::string l; std::getline(s, l);) got.push_back(l);
+    ASSERT_EQ(got.size(), k.lines.size()) << err.str();
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].rfind("sc3d: warning: ", 0), 0u) << got[i];
+        EXPECT_NE(got[i].find(k.lines[i]), std::string::npos) << got[i];
+    }
+}
+
+const warn_case k_warn[] = {
+    {"plausible block", {}, {}},
+    {"strong field", {{"Bamax", "6"}}, {"Bamax = 6 T is above 5 T"}},
+    {"strong negative field", {{"Bamax", "-5.5"}}, {"Bamax = -5.5 T"}},
+    {"field of 5 T", {{"Bamax", "5"}}, {}},
+    {"strong second field", {{"Bamode", "1"}, {"Bamax2", "7"}}, {"Bamax2 = 7 T"}},
+    {"second field unused", {{"Bamax2", "7"}, {"f2", "2e6"}}, {}},
+    {"high frequency", {{"f", "2e6"}}, {"f = 2e+06 Hz is above 1 MHz"}},
+    {"frequency of 1 MHz", {{"f", "1e6"}}, {}},
+    {"high second frequency", {{"Bamode", "1"}, {"f2", "5e6"}}, {"f2 = 5e+06 Hz"}},
+    {"current in a closed block", {{"Ismax", "2"}}, {"Ismax = 2 A with shape 0"}},
+    {"current in an open block", {{"Ismax", "2"}, {"shape", "5"}}, {}},
+    {"run ends inside the cycle", {{"step", "24"}},
+     {"step = 24 ends at 1.2 periods (ns = 20)"}},
+    {"run ends at the start of the cycle", {{"step", "5"}}, {"step = 25 completes it"}},
+    {"run ends in the virgin ramp", {{"step", "4"}}, {}},
+    {"triangle ends inside the cycle", {{"Bamode", "2"}, {"step", "10"}}, {"step = 10"}},
+    {"pulse", {{"Bamode", "1"}, {"step", "10"}}, {}},
+    {"current ends inside the cycle",
+     {{"Bamax", "0"}, {"Ismax", "2"}, {"shape", "5"}, {"step", "10"}}, {"step = 10"}},
+    {"magnet alone", {{"Bamax", "0"}, {"magnet", "1"}, {"step", "10"}}, {}},
+    {"two cells through the thickness", {{"ncz", "2"}},
+     {"ncz = 2: only 2 cells across the sample along z, so the through-thickness"}},
+    {"film", {{"ncz", "1"}, {"Lz", "1e-6"}}, {}},
+    {"two cells along x and y", {{"ncxs", "2"}, {"ncy", "2"}},
+     {"ncxs + ncxl = 2", "ncy = 2"}},
+    {"two cells per tape",
+     {{"shape", "4"}, {"Jol", "1e6"}, {"ntapes", "2"}, {"nczt", "2"}, {"ncz", "5"}},
+     {"nczt = 2: only 2 cells across each tape along z"}},
+    {"film tapes", {{"shape", "4"}, {"Jol", "1e6"}, {"ntapes", "2"}, {"nczt", "1"}}, {}},
+    {"everything at once",
+     {{"Bamax", "9"}, {"f", "3e6"}, {"Ismax", "1"}, {"step", "20"}, {"ncz", "2"}},
+     {"Bamax = 9 T", "f = 3e+06 Hz", "Ismax = 1 A", "step = 20", "ncz = 2"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, InputWarns, testing::ValuesIn(k_warn),
+                         [](const testing::TestParamInfo<warn_case>& i) {
+                             return param_name(i.param.what);
+                         });

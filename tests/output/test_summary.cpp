@@ -179,7 +179,8 @@ TEST(Summary, FilesAgreeWithTheConsoleAndEachOther) {
 
     // Every warning the run gave is counted.
     size_t warned = 0;
-    for (size_t p = r.err.find("warning:"); p != std::string::npos; p = r.err.find("warning:", p + 1))
+    for (size_t p = r.err.find("warning:"); p != std::string::npos;
+         p = r.err.find("warning:", p + 1))
         ++warned;
     EXPECT_EQ(warned, 3u) << r.err;
     EXPECT_EQ(txt.values.at("warnings"), "3");
@@ -193,19 +194,20 @@ TEST(Progress, OneLinePerStepOnStderr) {
         int first, last;
     } cases[] = {{"0", 1, 4}, {"1", 6, 8}};
     for (const auto& k : cases) {
-        const run_result r = run_case(
-            input_file().set("Bamode", k.Bamode).set("Bamax2", "0.01").set("step",
-                                                                            std::to_string(k.last)));
+        input_file in;
+        in.set("Bamode", k.Bamode).set("Bamax2", "0.01").set("step", std::to_string(k.last));
+        const run_result r = run_case(in);
         ASSERT_EQ(r.status, 0) << r.err;
         // The default block's coinciding sector groups add warning lines.
         std::vector<std::string> lines;
-        std::istringstream in(r.err);
-        for (std::string l; std::getline(in, l);)
+        std::istringstream err(r.err);
+        for (std::string l; std::getline(err, l);)
             if (l.rfind("sc3d: warning: ", 0) != 0) lines.push_back(l);
         const int n = k.last - k.first + 1;
         ASSERT_EQ(lines.size(), static_cast<size_t>(n)) << r.err;
         for (int s = 1; s <= n; ++s) {
-            const std::string head = "step " + std::to_string(s) + "/" + std::to_string(n) + "  t = ";
+            const std::string head =
+                "step " + std::to_string(s) + "/" + std::to_string(n) + "  t = ";
             EXPECT_EQ(lines[s - 1].rfind(head, 0), 0u) << lines[s - 1];
             EXPECT_NE(lines[s - 1].find("  levels "), std::string::npos);
             EXPECT_NE(lines[s - 1].find("  iterations "), std::string::npos);

@@ -186,6 +186,44 @@ TEST(Summary, FilesAgreeWithTheConsoleAndEachOther) {
     EXPECT_EQ(txt.values.at("warnings"), "3");
 }
 
+std::map<std::string, std::string> text_fields(const summary_writer& w, const class_cube& c) {
+    std::map<std::string, std::string> m;
+    for (const summary_writer::field& f : w.fields(c, "running")) m[f.key] = f.text;
+    return m;
+}
+
+// A hand-set state: 20 steps a period of 0.02 s, 30 steps, shape 5 of
+// length Ly = 0.5 m and volume 4 m^3.
+TEST(Summary, WindowAndScaledLosses) {
+    auto c = std::make_unique<class_cube>();
+    c->shape = 5;
+    c->Ly = 0.5;
+    c->vtotal = 4;
+    c->Qt = 2;
+    c->T = 0.02;
+    c->dt = 0.001;
+    c->step = 30;
+    summary_writer w;
+    EXPECT_EQ(text_fields(w, *c).at("steps done"), "0");  // before the first step
+    const struct {
+        int it;
+        const char* done;
+        const char* covered;
+    } cases[] = {{5, "5", "no"}, {6, "6", "partly"}, {25, "25", "yes"}, {31, "30", "yes"}};
+    for (const auto& k : cases) {
+        c->it = k.it;  // 31: the loop has ended
+        const auto f = text_fields(w, *c);
+        EXPECT_EQ(f.at("steps done"), k.done) << k.it;
+        EXPECT_EQ(f.at("loss window covered"), k.covered) << k.it;
+    }
+    const auto f = text_fields(w, *c);
+    EXPECT_EQ(f.at("steps total"), "30");
+    EXPECT_EQ(f.at("loss window [s]"), "0.005 to 0.025");
+    EXPECT_EQ(f.at("loss total Qt [J/m]"), "4");
+    EXPECT_EQ(f.at("loss total Qt [J/m^3]"), "0.5");
+    EXPECT_EQ(f.at("method"), "not chosen yet");
+}
+
 // Not a terminal: one line per step, counted from the first step of the
 // run, which for the pulse waveform is a quarter period in.
 TEST(Progress, OneLinePerStepOnStderr) {

@@ -11,6 +11,8 @@ enum class verbosity { quiet = 0, normal = 1, verbose = 2 };
 // The console sink. info() carries the progress of the run (the set-up echo,
 // the per-step and per-iteration lines, the loss summary); detail() carries
 // what only a developer wants to read; warn() the warnings, whatever the
+// level, and counts them (one call per message); progress() the one-line
+// step report of the progress writer, on the error stream whatever the
 // level. A silenced level writes to a stream without a buffer, which drops
 // the text.
 class console {
@@ -21,8 +23,14 @@ public:
 
     std::ostream& info() const { return level_ >= verbosity::normal ? *out_ : silent(); }
     std::ostream& detail() const { return level_ >= verbosity::verbose ? *out_ : silent(); }
-    std::ostream& warn() const { return *err_; }
+    std::ostream& warn() const {
+        ++warnings_;
+        return *err_;
+    }
+    std::ostream& progress() const { return *err_; }
     verbosity level() const { return level_; }
+    // Messages given through warn() so far.
+    int warnings() const { return warnings_; }
 
 private:
     static std::ostream& silent() {
@@ -33,6 +41,7 @@ private:
     std::ostream* out_ = &std::cout;
     std::ostream* err_ = &std::cerr;
     verbosity level_ = verbosity::normal;
+    mutable int warnings_ = 0;
 };
 
 struct run_options {

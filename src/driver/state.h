@@ -138,6 +138,7 @@ struct flux_pump_row {
 
 struct step_state {
     int it = 0, iter = 0;
+    int iterations = 0;  // sector iterations of the present step, all levels
     double t = 0, tp = 0;
     // Effective time step, waveform angle and amplitude: the pulse waveform
     // (Bamode 1) switches them to those of its second field.

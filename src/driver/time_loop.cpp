@@ -6,9 +6,13 @@
 #include <cmath>
 #include <ctime>
 #include <iostream>
+#include <memory>
 
 #include "driver/class_cube.h"
 #include "matrices/potential_sums.h"
+#include "output/progress_writer.h"
+#include "output/result_writers.h"
+#include "output/summary_writer.h"
 #include "output/text_writer.h"
 
 namespace {
@@ -95,10 +99,14 @@ void refresh_field(class_cube& c, double& field_ms) {
 
 }  // namespace
 
-// The run: a text_writer for the result files of the data folder.
+// The run: the text result files of the data folder, the run summary and
+// the progress line, in that order.
 void class_mcube::cycle_dt() {
-    text_writer text;
-    cycle_dt(text);
+    result_writers out;
+    out.add(std::make_unique<text_writer>());
+    out.add(std::make_unique<summary_writer>());
+    out.add(std::make_unique<progress_writer>());
+    cycle_dt(out);
 }
 
 void class_mcube::cycle_dt(result_writer& out) {
@@ -135,6 +143,7 @@ int class_mcube::first_step() const {
 
 void class_mcube::excite_step() {
     iter = 0;
+    iterations = 0;
     // Both set `it` and the times t, tp of the step; set_Ba also rewrites
     // dt, thetaBa and Bamax once the pulse's second field begins.
     if (Bamax != 0) set_Ba(it);
@@ -199,6 +208,7 @@ bool class_mcube::iterate(level_state& L, double h) {
     int damped = 0;
     double a_ms = 0, b_ms = 0;
     ++L.count;
+    ++iterations;
     const auto iter_start = wall::now();
     a_ms = sweep_groups(L.l, b_ms);
     const double iter_s = ms_since(iter_start) / 1000;

@@ -2,6 +2,7 @@
 // independence of the thread count, and agreement of equivalent settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "run_util.h"
@@ -44,7 +45,10 @@ TEST(Run, CompleteRunWritesResultsAndSummary) {
     EXPECT_EQ(read_lines("data/loss.txt").size(), 2u + 1u + 3u);
     EXPECT_NE(r.out.find("Time start: "), std::string::npos);
     EXPECT_NE(r.out.find("Total Loss from entire magnetization loop: "), std::string::npos);
-    EXPECT_TRUE(r.err.empty()) << r.err;
+    // stderr: the progress line of each step, nothing else.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+    EXPECT_EQ(r.err.rfind("step 1/3 ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\nstep 3/3 "), std::string::npos) << r.err;
 }
 
 TEST(Run, BadConfigurationKeepsEarlierResults) {

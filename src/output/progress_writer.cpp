@@ -1,0 +1,47 @@
+#include "output/progress_writer.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <ostream>
+
+#include "output/run_steps.h"
+
+progress_writer::progress_writer() : in_place_(isatty(STDERR_FILENO) != 0) {}
+
+void progress_writer::begin_run(const class_cube&, bool) {
+    start_ = std::chrono::steady_clock::now();
+    last_width_ = 0;
+}
+
+std::string progress_writer::line(const class_cube& c, double elapsed_s) {
+    const int done = run_steps_done(c);
+    const int total = run_total_steps(c);
+    const double left_s = done > 0 ? elapsed_s / done * (total - done) : 0;
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "step %d/%d  t = %g s  levels %d  iterations %d  loss so far %g J  "
+                  "elapsed %.1f s  left \u2248 %.1f s",
+                  done, total, c.t, c.iter, c.iterations, c.Qt, elapsed_s, left_s);
+    return buf;
+}
+
+void progress_writer::write_step(const class_cube& c) {
+    const double elapsed_s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const std::string text = line(c, elapsed_s);
+    std::ostream& o = c.ctx.con.progress();
+    if (in_place_) {
+        // Blank the rest of a longer previous line.
+        o << '\r' << text;
+        if (text.size() < last_width_) o << std::string(last_width_ - text.size(), ' ');
+        last_width_ = text.size();
+    } else {
+        o << text << '\n';
+    }
+    o.flush();
+}
+
+void progress_writer::end_run(const class_cube& c) {
+    if (in_place_ && last_width_ > 0) c.ctx.con.progress() << '\n' << std::flush;
+}

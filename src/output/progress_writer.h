@@ -1,0 +1,33 @@
+// One line per converged time step on the console's progress stream
+// (stderr): the step, its time, the refinement levels and sector iterations
+// it took, the loss so far, the wall time since the run began and an
+// estimate of the time left (elapsed / steps done * steps left).
+//
+// On a terminal the line is rewritten in place ("\r", ended by a newline at
+// the end of the run); otherwise every step gets a line of its own, which
+// suits a log file.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "output/result_writer.h"
+
+class progress_writer : public result_writer {
+public:
+    // `in_place`: rewrite one line; by default when stderr is a terminal.
+    progress_writer();
+    explicit progress_writer(bool in_place) : in_place_(in_place) {}
+
+    void begin_run(const class_cube& c, bool resumed) override;
+    void write_step(const class_cube& c) override;
+    void end_run(const class_cube& c) override;
+
+    // The line of step c.it after `elapsed_s` seconds of the run.
+    static std::string line(const class_cube& c, double elapsed_s);
+
+private:
+    bool in_place_;
+    std::size_t last_width_ = 0;  // of the line on screen, to blank a longer one
+    std::chrono::steady_clock::time_point start_;
+};

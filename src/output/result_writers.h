@@ -1,0 +1,22 @@
+// Several result writers seen as one: every call goes to each writer in the
+// order they were added, so a later writer may read what an earlier one has
+// written (the summary after the text files, the progress line last).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "output/result_writer.h"
+
+class result_writers : public result_writer {
+public:
+    void add(std::unique_ptr<result_writer> w) { writers_.push_back(std::move(w)); }
+    int size() const { return static_cast<int>(writers_.size()); }
+
+    void begin_run(const class_cube& c, bool resumed) override;
+    void write_step(const class_cube& c) override;
+    void end_run(const class_cube& c) override;
+
+private:
+    std::vector<std::unique_ptr<result_writer>> writers_;
+};

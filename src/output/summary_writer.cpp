@@ -1,0 +1,186 @@
+#include "output/summary_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "driver/class_cube.h"
+#include "driver/config_table.h"
+#include "driver/files.h"
+#include "kernels/vec.h"
+#include "matrices/potential_sums.h"
+#include "output/run_steps.h"
+
+namespace {
+
+std::string number_text(double v, int digits) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+    return buf;
+}
+
+// The shortest form that reads back as `v`; JSON has no infinity or NaN.
+std::string json_number(double v) {
+    if (!std::isfinite(v)) return "null";
+    for (int digits = 15;; ++digits) {
+        const std::string s = number_text(v, digits);
+        if (digits == 17 || std::strtod(s.c_str(), nullptr) == v) return s;
+    }
+}
+
+summary_writer::field text_field(const std::string& key, const std::string& v) {
+    return {key, v, json_string(v)};
+}
+
+// The text keeps the console's 6 significant digits; the JSON every digit.
+summary_writer::field number_field(const std::string& key, double v) {
+    return {key, number_text(v, 6), json_number(v)};
+}
+
+summary_writer::field count_field(const std::string& key, long v) {
+    return {key, std::to_string(v), std::to_string(v)};
+}
+
+// Peak resident memory of this process [MiB], or -1 where /proc does not
+// tell it.
+double peak_memory_mib() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, 6, "VmHWM:") == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024;
+    return -1;
+}
+
+// Where step `it` stands against the loss window [T/4, 5T/4], by the
+// fraction of the period that loss() uses.
+const char* window_covered(const class_cube& c, int it) {
+    const double r = c.dt * it / c.T;
+    if (r >= 1.25) return "yes";
+    if (r > 0.25) return "partly";
+    return "no";
+}
+
+// The five loss figures, divided by `per` and labelled with `unit`.
+void add_losses(std::vector<summary_writer::field>& f, const class_cube& c, double per,
+                const std::string& unit) {
+    f.push_back(number_field("loss total Qt [" + unit + "]", c.Qt / per));
+    f.push_back(number_field("loss superconducting Qs [" + unit + "]", c.Qs / per));
+    f.push_back(number_field("loss linear Ql [" + unit + "]", c.Ql / per));
+    f.push_back(number_field("loss magnetisation loop Qm [" + unit + "]", c.Qm / per));
+    f.push_back(number_field("loss first half of loop Qm2 [" + unit + "]", c.Qm2 / per));
+}
+
+// Writes `text` to `path` through a temporary file renamed into place.
+void replace_file(const std::string& path, const std::string& text) {
+    const std::string tmp = path + ".tmp";
+    std::ofstream out = open_out(tmp, false);
+    out << text;
+    close_out(out, tmp);
+    if (std::rename(tmp.c_str(), path.c_str()) != 0)
+        throw io_error("cannot rename " + tmp + " to " + path);
+}
+
+}  // namespace
+
+std::string config_digest(const class_cube& c) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (const config_entry& e : config_entries()) {
+        const std::string v = number_text(entry_value(e, c), 17) + "\n";
+        for (unsigned char ch : v) {
+            h ^= ch;
+            h *= 0x100000001b3ULL;
+        }
+    }
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+std::string json_string(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char ch : s) {
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += static_cast<char>(ch);
+        } else if (ch == '\n') {
+            out += "\\n";
+        } else if (ch == '\t') {
+            out += "\\t";
+        } else if (ch < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", ch);
+            out += buf;
+        } else {
+            out += static_cast<char>(ch);
+        }
+    }
+    return out + "\"";
+}
+
+std::vector<summary_writer::field> summary_writer::fields(const class_cube& c,
+                                                          const std::string& status) const {
+    std::vector<field> f;
+    f.push_back(text_field("status", status));
+    f.push_back(text_field("configuration digest", config_digest(c)));
+    const std::string grid = std::to_string(c.ncx) + " " + std::to_string(c.ncy) + " " +
+                             std::to_string(c.ncz);
+    f.push_back({"grid", grid,
+                 "[" + std::to_string(c.ncx) + ", " + std::to_string(c.ncy) + ", " +
+                     std::to_string(c.ncz) + "]"});
+    f.push_back(count_field("cells", c.ncells));
+    f.push_back(count_field("threads", c.threads));
+    // The sums are made at their first use, in the first step.
+    f.push_back(text_field("method", c.sums_ ? c.sums_->name() : "not chosen yet"));
+    // Before the first step `it` is not set yet; after the last one the loop
+    // has left it at step + 1.
+    const bool started = c.it >= run_first_step(c);
+    const int it = std::min(c.it, c.step);
+    f.push_back(count_field("steps done", started ? it - run_first_step(c) + 1 : 0));
+    f.push_back(count_field("steps total", run_total_steps(c)));
+    f.push_back(number_field("time [s]", started ? c.t : 0));
+    f.push_back({"loss window [s]", number_text(c.T / 4, 6) + " to " + number_text(1.25 * c.T, 6),
+                 "[" + json_number(c.T / 4) + ", " + json_number(1.25 * c.T) + "]"});
+    f.push_back(text_field("loss window covered", started ? window_covered(c, it) : "no"));
+    add_losses(f, c, 1, "J");
+    // Shape 5 is open at y = 0 and y = Ly: a length Ly of a long conductor.
+    if (c.shape == 5) add_losses(f, c, c.Ly, "J/m");
+    add_losses(f, c, c.vtotal, "J/m^3");
+    f.push_back(number_field("peak magnetisation [A/m]", peak_M_));
+    const double wall_s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    f.push_back(number_field("wall time [s]", wall_s));
+    f.push_back(number_field("peak memory [MiB]", peak_memory_mib()));
+    f.push_back(count_field("warnings", c.ctx.con.warnings()));
+    return f;
+}
+
+void summary_writer::write(const class_cube& c, const std::string& status) const {
+    const std::vector<field> f = fields(c, status);
+    std::ostringstream text, json;
+    json << "{\n";
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        text << f[i].key << ": " << f[i].text << "\n";
+        json << "  " << json_string(f[i].key) << ": " << f[i].json
+             << (i + 1 < f.size() ? ",\n" : "\n");
+    }
+    json << "}\n";
+    replace_file(c.ctx.data_path("summary.txt"), text.str());
+    replace_file(c.ctx.data_path("summary.json"), json.str());
+}
+
+void summary_writer::begin_run(const class_cube& c, bool) {
+    start_ = std::chrono::steady_clock::now();
+    peak_M_ = 0;
+    write(c, "starting");
+}
+
+void summary_writer::write_step(const class_cube& c) {
+    peak_M_ = std::max(peak_M_, vec_mod(c.Mv));
+    write(c, "running");
+}
+
+void summary_writer::end_run(const class_cube& c) { write(c, "finished"); }

@@ -1,0 +1,46 @@
+// The run summary: data/summary.txt ("key: value" lines) and
+// data/summary.json (one object with the same keys), rewritten whole at the
+// start of the run, after every converged step and at its end. Each file is
+// written to a temporary name and renamed into place, so a reader (a script
+// watching the run) sees either the previous or the new summary, never half.
+//
+// Keys: the status, a digest of the configuration, the grid, threads and
+// whole-grid sums, the steps done, the loss integration window and whether
+// the run has covered it, every loss figure per cycle (per metre for shape 5,
+// per unit volume), the peak magnetisation, wall time, peak memory and the
+// number of warnings given.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "output/result_writer.h"
+
+class summary_writer : public result_writer {
+public:
+    void begin_run(const class_cube& c, bool resumed) override;
+    void write_step(const class_cube& c) override;
+    void end_run(const class_cube& c) override;
+
+    // One key with its value as summary.txt and as summary.json write it.
+    struct field {
+        std::string key, text, json;
+    };
+    // The fields of the summary of `c` with the run's `status`.
+    std::vector<field> fields(const class_cube& c, const std::string& status) const;
+
+private:
+    void write(const class_cube& c, const std::string& status) const;
+
+    std::chrono::steady_clock::time_point start_;
+    double peak_M_ = 0;  // largest |magnetisation| of the steps so far [A/m]
+};
+
+// FNV-1a 64-bit digest of the configuration entries in file order, each
+// value written with 17 significant digits and a newline: the same digest
+// means the same configuration, as 16 hexadecimal digits.
+std::string config_digest(const class_cube& c);
+
+// `s` as a JSON string literal, quotes included.
+std::string json_string(const std::string& s);

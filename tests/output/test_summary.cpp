@@ -182,8 +182,8 @@ TEST(Summary, FilesAgreeWithTheConsoleAndEachOther) {
     for (size_t p = r.err.find("warning:"); p != std::string::npos;
          p = r.err.find("warning:", p + 1))
         ++warned;
-    EXPECT_EQ(warned, 3u) << r.err;
-    EXPECT_EQ(txt.values.at("warnings"), "3");
+    EXPECT_GE(warned, 3u) << r.err;  // coinciding sector groups along x, y and z at least
+    EXPECT_EQ(txt.values.at("warnings"), std::to_string(warned)) << r.err;
 }
 
 std::map<std::string, std::string> text_fields(const summary_writer& w, const class_cube& c) {

@@ -78,9 +78,10 @@ public:
     // =====================================================================
     // driver/: configuration, files, excitation
     // =====================================================================
-    // Reads, checks and derives the configuration from `path`, allocates the
-    // arrays. Throws config_error for an unusable configuration; nothing is
-    // written to disk before the whole file has been checked.
+    // Reads, checks and derives the configuration from `path` (by key when it
+    // ends in ".toml", by position otherwise), allocates the arrays. Throws
+    // config_error for an unusable configuration; nothing is written to disk
+    // before the whole file has been checked.
     void input(const std::string& path = "input.txt");
     // One line per label of the file read that names no entry (free_labels),
     // e.g. for a check of the file; nothing when every label is a name.

@@ -1,10 +1,11 @@
-// Configuration: reading and checking input.txt through the entry table
+// Configuration: reading and checking input.txt (or a named-key .toml file,
+// driver/toml_config.h) through the entry table
 // (driver/config_table.h), the derived sizes and constants, allocation of
 // every array of the state, the console echo, the two small file
 // operations of the run start (clear_files, save_par), and the warnings for
 // entries that are valid but unlikely to be meant (warn_implausible).
 //
-// input() touches no file but input.txt: every entry is parsed and checked
+// input() touches no file but the configuration: every entry is parsed and checked
 // before anything is derived, so a bad configuration stops the run before
 // clear_files() could empty the results of an earlier run. The checks run
 // in two rounds: each entry against its row's range, in file order; then

@@ -19,24 +19,26 @@ void read_configuration(class_mcube& c) {
     if (c.rel == 3) c.read_Jc_table();  // the measured Jc table too, before any file is touched
 }
 
+// The result folder with its parents; an existing folder is kept as it is.
 void make_data_dir(const std::string& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) throw io_error("cannot create directory " + dir + ": " + ec.message());
 }
 
+// The bytes of the arrays `v`, in MiB.
 template <class... V>
 double mib(const V&... v) {
     const double bytes = (0.0 + ... + static_cast<double>(v.size() * sizeof(v[0])));
     return bytes / (1024.0 * 1024.0);
 }
 
-// Rough time of a run with the default method (FFT sums, chosen sectors),
-// from the cube case of `make bench` on a 15-core machine: 0.36 s per step
-// for 16^3 cells on one thread, growing as cells^1.37 (more iterations per
-// step on finer grids). The iterations also follow the field, the exponent
-// and tolJ, so this is an order of magnitude.
-double rough_seconds_per_step(int cells) { return 0.36 * std::pow(cells / 4096.0, 1.37); }
+// Rough time of a run with the default method (FFT sums) on one thread: a
+// constant per cell and step, measured on this 15-core machine over the five
+// examples (1.3e-4 to 2.9e-4 s) and the cube case of `make bench` (0.9e-4 s
+// for 16^3 cells, 3e-4 s for 48^3). The iterations per step follow the
+// field, the exponent and tolJ, so this is an order of magnitude.
+constexpr double k_seconds_per_cell_step = 2e-4;
 
 void print_check(const class_mcube& c, std::ostream& o) {
     o << c.ctx.config_path << ": configuration usable\n";
@@ -46,23 +48,24 @@ void print_check(const class_mcube& c, std::ostream& o) {
     o << "surfaces X " << c.nsurx << ", Y " << c.nsury << ", Z " << c.nsurz << "\n";
     const int per_group[3] = {c.nsall1, c.nsall2, c.nsall3};
     o << "sectors";
-    for (int g = 0; g < c.ngroups; ++g) o << (g ? ", " : " ") << "group " << g + 1 << " " << per_group[g];
+    for (int g = 0; g < c.ngroups; ++g)
+        o << (g ? ", " : " ") << "group " << g + 1 << " " << per_group[g];
     if (c.multipole == 1) o << "; exterior sectors " << c.nseall;
     o << "\n" << std::fixed << std::setprecision(2);
-    o << "memory: records " << mib(c.nodes, c.edgesX, c.edgesY, c.edgesZ, c.surX, c.surY, c.surZ, c.cells)
+    o << "memory: records "
+      << mib(c.nodes, c.edgesX, c.edgesY, c.edgesZ, c.surX, c.surY, c.surZ, c.cells)
       << " MiB, matrices "
       << mib(c.cmAx, c.cmAy, c.cmAz, c.cmHxyz, c.cmHxzy, c.cmHyzx, c.cmHyxz, c.cmHzxy, c.cmHzyx,
              c.mAx, c.mAy, c.mAz, c.mHxyz, c.mHxzy, c.mHyzx, c.mHyxz, c.mHzxy, c.mHzyx, c.eHxyz,
              c.eHxzy, c.eHyzx, c.eHyxz, c.eHzxy, c.eHzyx, c.emAx, c.emAy, c.emAz, c.snAx, c.snAy,
              c.snAz)
-      << " MiB (the arrays of the set-up; the FFT buffers of the sums come on top)\n";
+      << " MiB\n  (the arrays of the set-up; the FFT buffers of the whole-grid sums come on top)\n";
     const int steps = std::max(0, c.step - c.first_step() + 1);
-    const double s = steps * rough_seconds_per_step(c.ncells);
-    o << std::setprecision(0) << "time: roughly " << s << " s for " << steps
-      << " steps on one thread, less on more threads\n"
-         "  (rough: 0.36 s per step for 16^3 cells with the default method on a 15-core\n"
-         "  machine, scaled as cells^1.37; the iterations follow the field and tolJ;\n"
-         "  --reference is slower)\n";
+    const double s = k_seconds_per_cell_step * c.ncells * steps;
+    o << std::defaultfloat << std::setprecision(2) << "time: roughly " << s << " s for " << steps
+      << " steps on one thread, less on more threads\n  (rough: " << k_seconds_per_cell_step
+      << " s per cell and step, measured with the default method on this machine;\n"
+         "  the iterations follow the field and tolJ; --reference is slower)\n";
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 // The command line and the run context: options, usage errors with status 64,
 // the console levels, the configuration file and the data folder.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
-
 #include <regex>
 #include <sstream>
 #include <string>
@@ -116,6 +115,19 @@ TEST(CommandLine, ConfigurationAndDataFolder) {
     }
 }
 
+// A bad command line is refused before anything is read or written: usage on
+// stderr, status 64; --help prints the usage and runs nothing.
+TEST(CommandLine, ExitStatusesThroughTheExecutable) {
+    sc3d_test::enter_scratch_dir();
+    const sc3d_test::run_result bad = sc3d_test::run_sc3d("--bogus");
+    EXPECT_EQ(bad.status, 64);
+    EXPECT_NE(bad.err.find("unknown option --bogus"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("usage: sc3d"), std::string::npos) << bad.err;
+    const sc3d_test::run_result help = sc3d_test::run_sc3d("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--reference"), std::string::npos) << help.out;
+}
+
 // A bad command line is refused before anything is read or written: one line
 // naming the problem, the usage on stderr, status 64.
 TEST(CommandLine, BadCommandLinesThroughTheExecutable) {
@@ -187,8 +199,8 @@ TEST(CommandLine, RunDirConfigFileAndOutput) {
         if (!in.empty()) short_case().write(in);
         const run_result r = run_sc3d(k.args);
         ASSERT_EQ(r.status, k.status) << k.args << ": " << r.err;
-        if (k.status == 0)
-            EXPECT_EQ(read_lines(k.result).size(), 2u + 1u + 1u) << k.args;  // headers, start, step 1
+        if (k.status == 0)  // loss.txt: two header lines, the start row, step 1
+            EXPECT_EQ(read_lines(k.result).size(), 2u + 1u + 1u) << k.args;
         else
             EXPECT_EQ(first_line(r.err).rfind(k.result, 0), 0u) << k.args << ": " << r.err;
         EXPECT_EQ(exists("data"), k.data) << k.args;
@@ -206,9 +218,11 @@ TEST(CommandLine, CheckWritesNothing) {
     const run_result r = run_sc3d("--check --output fresh");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(listing(".") + "| " + listing("data"), before);
-    for (const char* line : {"input.txt: configuration usable\n", "\ncells 24 (4 x 3 x 2), nodes 60\n",
-                             "\nedges X 48, Y 45, Z 40\n", "\nsurfaces X 30, Y 32, Z 36\n",
-                             "\nmemory: records ", "\ntime: roughly "})
+    EXPECT_EQ(read_file("data/loss.txt"), "earlier results\n");
+    for (const char* line :
+         {"input.txt: configuration usable\n", "\ncells 24 (4 x 3 x 2), nodes 60\n",
+          "\nedges X 48, Y 45, Z 40\n", "\nsurfaces X 30, Y 32, Z 36\n", "\nmemory: records ",
+          "\ntime: roughly "})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
 
     rmdir_all("data");
@@ -230,4 +244,27 @@ TEST(CommandLine, QuietAndThreads) {
     const run_result t = run_case(short_case().set("threads", "1"), nullptr, "--threads 3");
     EXPECT_EQ(t.status, 0) << t.err;
     EXPECT_NE(t.out.find("\nthreads 3\n"), std::string::npos) << t.out;
+}
+
+TEST(RunContext, ConsoleLevels) {
+    struct Case {
+        verbosity level;
+        const char* info;
+        const char* detail;
+    };
+    const Case cases[] = {{verbosity::quiet, "", ""},
+                          {verbosity::normal, "i", ""},
+                          {verbosity::verbose, "i", "d"}};
+    for (const Case& k : cases) {
+        std::ostringstream out, err;
+        const console con(out, err, k.level);
+        con.info() << "i";
+        con.detail() << "d";
+        con.warn() << "w";
+        EXPECT_EQ(out.str(), std::string(k.info) + k.detail) << static_cast<int>(k.level);
+        EXPECT_EQ(err.str(), "w");  // warnings at every level
+    }
+    run_context ctx;
+    ctx.data_dir = "out/run1";
+    EXPECT_EQ(ctx.data_path("loss.txt"), "out/run1/loss.txt");
 }

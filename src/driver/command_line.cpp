@@ -94,7 +94,9 @@ command_line parse_command_line(int argc, const char* const* argv) {
     try {
         p.app.parse(argc, argv);
     } catch (const CLI::ArgumentMismatch& e) {
-        const std::string what = e.what();  // "--threads: 1 required N missing"
+        // "--threads: 1 required N missing", or an option given twice
+        const std::string what = e.what();
+        if (what.find("missing") == std::string::npos) throw usage_error(what);
         throw usage_error("missing value for " + what.substr(0, what.find(':')));
     } catch (const CLI::ConversionError& e) {
         throw usage_error(std::string(e.what()) + ": expected a whole number");

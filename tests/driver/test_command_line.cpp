@@ -141,6 +141,7 @@ TEST(CommandLine, BadCommandLinesThroughTheExecutable) {
         {"--threads 0", "sc3d: --threads 0: expected a thread count of 1 or more"},
         {"--threads two", "--threads = two: expected a whole number"},
         {"--output", "sc3d: missing value for --output"},
+        {"--threads 2 --threads 3", "sc3d: --threads"},
         {"a b", "sc3d: unexpected argument b: at most one RUN_DIR or CONFIG_FILE"},
         {"--quiet --verbose", "sc3d: --quiet and --verbose exclude each other"},
     };

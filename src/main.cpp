@@ -1,11 +1,19 @@
 // sc3d: quasi-static electromagnetic response of superconductors in 3D.
-// Runs in a directory holding input.txt and writes its results under data/.
+// Runs the case of a configuration file (input.txt in the working directory
+// by default) and writes its results under a data folder.
 #include <cstdio>
 #include <exception>
 #include <iostream>
 
 #include "driver/command_line.h"
 #include "driver/run.h"
+
+#ifndef SC3D_VERSION
+#define SC3D_VERSION "unknown"
+#endif
+#ifndef SC3D_COMMIT
+#define SC3D_COMMIT "unknown"
+#endif
 
 int main(int argc, char** argv) {
     command_line cl;
@@ -19,8 +27,12 @@ int main(int argc, char** argv) {
         std::cout << usage_text();
         return 0;
     }
+    if (cl.version) {
+        std::cout << "sc3d " SC3D_VERSION " (commit " SC3D_COMMIT ")\n";
+        return 0;
+    }
     try {
-        return sc3d_run(cl.context);
+        return cl.check ? sc3d_check(cl.context) : sc3d_run(cl.context);
     } catch (const config_error& e) {
         std::cout.flush();
         std::fprintf(stderr, "sc3d: %s\n", e.what());

@@ -1,5 +1,6 @@
-// The command line: `sc3d [--reference] [--verbose] [--help]`, run in the
-// directory that holds input.txt.
+// The command line: `sc3d [options] [RUN_DIR | CONFIG_FILE]`. Without a
+// positional argument the run reads input.txt in the working directory and
+// writes its results under data/.
 #pragma once
 
 #include <stdexcept>
@@ -14,11 +15,16 @@ struct usage_error : std::runtime_error {
 
 struct command_line {
     bool help = false;
+    bool version = false;
+    bool check = false;  // read and check the configuration, print its sizes, write nothing
     run_context context;
 };
 
-// Reads argv[1..argc-1]; throws usage_error for an unknown option or an
-// argument where none is taken.
+// Reads argv[1..argc-1]; throws usage_error for an unknown option, a missing
+// or bad value, or more than one positional argument. A positional argument
+// that names a directory is a run directory (DIR/input.txt, results in
+// DIR/data); anything else is taken as the configuration file itself, so a
+// path that does not exist fails when the configuration is read (status 2).
 command_line parse_command_line(int argc, const char* const* argv);
 
 // The usage text of --help.

@@ -1,12 +1,74 @@
 #include "driver/run.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
+#include <cmath>
 #include <ctime>
+#include <filesystem>
+#include <iomanip>
 #include <iostream>
 #include <memory>
+#include <system_error>
+
+namespace {
+
+// Reads and checks the configuration of c.ctx; the command line's thread
+// count replaces the configured one (results do not depend on it).
+void read_configuration(class_mcube& c) {
+    c.input(c.ctx.config_path);
+    if (c.ctx.options.threads > 0) static_cast<config&>(c).threads = c.ctx.options.threads;
+    if (c.rel == 3) c.read_Jc_table();  // the measured Jc table too, before any file is touched
+}
+
+// The result folder with its parents; an existing folder is kept as it is.
+void make_data_dir(const std::string& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw io_error("cannot create directory " + dir + ": " + ec.message());
+}
+
+// The bytes of the arrays `v`, in MiB.
+template <class... V>
+double mib(const V&... v) {
+    const double bytes = (0.0 + ... + static_cast<double>(v.size() * sizeof(v[0])));
+    return bytes / (1024.0 * 1024.0);
+}
+
+// Rough time of a run with the default method (FFT sums) on one thread: a
+// constant per cell and step, measured on this 15-core machine over the five
+// examples (1.3e-4 to 2.9e-4 s) and the cube case of `make bench` (0.9e-4 s
+// for 16^3 cells, 3e-4 s for 48^3). The iterations per step follow the
+// field, the exponent and tolJ, so this is an order of magnitude.
+constexpr double k_seconds_per_cell_step = 2e-4;
+
+void print_check(const class_mcube& c, std::ostream& o) {
+    o << c.ctx.config_path << ": configuration usable\n";
+    o << "cells " << c.ncells << " (" << c.ncx << " x " << c.ncy << " x " << c.ncz << "), nodes "
+      << c.nnodes << "\n";
+    o << "edges X " << c.nedgex << ", Y " << c.nedgey << ", Z " << c.nedgez << "\n";
+    o << "surfaces X " << c.nsurx << ", Y " << c.nsury << ", Z " << c.nsurz << "\n";
+    const int per_group[3] = {c.nsall1, c.nsall2, c.nsall3};
+    o << "sectors";
+    for (int g = 0; g < c.ngroups; ++g)
+        o << (g ? ", " : " ") << "group " << g + 1 << " " << per_group[g];
+    if (c.multipole == 1) o << "; exterior sectors " << c.nseall;
+    o << "\n" << std::fixed << std::setprecision(2);
+    o << "memory: records "
+      << mib(c.nodes, c.edgesX, c.edgesY, c.edgesZ, c.surX, c.surY, c.surZ, c.cells)
+      << " MiB, matrices "
+      << mib(c.cmAx, c.cmAy, c.cmAz, c.cmHxyz, c.cmHxzy, c.cmHyzx, c.cmHyxz, c.cmHzxy, c.cmHzyx,
+             c.mAx, c.mAy, c.mAz, c.mHxyz, c.mHxzy, c.mHyzx, c.mHyxz, c.mHzxy, c.mHzyx, c.eHxyz,
+             c.eHxzy, c.eHyzx, c.eHyxz, c.eHzxy, c.eHzyx, c.emAx, c.emAy, c.emAz, c.snAx, c.snAy,
+             c.snAz)
+      << " MiB\n  (the arrays of the set-up; the FFT buffers of the whole-grid sums come on top)\n";
+    const int steps = std::max(0, c.step - c.first_step() + 1);
+    const double s = k_seconds_per_cell_step * c.ncells * steps;
+    o << std::defaultfloat << std::setprecision(2) << "time: roughly " << s << " s for " << steps
+      << " steps on one thread, less on more threads\n  (rough: " << k_seconds_per_cell_step
+      << " s per cell and step, measured with the default method on this machine;\n"
+         "  the iterations follow the field and tolJ; --reference is slower)\n";
+}
+
+}  // namespace
 
 int sc3d_run(const run_context& ctx) {
     // The state object is large (record arrays, matrices): keep it on the heap.
@@ -16,12 +78,9 @@ int sc3d_run(const run_context& ctx) {
     std::ostream& con = c.ctx.con.info();
 
     // The configuration is read and checked before any file is touched, so a
-    // bad input.txt never destroys the results of an earlier run.
-    c.input();
-    if (c.rel == 3) c.read_Jc_table();  // the measured Jc table too, before any file is touched
-
-    if (mkdir(ctx.data_dir.c_str(), 0777) != 0 && errno != EEXIST)
-        throw io_error("cannot create directory " + ctx.data_dir + ": " + std::strerror(errno));
+    // bad configuration never destroys the results of an earlier run.
+    read_configuration(c);
+    make_data_dir(ctx.data_dir);
 
     std::time_t start = std::time(nullptr);
     con << "\nTime start: " << std::asctime(std::localtime(&start)) << "\n";
@@ -46,5 +105,18 @@ int sc3d_run(const run_context& ctx) {
     double el = std::difftime(end1, start);
     con << "Time: " << el << " sec(" << el / 3600 << " h)\n";
     con.flush();
+    return 0;
+}
+
+int sc3d_check(const run_context& ctx) {
+    auto cube = std::make_unique<class_mcube>();
+    class_mcube& c = *cube;
+    c.ctx = ctx;
+    // The set-up echo of input() belongs to a run; warnings still show.
+    c.ctx.con = console(std::cout, ctx.con.warn(), verbosity::quiet);
+    read_configuration(c);
+    c.ctx = ctx;
+    print_check(c, ctx.con.info());
+    ctx.con.info().flush();
     return 0;
 }

@@ -3,7 +3,14 @@
 
 #include "driver/class_cube.h"
 
-// Runs the program in the current directory with the results in the data
-// folder of `ctx`; returns the exit status. Throws config_error for an
-// unusable configuration and io_error when a result file cannot be written.
+// Runs the case of `ctx`: reads ctx.config_path, applies the thread count of
+// the options, writes the results into ctx.data_dir (created with its
+// parents when missing); returns the exit status. Throws config_error for an
+// unusable configuration and io_error when the data folder cannot be made or
+// a result file cannot be written.
 int sc3d_run(const run_context& ctx = run_context{});
+
+// Reads and checks ctx.config_path and prints the derived sizes and a rough
+// memory and time estimate on ctx.con.info(); writes no file and creates no
+// folder. Returns 0; throws config_error for an unusable configuration.
+int sc3d_check(const run_context& ctx);

@@ -48,10 +48,14 @@ struct run_options {
     // The reference method: the sums and estimators whose results are fixed
     // by the examples' files. Today every method is the reference one.
     bool reference = false;
+    // Threads of the parallel loops in place of the configured entry; 0: as
+    // configured. Results do not depend on it.
+    int threads = 0;
 };
 
 struct run_context {
     std::string data_dir = "data";  // the result folder, relative to the working directory
+    std::string config_path = "input.txt";  // the configuration file the run reads
     console con;
     run_options options;
 

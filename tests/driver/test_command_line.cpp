@@ -1,7 +1,13 @@
 // The command line and the run context: options, usage errors with status 64,
-// the console levels and the data folder.
+// the console levels, the configuration file and the data folder.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +16,8 @@
 #include "driver/run_context.h"
 #include "run_util.h"
 
+using namespace sc3d_test;
+
 namespace {
 
 command_line parse(std::vector<const char*> args) {
@@ -17,18 +25,94 @@ command_line parse(std::vector<const char*> args) {
     return parse_command_line(static_cast<int>(args.size()), args.data());
 }
 
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The entries of folder `dir`, sorted, each with its size in bytes; the
+// console captures of run_sc3d are left out.
+std::string listing(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (e->d_name[0] != '.' && e->d_name != std::string("console.txt") &&
+                e->d_name != std::string("stderr.txt"))
+                names.push_back(std::string(e->d_name) + ":" +
+                                std::to_string(read_file(dir + "/" + e->d_name).size()));
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::string all;
+    for (const std::string& n : names) all += n + " ";
+    return all;
+}
+
+// Removes folder `dir` with the files in it (no subfolders).
+void rmdir_all(const std::string& dir) {
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (e->d_name[0] != '.') unlink((dir + "/" + e->d_name).c_str());
+        closedir(d);
+    }
+    rmdir(dir.c_str());
+}
+
+// The first line of `text`.
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// A short run: the default 4 x 3 x 2 block, one step.
+input_file short_case() {
+    input_file in;
+    in.set("step", "1");
+    return in;
+}
+
 }  // namespace
 
+// The parse of good command lines. (Adapted: a positional argument is now
+// the run directory or configuration file instead of an error.)
 TEST(CommandLine, OptionsAndErrors) {
     EXPECT_FALSE(parse({}).context.options.reference);
     EXPECT_FALSE(parse({}).help);
     EXPECT_TRUE(parse({"--reference"}).context.options.reference);
     EXPECT_TRUE(parse({"--help"}).help);
+    EXPECT_TRUE(parse({"--version"}).version);
+    EXPECT_TRUE(parse({"--check"}).check);
     EXPECT_EQ(parse({}).context.con.level(), verbosity::normal);
     EXPECT_EQ(parse({"--verbose", "--reference"}).context.con.level(), verbosity::verbose);
+    EXPECT_EQ(parse({"--quiet"}).context.con.level(), verbosity::quiet);
+    EXPECT_EQ(parse({}).context.options.threads, 0);
+    EXPECT_EQ(parse({"--threads", "3"}).context.options.threads, 3);
     EXPECT_EQ(parse({}).context.data_dir, "data");
+    EXPECT_EQ(parse({}).context.config_path, "input.txt");
     EXPECT_THROW(parse({"--refrence"}), usage_error);
-    EXPECT_THROW(parse({"input.txt"}), usage_error);
+    EXPECT_THROW(parse({"a.txt", "b.txt"}), usage_error);
+}
+
+// Where the configuration is read and the results go, for each form of the
+// positional argument and --output.
+TEST(CommandLine, ConfigurationAndDataFolder) {
+    enter_scratch_dir();
+    ASSERT_EQ(mkdir("case1", 0777), 0);
+    struct Case {
+        std::vector<const char*> args;
+        const char* config;
+        const char* data;
+    };
+    const Case cases[] = {
+        {{}, "input.txt", "data"},
+        {{"case1"}, "case1/input.txt", "case1/data"},
+        {{"case1", "--output", "out/x"}, "case1/input.txt", "out/x"},
+        {{"other/my.txt"}, "other/my.txt", "data"},
+        {{"--output", "res", "my.txt"}, "my.txt", "res"},
+        {{"missing/"}, "missing/", "data"},  // fails when read: status 2
+    };
+    for (const Case& k : cases) {
+        const command_line cl = parse(k.args);
+        EXPECT_EQ(cl.context.config_path, k.config) << k.config;
+        EXPECT_EQ(cl.context.data_dir, k.data) << k.config;
+    }
 }
 
 // A bad command line is refused before anything is read or written: usage on
@@ -42,6 +126,125 @@ TEST(CommandLine, ExitStatusesThroughTheExecutable) {
     const sc3d_test::run_result help = sc3d_test::run_sc3d("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--reference"), std::string::npos) << help.out;
+}
+
+// A bad command line is refused before anything is read or written: one line
+// naming the problem, the usage on stderr, status 64.
+TEST(CommandLine, BadCommandLinesThroughTheExecutable) {
+    struct Case {
+        const char* args;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"--bogus", "sc3d: unknown option --bogus"},
+        {"--threads", "sc3d: missing value for --threads"},
+        {"--threads 0", "sc3d: --threads 0: expected a thread count of 1 or more"},
+        {"--threads two", "--threads = two: expected a whole number"},
+        {"--output", "sc3d: missing value for --output"},
+        {"--threads 2 --threads 3", "sc3d: --threads"},
+        {"a b", "sc3d: unexpected argument b: at most one RUN_DIR or CONFIG_FILE"},
+        {"--quiet --verbose", "sc3d: --quiet and --verbose exclude each other"},
+    };
+    enter_scratch_dir();
+    short_case().write("input.txt");
+    rmdir("data");
+    for (const Case& k : cases) {
+        const run_result r = run_sc3d(k.args);
+        EXPECT_EQ(r.status, 64) << k.args;
+        EXPECT_NE(first_line(r.err).find(k.line), std::string::npos) << k.args << ": " << r.err;
+        EXPECT_NE(r.err.find("\nusage: sc3d"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << k.args;
+        EXPECT_FALSE(exists("data")) << k.args;
+    }
+}
+
+TEST(CommandLine, HelpAndVersion) {
+    enter_scratch_dir();
+    const run_result help = run_sc3d("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* opt : {"--reference", "--threads N", "--output DIR", "--check", "--quiet",
+                            "--verbose", "--version", "RUN_DIR | CONFIG_FILE"})
+        EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
+    const run_result v = run_sc3d("--version");
+    EXPECT_EQ(v.status, 0);
+    EXPECT_TRUE(std::regex_match(v.out, std::regex("sc3d [0-9]+\\.[0-9]+\\.[0-9]+ \\(commit "
+                                                   "([0-9a-f]{4,}|unknown)\\)\n")))
+        << v.out;
+}
+
+// Where a run reads its configuration and writes its results, through the
+// executable: `input` is where the configuration is put, `result` the file
+// that must appear; ./data must exist afterwards only when `data` says so.
+TEST(CommandLine, RunDirConfigFileAndOutput) {
+    struct Case {
+        const char* args;
+        const char* input;  // "" : none
+        int status;
+        const char* result;  // status 0: a result file; else the start of the error line
+        bool data;
+    };
+    const Case cases[] = {
+        {"--output out/a/b", "input.txt", 0, "out/a/b/loss.txt", false},
+        {"case1", "case1/input.txt", 0, "case1/data/loss.txt", false},
+        {"cfg/my.txt", "cfg/my.txt", 0, "data/loss.txt", true},
+        {"case1 --output res", "case1/input.txt", 0, "res/loss.txt", false},
+        {"missing/", "", 2, "sc3d: missing/: cannot read the configuration", false},
+        {"--output input.txt/sub", "input.txt", 1, "sc3d: cannot create directory input.txt/sub",
+         false},
+    };
+    for (const Case& k : cases) {
+        enter_scratch_dir();
+        rmdir("data");
+        const std::string in = k.input;
+        if (in.find('/') != std::string::npos) mkdir(in.substr(0, in.find('/')).c_str(), 0777);
+        if (!in.empty()) short_case().write(in);
+        const run_result r = run_sc3d(k.args);
+        ASSERT_EQ(r.status, k.status) << k.args << ": " << r.err;
+        if (k.status == 0)  // loss.txt: two header lines, the start row, step 1
+            EXPECT_EQ(read_lines(k.result).size(), 2u + 1u + 1u) << k.args;
+        else
+            EXPECT_EQ(first_line(r.err).rfind(k.result, 0), 0u) << k.args << ": " << r.err;
+        EXPECT_EQ(exists("data"), k.data) << k.args;
+    }
+}
+
+// --check reads and checks the configuration and prints the sizes, but
+// leaves the data folder as it was and creates none; a bad configuration is
+// status 2 as for a run.
+TEST(CommandLine, CheckWritesNothing) {
+    enter_scratch_dir();
+    short_case().write("input.txt");
+    std::ofstream("data/loss.txt") << "earlier results\n";
+    const std::string before = listing(".") + "| " + listing("data");
+    const run_result r = run_sc3d("--check --output fresh");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listing(".") + "| " + listing("data"), before);
+    EXPECT_EQ(read_file("data/loss.txt"), "earlier results\n");
+    for (const char* line :
+         {"input.txt: configuration usable\n", "\ncells 24 (4 x 3 x 2), nodes 60\n",
+          "\nedges X 48, Y 45, Z 40\n", "\nsurfaces X 30, Y 32, Z 36\n", "\nmemory: records ",
+          "\ntime: roughly "})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
+
+    rmdir_all("data");
+    EXPECT_EQ(run_sc3d("--check").status, 0);
+    EXPECT_FALSE(exists("data"));
+    short_case().set("ncy", "0").write("input.txt");
+    const run_result bad = run_sc3d("--check");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("(ncy)"), std::string::npos) << bad.err;
+}
+
+// --quiet keeps the console to warnings and errors; --threads replaces the
+// configured count (the set-up echo of the run shows the count in effect).
+TEST(CommandLine, QuietAndThreads) {
+    const run_result q = run_case(short_case(), nullptr, "--quiet");
+    EXPECT_EQ(q.status, 0) << q.err;
+    EXPECT_LE(std::count(q.out.begin(), q.out.end(), '\n'), 3) << q.out;
+    EXPECT_EQ(read_lines("data/loss.txt").size(), 4u);
+    const run_result t = run_case(short_case().set("threads", "1"), nullptr, "--threads 3");
+    EXPECT_EQ(t.status, 0) << t.err;
+    EXPECT_NE(t.out.find("\nthreads 3\n"), std::string::npos) << t.out;
 }
 
 TEST(RunContext, ConsoleLevels) {

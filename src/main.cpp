@@ -6,7 +6,9 @@
 #include <iostream>
 
 #include "driver/command_line.h"
+#include "driver/config.h"
 #include "driver/run.h"
+#include "driver/toml_config.h"
 
 #ifndef SC3D_VERSION
 #define SC3D_VERSION "unknown"
@@ -32,6 +34,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
+        if (!cl.convert.empty()) {
+            // The file is read and checked as a run would read it; only a
+            // usable configuration is converted.
+            config c;
+            read_config(cl.convert, c);
+            std::cout << config_to_toml(c);
+            return 0;
+        }
         return cl.check ? sc3d_check(cl.context) : sc3d_run(cl.context);
     } catch (const config_error& e) {
         std::cout.flush();

@@ -26,6 +26,7 @@ struct parser {
         app.add_flag("--check", cl.check);
         app.add_flag("--quiet", quiet);
         app.add_flag("--verbose", verbose);
+        app.add_option("--convert", cl.convert);
         app.add_option("where", where);
     }
 };
@@ -82,8 +83,9 @@ std::string usage_text() {
            "  --output DIR write the results into DIR (created with its parents)\n"
            "  --check      read and check the configuration, print its sizes and a\n"
            "               rough memory and time estimate; write nothing\n"
-           "  --quiet      print only warnings and errors\n"
+           "  --quiet      print only warnings, errors and the closing loss figures\n"
            "  --verbose    also echo every configuration entry as read\n"
+           "  --convert F  write the configuration file F as named-key TOML on stdout\n"
            "  --version    print the version and the commit, and exit\n"
            "  --help       print this text and exit\n";
 }
@@ -104,6 +106,8 @@ command_line parse_command_line(int argc, const char* const* argv) {
         throw usage_error(e.what());
     }
     if (cl.help || cl.version) return cl;
+    if (p.app.count("--convert") && cl.convert.empty())
+        throw usage_error("--convert: expected the configuration file to convert");
     refuse_extras(p.app.remaining());
     fill_context(p, cl.context);
     return cl;

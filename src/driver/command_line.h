@@ -17,6 +17,7 @@ struct command_line {
     bool help = false;
     bool version = false;
     bool check = false;  // read and check the configuration, print its sizes, write nothing
+    std::string convert;  // a configuration to write as TOML on stdout ("" for none)
     run_context context;
 };
 

@@ -27,7 +27,10 @@ public:
         ++warnings_;
         return *err_;
     }
-    std::ostream& progress() const { return *err_; }
+    // The progress line (stderr), silenced by --quiet.
+    std::ostream& progress() const { return level_ >= verbosity::normal ? *err_ : silent(); }
+    // The closing figures of a run: printed at every level, also with --quiet.
+    std::ostream& result() const { return *out_; }
     verbosity level() const { return level_; }
     // Messages given through warn() so far.
     int warnings() const { return warnings_; }

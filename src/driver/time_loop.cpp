@@ -312,7 +312,7 @@ void class_mcube::finish_step() {
 }
 
 void class_mcube::print_loss_summary() const {
-    std::ostream& o = ctx.con.info();
+    std::ostream& o = ctx.con.result();
     o << "Total Loss: " << Qt << " J\n";
     o << "Linear Loss: " << Ql << " J\n";
     o << "Superconducting Loss: " << Qs << " J\n";

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -240,7 +242,10 @@ TEST(CommandLine, CheckWritesNothing) {
 TEST(CommandLine, QuietAndThreads) {
     const run_result q = run_case(short_case(), nullptr, "--quiet");
     EXPECT_EQ(q.status, 0) << q.err;
-    EXPECT_LE(std::count(q.out.begin(), q.out.end(), '\n'), 3) << q.out;
+    // Only the closing loss figures on stdout, no progress line on stderr.
+    EXPECT_LE(std::count(q.out.begin(), q.out.end(), '\n'), 10) << q.out;
+    EXPECT_NE(q.out.find("Total Loss: "), std::string::npos) << q.out;
+    EXPECT_EQ(q.err.find("step 1/"), std::string::npos) << q.err;
     EXPECT_EQ(read_lines("data/loss.txt").size(), 4u);
     const run_result t = run_case(short_case().set("threads", "1"), nullptr, "--threads 3");
     EXPECT_EQ(t.status, 0) << t.err;
@@ -268,4 +273,29 @@ TEST(RunContext, ConsoleLevels) {
     run_context ctx;
     ctx.data_dir = "out/run1";
     EXPECT_EQ(ctx.data_path("loss.txt"), "out/run1/loss.txt");
+}
+
+// The TOML written by --convert runs the same case: every result file is
+// byte-identical to that of the positional file.
+TEST(CommandLine, ConvertedConfigurationRunsTheSameCase) {
+    std::string dir;
+    const run_result plain = run_case(short_case(), &dir);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const run_result conv = run_sc3d("--convert input.txt");
+    ASSERT_EQ(conv.status, 0) << conv.err;
+    std::ofstream("case.toml") << conv.out;
+    ASSERT_EQ(std::system("mkdir -p fromtoml"), 0);
+    const run_result toml = run_sc3d("case.toml --output fromtoml");
+    ASSERT_EQ(toml.status, 0) << toml.err;
+    int compared = 0;
+    for (const auto& e : std::filesystem::directory_iterator("data")) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("summary.", 0) == 0) continue;  // holds the wall time
+        EXPECT_EQ(read_file("data/" + name), read_file("fromtoml/" + name)) << name;
+        ++compared;
+    }
+    EXPECT_GT(compared, 20);
+    // A file that is no usable configuration is not converted.
+    EXPECT_EQ(run_sc3d("--convert missing.txt").status, 2);
+    EXPECT_EQ(run_sc3d("--convert").status, 64);
 }

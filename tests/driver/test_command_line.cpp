@@ -299,3 +299,16 @@ TEST(CommandLine, ConvertedConfigurationRunsTheSameCase) {
     EXPECT_EQ(run_sc3d("--convert missing.txt").status, 2);
     EXPECT_EQ(run_sc3d("--convert").status, 64);
 }
+
+// A bad TOML file through the executable: one line naming the file and the
+// key, status 2, and the results of an earlier run untouched.
+TEST(CommandLine, BadTomlStopsBeforeAnyFile) {
+    sc3d_test::enter_scratch_dir();
+    std::ofstream("data/loss.txt") << "earlier results\n";
+    std::ofstream("bad.toml") << "Lx = \"12 mm\"\nBmax = 0.05\n";
+    const run_result r = run_sc3d("bad.toml");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("bad.toml"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("did you mean \"Bamax\""), std::string::npos) << r.err;
+    EXPECT_EQ(read_file("data/loss.txt"), "earlier results\n");
+}

@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -100,6 +101,7 @@ int sc3d_run(const run_context& ctx) {
     class_mcube& c = *cube;
     c.ctx = ctx;
     std::ostream& con = c.ctx.con.info();
+    const auto setup_start = std::chrono::steady_clock::now();
 
     // The configuration is read and checked before any file is touched, so a
     // bad configuration never destroys the results of an earlier run.
@@ -123,6 +125,7 @@ int sc3d_run(const run_context& ctx) {
     con << "Time: " << std::difftime(middle, start) << " sec\n\n";
 
     c.init();
+    c.setup_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - setup_start).count();
     c.cycle_dt();
 
     std::time_t end1 = std::time(nullptr);

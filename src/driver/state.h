@@ -139,6 +139,10 @@ struct flux_pump_row {
 struct step_state {
     int it = 0, iter = 0;
     int iterations = 0;  // sector iterations of the present step, all levels
+    // Wall time of the run's phases so far [s]: set-up (configuration,
+    // geometry, matrices, sectors), the sector sweeps of the steps, and their
+    // fields, cell values, losses and result files.
+    double setup_s = 0, converge_s = 0, results_s = 0;
     double t = 0, tp = 0;
     // Effective time step, waveform angle and amplitude: the pulse waveform
     // (Bamode 1) switches them to those of its second field.

@@ -121,13 +121,17 @@ void class_mcube::cycle_dt(result_writer& out) {
     for (it = first_step(); it <= step; ++it) {
         excite_step();
         const std::time_t step_start = std::time(nullptr);
+        const auto sweeps = wall::now();
         converge_step();
+        converge_s += ms_since(sweeps) / 1000;
         const double step_s = std::difftime(std::time(nullptr), step_start);
         ctx.con.info() << "Time: " << step_s << " sec " << step_s / 3600 << " h \n\n";
         ctx.con.info() << "Saving results... \n";
 
         const std::time_t save_start = std::time(nullptr);
+        const auto results = wall::now();
         finish_step();
+        results_s += ms_since(results) / 1000;  // before the writers, which report it
         out.write_step(*this);
         ctx.con.info() << "Time: " << std::difftime(std::time(nullptr), save_start) << " sec\n\n";
         ctx.con.info().flush();

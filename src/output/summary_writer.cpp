@@ -153,6 +153,9 @@ std::vector<summary_writer::field> summary_writer::fields(const class_cube& c,
     const double wall_s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     f.push_back(number_field("wall time [s]", wall_s));
+    f.push_back(number_field("wall time set-up [s]", c.setup_s));
+    f.push_back(number_field("wall time sector sweeps [s]", c.converge_s));
+    f.push_back(number_field("wall time fields and losses [s]", c.results_s));
     f.push_back(number_field("peak memory [MiB]", peak_memory_mib()));
     f.push_back(count_field("warnings", c.ctx.con.warnings()));
     return f;

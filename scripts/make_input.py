@@ -1,7 +1,13 @@
 #!/usr/bin/env python3
-"""Writes an input.txt from the defaults below with some entries changed.
+"""Writes a positional input.txt (one "label value" line per entry, in the order
+of the README table) from the script's own defaults below, with some entries
+changed. The defaults are a 9 x 9 x 3 mm block of 9 x 9 x 3 cells in a 50 mT,
+50 Hz field, not the table's defaults.
 
 Usage: make_input.py OUT [label=value ...]   (labels as in the README table)
+
+For the named-key TOML form of this or any other input.txt, run
+`sc3d --convert input.txt > input.toml`.
 """
 import sys
 

@@ -27,6 +27,9 @@ public:
         ++warnings_;
         return *err_;
     }
+    // A remark on stderr that is no warning (not counted): a choice the run
+    // made for the user, such as direct sums on a graded mesh.
+    std::ostream& note() const { return *err_; }
     // The progress line (stderr), silenced by --quiet.
     std::ostream& progress() const { return level_ >= verbosity::normal ? *err_ : silent(); }
     // The closing figures of a run: printed at every level, also with --quiet.

@@ -11,7 +11,7 @@ std::shared_ptr<potential_sums> make_potential_sums(const class_cube& c) {
     if (c.matrix_mode == 0 && !c.ctx.options.reference) {
         const char* why = nullptr;
         if (translation_invariant(c, &why)) return std::make_shared<fft_sums>();
-        c.ctx.con.warn() << "sc3d: note: " << why << ", so the whole-grid sums are direct, not FFT\n";
+        c.ctx.con.note() << "sc3d: note: " << why << ", so the whole-grid sums are direct, not FFT\n";
     }
     return std::make_shared<direct_sums>();
 }

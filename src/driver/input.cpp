@@ -219,12 +219,68 @@ void check_mirror_counts(const checker& chk, const config& c) {
                                    " (symm = 2), found " + std::to_string(nc[a]));
 }
 
+// Groups 2 and 3 start with a partial block of `shift` cells, then tile on
+// in blocks of the sector size. A shift beyond the size makes that first
+// block larger than a sector, one beyond the computed cells of the axis (all
+// of them, or the lower half plus one with mirror symmetry) leaves no block
+// after it and the sector counts go to zero or below: allowed are 0 up to
+// the smaller of the two. The counts are derived with symm 0 too (one
+// sector is used, but a count of 0 would divide by zero), so the check holds
+// for every symm, on an axis of more than one cell that is not kept whole
+// (z of a stack), with a given size (a size of 0 chooses its own shifts,
+// except along x with mesh 2, where the size is ncxs).
+void check_sector_shifts(const checker& chk, const config& c) {
+    const int cells[3] = {c.ncxs + c.ncxl, c.ncy, c.ncz};
+    const int given[3] = {c.nscx, c.nscy, c.nscz};
+    const int shift1[3] = {c.shiftx1, c.shifty1, c.shiftz1};
+    const int shift2[3] = {c.shiftx2, c.shifty2, c.shiftz2};
+    const char* const size_name[3] = {"nscx", "nscy", "nscz"};
+    const char* const name1[3] = {"shiftx1", "shifty1", "shiftz1"};
+    const char* const name2[3] = {"shiftx2", "shifty2", "shiftz2"};
+    const char* const axis = "xyz";
+    for (int a = 0; a < 3; ++a) {
+        if (cells[a] == 1 || (a == 2 && c.shape == 4)) continue;
+        const int size = a == 0 && c.mesh == 2 && given[a] == 0 ? c.ncxs : given[a];
+        if (size == 0) continue;
+        const int computed = c.symm == 1 ? cells[a] : cells[a] / 2 + 1;  // as cal_sectors
+        const int most = size < computed ? size : computed;
+        const std::string allowed =
+            "a shift from 0 to " + std::to_string(most) + " cells (at most the sector size " +
+            size_name[a] + " = " + std::to_string(size) + " and the " + std::to_string(computed) +
+            " computed cells along " + axis[a] + ")";
+        chk.require(shift1[a] <= most, name1[a], allowed);
+        chk.require(shift2[a] <= most, name2[a], allowed);
+    }
+}
+
+// The B-dependent exponent comes from the measured table (data/JcBload.txt,
+// rel 3), which holds n beside Jc; with any other law there is no table
+// and the lookup would read nothing.
+void check_n_of_B(const checker& chk, const config& c) {
+    chk.require(c.nBdep == 0 || c.rel == 3, "nBdep",
+                "0 unless rel = 3 (the B-dependent exponent is read from the Jc table), found "
+                "rel " + std::to_string(static_cast<int>(c.rel)));
+}
+
+// The pulse waveform (Bamode 1) starts its sine at step 1 + ns/4, after the
+// pulse: a run that stops earlier computes nothing.
+void check_pulse_steps(const checker& chk, const config& c) {
+    if (c.Bamode != 1) return;
+    const std::int64_t first = 1 + c.ns / 4;
+    chk.require(c.step >= first, "step",
+                "at least 1 + ns/4 = " + std::to_string(first) + " (Bamode = 1, ns = " +
+                    std::to_string(c.ns) + ")");
+}
+
 void check_relations(const checker& chk, const config& c) {
+    check_sector_shifts(chk, c);
     check_grid_size(chk, c);
     check_graded_mesh(chk, c);
     check_stack(chk, c);
     check_linear_Jol(chk, c);
     check_mirror_counts(chk, c);
+    check_n_of_B(chk, c);
+    check_pulse_steps(chk, c);
 }
 
 // The full layout grows with the square of the grid, the observation box

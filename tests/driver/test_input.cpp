@@ -212,6 +212,17 @@ const bad_case k_bad[] = {
     {"negative shift", {{"shifty2", "-1"}}, 65, "shifty2", "-1"},
     {"expansion sector size", {{"multipole", "1"}, {"nscye", "0"}}, 70, "nscye", "0"},
     {"negative near range", {{"multipole", "1"}, {"nnear", "-1"}}, 72, "nnear", "-1"},
+    // Sector shifts: at most the sector size and the computed cells.
+    {"shift beyond the layers", {{"shiftz1", "3"}}, 66, "shiftz1", "3"},
+    {"shift beyond the size", {{"shiftx2", "3"}}, 63, "shiftx2", "3"},
+    {"shift beyond the cells", {{"nscy", "8"}, {"shifty2", "4"}}, 65, "shifty2", "4"},
+    {"shift beyond the mirrored half",
+     {{"symm", "2"}, {"ncxs", "5"}, {"ncz", "3"}, {"nscx", "5"}, {"shiftx1", "4"}},
+     62, "shiftx1", "4"},
+    {"shift with multipoles", {{"multipole", "1"}, {"shiftz2", "13"}}, 67, "shiftz2", "13"},
+    {"n(B) without the table", {{"nBdep", "1"}, {"rel", "2"}}, 36, "nBdep", "1"},
+    {"n(B) with constant Jc", {{"nBdep", "1"}}, 36, "nBdep", "1"},
+    {"pulse ends before its first step", {{"Bamode", "1"}, {"step", "5"}}, 55, "step", "5"},
     // 200^3 cells: the full matrices need hundreds of terabytes.
     {"full layout beyond memory",
      {{"matrix_mode", "1"}, {"ncxs", "200"}, {"ncy", "200"}, {"ncz", "200"}},

@@ -11,6 +11,7 @@
 // in two rounds: each entry against its row's range, in file order; then
 // the checks that relate several entries, which may rely on every entry
 // being in its range.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -161,15 +162,33 @@ void check_entries(const checker& chk, const config& cfg) {
 void check_grid_size(const checker& chk, const config& c) {
     // A grid one cell thick in two directions carries T on no edge kind:
     // the run would silently carry no current.
-    const int nx = c.ncxs + c.ncxl;
+    const std::int64_t nx = static_cast<std::int64_t>(c.ncxs) + c.ncxl;
     const int thin = (nx == 1) + (c.ncy == 1) + (c.ncz == 1);
     if (thin >= 2)
         chk.fail(c.ncz == 1 ? "ncz" : "ncy",
                  "more than one cell: the grid may be one cell thick in at most one direction");
-    // Entity numbers are 32-bit: the largest count (nodes) must fit.
-    const std::int64_t nodes64 = (static_cast<std::int64_t>(c.ncxs) + c.ncxl + 1) *
-                                 (static_cast<std::int64_t>(c.ncy) + 1) * (c.ncz + 1);
+    // Entity numbers are 32-bit: the largest count (nodes) must fit. Every
+    // factor in 64 bits: ncz + 1 alone wraps for ncz = 2^31 - 1.
+    const std::int64_t nodes64 = (nx + 1) * (static_cast<std::int64_t>(c.ncy) + 1) *
+                                 (static_cast<std::int64_t>(c.ncz) + 1);
     if (nodes64 > INT32_MAX) chk.fail("ncz", "a grid of fewer than 2^31 nodes");
+}
+
+// The observation box and the Jc table are numbered in 32 bits too; the
+// box keeps three components of three fields per cell in one array.
+void check_counts(const checker& chk, const config& c) {
+    if (c.plane == 1) {
+        const std::int64_t ncp = static_cast<std::int64_t>(c.ncxp) * c.ncyp * c.nczp;
+        if (9 * ncp > INT32_MAX)
+            chk.fail("ncxp", "an observation box of at most " + std::to_string(INT32_MAX / 9) +
+                                 " cells, found ncxp*ncyp*nczp = " + std::to_string(ncp));
+    }
+    if (c.rel == 3) {
+        const std::int64_t n = static_cast<std::int64_t>(c.nJcB) * c.nJcth;
+        if (n > INT32_MAX)
+            chk.fail("nJcB", "a Jc table of fewer than 2^31 entries, found nJcB*nJcth = " +
+                                 std::to_string(n));
+    }
 }
 
 // The graded mesh puts its nscx superconducting cells on both sides of the
@@ -272,9 +291,11 @@ void check_pulse_steps(const checker& chk, const config& c) {
                     std::to_string(c.ns) + ")");
 }
 
+// The counts first: the later checks add and multiply them in 32 bits.
 void check_relations(const checker& chk, const config& c) {
-    check_sector_shifts(chk, c);
     check_grid_size(chk, c);
+    check_counts(chk, c);
+    check_sector_shifts(chk, c);
     check_graded_mesh(chk, c);
     check_stack(chk, c);
     check_linear_Jol(chk, c);
@@ -284,28 +305,52 @@ void check_relations(const checker& chk, const config& c) {
 }
 
 // The full layout grows with the square of the grid, the observation box
-// with the product of its cells and the surfaces: refuse what cannot fit
-// before allocating it. Needs the derived sizes.
+// with the product of its cells and the surfaces, the multipole tables with
+// the product of the surfaces and the expansion sectors: refuse what cannot
+// fit before allocating it, naming the entry of the largest part. Needs the
+// derived sizes.
 void guard_memory(const checker& chk, const class_cube& c) {
     const std::int64_t sx = c.nsurx, sy = c.nsury, sz = c.nsurz, nc = c.ncells, np = c.ncp;
-    std::int64_t doubles = 0;
+    const std::int64_t dbl = sizeof(double);
+    std::int64_t full = 0;
     if (c.matrix_mode == 1) {
-        doubles += sx * (sx + 1) / 2 + sy * (sy + 1) / 2;
-        if (c.ncz != 1) doubles += sz * (sz + 1) / 2;
-        doubles += 2 * nc * (sx + sy + sz);
+        full += sx * (sx + 1) / 2 + sy * (sy + 1) / 2;
+        if (c.ncz != 1) full += sz * (sz + 1) / 2;
+        full += 2 * nc * (sx + sy + sz);
     }
-    if (c.plane == 1) doubles += 2 * np * (sx + sy + sz);
-    const std::int64_t bytes = doubles * static_cast<std::int64_t>(sizeof(double));
+    // Observation box: its field kernels, and points and two fields of three
+    // components per cell.
+    const std::int64_t box = c.plane == 1 ? (2 * np * (sx + sy + sz) + 9 * np) * dbl : 0;
+    const std::int64_t jc_table =
+        c.rel == 3 ? static_cast<std::int64_t>(c.nJcB) * c.nJcth *
+                         static_cast<std::int64_t>(sizeof(jcb_entry))
+                   : 0;
+    // emA, the distance tables and the work arrays of the expansion: about
+    // 15 doubles per surface and expansion sector.
+    const std::int64_t expansion = c.multipole == 1 ? 15 * (sx + sy + sz) * c.nseall * dbl : 0;
+    const std::int64_t records =
+        static_cast<std::int64_t>(c.nnodes) * static_cast<std::int64_t>(sizeof(node_rec)) +
+        (static_cast<std::int64_t>(c.nedgex) + c.nedgey + c.nedgez) *
+            static_cast<std::int64_t>(sizeof(edge_rec)) +
+        (sx + sy + sz) * static_cast<std::int64_t>(sizeof(surface_rec)) +
+        nc * static_cast<std::int64_t>(sizeof(cell_rec));
+    const std::int64_t bytes = full * dbl + box + jc_table + expansion + records;
     const std::int64_t avail = mem_available();
     if (avail <= 0 || bytes <= avail) return;
-    const std::string hint = c.matrix_mode == 1 ? "; use matrix_mode 0 (compressed matrices)"
-                                                : "; use fewer observation cells";
-    if (c.matrix_mode == 1)
-        chk.fail("matrix_mode", "a layout that fits in memory: the full matrices need " +
-                                    gib(bytes) + " but only " + gib(avail) + " is available" +
-                                    hint);
-    chk.fail("ncxp", "an observation box that fits in memory: its matrices need " + gib(bytes) +
-                         " but only " + gib(avail) + " is available" + hint);
+    const std::string need = gib(bytes) + " but only " + gib(avail) + " is available";
+    const std::int64_t largest = std::max({full * dbl, box, jc_table, expansion, records});
+    if (largest == full * dbl)
+        chk.fail("matrix_mode", "a layout that fits in memory: the full matrices need " + need +
+                                    "; use matrix_mode 0 (compressed matrices)");
+    if (largest == box)
+        chk.fail("ncxp", "an observation box that fits in memory: the run needs " + need +
+                             "; use fewer observation cells");
+    if (largest == jc_table)
+        chk.fail("nJcB", "a Jc table that fits in memory: the run needs " + need);
+    if (largest == expansion)
+        chk.fail("nscxe", "expansion sectors that fit in memory: the multipole tables need " +
+                              need + "; use larger expansion sectors");
+    chk.fail("ncz", "a grid that fits in memory: its records need " + need);
 }
 
 // The parse phase, chosen by the file (a ".toml" path by key, any other by

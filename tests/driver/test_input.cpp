@@ -242,6 +242,23 @@ const bad_case k_bad[] = {
     {"magnet of no length", {{"magnet", "1"}, {"Lmag", "0"}}, 76, "Lmag", "0"},
     {"magnet without loops", {{"magnet", "1"}, {"nloops", "0"}}, 78, "nloops", "0"},
     {"magnet inside the sample", {{"magnet", "1"}, {"gapm", "-0.001"}}, 83, "gapm", "-0.001"},
+    // Counts past 32 bits: 65536^2 observation cells wrapped to 0.
+    {"ncz + 1 wraps", {{"ncz", "2147483647"}}, 9, "ncz", "2147483647"},
+    {"observation cells wrap", {{"plane", "1"}, {"ncxp", "65536"}, {"ncyp", "65536"}},
+     28, "ncxp", "65536"},
+    {"Jc table entries wrap", {{"rel", "3"}, {"nJcB", "65536"}, {"nJcth", "65536"}},
+     38, "nJcB", "65536"},
+    // Beyond any memory: records of 10^9 cells (terabytes), multipole tables
+    // of 10^6 expansion sectors times 3 10^6 surfaces (petabytes), an
+    // observation box of 10^8 cells.
+    {"records beyond memory", {{"ncxs", "1000"}, {"ncy", "1000"}, {"ncz", "1000"}},
+     9, "ncz", "1000"},
+    {"multipole tables beyond memory",
+     {{"multipole", "1"}, {"ncxs", "100"}, {"ncy", "100"}, {"ncz", "100"}, {"nscxe", "1"},
+      {"nscye", "1"}, {"nscze", "1"}},
+     69, "nscxe", "1"},
+    {"observation box beyond memory",
+     {{"plane", "1"}, {"ncxp", "10000"}, {"ncyp", "10000"}}, 28, "ncxp", "10000"},
     // 200^3 cells: the full matrices need hundreds of terabytes.
     {"full layout beyond memory",
      {{"matrix_mode", "1"}, {"ncxs", "200"}, {"ncy", "200"}, {"ncz", "200"}},

@@ -247,8 +247,9 @@ constexpr std::array<config_entry, k_config_entries> k_table = {{
 #undef FLAG
 #undef REAL
 
+// A NUL byte would end the text for strtol and strtod and hide what follows.
 bool parse_int(const std::string& s, int& out) {
-    if (s.empty()) return false;
+    if (s.empty() || s.find('\0') != std::string::npos) return false;
     errno = 0;
     char* end = nullptr;
     const long v = std::strtol(s.c_str(), &end, 10);
@@ -258,7 +259,9 @@ bool parse_int(const std::string& s, int& out) {
 }
 
 bool parse_real(const std::string& s, double& out) {
-    if (s.empty()) return false;
+    // strtod also reads hexadecimal ("0x1p3"), which no entry is written in.
+    if (s.empty() || s.find('\0') != std::string::npos || s.find_first_of("xX") != std::string::npos)
+        return false;
     errno = 0;
     char* end = nullptr;
     const double v = std::strtod(s.c_str(), &end);

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "driver/assert.h"
 #include "driver/class_cube.h"
 #include "driver/config_table.h"
@@ -59,6 +61,28 @@ void zeros(std::vector<T>& v, std::int64_t n) {
     v.assign(static_cast<size_t>(n < 0 ? 0 : n), T{});
 }
 
+// The text read, for a message: quoted, bytes outside printable ASCII as
+// \xNN (a NUL or a control character would break the one-line message),
+// and cut after 40 bytes with the length said.
+std::string quoted(const std::string& t) {
+    constexpr size_t k_shown = 40;
+    static const char* const hex = "0123456789abcdef";
+    std::string s = "\"";
+    for (size_t i = 0; i < t.size() && i < k_shown; ++i) {
+        const unsigned char b = static_cast<unsigned char>(t[i]);
+        if (b < 0x20 || b > 0x7e) {
+            s += "\\x";
+            s += hex[b >> 4];
+            s += hex[b & 15];
+        } else {
+            s += static_cast<char>(b);
+        }
+    }
+    s += "\"";
+    if (t.size() > k_shown) s += "... (" + std::to_string(t.size()) + " bytes)";
+    return s;
+}
+
 // Reports a configuration entry as unusable; every failure names the file,
 // the entry number and name, the text read and what is allowed.
 class checker {
@@ -67,7 +91,7 @@ public:
 
     [[noreturn]] void fail(const config_entry& e, const std::string& expected) const {
         throw config_error(path_ + ": entry " + std::to_string(e.pos) + " (" + e.name +
-                           "): read \"" + text_[e.pos - 1] + "\", expected " + expected);
+                           "): read " + quoted(text_[e.pos - 1]) + ", expected " + expected);
     }
     [[noreturn]] void fail(const char* name, const std::string& expected) const {
         const config_entry* e = find_entry(name);
@@ -110,7 +134,7 @@ void check_label(const std::string& path, int pos, const std::string& label,
     const config_entry* named = find_entry(label);
     if (named && named->pos != pos)
         throw config_error(path + ": entry " + std::to_string(pos) + " (" + entry_at(pos).name +
-                           "): the label \"" + label + "\" names entry " +
+                           "): the label " + quoted(label) + " names entry " +
                            std::to_string(named->pos) + "; lines swapped or missing?");
     if (!named && !(label == "unused" && (pos == 12 || pos == 88))) free.emplace_back(pos, label);
 }
@@ -129,6 +153,16 @@ entry_texts read_entry_texts(const std::string& path, free_label_list& free) {
     }
     const std::vector<std::string> tok = read_words(in, 2 * k_config_entries);
     if (in.bad()) throw config_error(path + ": read error in the configuration");
+    // No label or value of the format comes near this: a longer word is
+    // another file, or its lines lost their breaks.
+    constexpr size_t k_longest_word = 1000;
+    for (size_t t = 0; t < tok.size(); ++t)
+        if (tok[t].size() > k_longest_word) {
+            const int e = static_cast<int>(t / 2) + 1;
+            throw config_error(path + ": entry " + std::to_string(e) + " (" + entry_at(e).name +
+                               "): the " + (t % 2 ? "value " : "label ") + quoted(tok[t]) +
+                               " is longer than 1000 characters");
+        }
     const int complete = static_cast<int>(tok.size() / 2);
     free_label_list labels;
     for (int p = 1; p <= complete; ++p) check_label(path, p, tok[2 * (p - 1)], labels);
@@ -357,9 +391,25 @@ void guard_memory(const checker& chk, const class_cube& c) {
 // position), then both rounds of checks; returns the entry texts for the
 // messages of later checks, and in `free` the labels of a positional file
 // that name no entry (none for a TOML file, whose keys must all be names).
+// A FIFO or a device would block the reader or never end, a directory
+// reads as empty: only a regular file is read. A path that cannot be
+// told is left to the reader, which names the reason.
+void require_regular_file(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return;
+    const char* kind = S_ISDIR(st.st_mode)    ? "a directory"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "not a regular file";
+    throw config_error(path + ": cannot read the configuration: it is " + kind +
+                       ", expected a regular file");
+}
+
 entry_texts read_checked(const std::string& path, config& cfg, free_label_list& free) {
     entry_texts text;
     free.clear();
+    require_regular_file(path);
     if (is_toml_path(path)) {
         read_toml_config(path, cfg, text);
     } else {

@@ -2,6 +2,7 @@
 // that stop an unusable configuration before any file is touched, the
 // derived values and the echo; the plausibility warnings of the run.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -259,6 +260,15 @@ const bad_case k_bad[] = {
      69, "nscxe", "1"},
     {"observation box beyond memory",
      {{"plane", "1"}, {"ncxp", "10000"}, {"ncyp", "10000"}}, 28, "ncxp", "10000"},
+    // The reader: hexadecimal reals, bytes that would break the message
+    // (shown as \xNN), and quotes cut after 40 bytes.
+    {"hexadecimal real", {{"Lx", "0x1p-7"}}, 1, "Lx", "0x1p-7"},
+    {"NUL byte in a value", {{"Jc", std::string("1e7\0" "5", 5)}}, 41, "Jc", "1e7\\x005"},
+    {"control byte in a value", {{"Ly", "0.01\x01"}}, 3, "Ly", "0.01\\x01"},
+    {"long value quoted in part", {{"Lx", std::string(50, 'w')}}, 1, "Lx",
+     "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww"},
+    {"word of more than 1000 characters", {{"Lz", std::string(1001, '1')}}, 4, "Lz",
+     "1111111111111111111111111111111111111111"},
     // 200^3 cells: the full matrices need hundreds of terabytes.
     {"full layout beyond memory",
      {{"matrix_mode", "1"}, {"ncxs", "200"}, {"ncy", "200"}, {"ncz", "200"}},
@@ -283,6 +293,28 @@ TEST(Input, MemoryGuardSaysHowMuchAndWhatToDo) {
         EXPECT_NE(m.find("GiB"), std::string::npos) << m;
         EXPECT_NE(m.find("available"), std::string::npos) << m;
         EXPECT_NE(m.find("matrix_mode 0"), std::string::npos) << m;
+    }
+}
+
+// Only a regular file is read: a FIFO would block the reader, a device
+// never end, a directory read as empty.
+TEST(Input, ConfigurationMustBeARegularFile) {
+    enter_scratch_dir();
+    ASSERT_EQ(mkdir("dir.txt", 0755), 0);
+    ASSERT_EQ(mkfifo("fifo.txt", 0644), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"dir.txt", "a directory"}, {"fifo.txt", "a FIFO"}, {"/dev/zero", "a device"}};
+    for (const auto& k : cases) {
+        config cfg;
+        try {
+            read_config(k.first, cfg);
+            ADD_FAILURE() << k.first << ": accepted";
+        } catch (const config_error& e) {
+            const std::string m = e.what();
+            EXPECT_EQ(m.rfind(k.first, 0), 0u) << m;
+            EXPECT_NE(m.find(k.second), std::string::npos) << m;
+            EXPECT_NE(m.find("regular file"), std::string::npos) << m;
+        }
     }
 }
 

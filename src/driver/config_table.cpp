@@ -32,6 +32,15 @@ constexpr entry_range ge(double v) {  // >= v
     return r;
 }
 
+constexpr entry_range upto(entry_range r, double v) {  // r, and <= v
+    r.kind = entry_range::interval;
+    r.has_max = true;
+    r.max = v;
+    return r;
+}
+
+constexpr entry_range within(double lo, double hi) { return upto(ge(lo), hi); }  // [lo, hi]
+
 constexpr entry_range in(std::initializer_list<double> values) {
     entry_range r;
     r.kind = entry_range::one_of;
@@ -57,13 +66,13 @@ constexpr entry_when when(const char* name, double value) { return entry_when{na
 // infinite fields and a NaN loss in every such cell); a negative shift would
 // place sector ranges at negative cell indices.
 constexpr std::array<config_entry, k_config_entries> k_table = {{
-    {1, REAL(Lx), "m", "0.012", gt(0), always, "a positive length in metres",
+    {1, REAL(Lx), "m", "0.012", within(1e-9, 1e3), always, "a length from 1e-9 to 1000 m",
      "sample length along x, linear strip included"},
-    {2, REAL(Llx), "m", "0", any, always, "",
+    {2, REAL(Llx), "m", "0", within(0, 1e3), always, "a width from 0 to 1000 m",
      "width of the central linear strip (graded mesh only)"},
-    {3, REAL(Ly), "m", "0.012", gt(0), always, "a positive length in metres",
+    {3, REAL(Ly), "m", "0.012", within(1e-9, 1e3), always, "a length from 1e-9 to 1000 m",
      "sample length along y"},
-    {4, REAL(Lz), "m", "0.004", gt(0), always, "a positive length in metres",
+    {4, REAL(Lz), "m", "0.004", within(1e-9, 1e3), always, "a length from 1e-9 to 1000 m",
      "sample length along z"},
     {5, INT(matrix_mode), "", "0", in({0, 1}), always, "0 (compressed) or 1 (full)",
      "0 compressed (translation-invariant) matrices, 1 full matrices (memory grows with the "
@@ -79,27 +88,32 @@ constexpr std::array<config_entry, k_config_entries> k_table = {{
     {11, INT(nczt), "", "1", ge(1), when("shape", 4), "a positive number of cells per tape",
      "cells across one tape (shape 4)"},
     {12, INT(unused12), "", "0", any, always, "", "not used"},
-    {13, REAL(dtape), "m", "1e-6", gt(0), when("shape", 4), "a positive tape thickness",
+    {13, REAL(dtape), "m", "1e-6", within(1e-9, 1e3), when("shape", 4),
+     "a tape thickness from 1e-9 to 1000 m",
      "thickness of one tape (shape 4)"},
-    {14, REAL(dgap), "m", "1e-6", gt(0), when("shape", 4), "a positive gap",
+    {14, REAL(dgap), "m", "1e-6", within(1e-9, 1e3), when("shape", 4),
+     "a gap from 1e-9 to 1000 m",
      "gap between tapes (shape 4)"},
     {15, FLAG(numA), "", "0", flag01, always, "0 or 1",
      "1: every vector-potential entry by adaptive numerical integration"},
     {16, REAL(tolA), "", "0.01", any, always, "", "relative tolerance of that integration"},
-    {17, REAL(Bamax), "T", "0.05", any, always, "", "applied-field amplitude (0: none)"},
-    {18, REAL(Bamax2), "T", "0", any, always, "", "amplitude of the second field of waveform 1"},
+    {17, REAL(Bamax), "T", "0.05", within(-1e3, 1e3), always,
+     "a field from -1000 to 1000 T", "applied-field amplitude (0: none)"},
+    {18, REAL(Bamax2), "T", "0", within(-1e3, 1e3), always,
+     "a field from -1000 to 1000 T", "amplitude of the second field of waveform 1"},
     {19, INT(Bamode), "", "0", in({0, 1, 2}), always,
      "0 (sine), 1 (pulse then sine) or 2 (triangle)",
      "waveform: 0 sine, 1 pulse then a second sine, 2 triangle"},
     {20, FLAG(plane), "", "0", flag01, always, "0 or 1",
      "1: also compute the field in a box of observation cells"},
-    {21, REAL(Ismax), "A", "0", any, always, "", "transport-current amplitude along y (0: none)"},
+    {21, REAL(Ismax), "A", "0", within(-1e7, 1e7), always,
+     "a current from -1e7 to 1e7 A", "transport-current amplitude along y (0: none)"},
     {22, REAL(xplane), "m", "0.006", any, always, "", "x of the centre of the observation box"},
     {23, REAL(yplane), "m", "0.006", any, always, "", "y of the centre of the observation box"},
     {24, REAL(zplane), "m", "0.005", any, always, "", "z of the centre of the observation box"},
-    {25, REAL(Lxp), "m", "0.009", any, always, "", "size of the observation box along x"},
-    {26, REAL(Lyp), "m", "0.009", any, always, "", "size of the observation box along y"},
-    {27, REAL(Lzp), "m", "0.001", any, always, "", "size of the observation box along z"},
+    {25, REAL(Lxp), "m", "0.009", within(0, 1e3), always, "a size from 0 to 1000 m", "size of the observation box along x"},
+    {26, REAL(Lyp), "m", "0.009", within(0, 1e3), always, "a size from 0 to 1000 m", "size of the observation box along y"},
+    {27, REAL(Lzp), "m", "0.001", within(0, 1e3), always, "a size from 0 to 1000 m", "size of the observation box along z"},
     {28, INT(ncxp), "", "3", ge(1), when("plane", 1), "a positive cell count",
      "observation cells along x"},
     {29, INT(ncyp), "", "3", ge(1), when("plane", 1), "a positive cell count",
@@ -125,9 +139,11 @@ constexpr std::array<config_entry, k_config_entries> k_table = {{
     {39, REAL(symm), "", "1", in({0, 1, 2}), always, "0, 1 or 2",
      "sectors: 0 one sector; 1 three shifted sector groups; 2 the same over the lower half of "
      "each axis, completed by mirror symmetry (odd cell counts only)"},
-    {40, REAL(Ec), "V/m", "1e-4", gt(0), always, "a positive electric-field criterion in V/m",
+    {40, REAL(Ec), "V/m", "1e-4", within(1e-12, 1e3), always,
+     "an electric-field criterion from 1e-12 to 1000 V/m",
      "electric-field criterion of the power law"},
-    {41, REAL(Jc), "A/m²", "1e7", gt(0), always, "a positive critical current density in A/m2",
+    {41, REAL(Jc), "A/m²", "1e7", within(1e-3, 1e15), always,
+     "a critical current density from 1e-3 to 1e15 A/m2",
      "critical current density of the superconductor"},
     {42, REAL(Jol), "A/m²", "0", any, always, "",
      "Jc given to linear-material cells; 0 derives Ec/rho"},
@@ -136,19 +152,27 @@ constexpr std::array<config_entry, k_config_entries> k_table = {{
     {44, REAL(rhoff), "Ω·m", "1e-8", any, always, "",
      "flux-flow resistivity (rel 5), and numerator of the strip resistivity"},
     {45, REAL(lrho), "m", "1", any, always, "", "length factor of the strip resistivity"},
-    {46, REAL(Jcpa), "A/m²", "1e7", gt(0), when("rel", 4), "a positive critical current density",
+    {46, REAL(Jcpa), "A/m²", "1e7", within(1e-3, 1e15), when("rel", 4),
+     "a critical current density from 1e-3 to 1e15 A/m2",
      "Jc for current parallel to B (rel 4)"},
-    {47, REAL(Jcpe), "A/m²", "1e7", gt(0), when("rel", 4), "a positive critical current density",
+    {47, REAL(Jcpe), "A/m²", "1e7", within(1e-3, 1e15), when("rel", 4),
+     "a critical current density from 1e-3 to 1e15 A/m2",
      "Jc for current perpendicular to B (rel 4)"},
-    {48, REAL(B0), "T", "0.1", gt(0), when("rel", 2), "a positive field scale in T",
+    {48, REAL(B0), "T", "0.1", upto(gt(0), 1e3), when("rel", 2),
+     "a positive field scale up to 1000 T",
      "field scale of Jc(B) (rel 2)"},
-    {49, REAL(N), "", "30", gt(0), always, "a positive power-law exponent",
+    {49, REAL(N), "", "30", upto(gt(0), 1e3), always,
+     "a positive power-law exponent up to 1000",
      "power-law exponent of the superconductor"},
-    {50, REAL(Nl), "", "1", any, always, "", "exponent of the linear-material cells (1: Ohmic)"},
-    {51, REAL(alpha), "", "1", any, always, "", "exponent of Jc(B) (rel 2)"},
-    {52, REAL(f), "Hz", "50", gt(0), always, "a positive frequency in Hz",
+    {50, REAL(Nl), "", "1", upto(gt(0), 1e3), always,
+     "a positive exponent up to 1000", "exponent of the linear-material cells (1: Ohmic)"},
+    {51, REAL(alpha), "", "1", within(-1e3, 1e3), always,
+     "an exponent from -1000 to 1000", "exponent of Jc(B) (rel 2)"},
+    {52, REAL(f), "Hz", "50", within(1e-6, 1e9), always,
+     "a frequency from 1e-6 to 1e9 Hz",
      "frequency of the applied field and the transport current"},
-    {53, REAL(f2), "Hz", "50", gt(0), when("Bamode", 1), "a positive frequency in Hz",
+    {53, REAL(f2), "Hz", "50", within(1e-6, 1e9), when("Bamode", 1),
+     "a frequency from 1e-6 to 1e9 Hz",
      "frequency of the second field of waveform 1"},
     {54, INT(ns), "", "20", ge(1), always, "a positive number of steps per period",
      "time steps per period"},
@@ -159,7 +183,8 @@ constexpr std::array<config_entry, k_config_entries> k_table = {{
     {57, INT(shape), "", "0", in({0, 1, 2, 3, 4, 5}), always, "0, 1, 2, 3, 4 or 5",
      "0 block, 1 sphere, 2 cylinder along z, 3 striated tape, 4 stack of tapes, 5 block open at "
      "y = 0 and y = Ly"},
-    {58, INT(threads), "", "2", ge(1), always, "a positive thread count",
+    {58, INT(threads), "", "2", within(1, 1024), always,
+     "a thread count from 1 to 1024",
      "threads of every parallel loop (results do not depend on it)"},
     {59, INT(nscx), "", "4", ge(0), always, "a sector size in cells, or 0 to have it chosen",
      "sector size in cells along x (with mesh 2, also the number of superconducting cells "
@@ -194,17 +219,20 @@ constexpr std::array<config_entry, k_config_entries> k_table = {{
     {73, FLAG(magnet), "", "0", flag01, always, "0 or 1", "1: a moving permanent magnet"},
     {74, INT(magmove), "", "1", in({1, 2}), when("magnet", 1), "1 (linear) or 2 (circular)",
      "magnet motion: 1 linear sweep along z, 2 circular path"},
-    {75, REAL(Br), "T", "1", any, always, "", "remanent flux density of the magnet"},
-    {76, REAL(Lmag), "m", "0.01", any, always, "", "magnet length"},
-    {77, REAL(Dmag), "m", "0.01", any, always, "", "magnet diameter"},
-    {78, REAL(nloops), "", "10", any, always, "",
+    {75, REAL(Br), "T", "1", within(-1e3, 1e3), when("magnet", 1),
+     "a flux density from -1000 to 1000 T", "remanent flux density of the magnet"},
+    {76, REAL(Lmag), "m", "0.01", within(1e-9, 1e3), when("magnet", 1), "a length from 1e-9 to 1000 m", "magnet length"},
+    {77, REAL(Dmag), "m", "0.01", within(1e-9, 1e3), when("magnet", 1),
+     "a diameter from 1e-9 to 1000 m", "magnet diameter"},
+    {78, REAL(nloops), "", "10", within(1, 1e5), when("magnet", 1),
+     "a number of loops from 1 to 1e5",
      "current loops modelling the magnet (a whole number)"},
     {79, REAL(xm1), "m", "0.02", any, always, "", "start of the linear sweep"},
     {80, REAL(xm2), "m", "-0.02", any, always, "", "end of the linear sweep"},
-    {81, REAL(Rm), "m", "0.05", any, always, "", "radius of the circular path"},
+    {81, REAL(Rm), "m", "0.05", within(0, 1e3), when("magnet", 1), "a radius from 0 to 1000 m", "radius of the circular path"},
     {82, REAL(xm0), "m", "0.006", any, always, "",
      "x of the magnet and of the centre of the circular path"},
-    {83, REAL(gapm), "m", "0.002", any, always, "", "gap between magnet and sample top"},
+    {83, REAL(gapm), "m", "0.002", within(0, 1e3), when("magnet", 1), "a gap from 0 to 1000 m", "gap between magnet and sample top"},
     {84, REAL(angm0), "deg", "0", any, always, "", "start angle of the circular motion"},
     {85, INT(nmag), "", "1", any, always, "", "number of magnets"},
     {86, INT(magarr), "", "1", in({1, 2}), when("magnet", 1), "1 or 2 rows",
@@ -219,8 +247,9 @@ constexpr std::array<config_entry, k_config_entries> k_table = {{
 #undef FLAG
 #undef REAL
 
+// A NUL byte would end the text for strtol and strtod and hide what follows.
 bool parse_int(const std::string& s, int& out) {
-    if (s.empty()) return false;
+    if (s.empty() || s.find('\0') != std::string::npos) return false;
     errno = 0;
     char* end = nullptr;
     const long v = std::strtol(s.c_str(), &end, 10);
@@ -230,7 +259,9 @@ bool parse_int(const std::string& s, int& out) {
 }
 
 bool parse_real(const std::string& s, double& out) {
-    if (s.empty()) return false;
+    // strtod also reads hexadecimal ("0x1p3"), which no entry is written in.
+    if (s.empty() || s.find('\0') != std::string::npos || s.find_first_of("xX") != std::string::npos)
+        return false;
     errno = 0;
     char* end = nullptr;
     const double v = std::strtod(s.c_str(), &end);

@@ -11,6 +11,7 @@
 // in two rounds: each entry against its row's range, in file order; then
 // the checks that relate several entries, which may rely on every entry
 // being in its range.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +21,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "driver/assert.h"
 #include "driver/class_cube.h"
@@ -58,6 +61,28 @@ void zeros(std::vector<T>& v, std::int64_t n) {
     v.assign(static_cast<size_t>(n < 0 ? 0 : n), T{});
 }
 
+// The text read, for a message: quoted, bytes outside printable ASCII as
+// \xNN (a NUL or a control character would break the one-line message),
+// and cut after 40 bytes with the length said.
+std::string quoted(const std::string& t) {
+    constexpr size_t k_shown = 40;
+    static const char* const hex = "0123456789abcdef";
+    std::string s = "\"";
+    for (size_t i = 0; i < t.size() && i < k_shown; ++i) {
+        const unsigned char b = static_cast<unsigned char>(t[i]);
+        if (b < 0x20 || b > 0x7e) {
+            s += "\\x";
+            s += hex[b >> 4];
+            s += hex[b & 15];
+        } else {
+            s += static_cast<char>(b);
+        }
+    }
+    s += "\"";
+    if (t.size() > k_shown) s += "... (" + std::to_string(t.size()) + " bytes)";
+    return s;
+}
+
 // Reports a configuration entry as unusable; every failure names the file,
 // the entry number and name, the text read and what is allowed.
 class checker {
@@ -66,7 +91,7 @@ public:
 
     [[noreturn]] void fail(const config_entry& e, const std::string& expected) const {
         throw config_error(path_ + ": entry " + std::to_string(e.pos) + " (" + e.name +
-                           "): read \"" + text_[e.pos - 1] + "\", expected " + expected);
+                           "): read " + quoted(text_[e.pos - 1]) + ", expected " + expected);
     }
     [[noreturn]] void fail(const char* name, const std::string& expected) const {
         const config_entry* e = find_entry(name);
@@ -109,7 +134,7 @@ void check_label(const std::string& path, int pos, const std::string& label,
     const config_entry* named = find_entry(label);
     if (named && named->pos != pos)
         throw config_error(path + ": entry " + std::to_string(pos) + " (" + entry_at(pos).name +
-                           "): the label \"" + label + "\" names entry " +
+                           "): the label " + quoted(label) + " names entry " +
                            std::to_string(named->pos) + "; lines swapped or missing?");
     if (!named && !(label == "unused" && (pos == 12 || pos == 88))) free.emplace_back(pos, label);
 }
@@ -128,6 +153,16 @@ entry_texts read_entry_texts(const std::string& path, free_label_list& free) {
     }
     const std::vector<std::string> tok = read_words(in, 2 * k_config_entries);
     if (in.bad()) throw config_error(path + ": read error in the configuration");
+    // No label or value of the format comes near this: a longer word is
+    // another file, or its lines lost their breaks.
+    constexpr size_t k_longest_word = 1000;
+    for (size_t t = 0; t < tok.size(); ++t)
+        if (tok[t].size() > k_longest_word) {
+            const int e = static_cast<int>(t / 2) + 1;
+            throw config_error(path + ": entry " + std::to_string(e) + " (" + entry_at(e).name +
+                               "): the " + (t % 2 ? "value " : "label ") + quoted(tok[t]) +
+                               " is longer than 1000 characters");
+        }
     const int complete = static_cast<int>(tok.size() / 2);
     free_label_list labels;
     for (int p = 1; p <= complete; ++p) check_label(path, p, tok[2 * (p - 1)], labels);
@@ -161,15 +196,33 @@ void check_entries(const checker& chk, const config& cfg) {
 void check_grid_size(const checker& chk, const config& c) {
     // A grid one cell thick in two directions carries T on no edge kind:
     // the run would silently carry no current.
-    const int nx = c.ncxs + c.ncxl;
+    const std::int64_t nx = static_cast<std::int64_t>(c.ncxs) + c.ncxl;
     const int thin = (nx == 1) + (c.ncy == 1) + (c.ncz == 1);
     if (thin >= 2)
         chk.fail(c.ncz == 1 ? "ncz" : "ncy",
                  "more than one cell: the grid may be one cell thick in at most one direction");
-    // Entity numbers are 32-bit: the largest count (nodes) must fit.
-    const std::int64_t nodes64 = (static_cast<std::int64_t>(c.ncxs) + c.ncxl + 1) *
-                                 (static_cast<std::int64_t>(c.ncy) + 1) * (c.ncz + 1);
+    // Entity numbers are 32-bit: the largest count (nodes) must fit. Every
+    // factor in 64 bits: ncz + 1 alone wraps for ncz = 2^31 - 1.
+    const std::int64_t nodes64 = (nx + 1) * (static_cast<std::int64_t>(c.ncy) + 1) *
+                                 (static_cast<std::int64_t>(c.ncz) + 1);
     if (nodes64 > INT32_MAX) chk.fail("ncz", "a grid of fewer than 2^31 nodes");
+}
+
+// The observation box and the Jc table are numbered in 32 bits too; the
+// box keeps three components of three fields per cell in one array.
+void check_counts(const checker& chk, const config& c) {
+    if (c.plane == 1) {
+        const std::int64_t ncp = static_cast<std::int64_t>(c.ncxp) * c.ncyp * c.nczp;
+        if (9 * ncp > INT32_MAX)
+            chk.fail("ncxp", "an observation box of at most " + std::to_string(INT32_MAX / 9) +
+                                 " cells, found ncxp*ncyp*nczp = " + std::to_string(ncp));
+    }
+    if (c.rel == 3) {
+        const std::int64_t n = static_cast<std::int64_t>(c.nJcB) * c.nJcth;
+        if (n > INT32_MAX)
+            chk.fail("nJcB", "a Jc table of fewer than 2^31 entries, found nJcB*nJcth = " +
+                                 std::to_string(n));
+    }
 }
 
 // The graded mesh puts its nscx superconducting cells on both sides of the
@@ -219,46 +272,144 @@ void check_mirror_counts(const checker& chk, const config& c) {
                                    " (symm = 2), found " + std::to_string(nc[a]));
 }
 
+// Groups 2 and 3 start with a partial block of `shift` cells, then tile on
+// in blocks of the sector size. A shift beyond the size makes that first
+// block larger than a sector, one beyond the computed cells of the axis (all
+// of them, or the lower half plus one with mirror symmetry) leaves no block
+// after it and the sector counts go to zero or below: allowed are 0 up to
+// the smaller of the two. The counts are derived with symm 0 too (one
+// sector is used, but a count of 0 would divide by zero), so the check holds
+// for every symm, on an axis of more than one cell that is not kept whole
+// (z of a stack), with a given size (a size of 0 chooses its own shifts,
+// except along x with mesh 2, where the size is ncxs).
+void check_sector_shifts(const checker& chk, const config& c) {
+    const int cells[3] = {c.ncxs + c.ncxl, c.ncy, c.ncz};
+    const int given[3] = {c.nscx, c.nscy, c.nscz};
+    const int shift1[3] = {c.shiftx1, c.shifty1, c.shiftz1};
+    const int shift2[3] = {c.shiftx2, c.shifty2, c.shiftz2};
+    const char* const size_name[3] = {"nscx", "nscy", "nscz"};
+    const char* const name1[3] = {"shiftx1", "shifty1", "shiftz1"};
+    const char* const name2[3] = {"shiftx2", "shifty2", "shiftz2"};
+    const char* const axis = "xyz";
+    for (int a = 0; a < 3; ++a) {
+        if (cells[a] == 1 || (a == 2 && c.shape == 4)) continue;
+        const int size = a == 0 && c.mesh == 2 && given[a] == 0 ? c.ncxs : given[a];
+        if (size == 0) continue;
+        const int computed = c.symm == 1 ? cells[a] : cells[a] / 2 + 1;  // as cal_sectors
+        const int most = size < computed ? size : computed;
+        const std::string allowed =
+            "a shift from 0 to " + std::to_string(most) + " cells (at most the sector size " +
+            size_name[a] + " = " + std::to_string(size) + " and the " + std::to_string(computed) +
+            " computed cells along " + axis[a] + ")";
+        chk.require(shift1[a] <= most, name1[a], allowed);
+        chk.require(shift2[a] <= most, name2[a], allowed);
+    }
+}
+
+// The B-dependent exponent comes from the measured table (data/JcBload.txt,
+// rel 3), which holds n beside Jc; with any other law there is no table
+// and the lookup would read nothing.
+void check_n_of_B(const checker& chk, const config& c) {
+    chk.require(c.nBdep == 0 || c.rel == 3, "nBdep",
+                "0 unless rel = 3 (the B-dependent exponent is read from the Jc table), found "
+                "rel " + std::to_string(static_cast<int>(c.rel)));
+}
+
+// The pulse waveform (Bamode 1) starts its sine at step 1 + ns/4, after the
+// pulse: a run that stops earlier computes nothing.
+void check_pulse_steps(const checker& chk, const config& c) {
+    if (c.Bamode != 1) return;
+    const std::int64_t first = 1 + c.ns / 4;
+    chk.require(c.step >= first, "step",
+                "at least 1 + ns/4 = " + std::to_string(first) + " (Bamode = 1, ns = " +
+                    std::to_string(c.ns) + ")");
+}
+
+// The counts first: the later checks add and multiply them in 32 bits.
 void check_relations(const checker& chk, const config& c) {
     check_grid_size(chk, c);
+    check_counts(chk, c);
+    check_sector_shifts(chk, c);
     check_graded_mesh(chk, c);
     check_stack(chk, c);
     check_linear_Jol(chk, c);
     check_mirror_counts(chk, c);
+    check_n_of_B(chk, c);
+    check_pulse_steps(chk, c);
 }
 
 // The full layout grows with the square of the grid, the observation box
-// with the product of its cells and the surfaces: refuse what cannot fit
-// before allocating it. Needs the derived sizes.
+// with the product of its cells and the surfaces, the multipole tables with
+// the product of the surfaces and the expansion sectors: refuse what cannot
+// fit before allocating it, naming the entry of the largest part. Needs the
+// derived sizes.
 void guard_memory(const checker& chk, const class_cube& c) {
     const std::int64_t sx = c.nsurx, sy = c.nsury, sz = c.nsurz, nc = c.ncells, np = c.ncp;
-    std::int64_t doubles = 0;
+    const std::int64_t dbl = sizeof(double);
+    std::int64_t full = 0;
     if (c.matrix_mode == 1) {
-        doubles += sx * (sx + 1) / 2 + sy * (sy + 1) / 2;
-        if (c.ncz != 1) doubles += sz * (sz + 1) / 2;
-        doubles += 2 * nc * (sx + sy + sz);
+        full += sx * (sx + 1) / 2 + sy * (sy + 1) / 2;
+        if (c.ncz != 1) full += sz * (sz + 1) / 2;
+        full += 2 * nc * (sx + sy + sz);
     }
-    if (c.plane == 1) doubles += 2 * np * (sx + sy + sz);
-    const std::int64_t bytes = doubles * static_cast<std::int64_t>(sizeof(double));
+    // Observation box: its field kernels, and points and two fields of three
+    // components per cell.
+    const std::int64_t box = c.plane == 1 ? (2 * np * (sx + sy + sz) + 9 * np) * dbl : 0;
+    const std::int64_t jc_table =
+        c.rel == 3 ? static_cast<std::int64_t>(c.nJcB) * c.nJcth *
+                         static_cast<std::int64_t>(sizeof(jcb_entry))
+                   : 0;
+    // emA, the distance tables and the work arrays of the expansion: about
+    // 15 doubles per surface and expansion sector.
+    const std::int64_t expansion = c.multipole == 1 ? 15 * (sx + sy + sz) * c.nseall * dbl : 0;
+    const std::int64_t records =
+        static_cast<std::int64_t>(c.nnodes) * static_cast<std::int64_t>(sizeof(node_rec)) +
+        (static_cast<std::int64_t>(c.nedgex) + c.nedgey + c.nedgez) *
+            static_cast<std::int64_t>(sizeof(edge_rec)) +
+        (sx + sy + sz) * static_cast<std::int64_t>(sizeof(surface_rec)) +
+        nc * static_cast<std::int64_t>(sizeof(cell_rec));
+    const std::int64_t bytes = full * dbl + box + jc_table + expansion + records;
     const std::int64_t avail = mem_available();
     if (avail <= 0 || bytes <= avail) return;
-    const std::string hint = c.matrix_mode == 1 ? "; use matrix_mode 0 (compressed matrices)"
-                                                : "; use fewer observation cells";
-    if (c.matrix_mode == 1)
-        chk.fail("matrix_mode", "a layout that fits in memory: the full matrices need " +
-                                    gib(bytes) + " but only " + gib(avail) + " is available" +
-                                    hint);
-    chk.fail("ncxp", "an observation box that fits in memory: its matrices need " + gib(bytes) +
-                         " but only " + gib(avail) + " is available" + hint);
+    const std::string need = gib(bytes) + " but only " + gib(avail) + " is available";
+    const std::int64_t largest = std::max({full * dbl, box, jc_table, expansion, records});
+    if (largest == full * dbl)
+        chk.fail("matrix_mode", "a layout that fits in memory: the full matrices need " + need +
+                                    "; use matrix_mode 0 (compressed matrices)");
+    if (largest == box)
+        chk.fail("ncxp", "an observation box that fits in memory: the run needs " + need +
+                             "; use fewer observation cells");
+    if (largest == jc_table)
+        chk.fail("nJcB", "a Jc table that fits in memory: the run needs " + need);
+    if (largest == expansion)
+        chk.fail("nscxe", "expansion sectors that fit in memory: the multipole tables need " +
+                              need + "; use larger expansion sectors");
+    chk.fail("ncz", "a grid that fits in memory: its records need " + need);
 }
 
 // The parse phase, chosen by the file (a ".toml" path by key, any other by
 // position), then both rounds of checks; returns the entry texts for the
 // messages of later checks, and in `free` the labels of a positional file
 // that name no entry (none for a TOML file, whose keys must all be names).
+// A FIFO or a device would block the reader or never end, a directory
+// reads as empty: only a regular file is read. A path that cannot be
+// told is left to the reader, which names the reason.
+void require_regular_file(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return;
+    const char* kind = S_ISDIR(st.st_mode)    ? "a directory"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "not a regular file";
+    throw config_error(path + ": cannot read the configuration: it is " + kind +
+                       ", expected a regular file");
+}
+
 entry_texts read_checked(const std::string& path, config& cfg, free_label_list& free) {
     entry_texts text;
     free.clear();
+    require_regular_file(path);
     if (is_toml_path(path)) {
         read_toml_config(path, cfg, text);
     } else {

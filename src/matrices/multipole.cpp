@@ -278,7 +278,8 @@ void class_cube::vs_rijk1() {
             for (int a = 0; a < 3; ++a) {
                 int q0[3] = {p[0], p[1], p[2]}, q1[3] = {p[0], p[1], p[2]};
                 q0[a] = p[a] - nnear < 0 ? 0 : p[a] - nnear;
-                q1[a] = p[a] + nnear > nse[a] - 1 ? nse[a] - 1 : p[a] + nnear;
+                // Compared as a distance: p + nnear overflows for a huge reach.
+                q1[a] = nnear > nse[a] - 1 - p[a] ? nse[a] - 1 : p[a] + nnear;
                 int l0[3], h0[3], l1[3], h1[3];
                 surface_range(*this, d, static_cast<int>(ijktosec(q0[0], q0[1], q0[2])), l0, h0);
                 surface_range(*this, d, static_cast<int>(ijktosec(q1[0], q1[1], q1[2])), l1, h1);

@@ -3,6 +3,7 @@
 // shifted against the first, so that the edges fixed on the faces between
 // the sectors of one group lie inside the sectors of another.
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <string>
 
@@ -33,25 +34,29 @@ void axis_range(int g, int p, int nsc, int shift, int nlast, int nsec, int c, bo
         first = last = 0;
         return;
     }
+    // In 64 bits: a sector size near INT_MAX would overflow first + nsc.
+    const std::int64_t size = nsc;
+    std::int64_t lo, hi;
     if (g == 0) {
         // The first block of group 0 keeps its size even when it is the
         // only one (a single-sector axis, such as z of a tape stack).
-        first = nsc * p;
-        last = p == 0 ? nsc - 1 : first + nsc - 1;
-        if (p != 0 && p == nlast - 1 && whole) last = nsec - 1;
+        lo = size * p;
+        hi = lo + size - 1;
+        if (p != 0 && p == nlast - 1 && whole) hi = nsec - 1;
     } else {
         if (p == 0) {
-            first = 0;
-            last = shift - 1;
+            lo = 0;
+            hi = shift - 1;
         } else {
-            first = shift + nsc * (p - 1);
-            last = first + nsc - 1;
+            lo = shift + size * (p - 1);
+            hi = lo + size - 1;
         }
-        if (p == nlast - 1 && whole) last = nsec - 1;
+        if (p == nlast - 1 && whole) hi = nsec - 1;
     }
     // A sector larger than the axis (or, with mirror symmetry, a last block
     // of full size) would reach past the grid: cut it at the last cell.
-    last = std::min(last, c - 1);
+    first = static_cast<int>(lo);
+    last = static_cast<int>(std::min<std::int64_t>(hi, c - 1));
 }
 
 }  // namespace
@@ -132,7 +137,8 @@ void class_cube::cal_sectors() {
 }
 
 void class_cube::cal_e_sectors() {
-    auto count = [](int c, int nsc) { return c == 1 ? 1 : (c + nsc - 1) / nsc; };
+    // 1 + (c - 1) / nsc rounds up without overflowing for a size near INT_MAX.
+    auto count = [](int c, int nsc) { return c == 1 ? 1 : 1 + (c - 1) / nsc; };
     nsxe = count(ncx, nscxe);
     nsye = count(ncy, nscye);
     nsze = count(ncz, nscze);

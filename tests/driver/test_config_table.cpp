@@ -90,7 +90,7 @@ TEST(ConfigTable, OutOfRangeValueNamesEntryAndWhatIsAllowed) {
         const char* message;  // "" for accepted
     };
     const range_case cases[] = {
-        {"Lz", "0", {}, "entry 4 (Lz): read \"0\", expected a positive length in metres"},
+        {"Lz", "0", {}, "entry 4 (Lz): read \"0\", expected a length from 1e-9 to 1000 m"},
         {"ncxl", "-1", {}, "entry 7 (ncxl): read \"-1\", expected a cell count of 0 or more"},
         {"rel", "2.5", {}, "entry 35 (rel): read \"2.5\", expected 1, 2, 3, 4 or 5"},
         {"magnet", "1.0", {},
@@ -123,13 +123,17 @@ TEST(ConfigTable, OutOfRangeValueNamesEntryAndWhatIsAllowed) {
 
 TEST(ConfigTable, ReadmeHoldsTheRenderedTable) {
     const std::string table = config_table_markdown();
-    // Two rows of the rendering: a pure number with a conditional range,
-    // and a unit with an open bound.
+    // Three rows of the rendering: a pure number with a conditional range,
+    // a unit with two closed bounds, and an open lower bound with a closed
+    // upper one under a condition.
     EXPECT_NE(table.find("\n| 28 | ncxp | int | — | 3 | ≥ 1 when plane = 1 | observation cells "
                          "along x |\n"),
               std::string::npos);
-    EXPECT_NE(table.find("\n| 41 | Jc | real | A/m² | 1e7 | > 0 | critical current density of "
-                         "the superconductor |\n"),
+    EXPECT_NE(table.find("\n| 41 | Jc | real | A/m² | 1e7 | ≥ 0.001 and ≤ 1e+15 | critical current "
+                         "density of the superconductor |\n"),
+              std::string::npos);
+    EXPECT_NE(table.find("\n| 48 | B0 | real | T | 0.1 | > 0 and ≤ 1000 when rel = 2 | field scale "
+                         "of Jc(B) (rel 2) |\n"),
               std::string::npos);
 
     const std::string path = std::string(SC3D_SOURCE_DIR) + "/README.md";

@@ -2,6 +2,7 @@
 // that stop an unusable configuration before any file is touched, the
 // derived values and the echo; the plausibility warnings of the run.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -212,6 +213,62 @@ const bad_case k_bad[] = {
     {"negative shift", {{"shifty2", "-1"}}, 65, "shifty2", "-1"},
     {"expansion sector size", {{"multipole", "1"}, {"nscye", "0"}}, 70, "nscye", "0"},
     {"negative near range", {{"multipole", "1"}, {"nnear", "-1"}}, 72, "nnear", "-1"},
+    // Sector shifts: at most the sector size and the computed cells.
+    {"shift beyond the layers", {{"shiftz1", "3"}}, 66, "shiftz1", "3"},
+    {"shift beyond the size", {{"shiftx2", "3"}}, 63, "shiftx2", "3"},
+    {"shift beyond the cells", {{"nscy", "8"}, {"shifty2", "4"}}, 65, "shifty2", "4"},
+    {"shift beyond the mirrored half",
+     {{"symm", "2"}, {"ncxs", "5"}, {"ncz", "3"}, {"nscx", "5"}, {"shiftx1", "4"}},
+     62, "shiftx1", "4"},
+    {"shift with multipoles", {{"multipole", "1"}, {"shiftz2", "13"}}, 67, "shiftz2", "13"},
+    {"n(B) without the table", {{"nBdep", "1"}, {"rel", "2"}}, 36, "nBdep", "1"},
+    {"n(B) with constant Jc", {{"nBdep", "1"}}, 36, "nBdep", "1"},
+    {"pulse ends before its first step", {{"Bamode", "1"}, {"step", "5"}}, 55, "step", "5"},
+    // Physical bounds: a unit slip or a typing error, not a sample.
+    {"length of a kilometre and more", {{"Lx", "1e4"}}, 1, "Lx", "1e4"},
+    {"negative linear width", {{"Llx", "-0.001"}}, 2, "Llx", "-0.001"},
+    {"negative observation box", {{"Lzp", "-0.001"}}, 27, "Lzp", "-0.001"},
+    {"field in mT", {{"Bamax", "-2000"}}, 17, "Bamax", "-2000"},
+    {"transport current beyond 1e7 A", {{"Ismax", "1e8"}}, 21, "Ismax", "1e8"},
+    {"Ec below 1e-12 V/m", {{"Ec", "1e-13"}}, 40, "Ec", "1e-13"},
+    {"Jc beyond 1e15 A/m2", {{"Jc", "1e16"}}, 41, "Jc", "1e16"},
+    {"anisotropic Jc too small", {{"rel", "4"}, {"Jcpe", "1e-4"}}, 47, "Jcpe", "1e-4"},
+    {"Jc(B) field scale beyond 1000 T", {{"rel", "2"}, {"B0", "2e3"}}, 48, "B0", "2e3"},
+    {"exponent beyond 1000", {{"N", "1001"}}, 49, "N", "1001"},
+    {"linear exponent 0", {{"Nl", "0"}}, 50, "Nl", "0"},
+    {"Jc(B) exponent beyond 1000", {{"alpha", "1e4"}}, 51, "alpha", "1e4"},
+    {"frequency beyond 1 GHz", {{"f", "2e9"}}, 52, "f", "2e9"},
+    {"frequency below 1 uHz", {{"f", "1e-7"}}, 52, "f", "1e-7"},
+    {"threads beyond 1024", {{"threads", "1025"}}, 58, "threads", "1025"},
+    {"magnet of no length", {{"magnet", "1"}, {"Lmag", "0"}}, 76, "Lmag", "0"},
+    {"magnet without loops", {{"magnet", "1"}, {"nloops", "0"}}, 78, "nloops", "0"},
+    {"magnet inside the sample", {{"magnet", "1"}, {"gapm", "-0.001"}}, 83, "gapm", "-0.001"},
+    // Counts past 32 bits: 65536^2 observation cells wrapped to 0.
+    {"ncz + 1 wraps", {{"ncz", "2147483647"}}, 9, "ncz", "2147483647"},
+    {"observation cells wrap", {{"plane", "1"}, {"ncxp", "65536"}, {"ncyp", "65536"}},
+     28, "ncxp", "65536"},
+    {"Jc table entries wrap", {{"rel", "3"}, {"nJcB", "65536"}, {"nJcth", "65536"}},
+     38, "nJcB", "65536"},
+    // Beyond any memory: records of 10^9 cells (terabytes), multipole tables
+    // of 10^6 expansion sectors times 3 10^6 surfaces (petabytes), an
+    // observation box of 10^8 cells.
+    {"records beyond memory", {{"ncxs", "1000"}, {"ncy", "1000"}, {"ncz", "1000"}},
+     9, "ncz", "1000"},
+    {"multipole tables beyond memory",
+     {{"multipole", "1"}, {"ncxs", "100"}, {"ncy", "100"}, {"ncz", "100"}, {"nscxe", "1"},
+      {"nscye", "1"}, {"nscze", "1"}},
+     69, "nscxe", "1"},
+    {"observation box beyond memory",
+     {{"plane", "1"}, {"ncxp", "10000"}, {"ncyp", "10000"}}, 28, "ncxp", "10000"},
+    // The reader: hexadecimal reals, bytes that would break the message
+    // (shown as \xNN), and quotes cut after 40 bytes.
+    {"hexadecimal real", {{"Lx", "0x1p-7"}}, 1, "Lx", "0x1p-7"},
+    {"NUL byte in a value", {{"Jc", std::string("1e7\0" "5", 5)}}, 41, "Jc", "1e7\\x005"},
+    {"control byte in a value", {{"Ly", "0.01\x01"}}, 3, "Ly", "0.01\\x01"},
+    {"long value quoted in part", {{"Lx", std::string(50, 'w')}}, 1, "Lx",
+     "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww"},
+    {"word of more than 1000 characters", {{"Lz", std::string(1001, '1')}}, 4, "Lz",
+     "1111111111111111111111111111111111111111"},
     // 200^3 cells: the full matrices need hundreds of terabytes.
     {"full layout beyond memory",
      {{"matrix_mode", "1"}, {"ncxs", "200"}, {"ncy", "200"}, {"ncz", "200"}},
@@ -236,6 +293,28 @@ TEST(Input, MemoryGuardSaysHowMuchAndWhatToDo) {
         EXPECT_NE(m.find("GiB"), std::string::npos) << m;
         EXPECT_NE(m.find("available"), std::string::npos) << m;
         EXPECT_NE(m.find("matrix_mode 0"), std::string::npos) << m;
+    }
+}
+
+// Only a regular file is read: a FIFO would block the reader, a device
+// never end, a directory read as empty.
+TEST(Input, ConfigurationMustBeARegularFile) {
+    enter_scratch_dir();
+    ASSERT_EQ(mkdir("dir.txt", 0755), 0);
+    ASSERT_EQ(mkfifo("fifo.txt", 0644), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"dir.txt", "a directory"}, {"fifo.txt", "a FIFO"}, {"/dev/zero", "a device"}};
+    for (const auto& k : cases) {
+        config cfg;
+        try {
+            read_config(k.first, cfg);
+            ADD_FAILURE() << k.first << ": accepted";
+        } catch (const config_error& e) {
+            const std::string m = e.what();
+            EXPECT_EQ(m.rfind(k.first, 0), 0u) << m;
+            EXPECT_NE(m.find(k.second), std::string::npos) << m;
+            EXPECT_NE(m.find("regular file"), std::string::npos) << m;
+        }
     }
 }
 

@@ -79,6 +79,11 @@ TEST(Multipole, NearAndFarPartitionTheSources) {
         {"film 5x4x1",
          {{"ncxs", "5"}, {"ncy", "4"}, {"ncz", "1"}, {"Lz", "0.001"}, {"nscxe", "2"},
           {"nnear", "0"}}},
+        // Sizes and reach near INT_MAX: block counts and the near box are
+        // computed without overflow (two blocks along y, all near).
+        {"4x3x2 sizes and reach near INT_MAX",
+         {{"nscxe", "2147483647"}, {"nscye", "2"}, {"nscze", "2147483647"},
+          {"nnear", "2147483647"}}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -63,6 +63,8 @@ TEST(Sectors, RangesAlongAnAxis) {
          {{0, 4}}, {{0, 1}, {2, 4}}, {{0, 4}}},
         {"mirror block past the grid", 5, 4, 2, 1, 2,
          {{0, 3}}, {{0, 0}, {1, 4}}, {{0, 1}, {2, 4}}},
+        // The end of a block, shift + size - 1, is past INT_MAX.
+        {"size near INT_MAX", 5, 2147483647, 1, 2, 5, {{0, 4}}, {{0, 1}, {2, 4}}, {{0, 4}}},
     };
     for (const sector_case& sc : cases) {
         class_cube c = sectors_x(sc.ncx, sc.nscx, sc.symm, sc.shift1, sc.shift2);

@@ -321,9 +321,9 @@ public:
     // cell on the console.
     void loss();
     // Throws nonfinite_error, naming the step, the first quantity that is not
-    // finite and where it is, unless the committed state of the step (J + dJ
-    // of every surface, T + dT of every edge, the cell J and loss, the step's
-    // powers, energies and magnetisation) is finite. Reads only; O(size).
+    // finite and where it is, unless the committed state of the step (T + dT
+    // of every edge, J + dJ of every surface, the cell J, E, U and loss, the
+    // step's powers, energies and magnetisation) is finite. Reads only; O(size).
     void check_finite_state() const;
 
     // =====================================================================

@@ -4,8 +4,8 @@
 // every entity within a step or two, and the result files would report it
 // as numbers. The run stops at the first step that is not finite instead,
 // before any of it is written, naming the first value found in the order of
-// the unknowns: edge potentials T, surface currents J, cell values, then the
-// step's powers, energies and magnetisation.
+// the unknowns: edge potentials T, surface currents J, cell values (J, E, U,
+// loss), then the step's powers, energies and magnetisation.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -54,14 +54,23 @@ void check_surfaces(int it, const std::vector<surface_rec>& sur, const char* ent
     }
 }
 
+// The cell values the files report: J, the field E, the dissipation
+// function U (the minimisation compares U of trial currents with it) and the
+// loss.
 void check_cells(int it, const std::vector<cell_rec>& cells) {
     static const char* const J_name[3] = {"Jx", "Jy", "Jz"};
+    static const char* const E_name[3] = {"Ex", "Ey", "Ez"};
     for (std::size_t n = 0; n < cells.size(); ++n) {
         const cell_rec& c = cells[n];
-        for (int q = 0; q < 3; ++q)
-            if (!std::isfinite(c.J[q]))
-                fail(it, std::string(J_name[q]) + " of " + at("cell", n, c.i, c.j, c.k), c.J[q]);
-        if (!std::isfinite(c.loss)) fail(it, "loss of " + at("cell", n, c.i, c.j, c.k), c.loss);
+        const char* name = nullptr;
+        double v = 0;
+        for (int q = 0; q < 3 && !name; ++q)
+            if (!std::isfinite(c.J[q])) name = J_name[q], v = c.J[q];
+        for (int q = 0; q < 3 && !name; ++q)
+            if (!std::isfinite(c.E[q])) name = E_name[q], v = c.E[q];
+        if (!name && !std::isfinite(c.U)) name = "U", v = c.U;
+        if (!name && !std::isfinite(c.loss)) name = "loss", v = c.loss;
+        if (name) fail(it, std::string(name) + " of " + at("cell", n, c.i, c.j, c.k), v);
     }
 }
 

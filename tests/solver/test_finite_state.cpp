@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 
+#include "run_util.h"
 #include "solver/solver_state.h"
 
 namespace {
@@ -82,9 +85,42 @@ const fault_case fault_cases[] = {
      "loss of cell 17 (i 1, j 1, k 1) is nan"},
     {"NanCellJ", [](class_cube& c) { c.cells[5].J[1] = nan; },
      "Jy of cell 5 (i 1, j 1, k 0) is nan"},
+    {"InfCellE", [](class_cube& c) { c.cells[23].E[0] = -inf; },
+     "Ex of cell 23 (i 3, j 2, k 1) is -inf"},
+    {"InfCellU", [](class_cube& c) { c.cells[0].U = inf; }, "U of cell 0 (i 0, j 0, k 0) is inf"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, FiniteStateFault, testing::ValuesIn(fault_cases),
                          [](const testing::TestParamInfo<fault_case>& p) { return p.param.name; });
+
+// Through the executable: Jc(B) = Jc / (1 + |B|/B0)^alpha with a steep
+// exponent and a small field scale drives Jc to about 1e-93 A/m^2 in the
+// 10 mT of the first steps; the power law E = Ec (J/Jc)^n then overflows.
+// Each entry is within its allowed range. The run must stop with status 3
+// at a step after the first, with loss.txt holding the rows up to the step
+// before it (row 0 is the state before the first step).
+TEST(FiniteState, RunStopsBeforeWritingTheStep) {
+    sc3d_test::input_file in;
+    in.set("rel", "2").set("alpha", "50").set("B0", "1e-4").set("step", "4").set("threads", "1");
+    const sc3d_test::run_result r = sc3d_test::run_case(in);
+    ASSERT_EQ(r.status, 3) << r.err;
+
+    std::istringstream err(r.err);
+    std::string line, last;
+    while (std::getline(err, line)) last = line;
+    const std::string head = "sc3d: time step ";
+    ASSERT_EQ(last.compare(0, head.size(), head), 0) << r.err;
+    const int failed = std::atoi(last.c_str() + head.size());
+    ASSERT_GE(failed, 2) << "no earlier step to keep: " << last;
+    EXPECT_NE(last.find("nothing of this step was written"), std::string::npos) << last;
+
+    int rows = 0;
+    for (const std::string& row : sc3d_test::read_lines("data/loss.txt")) {
+        if (row.empty() || row[0] == '#') continue;
+        EXPECT_EQ(std::atoi(row.c_str()), rows) << row;
+        ++rows;
+    }
+    EXPECT_EQ(rows, failed) << "loss.txt rows 0 .. " << failed - 1;
+}
 
 }  // namespace

@@ -28,10 +28,10 @@ std::string at(const char* entity, std::size_t n, int i, int j, int k) {
            std::to_string(j) + ", k " + std::to_string(k) + ")";
 }
 
-// The committed value x + dx of an entity (x its value at the start of the
-// step, dx the step's change). Names the part that is not finite, or the sum
-// where both parts are finite and only their sum overflows.
-void check_sum(int it, double x, double dx, const char* x_name, const char* dx_name,
+// Called when the committed value x + dx of an entity (x its value at the
+// start of the step, dx the step's change) is not finite. Names the part that
+// is not finite, or the sum where both parts are finite and only it overflows.
+[[noreturn]] void fail_sum(int it, double x, double dx, const char* x_name, const char* dx_name,
                const std::string& where) {
     if (!std::isfinite(x)) fail(it, x_name + (" of " + where), x);
     if (!std::isfinite(dx)) fail(it, dx_name + (" of " + where), dx);
@@ -42,7 +42,7 @@ void check_edges(int it, const std::vector<edge_rec>& edges, const char* entity)
     for (std::size_t n = 0; n < edges.size(); ++n) {
         const edge_rec& e = edges[n];
         if (std::isfinite(e.T + e.dT)) continue;
-        check_sum(it, e.T, e.dT, "T", "dT", at(entity, n, e.i, e.j, e.k));
+        fail_sum(it, e.T, e.dT, "T", "dT", at(entity, n, e.i, e.j, e.k));
     }
 }
 
@@ -50,7 +50,7 @@ void check_surfaces(int it, const std::vector<surface_rec>& sur, const char* ent
     for (std::size_t n = 0; n < sur.size(); ++n) {
         const surface_rec& s = sur[n];
         if (std::isfinite(s.J + s.dJ)) continue;
-        check_sum(it, s.J, s.dJ, "J", "dJ", at(entity, n, s.i, s.j, s.k));
+        fail_sum(it, s.J, s.dJ, "J", "dJ", at(entity, n, s.i, s.j, s.k));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "driver/command_line.h"
 #include "driver/config.h"
+#include "driver/records.h"
 #include "driver/run.h"
 #include "driver/toml_config.h"
 
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
         std::cout.flush();
         std::fprintf(stderr, "sc3d: %s\n", e.what());
         return 2;
+    } catch (const nonfinite_error& e) {
+        std::cout.flush();
+        std::fprintf(stderr, "sc3d: %s\n", e.what());
+        return 3;
     } catch (const std::exception& e) {
         std::cout.flush();
         std::fprintf(stderr, "sc3d: %s\n", e.what());

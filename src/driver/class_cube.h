@@ -320,6 +320,11 @@ public:
     // the cell losses and moments; prints the moment and the observation
     // cell on the console.
     void loss();
+    // Throws nonfinite_error, naming the step, the first quantity that is not
+    // finite and where it is, unless the committed state of the step (T + dT
+    // of every edge, J + dJ of every surface, the cell J, E, U and loss, the
+    // step's powers, energies and magnetisation) is finite. Reads only; O(size).
+    void check_finite_state() const;
 
     // =====================================================================
     // output/: results of the converged step and the result files

@@ -17,6 +17,13 @@ struct io_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A time step whose state is not finite (NaN or infinite) after it was
+// computed: reported as one line, exit status 3. Nothing of that step is
+// written; the result files keep the steps before it.
+struct nonfinite_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 struct node_rec {
     int i, j, k;
     double rc[3];

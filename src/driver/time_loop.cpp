@@ -132,6 +132,8 @@ void class_mcube::cycle_dt(result_writer& out) {
         const auto results = wall::now();
         finish_step();
         results_s += ms_since(results) / 1000;  // before the writers, which report it
+        // A step that is not finite stops the run before any of it is written.
+        check_finite_state();
         out.write_step(*this);
         ctx.con.info() << "Time: " << std::difftime(std::time(nullptr), save_start) << " sec\n\n";
         ctx.con.info().flush();

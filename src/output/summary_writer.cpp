@@ -182,7 +182,8 @@ void summary_writer::begin_run(const class_cube& c, bool) {
 }
 
 void summary_writer::write_step(const class_cube& c) {
-    peak_M_ = std::max(peak_M_, vec_mod(c.Mv));
+    // hypot: |M| of components near the largest double does not overflow.
+    peak_M_ = std::max(peak_M_, std::hypot(std::hypot(c.Mv[0], c.Mv[1]), c.Mv[2]));
     write(c, "running");
 }
 

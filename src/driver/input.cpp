@@ -295,6 +295,14 @@ void check_sector_shifts(const checker& chk, const config& c) {
         if (cells[a] == 1 || (a == 2 && c.shape == 4)) continue;
         const int size = a == 0 && c.mesh == 2 && given[a] == 0 ? c.ncxs : given[a];
         if (size == 0) continue;
+        // A sector one cell wide holds no edge across this axis strictly
+        // inside it: those edges would never be varied (with symm 0 the one
+        // sector is the whole grid, whatever the size).
+        if (c.symm != 0)
+            chk.require(size >= 2, size_name[a],
+                        std::string("a sector size of 2 cells or more along ") + axis[a] +
+                            " (or 0 to have it chosen): a sector one cell wide has no edge "
+                            "inside it across that axis");
         const int computed = c.symm == 1 ? cells[a] : cells[a] / 2 + 1;  // as cal_sectors
         const int most = size < computed ? size : computed;
         const std::string allowed =

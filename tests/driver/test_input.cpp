@@ -210,6 +210,7 @@ const bad_case k_bad[] = {
     {"observation box empty", {{"plane", "1"}, {"ncyp", "0"}}, 29, "ncyp", "0"},
     {"Jc table without rows", {{"rel", "3"}, {"nJcB", "0"}}, 38, "nJcB", "0"},
     {"negative sector size", {{"nscz", "-1"}}, 61, "nscz", "-1"},
+    {"sector one cell wide", {{"nscx", "1"}}, 59, "nscx", "1"},
     {"negative shift", {{"shifty2", "-1"}}, 65, "shifty2", "-1"},
     {"expansion sector size", {{"multipole", "1"}, {"nscye", "0"}}, 70, "nscye", "0"},
     {"negative near range", {{"multipole", "1"}, {"nnear", "-1"}}, 72, "nnear", "-1"},

@@ -63,6 +63,10 @@ public:
 
     run_context ctx;
 
+    // The run's first time step: 1, or the start of the pulse's decay a
+    // quarter period in (Bamode 1). Defined in driver/time_loop.cpp.
+    int first_step() const;
+
     // The whole-grid sums of this state's scheme, made on first use.
     potential_sums& sums();
 
@@ -364,7 +368,6 @@ public:
     void cycle_dt(result_writer& out);
 
     // ---- phases of a time step (driver/time_loop.cpp) ----
-    int first_step() const;  // 1, or the start of the pulse's decay (Bamode 1)
     void excite_step();      // applied field, current, commit, magnet, Jc, T steps
     void converge_step();    // refinement levels of sector iterations
     void finish_step();      // fields, cell values and loss of the converged step

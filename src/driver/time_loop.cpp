@@ -142,7 +142,7 @@ void class_mcube::cycle_dt(result_writer& out) {
     print_loss_summary();
 }
 
-int class_mcube::first_step() const {
+int class_cube::first_step() const {
     // The pulse waveform starts at its peak, a quarter period in.
     return (Bamode == 0 || Bamode == 2) ? 1 : static_cast<int>(1 + ns / 4.0);
 }

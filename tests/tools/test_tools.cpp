@@ -182,4 +182,76 @@ TEST(SweepTool, AFailedCaseIsReportedWithStatus1) {
     EXPECT_NE(r.err.find("01-ns-0: sc3d failed (exit 2)"), std::string::npos) << r.err;
 }
 
+// The closed-form loss per cycle that the sweep overlays, for a configuration:
+// which form applies and its value.
+struct closed_case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> set;
+    const char* form;  // "none" where no closed form applies
+    double q;          // expected loss per cycle [J, or J/m with shape 5]
+    double tol;        // relative
+};
+
+void PrintTo(const closed_case& c, std::ostream* os) { *os << c.what; }
+
+const closed_case k_closed_cases[] = {
+    // Ic = 40 A, x = Bm/Bd = 1: (mu0 Ic^2/pi)(2 ln cosh 1 - tanh 1) = 6.78195e-5 J/m
+    // over Ly = 40 mm; the 6 digits given.
+    {"strip_in_field",
+     {{"Lx", "0.004"}, {"Ly", "0.04"}, {"Lz", "1e-6"}, {"ncz", "1"}, {"nscz", "1"},
+      {"Jc", "1e10"}, {"Bamax", "0.004"}},
+     "Brandt-Indenbom strip", 6.78195e-5 * 0.04, 1e-5},
+    // F = 0.5: (mu0 Ic^2/pi)((1-F)ln(1-F) + (1+F)ln(1+F) - F^2) = 7.43944e-6 J/m.
+    {"periodic_tape_with_current",
+     {{"Lx", "0.004"}, {"Ly", "0.004"}, {"Lz", "1e-6"}, {"ncz", "1"}, {"nscz", "1"},
+      {"shape", "5"}, {"Jc", "1e10"}, {"Bamax", "0"}, {"Ismax", "20"}},
+     "Norris strip", 7.43944e-6, 1e-5},
+    // Slab 1 mm thick across x, field along z at the full penetration Hm = Hp =
+    // Jc a: (2/3) mu0 Hp^2 over the volume 1e-7 m^3 = 2.09440e-4 J.
+    {"slab",
+     {{"Lx", "0.001"}, {"Ly", "0.01"}, {"Lz", "0.01"}, {"Jc", "1e8"},
+      {"Bamax", "0.06283185307179587"}},
+     "Bean slab", 2.09440e-4, 1e-5},
+    // At Hm = 160 Hd the loop of a thin disk is nearly the rectangle 2 Hm x 2 ms,
+    // ms = pi a^3 d Jc / 3: 4 mu0 Hm ms = 0.1309 J; the rounded corners take
+    // about 0.7 %, so 1 % holds it to the right prefactor.
+    {"thin_disk",
+     {{"Lx", "0.01"}, {"Ly", "0.01"}, {"Lz", "1e-4"}, {"ncz", "1"}, {"nscz", "1"},
+      {"shape", "2"}, {"Jol", "100"}, {"Jc", "1e8"}, {"Bamax", "1.00530964914873"}},
+     "Clem-Sanchez thin disk", 4 * 1.00530964914873 * 3.141592653589793 * 1.25e-7 * 1e-4 * 1e8 / 3,
+     0.01},
+    {"bulk_block", {{"Bamax", "0.01"}}, "none", 0, 0},
+    {"strip_with_a_linear_stripe",
+     {{"Lx", "0.004"}, {"Ly", "0.04"}, {"Lz", "1e-6"}, {"ncz", "1"}, {"nscz", "1"},
+      {"ncxs", "4"}, {"ncxl", "1"}, {"Jol", "100"}},
+     "none", 0, 0},
+};
+
+class SweepClosedForm : public testing::TestWithParam<closed_case> {};
+
+TEST_P(SweepClosedForm, AppliesWhereItShould) {
+    const closed_case& k = GetParam();
+    input_file in;
+    for (const auto& kv : k.set) in.set(kv.first, kv.second);
+    enter_scratch_dir();
+    in.write("input.txt");
+    std::ofstream("closed.py")
+        << "import importlib.machinery, importlib.util\n"
+        << "l = importlib.machinery.SourceFileLoader('sw', '" << k_tools << "sc3d-sweep')\n"
+        << "sw = importlib.util.module_from_spec(importlib.util.spec_from_loader('sw', l))\n"
+        << "l.exec_module(sw)\n"
+        << "cfg = sw.si_config('" << SC3D_BINARY << "', 'input.txt')\n"
+        << "f = sw.closed_form(cfg)\n"
+        << "print(f[0] + '|' + repr(f[1](cfg)) if f else 'none|0')\n";
+    const run_result r = run_tool(k_python + "closed.py");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const size_t bar = r.out.find('|');
+    ASSERT_NE(bar, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(0, bar), k.form);
+    if (k.q > 0) EXPECT_LT(rel_diff(std::strtod(r.out.c_str() + bar + 1, nullptr), k.q), k.tol);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SweepClosedForm, testing::ValuesIn(k_closed_cases),
+                         [](const testing::TestParamInfo<closed_case>& i) { return i.param.what; });
+
 }  // namespace

@@ -37,6 +37,8 @@ public:
     verbosity level() const { return level_; }
     // Messages given through warn() so far.
     int warnings() const { return warnings_; }
+    // A resumed run goes on counting from the warnings of the run it resumes.
+    void set_warnings(int n) const { warnings_ = n; }
 
 private:
     static std::ostream& silent() {
@@ -57,6 +59,11 @@ struct run_options {
     // Threads of the parallel loops in place of the configured entry; 0: as
     // configured. Results do not depend on it.
     int threads = 0;
+    // Continue the run from data/checkpoint.bin (sc3d --resume).
+    bool resume = false;
+    // A checkpoint after every this many steps; 0: only when a signal stops
+    // the run.
+    int checkpoint_every = 1;
 };
 
 struct run_context {

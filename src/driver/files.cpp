@@ -61,7 +61,7 @@ void empty_files(const std::vector<std::string>& paths) {
     close_all(fds);
 }
 
-void cut_files(const std::vector<std::pair<std::string, std::uint64_t>>& files) {
+void require_lengths(const std::vector<std::pair<std::string, std::uint64_t>>& files) {
     for (const auto& f : files) {
         struct stat st;
         if (::stat(f.first.c_str(), &st) != 0)
@@ -72,6 +72,10 @@ void cut_files(const std::vector<std::pair<std::string, std::uint64_t>>& files) 
                                std::to_string(f.second) +
                                " it held at the checkpoint (the results were changed since)");
     }
+}
+
+void cut_files(const std::vector<std::pair<std::string, std::uint64_t>>& files) {
+    require_lengths(files);
     for (const auto& f : files)
         if (::truncate(f.first.c_str(), static_cast<off_t>(f.second)) != 0)
             throw io_error("cannot cut " + f.first + " back to the checkpoint: " +

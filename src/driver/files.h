@@ -21,8 +21,10 @@ void close_out(std::ofstream& out, const std::string& path);
 // naming the file and the reason.
 void empty_files(const std::vector<std::string>& paths);
 
-// Cuts each file (path, length) back to its length; throws io_error naming
-// the file and the reason. Nothing is cut unless every file exists and is at
-// least as long: a shorter file throws config_error (it was changed since the
-// lengths were taken).
+// Throws config_error unless every file (path, length) exists and is at
+// least that long (a shorter one was changed since the lengths were taken).
+void require_lengths(const std::vector<std::pair<std::string, std::uint64_t>>& files);
+
+// Cuts each file (path, length) back to its length, once require_lengths
+// holds for all; throws io_error naming the file and the reason.
 void cut_files(const std::vector<std::pair<std::string, std::uint64_t>>& files);

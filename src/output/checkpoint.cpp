@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "driver/class_cube.h"
+#include "driver/files.h"
 #include "output/run_steps.h"
 #include "output/summary_writer.h"
 #include "output/text_writer.h"
@@ -336,9 +337,8 @@ void read_head(source& in, checkpoint_head& h) {
 // writes. `Cube` is class_cube or const class_cube.
 template <class IO, class Cube>
 void visit_state(IO& io, Cube& c) {
-    // step_state (the wall-time of the set-up is the resumed run's own)
+    // step_state (not the wall times: a resumed run reports its own)
     io.pod(c.it), io.pod(c.iter), io.pod(c.iterations);
-    io.pod(c.converge_s), io.pod(c.results_s);
     io.pod(c.t), io.pod(c.tp), io.pod(c.dt), io.pod(c.T2), io.pod(c.dt2);
     io.pod(c.step_state::thetaBa), io.pod(c.step_state::Bamax), io.pod(c.Bat);
     io.pod(c.Ba), io.pod(c.Bap), io.pod(c.dBa), io.pod(c.Is), io.pod(c.Isp), io.pod(c.dIs);
@@ -436,6 +436,7 @@ checkpoint_head check_checkpoint(const class_cube& c) {
     source in(checkpoint_path(c));
     checkpoint_head h = read_and_check_head(in, c);
     in.finish();
+    require_lengths(h.files);
     return h;
 }
 
@@ -459,8 +460,10 @@ void checkpoint_writer::write_step(const class_cube& c) {
 }
 
 void checkpoint_writer::end_run(const class_cube& c) {
-    // A finished run has nothing to resume; its checkpoint is large.
+    // A finished run has nothing to resume; its checkpoint is large. (The
+    // temporary file is left only by a run killed while it wrote one.)
     std::remove(checkpoint_path(c).c_str());
+    std::remove((checkpoint_path(c) + ".tmp").c_str());
 }
 
 void checkpoint_writer::stop_run(const class_cube& c, bool step_written, const std::string&) {

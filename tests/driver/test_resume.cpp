@@ -164,9 +164,10 @@ class KillAndResume : public ::testing::TestWithParam<kill_case> {};
 // cuts every appended file back to it, whatever half of a step they hold.
 TEST_P(KillAndResume, ResumeFromTheLastCheckpointGivesTheUninterruptedFiles) {
     const kill_case& k = GetParam();
-    // Twelve steps: the kill lands while later steps are computed and written.
+    // Twelve steps of some 20 ms on an 8 x 6 x 3 grid: the kill lands while
+    // later steps are computed or written.
     input_file in = k.in;
-    in.set("step", "12");
+    in.set("step", "12").set("ncxs", "8").set("ncy", "6").set("ncz", "3");
     const auto want = uninterrupted(in);
 
     std::string dir = enter_scratch_dir();

@@ -12,7 +12,7 @@ namespace {
 struct parser {
     CLI::App app{"", "sc3d"};
     std::string where, output;
-    int threads = 0, every = 1;
+    int threads = 0, every = run_options{}.checkpoint_every;
     bool quiet = false, verbose = false;
 
     explicit parser(command_line& cl) {
@@ -95,7 +95,7 @@ std::string usage_text() {
            "  --resume     continue the run from data/checkpoint.bin after the step it\n"
            "               holds (refused when the configuration changed)\n"
            "  --checkpoint-every K\n"
-           "               write data/checkpoint.bin after every K-th step (default 1;\n"
+           "               write data/checkpoint.bin after every K-th step (default 10;\n"
            "               0: only when SIGINT or SIGTERM stops the run)\n"
            "  --version    print the version and the commit, and exit\n"
            "  --help       print this text and exit\n";

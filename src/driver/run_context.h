@@ -62,8 +62,11 @@ struct run_options {
     // Continue the run from data/checkpoint.bin (sc3d --resume).
     bool resume = false;
     // A checkpoint after every this many steps; 0: only when a signal stops
-    // the run.
-    int checkpoint_every = 1;
+    // the run. Each checkpoint is synced to disk, which costs milliseconds on
+    // the small cases and a tenth of a second on a 32^3 grid: some 2 to 10 %
+    // of a step when written every step, under 1 % every tenth (a stop by a
+    // signal always writes one; a kill loses at most ten steps).
+    int checkpoint_every = 10;
 };
 
 struct run_context {

@@ -452,6 +452,8 @@ void load_checkpoint(class_cube& c) {
 
 void checkpoint_writer::begin_run(const class_cube& c, bool resumed) {
     written_it_ = resumed ? c.it : -1;
+    // A fresh run has emptied the files an earlier checkpoint would resume.
+    if (!resumed) remove_files(c);
 }
 
 void checkpoint_writer::write_step(const class_cube& c) {
@@ -460,8 +462,12 @@ void checkpoint_writer::write_step(const class_cube& c) {
 }
 
 void checkpoint_writer::end_run(const class_cube& c) {
-    // A finished run has nothing to resume; its checkpoint is large. (The
-    // temporary file is left only by a run killed while it wrote one.)
+    // A finished run has nothing to resume; its checkpoint is large.
+    remove_files(c);
+}
+
+void checkpoint_writer::remove_files(const class_cube& c) {
+    // (The temporary file is left only by a run killed while it wrote one.)
     std::remove(checkpoint_path(c).c_str());
     std::remove((checkpoint_path(c) + ".tmp").c_str());
 }

@@ -53,7 +53,8 @@ void load_checkpoint(class_cube& c);
 // The checkpoint writer of the time loop: after every `every`-th step of the
 // run (counted from its first step), and when a stop signal ends the run
 // after a written step; never after the last step, where the run is done and
-// its checkpoint is removed. `every` 0: only at a stop.
+// its checkpoint is removed. `every` 0: only at a stop. A fresh run removes
+// the checkpoint of an earlier one when it begins.
 class checkpoint_writer : public result_writer {
 public:
     explicit checkpoint_writer(int every) : every_(every) {}
@@ -64,6 +65,7 @@ public:
 
 private:
     void write(const class_cube& c);
+    static void remove_files(const class_cube& c);
 
     int every_;
     int written_it_ = -1;  // the step of the last checkpoint written

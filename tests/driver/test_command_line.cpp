@@ -93,7 +93,7 @@ TEST(CommandLine, OptionsAndErrors) {
     EXPECT_FALSE(parse({}).context.options.resume);
     EXPECT_TRUE(parse({"--resume", "case1"}).context.options.resume);
     EXPECT_EQ(parse({"--resume", "case1"}).context.config_path, "case1");
-    EXPECT_EQ(parse({}).context.options.checkpoint_every, 1);
+    EXPECT_EQ(parse({}).context.options.checkpoint_every, 10);
     EXPECT_EQ(parse({"--checkpoint-every", "0"}).context.options.checkpoint_every, 0);
     EXPECT_EQ(parse({"--checkpoint-every", "5"}).context.options.checkpoint_every, 5);
 }

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,10 +61,29 @@ void expect_same_files(const std::map<std::string, std::string>& want,
         if (!want.count(g.first)) ADD_FAILURE() << "extra file " << g.first;
 }
 
+// A measured Jc(B, theta) table of two rows of two angles (rel = 3).
+const char* const jc_table =
+    "i B theta Jc n\n"
+    "0 0   0  1e8  30\n"
+    "1 0   90 2e8  20\n"
+    "0 0.5 0  5e7  25 1 0.5 90 1e8 15\n";
+input_file table_case() {
+    return input_file().set("step", "6").set("rel", "3").set("nJcth", "2").set("nJcB", "2");
+}
+
+// Runs `in` in a fresh scratch directory (`dir`) as run_case does; with
+// rel = 3 the table goes to data/JcBload.txt first.
+run_result run_fresh(const input_file& in, std::string* dir, const std::string& args) {
+    *dir = enter_scratch_dir();
+    if (in.get("rel") == "3") std::ofstream("data/JcBload.txt") << jc_table;
+    in.write("input.txt");
+    return run_sc3d(args);
+}
+
 // The data files of an uninterrupted run of `in`.
 std::map<std::string, std::string> uninterrupted(const input_file& in) {
     std::string dir;
-    const run_result r = run_case(in, &dir, "--quiet");
+    const run_result r = run_fresh(in, &dir, "--quiet");
     EXPECT_EQ(r.status, 0) << r.err;
     return data_files(dir);
 }
@@ -121,7 +141,7 @@ TEST_P(StopAndResume, SignalAfterStepGivesTheUninterruptedFiles) {
     std::string dir;
     const std::string hook = std::to_string(k.k) + ":" + std::to_string(k.sig);
     setenv("SC3D_TEST_SIGNAL_AFTER_STEP", hook.c_str(), 1);
-    const run_result stopped = run_case(k.in, &dir, "--quiet");
+    const run_result stopped = run_fresh(k.in, &dir, "--quiet");
     unsetenv("SC3D_TEST_SIGNAL_AFTER_STEP");
     ASSERT_EQ(stopped.status, 128 + k.sig) << stopped.err;
     const char* name = k.sig == SIGINT ? "SIGINT" : "SIGTERM";
@@ -147,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(signal_case{"field_k1", field_case(), 1, SIGINT, ""},
                       signal_case{"field_k4", field_case(), 4, SIGTERM, "--threads 2"},
                       signal_case{"current_k2", current_case(), 2, SIGINT, ""},
-                      signal_case{"current_k5", current_case(), 5, SIGTERM, "--threads 2"}),
+                      signal_case{"current_k5", current_case(), 5, SIGTERM, "--threads 2"},
+                      signal_case{"jc_table_k3", table_case(), 3, SIGINT, ""}),
     [](const ::testing::TestParamInfo<signal_case>& i) { return std::string(i.param.name); });
 
 struct kill_case {
@@ -206,14 +227,15 @@ class ResumeRefused : public ::testing::TestWithParam<refusal_case> {};
 // was written: exit 2 with one line, before any file is touched.
 TEST_P(ResumeRefused, OneLineAndNoFileTouched) {
     const refusal_case& k = GetParam();
+    const std::string name = k.name;
     std::string dir;
     setenv("SC3D_TEST_SIGNAL_AFTER_STEP", "2", 1);
-    const run_result stopped = run_case(field_case(), &dir, "--quiet");
+    const run_result stopped =
+        run_fresh(name == "jc_table_changed" ? table_case() : field_case(), &dir, "--quiet");
     unsetenv("SC3D_TEST_SIGNAL_AFTER_STEP");
     ASSERT_EQ(stopped.status, 130) << stopped.err;
 
     const std::string ckpt = "data/checkpoint.bin";
-    const std::string name = k.name;
     if (name == "configuration_changed") field_case().set("Bamax", "0.02").write("input.txt");
     if (name == "truncated") ASSERT_EQ(truncate(ckpt.c_str(), read_file(ckpt).size() / 2), 0);
     if (name == "other_format_version") {
@@ -223,6 +245,7 @@ TEST_P(ResumeRefused, OneLineAndNoFileTouched) {
     if (name == "damaged") patch(ckpt, 1000, "xxxx", 4);
     if (name == "no_checkpoint") ASSERT_EQ(std::remove(ckpt.c_str()), 0);
     if (name == "results_cut") ASSERT_EQ(truncate("data/loss.txt", 10), 0);
+    if (name == "jc_table_changed") patch("data/JcBload.txt", 24, "3", 1);  // Jc 1e8 -> 3e8
     const auto before = data_files(dir);
     const std::string summary = read_file("data/summary.txt");
 
@@ -245,7 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{"damaged", "--resume", "damaged (its checksum does not match)"},
         refusal_case{"no_checkpoint", "--resume", "there is no checkpoint to resume from"},
         refusal_case{"other_method", "--resume --reference", "resume without it"},
-        refusal_case{"results_cut", "--resume", "data/loss.txt holds 10 bytes, fewer than"}),
+        refusal_case{"results_cut", "--resume", "data/loss.txt holds 10 bytes, fewer than"},
+        refusal_case{"jc_table_changed", "--resume", "the Jc table (JcBload.txt) changed"}),
     [](const ::testing::TestParamInfo<refusal_case>& i) { return std::string(i.param.name); });
 
 }  // namespace

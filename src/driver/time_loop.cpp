@@ -4,11 +4,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <ctime>
 #include <iostream>
 #include <memory>
-
-#include <csignal>
 #include <string>
 
 #include "driver/class_cube.h"

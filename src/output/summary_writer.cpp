@@ -84,10 +84,6 @@ void replace_file(const std::string& path, const std::string& text) {
         throw io_error("cannot rename " + tmp + " to " + path);
 }
 
-}  // namespace
-
-namespace {
-
 // FNV-1a 64-bit over the entries, each as 17 significant digits and a
 // newline; `threads` left out when `with_threads` is false.
 std::string entries_digest(const class_cube& c, bool with_threads) {

@@ -366,7 +366,8 @@ void visit_state(IO& io, Cube& c) {
     io.vec(c.esectors);
 }
 
-// The head of the run's checkpoint at step c.it.
+// The head of the run's checkpoint at step c.it. The file names are those
+// in the data folder, so that the run resumes whatever path reaches it.
 checkpoint_head head_of(const class_cube& c) {
     checkpoint_head h;
     h.it = c.it;
@@ -375,7 +376,7 @@ checkpoint_head head_of(const class_cube& c) {
         struct stat st;
         if (::stat(p.c_str(), &st) != 0)
             throw io_error("cannot checkpoint " + p + ": " + std::strerror(errno));
-        h.files.emplace_back(p, static_cast<std::uint64_t>(st.st_size));
+        h.files.emplace_back(name, static_cast<std::uint64_t>(st.st_size));
     }
     return h;
 }
@@ -401,9 +402,9 @@ checkpoint_head read_and_check_head(source& in, const class_cube& c) {
                   std::to_string(run_first_step(c)) + " to " + std::to_string(c.step) + ")");
     const std::vector<std::string> names = appended_result_files(c);
     bool same = names.size() == h.files.size();
-    for (std::size_t i = 0; same && i < names.size(); ++i)
-        same = h.files[i].first == c.ctx.data_path(names[i]);
-    if (!same) in.refuse("its result files are not those of this run (another --output?)");
+    for (std::size_t i = 0; same && i < names.size(); ++i) same = h.files[i].first == names[i];
+    if (!same) in.refuse("damaged (its result files are not those of this configuration)");
+    for (auto& f : h.files) f.first = c.ctx.data_path(f.first);
     return h;
 }
 

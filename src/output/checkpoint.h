@@ -26,7 +26,8 @@ class class_cube;
 constexpr std::uint32_t k_checkpoint_version = 1;
 
 // What a checkpoint holds besides the state: its step and the appended result
-// files with their lengths after that step (paths in the data folder).
+// files with their lengths after that step (as read back: their paths in
+// the data folder of the run).
 struct checkpoint_head {
     int it = 0;
     std::vector<std::pair<std::string, std::uint64_t>> files;

@@ -51,8 +51,8 @@ std::uint64_t table_digest(const class_cube& c) {
                       c.jcb.size() * sizeof(jcb_entry));
 }
 
-// The state part of each record, a byte range [lo, hi): the per-step
-// values follow the geometry in every record.
+// The per-step values of each record as one byte range [lo, hi): in every
+// record they follow the geometry.
 template <class R>
 struct state_range {
     std::size_t lo, hi;

@@ -99,7 +99,10 @@ public:
     void echo_input() const;  // console echo, part one and the derived lines
     // Every entry as read, with its unit, one line each (verbose console only).
     void echo_entries() const;
-    void clear_files();
+    // Empties the result files of a run, but those named in `keep` (a
+    // resumed run keeps its per-step files); every file is opened before any
+    // is emptied.
+    void clear_files(const std::vector<std::string>& keep = {});
     void save_par();
     void set_Ba(int it);
     void set_Is(int it);
@@ -359,13 +362,19 @@ private:
 };
 
 class result_writer;
+struct checkpoint_head;
 
 class class_mcube : public class_cube {
 public:
     void init();
-    // The time loop, writing through a text_writer, or through `out`.
-    void cycle_dt();
-    void cycle_dt(result_writer& out);
+    // The time loop, writing through the text, summary, progress and
+    // checkpoint writers, or through `out`. With `resume` (a checkpoint
+    // checked by check_checkpoint) the loop takes the state of the checkpoint,
+    // cuts the appended result files back to its step and goes on after it.
+    // Returns the exit status: 0, or 128 + the signal that stopped the run
+    // after a written step.
+    int cycle_dt(const checkpoint_head* resume = nullptr);
+    int cycle_dt(result_writer& out, const checkpoint_head* resume = nullptr);
 
     // ---- phases of a time step (driver/time_loop.cpp) ----
     void excite_step();      // applied field, current, commit, magnet, Jc, T steps
@@ -375,9 +384,9 @@ public:
 
 private:
     struct level_state;
-    // Convergence control carried from iteration to iteration, also across
-    // levels and steps: the number of edges whose dT changed in the last one.
-    int changed_ = 0;
+    void start_run(const checkpoint_head* resume);
+    void run_step(result_writer& out);
+    int stop_after_step(result_writer& out, int sig);
     bool damped_run() const;
     void run_level(double h, double ht0);
     bool iterate(level_state& L, double h);

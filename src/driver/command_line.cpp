@@ -14,7 +14,7 @@ namespace {
 struct parser {
     CLI::App app{"", "sc3d"};
     std::string where, output;
-    int threads = 0;
+    int threads = 0, every = run_options{}.checkpoint_every;
     bool quiet = false, verbose = false;
 
     explicit parser(command_line& cl) {
@@ -30,6 +30,8 @@ struct parser {
         app.add_flag("--verbose", verbose);
         app.add_option("--convert", cl.convert);
         app.add_option("--template", cl.template_name)->expected(0, 1);
+        app.add_flag("--resume", cl.context.options.resume);
+        app.add_option("--checkpoint-every", every);
         app.add_option("where", where);
     }
 };
@@ -54,6 +56,10 @@ void fill_context(const parser& p, run_context& ctx) {
         throw usage_error("--threads " + std::to_string(p.threads) +
                           ": expected a thread count of 1 or more");
     if (p.quiet && p.verbose) throw usage_error("--quiet and --verbose exclude each other");
+    if (p.every < 0)
+        throw usage_error("--checkpoint-every " + std::to_string(p.every) +
+                          ": expected a step count of 0 (only when stopped) or more");
+    ctx.options.checkpoint_every = p.every;
     ctx.options.threads = p.threads;
     const verbosity level = p.quiet     ? verbosity::quiet
                             : p.verbose ? verbosity::verbose
@@ -91,6 +97,11 @@ std::string usage_text() {
            "  --convert F  write the configuration file F as named-key TOML on stdout\n"
            "  --template S write a commented TOML configuration for the sample kind S\n"
            "               on stdout; --template list (or no S) lists the kinds\n"
+           "  --resume     continue the run from data/checkpoint.bin after the step it\n"
+           "               holds (refused when the configuration changed)\n"
+           "  --checkpoint-every K\n"
+           "               write data/checkpoint.bin after every K-th step (default 10;\n"
+           "               0: only when SIGINT or SIGTERM stops the run)\n"
            "  --version    print the version and the commit, and exit\n"
            "  --help       print this text and exit\n";
 }
@@ -123,4 +134,37 @@ command_line parse_command_line(int argc, const char* const* argv) {
     }
     fill_context(p, cl.context);
     return cl;
+}
+
+namespace {
+
+// `s` quoted for a POSIX shell where it needs it.
+std::string shell_word(const std::string& s) {
+    const bool plain = !s.empty() && s.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                                         "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                         "0123456789_-./+:=@%,") ==
+                                         std::string::npos;
+    if (plain) return s;
+    std::string q = "'";
+    for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return q + "'";
+}
+
+}  // namespace
+
+std::string resume_command(const run_context& ctx) {
+    const run_context plain;
+    std::string cmd = "sc3d --resume";
+    if (ctx.options.reference) cmd += " --reference";
+    if (ctx.options.checkpoint_every != plain.options.checkpoint_every)
+        cmd += " --checkpoint-every " + std::to_string(ctx.options.checkpoint_every);
+    const std::string suffix = "/input.txt";
+    const std::string& cfg = ctx.config_path;
+    const bool run_dir = cfg.size() > suffix.size() &&
+                         cfg.compare(cfg.size() - suffix.size(), suffix.size(), suffix) == 0;
+    const std::string dir = run_dir ? cfg.substr(0, cfg.size() - suffix.size()) : "";
+    if (run_dir && ctx.data_dir == dir + "/data") return cmd + " " + shell_word(dir);
+    if (cfg != plain.config_path) cmd += " " + shell_word(cfg);
+    if (ctx.data_dir != plain.data_dir) cmd += " --output " + shell_word(ctx.data_dir);
+    return cmd;
 }

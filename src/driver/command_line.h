@@ -32,3 +32,8 @@ command_line parse_command_line(int argc, const char* const* argv);
 
 // The usage text of --help.
 std::string usage_text();
+
+// The command that continues the run of `ctx` from its checkpoint, as a
+// shell would take it: sc3d --resume with the run directory or
+// configuration, and the options that the resumed run must repeat.
+std::string resume_command(const run_context& ctx);

@@ -624,7 +624,7 @@ void class_cube::echo_input() const {
     if (ncz == 1) o << "Cartezian ratio " << (cy / cx) / (static_cast<double>(ncy) / ncx) << "\n";
 }
 
-void class_cube::clear_files() {
+void class_cube::clear_files(const std::vector<std::string>& keep) {
     static const char* const files[] = {
         "nodes.txt", "edgesX.txt", "edgesY.txt", "edgesZ.txt", "surfaces_X.txt",
         "surfaces_Y.txt", "surfaces_Z.txt", "cells.txt", "output_Jx.txt", "output_Jy.txt",
@@ -634,14 +634,15 @@ void class_cube::clear_files() {
         "output_cmAy.txt", "output_cmAxy.txt", "output_cmAz.txt", "output_plane.txt",
         "data_x.txt", "data_z.txt", "data_y.txt", "data_polar.txt"};
     static const char* const flux_pump[] = {"Flux_Pump.txt", "Flux_Pump_Line.txt", "Flux_Pump_Accu.txt"};
-    auto empty = [this](const char* name) {
-        const std::string path = ctx.data_path(name);
-        std::ofstream out = open_out(path, false);
-        close_out(out, path);
+    std::vector<std::string> paths;
+    auto add = [&](const char* name) {
+        if (std::find(keep.begin(), keep.end(), name) == keep.end())
+            paths.push_back(ctx.data_path(name));
     };
-    for (const char* p : files) empty(p);
+    for (const char* p : files) add(p);
     if (magnet == 1)
-        for (const char* p : flux_pump) empty(p);
+        for (const char* p : flux_pump) add(p);
+    empty_files(paths);
 }
 
 void class_cube::save_par() {

@@ -10,6 +10,9 @@
 #include <memory>
 #include <system_error>
 
+#include "output/checkpoint.h"
+#include "output/text_writer.h"
+
 namespace {
 
 // Reads and checks the configuration of c.ctx; the command line's thread
@@ -106,12 +109,17 @@ int sc3d_run(const run_context& ctx) {
     // The configuration is read and checked before any file is touched, so a
     // bad configuration never destroys the results of an earlier run.
     read_configuration(c);
+    // So is the checkpoint of a resumed run, whole, against that configuration.
+    checkpoint_head resume;
+    if (ctx.options.resume) resume = check_checkpoint(c);
     make_data_dir(ctx.data_dir);
 
     std::time_t start = std::time(nullptr);
     con << "\nTime start: " << std::asctime(std::localtime(&start)) << "\n";
 
-    c.clear_files();
+    // A resumed run keeps its per-step files (cut back to the checkpoint by
+    // the time loop); the set-up files are written again, the same as before.
+    c.clear_files(ctx.options.resume ? appended_result_files(c) : std::vector<std::string>{});
     c.echo_input();  // the second reading of the configuration gives the same state
     c.echo_entries();
     c.save_par();
@@ -126,13 +134,13 @@ int sc3d_run(const run_context& ctx) {
 
     c.init();
     c.setup_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - setup_start).count();
-    c.cycle_dt();
+    const int status = c.cycle_dt(ctx.options.resume ? &resume : nullptr);
 
     std::time_t end1 = std::time(nullptr);
     double el = std::difftime(end1, start);
     con << "Time: " << el << " sec(" << el / 3600 << " h)\n";
     con.flush();
-    return 0;
+    return status;
 }
 
 int sc3d_check(const run_context& ctx) {

@@ -5,9 +5,12 @@
 
 // Runs the case of `ctx`: reads ctx.config_path, applies the thread count of
 // the options, writes the results into ctx.data_dir (created with its
-// parents when missing); returns the exit status. Throws config_error for an
-// unusable configuration and io_error when the data folder cannot be made or
-// a result file cannot be written.
+// parents when missing); returns the exit status: 0, or 130 / 143 when
+// SIGINT / SIGTERM stopped the run after a step (its checkpoint written).
+// With ctx.options.resume the run continues from data/checkpoint.bin, which
+// is checked against the configuration before any file is touched. Throws
+// config_error for an unusable configuration or checkpoint, and io_error
+// when the data folder cannot be made or a result file cannot be written.
 int sc3d_run(const run_context& ctx = run_context{});
 
 // Reads and checks ctx.config_path and prints the derived sizes and a rough

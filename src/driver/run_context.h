@@ -37,6 +37,8 @@ public:
     verbosity level() const { return level_; }
     // Messages given through warn() so far.
     int warnings() const { return warnings_; }
+    // A resumed run goes on counting from the warnings of the run it resumes.
+    void set_warnings(int n) const { warnings_ = n; }
 
 private:
     static std::ostream& silent() {
@@ -57,6 +59,14 @@ struct run_options {
     // Threads of the parallel loops in place of the configured entry; 0: as
     // configured. Results do not depend on it.
     int threads = 0;
+    // Continue the run from data/checkpoint.bin (sc3d --resume).
+    bool resume = false;
+    // A checkpoint after every this many steps; 0: only when a signal stops
+    // the run. Each checkpoint is synced to disk, which costs milliseconds on
+    // the small cases and a tenth of a second on a 32^3 grid: some 2 to 10 %
+    // of a step when written every step, under 1 % every tenth (a stop by a
+    // signal always writes one; a kill loses at most ten steps).
+    int checkpoint_every = 10;
 };
 
 struct run_context {

@@ -168,6 +168,10 @@ struct step_state {
     flux_pump_row fp_row;                   // magnet == 1
     double Itotal = 0;  // current through the middle cross-section j = ncy/2 [A]
 
+    // Convergence control carried from iteration to iteration, also across
+    // levels and steps: the number of edges whose dT changed in the last one.
+    int edges_changed = 0;
+
     // ---- one warning per run ----
     bool jcb_warned = false;  // the Jc table is left
     bool l_warned = false;    // the relaxation factor hits 0
@@ -185,5 +189,7 @@ struct loss_state {
     // [A/m], Mea its component along the applied field direction uBa.
     double mp[3] = {0, 0, 0};
     double Mv[3] = {0, 0, 0}, Mea = 0;
+    // Largest |Mv| of the steps written so far [A/m] (the run summary).
+    double Mpeak = 0;
     std::vector<double> fp_Ee, fp_DeltaV;  // flux-pump history, index it
 };

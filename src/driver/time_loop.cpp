@@ -4,12 +4,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "driver/class_cube.h"
+#include "driver/command_line.h"
+#include "driver/files.h"
+#include "driver/stop_signal.h"
 #include "matrices/potential_sums.h"
+#include "output/checkpoint.h"
 #include "output/progress_writer.h"
 #include "output/result_writers.h"
 #include "output/summary_writer.h"
@@ -99,47 +105,89 @@ void refresh_field(class_cube& c, double& field_ms) {
 
 }  // namespace
 
-// The run: the text result files of the data folder, the run summary and
-// the progress line, in that order.
-void class_mcube::cycle_dt() {
+// The run: the text result files of the data folder, the run summary, the
+// progress line and the checkpoint, in that order (a checkpoint comes after
+// the files it records).
+int class_mcube::cycle_dt(const checkpoint_head* resume) {
     result_writers out;
     out.add(std::make_unique<text_writer>());
     out.add(std::make_unique<summary_writer>());
     out.add(std::make_unique<progress_writer>());
-    cycle_dt(out);
+    out.add(std::make_unique<checkpoint_writer>(ctx.options.checkpoint_every));
+    return cycle_dt(out, resume);
 }
 
-void class_mcube::cycle_dt(result_writer& out) {
-    // The run starts without applied field or current.
+int class_mcube::cycle_dt(result_writer& out, const checkpoint_head* resume) {
+    start_run(resume);
+    out.begin_run(*this, resume != nullptr);
+    const stop_signals stops;  // SIGINT, SIGTERM: stop after the step in progress
+    try {
+        for (it = resume ? it + 1 : first_step(); it <= step; ++it) {
+            run_step(out);
+            raise_test_signal(it);
+            if (const int sig = stop_signals::requested())
+                if (it < step) return stop_after_step(out, sig);
+        }
+    } catch (const std::exception& e) {
+        // The summary must not go on saying "running"; the first error is
+        // the one reported, whatever the writers meet now.
+        try {
+            out.stop_run(*this, false, std::string("failed: ") + e.what());
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    out.end_run(*this);
+    print_loss_summary();
+    return 0;
+}
+
+// The run starts without applied field or current; a resumed one takes the
+// state of its checkpoint and cuts the appended files back to its step.
+void class_mcube::start_run(const checkpoint_head* resume) {
     Bat = 0;
     Is = 0;
     for (int c = 0; c < 3; ++c) Bap[c] = Ba[c] = 0;
     Ba_on = Bamax != 0;
-    changed_ = 0;
+    edges_changed = 0;
+    if (!resume) return;
+    load_checkpoint(*this);
+    cut_files(resume->files);
+    ctx.con.info() << "Resumed after time step " << it << "\n";
+}
 
-    out.begin_run(*this, false);
-    for (it = first_step(); it <= step; ++it) {
-        excite_step();
-        const std::time_t step_start = std::time(nullptr);
-        const auto sweeps = wall::now();
-        converge_step();
-        converge_s += ms_since(sweeps) / 1000;
-        const double step_s = std::difftime(std::time(nullptr), step_start);
-        ctx.con.info() << "Time: " << step_s << " sec " << step_s / 3600 << " h \n\n";
-        ctx.con.info() << "Saving results... \n";
+void class_mcube::run_step(result_writer& out) {
+    excite_step();
+    const std::time_t step_start = std::time(nullptr);
+    const auto sweeps = wall::now();
+    converge_step();
+    converge_s += ms_since(sweeps) / 1000;
+    const double step_s = std::difftime(std::time(nullptr), step_start);
+    ctx.con.info() << "Time: " << step_s << " sec " << step_s / 3600 << " h \n\n";
+    ctx.con.info() << "Saving results... \n";
 
-        const std::time_t save_start = std::time(nullptr);
-        const auto results = wall::now();
-        finish_step();
-        results_s += ms_since(results) / 1000;  // before the writers, which report it
-        // A step that is not finite stops the run before any of it is written.
-        check_finite_state();
-        out.write_step(*this);
-        ctx.con.info() << "Time: " << std::difftime(std::time(nullptr), save_start) << " sec\n\n";
-        ctx.con.info().flush();
-    }
-    out.end_run(*this);
-    print_loss_summary();
+    const std::time_t save_start = std::time(nullptr);
+    const auto results = wall::now();
+    finish_step();
+    results_s += ms_since(results) / 1000;  // before the writers, which report it
+    // A step that is not finite stops the run before any of it is written.
+    check_finite_state();
+    // hypot: |M| of components near the largest double does not overflow.
+    Mpeak = std::max(Mpeak, std::hypot(std::hypot(Mv[0], Mv[1]), Mv[2]));
+    out.write_step(*this);
+    ctx.con.info() << "Time: " << std::difftime(std::time(nullptr), save_start) << " sec\n\n";
+    ctx.con.info().flush();
+}
+
+// A stop signal came during step `it`, which is written: the checkpoint of
+// it, the summary's status, and the command that continues the run.
+int class_mcube::stop_after_step(result_writer& out, int sig) {
+    const char* name = sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "a signal";
+    out.stop_run(*this, true, "interrupted at step " + std::to_string(it));
+    ctx.con.info().flush();
+    ctx.con.note() << "sc3d: stopped by " << name << " after time step " << it << " of " << step
+                   << "; to continue: " << resume_command(ctx) << "\n";
+    return 128 + sig;
 }
 
 int class_cube::first_step() const {
@@ -209,7 +257,7 @@ void class_mcube::run_level(double h, double ht0) {
 // level has run out of iterations.
 bool class_mcube::iterate(level_state& L, double h) {
     L.pmax = std::min(L.pmax, L.max);
-    const int prev_changed = changed_;
+    const int prev_changed = edges_changed;
     save_temp();
     int damped = 0;
     double a_ms = 0, b_ms = 0;
@@ -219,8 +267,8 @@ bool class_mcube::iterate(level_state& L, double h) {
     a_ms = sweep_groups(L.l, b_ms);
     const double iter_s = ms_since(iter_start) / 1000;
 
-    dif(L.max, 1, changed_);
-    if (changed_ == prev_changed) lower_relaxation(L.l);
+    dif(L.max, 1, edges_changed);
+    if (edges_changed == prev_changed) lower_relaxation(L.l);
     if (damped_run()) {
         L.maxl = L.max;
         if (L.max > L.pmax) {
@@ -230,7 +278,7 @@ bool class_mcube::iterate(level_state& L, double h) {
     }
 
     ctx.con.info() << " max " << L.max << " maxl " << L.maxl << " pmax " << L.pmax
-                   << "   changed " << changed_ << " h " << h << " l " << L.l << " " << damped
+                   << "   changed " << edges_changed << " h " << h << " l " << L.l << " " << damped
                    << "   Minimi: " << iter_s << "s cal_dA: " << a_ms << "ms B " << b_ms
                    << " ms\n";
     if (L.count - 1 >= max_iterations && L.max > h + h / 50) {
@@ -278,7 +326,7 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
 // factor reaches 0.02), and apply the damping to dT, dJ and dA.
 void class_mcube::damp_back(level_state& L, double& field_ms) {
     do {
-        dif(L.maxl, L.l, changed_);
+        dif(L.maxl, L.l, edges_changed);
         if (L.maxl > L.pmax) lower_relaxation(L.l);
     } while (!(L.maxl <= L.pmax || L.l <= 0.02));
     damping(L.l);

@@ -1,12 +1,12 @@
 // loss.txt: one row per time step with the powers, the applied field and the
 // moment computed by loss() (solver/loss.cpp).
-#include <fstream>
 #include <iomanip>
+#include <sstream>
 #include <string>
 
 #include "driver/class_cube.h"
-#include "driver/files.h"
 #include "output/file_headers.h"
+#include "output/result_file.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ const char* const loss_head_plane =
 // The rows that open the file's blocks hold the state before the step: the
 // previous powers and applied field, the moment columns 0. Written at the
 // stream's default 6 digits.
-void write_opening_rows(std::ofstream& out, const class_cube& c) {
+void write_opening_rows(std::ostream& out, const class_cube& c) {
     if (c.it == 1) {
         out << 0 << "\t" << c.tp << "\t" << c.Pxp << "\t" << c.t - c.dt / 2 << "\t" << c.Php
             << "\t" << c.Bap[0] << "\t" << c.Bap[1] << "\t" << c.Bap[2];
@@ -51,8 +51,9 @@ void write_loss_file_header(const class_cube& c) {
 }
 
 void class_cube::save_loss() const {
-    const std::string path = ctx.data_path("loss.txt");
-    std::ofstream out = open_out(path, true);
+    // Formatted by a stream (its 9-digit default format is the file's) and
+    // appended as one block of whole lines.
+    std::ostringstream out;
     write_opening_rows(out, *this);
     out << it << std::setprecision(9);
     const double row[] = {t,     Px,    t - dt / 2, Ph,    Ba[0], Ba[1], Ba[2], mp[0],
@@ -66,5 +67,7 @@ void class_cube::save_loss() const {
     } else {
         out << "\t\n";
     }
-    close_out(out, path);
+    result_file file(ctx.data_path("loss.txt"));
+    file << out.str();
+    file.close();
 }

@@ -9,15 +9,18 @@
 
 progress_writer::progress_writer() : in_place_(isatty(STDERR_FILENO) != 0) {}
 
-void progress_writer::begin_run(const class_cube&, bool) {
+void progress_writer::begin_run(const class_cube& c, bool resumed) {
     start_ = std::chrono::steady_clock::now();
     last_width_ = 0;
+    done_before_ = resumed ? run_steps_done(c) : 0;
 }
 
-std::string progress_writer::line(const class_cube& c, double elapsed_s) {
+std::string progress_writer::line(const class_cube& c, double elapsed_s, int done_before) {
     const int done = run_steps_done(c);
     const int total = run_total_steps(c);
-    const double left_s = done > 0 ? elapsed_s / done * (total - done) : 0;
+    // The rate of this process's steps: a resumed run did not time the others.
+    const int timed = done - done_before;
+    const double left_s = timed > 0 ? elapsed_s / timed * (total - done) : 0;
     char buf[256];
     std::snprintf(buf, sizeof buf,
                   "step %d/%d  t = %g s  levels %d  iterations %d  loss so far %g J  "
@@ -29,7 +32,7 @@ std::string progress_writer::line(const class_cube& c, double elapsed_s) {
 void progress_writer::write_step(const class_cube& c) {
     const double elapsed_s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    const std::string text = line(c, elapsed_s);
+    const std::string text = line(c, elapsed_s, done_before_);
     std::ostream& o = c.ctx.con.progress();
     if (in_place_) {
         // Blank the rest of a longer previous line.

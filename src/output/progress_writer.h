@@ -1,7 +1,7 @@
 // One line per converged time step on the console's progress stream
 // (stderr): the step, its time, the refinement levels and sector iterations
 // it took, the loss so far, the wall time since the run began and an
-// estimate of the time left (elapsed / steps done * steps left).
+// estimate of the time left (elapsed / steps done in this process * steps left).
 //
 // On a terminal the line is rewritten in place ("\r", ended by a newline at
 // the end of the run); otherwise every step gets a line of its own, which
@@ -23,11 +23,13 @@ public:
     void write_step(const class_cube& c) override;
     void end_run(const class_cube& c) override;
 
-    // The line of step c.it after `elapsed_s` seconds of the run.
-    static std::string line(const class_cube& c, double elapsed_s);
+    // The line of step c.it after `elapsed_s` seconds of the run, of which
+    // `done_before` steps were done before it began (a resumed run).
+    static std::string line(const class_cube& c, double elapsed_s, int done_before = 0);
 
 private:
     bool in_place_;
     std::size_t last_width_ = 0;  // of the line on screen, to blank a longer one
+    int done_before_ = 0;         // steps done before a resumed run began
     std::chrono::steady_clock::time_point start_;
 };

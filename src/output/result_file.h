@@ -5,22 +5,27 @@
 // number is formatted with std::to_chars, which gives the same text as the
 // stream's default format (%.6g for reals, plain decimal for integers), and
 // the buffer goes to the file in large blocks.
+//
+// Whole lines only: a block always ends at a line end, so a reader of the
+// file while the run goes on, or a run killed between two writes, never
+// leaves half a line. A block that was not completed (a failed write, a full
+// disk, an error while the block was being formatted) is taken out again:
+// the file is cut back to the length it had when it was opened, so that it
+// holds whole steps, and the error names the file and the reason.
 #pragma once
 
 #include <charconv>
-#include <fstream>
+#include <cstdint>
 #include <string>
 #include <utility>
 
-#include "driver/files.h"
-
 class result_file {
 public:
-    // Opens `path` for appending (or truncating), as open_out does.
-    explicit result_file(std::string path, bool append = true)
-        : path_(std::move(path)), out_(open_out(path_, append)) {
-        buf_.reserve(block);
-    }
+    // Opens `path` for appending (or truncating). Throws io_error naming
+    // the path and the reason when it cannot be opened.
+    explicit result_file(std::string path, bool append = true);
+    // A file that was not closed is cut back to its length at the opening.
+    ~result_file();
     result_file(const result_file&) = delete;
     result_file& operator=(const result_file&) = delete;
 
@@ -42,27 +47,32 @@ public:
         buf_.append(s);
         return *this;
     }
-
-    // Writes what is left and closes; throws io_error when a write failed.
-    void close() {
-        drain();
-        close_out(out_, path_);
+    result_file& operator<<(const std::string& s) {
+        buf_.append(s);
+        if (buf_.size() >= block) drain(false);
+        return *this;
     }
+
+    // Writes what is left and closes; throws io_error (with the reason)
+    // when a write failed, after cutting the file back.
+    void close();
 
 private:
     static constexpr std::size_t block = 1 << 16;
 
     result_file& put(const char* b, const char* e) {
         buf_.append(b, e);
-        if (buf_.size() >= block) drain();
+        if (buf_.size() >= block) drain(false);
         return *this;
     }
-    void drain() {
-        out_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
-        buf_.clear();
-    }
+    // Writes the buffer up to its last line end, or all of it when `all`.
+    void drain(bool all);
+    // Cuts the file back to start_, closes it and throws io_error for the
+    // failed `what` with the reason of `err`.
+    [[noreturn]] void fail(const char* what, int err);
 
     std::string path_;
-    std::ofstream out_;
+    int fd_ = -1;
+    std::int64_t start_ = 0;  // length of the file when it was opened
     std::string buf_;
 };

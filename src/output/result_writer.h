@@ -4,6 +4,8 @@
 // beside it and see the same calls.
 #pragma once
 
+#include <string>
+
 class class_cube;
 
 class result_writer {
@@ -17,4 +19,12 @@ public:
     virtual void write_step(const class_cube& c) = 0;
     // After the last step.
     virtual void end_run(const class_cube& c) = 0;
+    // Instead of end_run, when the run stops early. `step_written`: step
+    // c.it was written whole and the run may go on after it (a stop signal);
+    // otherwise step c.it failed and none of it is kept (an error), the steps
+    // before it stand. `why` says which for the summary ("interrupted at
+    // step 4", "failed: ..."). Writers without a use for it ignore it.
+    virtual void stop_run(const class_cube& c, bool step_written, const std::string& why) {
+        (void)c, (void)step_written, (void)why;
+    }
 };

@@ -16,6 +16,7 @@ public:
     void begin_run(const class_cube& c, bool resumed) override;
     void write_step(const class_cube& c) override;
     void end_run(const class_cube& c) override;
+    void stop_run(const class_cube& c, bool step_written, const std::string& why) override;
 
 private:
     std::vector<std::unique_ptr<result_writer>> writers_;

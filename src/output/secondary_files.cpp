@@ -2,12 +2,10 @@
 // edge changes of T, the field on the observation box, the averages of each
 // cell column over the sample thickness, and the expansion-sector table of
 // the multipole scheme.
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "driver/class_cube.h"
-#include "driver/files.h"
 #include "output/file_headers.h"
 #include "output/result_file.h"
 
@@ -266,8 +264,7 @@ void class_cube::save_Tz() const {
 // mean dJ of each family and the dipole moment of the X family. Truncated
 // and rewritten: the file holds the present step only.
 void class_cube::save_sector_table() const {
-    const std::string path = ctx.data_path("sector.txt");
-    std::ofstream out = open_out(path, false);
+    result_file out(ctx.data_path("sector.txt"), false);
     out << "#1  2  3  4  5    6    7     8  9  10 11 12 13\n"
         << "#n  i  j  k  X[0] X[1] X[2]  Jx Jy Jz Px Py Pz\n";
     for (int n = 0; n < nseall; ++n) {
@@ -276,5 +273,5 @@ void class_cube::save_sector_table() const {
             << e.rcX[1] << "\t" << e.rcX[2] << "\t" << e.J[0] << "\t" << e.J[1] << "\t" << e.J[2]
             << "\t" << e.PX[0] << "\t" << e.PX[1] << "\t" << e.PX[2] << "\n";
     }
-    close_out(out, path);
+    out.close();
 }

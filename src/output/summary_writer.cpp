@@ -84,11 +84,12 @@ void replace_file(const std::string& path, const std::string& text) {
         throw io_error("cannot rename " + tmp + " to " + path);
 }
 
-}  // namespace
-
-std::string config_digest(const class_cube& c) {
+// FNV-1a 64-bit over the entries, each as 17 significant digits and a
+// newline; `threads` left out when `with_threads` is false.
+std::string entries_digest(const class_cube& c, bool with_threads) {
     std::uint64_t h = 0xcbf29ce484222325ULL;
     for (const config_entry& e : config_entries()) {
+        if (!with_threads && std::string(e.name) == "threads") continue;
         const std::string v = number_text(entry_value(e, c), 17) + "\n";
         for (unsigned char ch : v) {
             h ^= ch;
@@ -99,6 +100,12 @@ std::string config_digest(const class_cube& c) {
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
     return buf;
 }
+
+}  // namespace
+
+std::string config_digest(const class_cube& c) { return entries_digest(c, true); }
+
+std::string results_digest(const class_cube& c) { return entries_digest(c, false); }
 
 std::string json_string(const std::string& s) {
     std::string out = "\"";
@@ -123,6 +130,12 @@ std::string json_string(const std::string& s) {
 
 std::vector<summary_writer::field> summary_writer::fields(const class_cube& c,
                                                           const std::string& status) const {
+    return fields(c, status, c.it);
+}
+
+std::vector<summary_writer::field> summary_writer::fields(const class_cube& c,
+                                                          const std::string& status,
+                                                          int last_it) const {
     std::vector<field> f;
     f.push_back(text_field("status", status));
     f.push_back(text_field("configuration digest", config_digest(c)));
@@ -137,8 +150,8 @@ std::vector<summary_writer::field> summary_writer::fields(const class_cube& c,
     f.push_back(text_field("method", c.sums_ ? c.sums_->name() : "not chosen yet"));
     // Before the first step `it` is not set yet; after the last one the loop
     // has left it at step + 1.
-    const bool started = c.it >= run_first_step(c);
-    const int it = std::min(c.it, c.step);
+    const bool started = last_it >= run_first_step(c);
+    const int it = std::min(last_it, c.step);
     f.push_back(count_field("steps done", started ? it - run_first_step(c) + 1 : 0));
     f.push_back(count_field("steps total", run_total_steps(c)));
     f.push_back(number_field("time [s]", started ? c.t : 0));
@@ -149,7 +162,7 @@ std::vector<summary_writer::field> summary_writer::fields(const class_cube& c,
     // Shape 5 is open at y = 0 and y = Ly: a length Ly of a long conductor.
     if (c.shape == 5) add_losses(f, c, c.Ly, "J/m");
     add_losses(f, c, c.vtotal, "J/m^3");
-    f.push_back(number_field("peak magnetisation [A/m]", peak_M_));
+    f.push_back(number_field("peak magnetisation [A/m]", c.Mpeak));
     const double wall_s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     f.push_back(number_field("wall time [s]", wall_s));
@@ -161,8 +174,8 @@ std::vector<summary_writer::field> summary_writer::fields(const class_cube& c,
     return f;
 }
 
-void summary_writer::write(const class_cube& c, const std::string& status) const {
-    const std::vector<field> f = fields(c, status);
+void summary_writer::write(const class_cube& c, const std::string& status, int last_it) const {
+    const std::vector<field> f = fields(c, status, last_it);
     std::ostringstream text, json;
     json << "{\n";
     for (std::size_t i = 0; i < f.size(); ++i) {
@@ -175,16 +188,15 @@ void summary_writer::write(const class_cube& c, const std::string& status) const
     replace_file(c.ctx.data_path("summary.json"), json.str());
 }
 
-void summary_writer::begin_run(const class_cube& c, bool) {
+void summary_writer::begin_run(const class_cube& c, bool resumed) {
     start_ = std::chrono::steady_clock::now();
-    peak_M_ = 0;
-    write(c, "starting");
+    write(c, resumed ? "resumed" : "starting", c.it);
 }
 
-void summary_writer::write_step(const class_cube& c) {
-    // hypot: |M| of components near the largest double does not overflow.
-    peak_M_ = std::max(peak_M_, std::hypot(std::hypot(c.Mv[0], c.Mv[1]), c.Mv[2]));
-    write(c, "running");
-}
+void summary_writer::write_step(const class_cube& c) { write(c, "running", c.it); }
 
-void summary_writer::end_run(const class_cube& c) { write(c, "finished"); }
+void summary_writer::end_run(const class_cube& c) { write(c, "finished", c.it); }
+
+void summary_writer::stop_run(const class_cube& c, bool step_written, const std::string& why) {
+    write(c, why, step_written ? c.it : c.it - 1);
+}

@@ -22,6 +22,9 @@ public:
     void begin_run(const class_cube& c, bool resumed) override;
     void write_step(const class_cube& c) override;
     void end_run(const class_cube& c) override;
+    // The status becomes `why`; after a failed step the steps done are those
+    // before it.
+    void stop_run(const class_cube& c, bool step_written, const std::string& why) override;
 
     // One key with its value as summary.txt and as summary.json write it.
     struct field {
@@ -29,18 +32,22 @@ public:
     };
     // The fields of the summary of `c` with the run's `status`.
     std::vector<field> fields(const class_cube& c, const std::string& status) const;
+    // The same when step `last_it` is the last one written (c.it - 1 after
+    // a failed step).
+    std::vector<field> fields(const class_cube& c, const std::string& status, int last_it) const;
 
 private:
-    void write(const class_cube& c, const std::string& status) const;
+    void write(const class_cube& c, const std::string& status, int last_it) const;
 
     std::chrono::steady_clock::time_point start_;
-    double peak_M_ = 0;  // largest |magnetisation| of the steps so far [A/m]
 };
 
 // FNV-1a 64-bit digest of the configuration entries in file order, each
 // value written with 17 significant digits and a newline: the same digest
 // means the same configuration, as 16 hexadecimal digits.
 std::string config_digest(const class_cube& c);
+// The same over the entries that decide the results: all but `threads`.
+std::string results_digest(const class_cube& c);
 
 // `s` as a JSON string literal, quotes included.
 std::string json_string(const std::string& s);

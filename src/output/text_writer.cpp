@@ -25,3 +25,15 @@ void text_writer::write_step(const class_cube& c) {
 }
 
 void text_writer::end_run(const class_cube&) {}
+
+std::vector<std::string> appended_result_files(const class_cube& c) {
+    std::vector<std::string> f = {"output_Jx.txt",      "output_Jy.txt",      "output_Jz.txt",
+                                  "output_dTz.txt",     "output_dTx.txt",     "output_dTy.txt",
+                                  "output3Dz.txt",      "cross_sectionX.txt", "cross_sectionY.txt",
+                                  "output3Dx.txt",      "output3Dy.txt",      "loss.txt",
+                                  "Tz.txt"};
+    if (c.magnet == 1) f.insert(f.end(), {"Flux_Pump.txt", "Flux_Pump_Line.txt"});
+    if (c.plane == 1) f.insert(f.end(), {"output_plane.txt", "cross_plane.txt"});
+    if (c.ncz != 1) f.push_back("outputAV.txt");
+    return f;
+}

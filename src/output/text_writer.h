@@ -7,6 +7,9 @@
 // value written was computed by finish_step.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "output/result_writer.h"
 
 class text_writer : public result_writer {
@@ -15,3 +18,8 @@ public:
     void write_step(const class_cube& c) override;
     void end_run(const class_cube& c) override;
 };
+
+// The files of the data folder to which write_step appends a block per step
+// for this configuration (not those it rewrites whole): a resumed run cuts
+// them back to their lengths at the checkpoint.
+std::vector<std::string> appended_result_files(const class_cube& c);

@@ -90,6 +90,31 @@ TEST(CommandLine, OptionsAndErrors) {
     EXPECT_EQ(parse({}).context.config_path, "input.txt");
     EXPECT_THROW(parse({"--refrence"}), usage_error);
     EXPECT_THROW(parse({"a.txt", "b.txt"}), usage_error);
+    EXPECT_FALSE(parse({}).context.options.resume);
+    EXPECT_TRUE(parse({"--resume", "case1"}).context.options.resume);
+    EXPECT_EQ(parse({"--resume", "case1"}).context.config_path, "case1");
+    EXPECT_EQ(parse({}).context.options.checkpoint_every, 10);
+    EXPECT_EQ(parse({"--checkpoint-every", "0"}).context.options.checkpoint_every, 0);
+    EXPECT_EQ(parse({"--checkpoint-every", "5"}).context.options.checkpoint_every, 5);
+}
+
+// The command printed when a signal stops a run continues that same run.
+TEST(CommandLine, ResumeCommandRepeatsWhereAndHow) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* command;
+    };
+    const Case cases[] = {
+        {{}, "sc3d --resume"},
+        {{"case1/"}, "sc3d --resume case1/"},
+        {{"--reference", "--threads", "3", "my.txt"}, "sc3d --resume --reference my.txt"},
+        {{"--checkpoint-every", "4", "--output", "out dir", "my.txt"},
+         "sc3d --resume --checkpoint-every 4 my.txt --output 'out dir'"},
+        {{"it's"}, "sc3d --resume 'it'\\''s'"},
+    };
+    enter_scratch_dir();
+    ASSERT_EQ(mkdir("case1", 0777), 0);  // a run directory
+    for (const Case& k : cases) EXPECT_EQ(resume_command(parse(k.args).context), k.command);
 }
 
 // Where the configuration is read and the results go, for each form of the
@@ -146,6 +171,8 @@ TEST(CommandLine, BadCommandLinesThroughTheExecutable) {
         {"--threads 2 --threads 3", "sc3d: --threads"},
         {"a b", "sc3d: unexpected argument b: at most one RUN_DIR or CONFIG_FILE"},
         {"--quiet --verbose", "sc3d: --quiet and --verbose exclude each other"},
+        {"--checkpoint-every -1", "sc3d: --checkpoint-every -1: expected a step count of 0"},
+        {"--checkpoint-every", "sc3d: missing value for --checkpoint-every"},
     };
     enter_scratch_dir();
     short_case().write("input.txt");
@@ -165,7 +192,8 @@ TEST(CommandLine, HelpAndVersion) {
     const run_result help = run_sc3d("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* opt : {"--reference", "--threads N", "--output DIR", "--check", "--quiet",
-                            "--verbose", "--version", "RUN_DIR | CONFIG_FILE"})
+                            "--verbose", "--version", "--resume", "--checkpoint-every K",
+                            "RUN_DIR | CONFIG_FILE"})
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
     const run_result v = run_sc3d("--version");
     EXPECT_EQ(v.status, 0);

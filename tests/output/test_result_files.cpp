@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <set>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "driver/class_cube.h"
+#include "driver/files.h"
+#include "output/result_file.h"
 #include "output/text_writer.h"
 #include "test_util.h"
 
@@ -351,6 +355,84 @@ TEST(ResultFiles, BeginRunHeadsTheConfiguredFiles) {
             EXPECT_EQ(L[0].substr(0, 2), "#1") << n;
         }
     }
+}
+
+// A reader of a file while the run writes it sees whole lines: the blocks
+// that go to the file before close() end at a line end.
+TEST(ResultFile, BlocksEndAtLineEnds) {
+    sc3d_test::enter_scratch_dir();
+    result_file out("f.txt");
+    int rows = 0;
+    std::string now;
+    while (now.size() < 200000) {  // three blocks or more
+        out << rows << '\t' << 1.0 / (rows + 3) << '\t' << "x" << '\n';  // lines of varied length
+        if (++rows % 97 != 0) continue;
+        now = sc3d_test::read_file("f.txt");
+        ASSERT_TRUE(now.empty() || now.back() == '\n') << "after row " << rows;
+    }
+    out.close();
+    EXPECT_EQ(read_lines("f.txt").size(), static_cast<size_t>(rows));
+}
+
+// A write that fails (a full disk, a file-size limit) names the file and
+// the reason, and takes the unfinished block out again: the file keeps what
+// it held before.
+TEST(ResultFile, FailedWriteSaysWhyAndKeepsTheFileWhole) {
+    sc3d_test::enter_scratch_dir();
+    {
+        result_file old("f.txt");
+        old << "old line\n";
+        old.close();
+    }
+    struct rlimit was;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    struct rlimit small = was;
+    small.rlim_cur = 4096;  // the file may grow to one page
+    signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of the signal
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string what;
+    try {
+        result_file out("f.txt");
+        for (int n = 0; n < 20000; ++n) out << n << '\t' << 0.5 * n << '\n';
+        out.close();
+    } catch (const io_error& e) {
+        what = e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &was);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(what, "cannot write f.txt: File too large");
+    EXPECT_EQ(sc3d_test::read_file("f.txt"), "old line\n");
+
+    what.clear();
+    try {
+        result_file full("/dev/full");
+        full << "a line\n";
+        full.close();
+    } catch (const io_error& e) {
+        what = e.what();
+    }
+    EXPECT_EQ(what, "cannot write /dev/full: No space left on device");
+}
+
+// Emptying the files of a run: one that cannot be opened stops it before any
+// is emptied.
+TEST(ResultFile, NoFileEmptiedUnlessAllCanBeWritten) {
+    sc3d_test::enter_scratch_dir();
+    for (const char* n : {"a.txt", "b.txt"}) {
+        result_file f(n);
+        f << "kept\n";
+        f.close();
+    }
+    try {
+        empty_files({"a.txt", "b.txt", "missing/c.txt"});
+        ADD_FAILURE() << "no error";
+    } catch (const io_error& e) {
+        EXPECT_STREQ(e.what(), "cannot open missing/c.txt for writing: No such file or directory");
+    }
+    EXPECT_EQ(sc3d_test::read_file("a.txt"), "kept\n");
+    EXPECT_EQ(sc3d_test::read_file("b.txt"), "kept\n");
+    empty_files({"a.txt", "b.txt"});
+    EXPECT_EQ(sc3d_test::read_file("a.txt"), "");
 }
 
 }  // namespace

@@ -284,6 +284,13 @@ TEST(Summary, DigestTellsConfigurationsApart) {
     b->magrot = 0;
     b->Lx = 1e-17;  // a small real
     EXPECT_NE(config_digest(*a), config_digest(*b));
+    // The digest a checkpoint carries leaves out the thread count alone.
+    b->Lx = a->Lx;
+    b->threads = a->threads + 3;
+    EXPECT_NE(config_digest(*a), config_digest(*b));
+    EXPECT_EQ(results_digest(*a), results_digest(*b));
+    b->N = a->N + 1;
+    EXPECT_NE(results_digest(*a), results_digest(*b));
 }
 
 // Records every call it gets into a shared log.
@@ -298,6 +305,9 @@ struct recording_writer : result_writer {
         log->push_back(name + " step " + std::to_string(c.it));
     }
     void end_run(const class_cube&) override { log->push_back(name + " end"); }
+    void stop_run(const class_cube&, bool step_written, const std::string& why) override {
+        log->push_back(name + " stop " + (step_written ? "after " : "in ") + why);
+    }
 };
 
 TEST(ResultWriters, ForwardsEveryCallInOrder) {
@@ -310,8 +320,10 @@ TEST(ResultWriters, ForwardsEveryCallInOrder) {
     c->it = 7;
     all.write_step(*c);
     all.end_run(*c);
-    const std::vector<std::string> want = {"a resume", "b resume", "a step 7",
-                                           "b step 7", "a end",    "b end"};
+    all.stop_run(*c, true, "x");
+    const std::vector<std::string> want = {"a resume",     "b resume",    "a step 7",
+                                           "b step 7",     "a end",       "b end",
+                                           "a stop after x", "b stop after x"};
     EXPECT_EQ(log, want);
 }
 

@@ -121,6 +121,14 @@ TEST(FiniteState, RunStopsBeforeWritingTheStep) {
         ++rows;
     }
     EXPECT_EQ(rows, failed) << "loss.txt rows 0 .. " << failed - 1;
+    // The summary no longer says "running": it names the failure and counts
+    // the steps written.
+    const std::string summary = sc3d_test::read_file("data/summary.txt");
+    EXPECT_NE(summary.find("status: failed: time step " + std::to_string(failed)),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("steps done: " + std::to_string(failed - 1) + "\n"), std::string::npos)
+        << summary;
 }
 
 }  // namespace

@@ -1,0 +1,488 @@
+#include "output/checkpoint.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+
+#include "driver/class_cube.h"
+#include "driver/files.h"
+#include "output/run_steps.h"
+#include "output/summary_writer.h"
+#include "output/text_writer.h"
+
+namespace {
+
+// ---- the file's frame ----
+
+constexpr char k_magic[16] = {'s', 'c', '3', 'd', ' ', 'c', 'h', 'e',
+                              'c', 'k', 'p', 'o', 'i', 'n', 't', '\n'};
+// magic, version, a reserved word, the file length: not under the checksum
+// (the length is filled in last).
+constexpr std::size_t k_head_bytes = 32;
+constexpr std::size_t k_chunk = 1 << 20;  // of the checksum: the same on both sides
+
+// 64-bit FNV-style checksum over 8-byte words (a byte-wise FNV-1a over tens
+// of MB would cost more than the write): chunks of k_chunk bytes from the
+// body's start, the short tail of the last chunk byte by byte.
+std::uint64_t hash_chunk(std::uint64_t h, const char* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x100000001b3ULL;
+    }
+    for (; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 0x100000001b3ULL;
+    return h;
+}
+constexpr std::uint64_t k_hash_seed = 0xcbf29ce484222325ULL;
+
+// Digest of the measured Jc table (rel 3): a changed JcBload.txt changes
+// the results as a changed entry would.
+std::uint64_t table_digest(const class_cube& c) {
+    return hash_chunk(k_hash_seed, reinterpret_cast<const char*>(c.jcb.data()),
+                      c.jcb.size() * sizeof(jcb_entry));
+}
+
+// The per-step values of each record as one byte range [lo, hi): in every
+// record they follow the geometry.
+template <class R>
+struct state_range {
+    std::size_t lo, hi;
+};
+constexpr state_range<edge_rec> k_edge_state{offsetof(edge_rec, T), sizeof(edge_rec)};
+constexpr state_range<surface_rec> k_surface_state{offsetof(surface_rec, J),
+                                                   offsetof(surface_rec, dAs) + sizeof(double)};
+constexpr state_range<cell_rec> k_cell_state{offsetof(cell_rec, J), sizeof(cell_rec)};
+static_assert(std::is_trivially_copyable<edge_rec>::value &&
+                  std::is_trivially_copyable<surface_rec>::value &&
+                  std::is_trivially_copyable<cell_rec>::value &&
+                  std::is_trivially_copyable<esector_rec>::value,
+              "records are copied as bytes");
+
+// ---- writing ----
+
+class sink {
+public:
+    explicit sink(std::string path) : path_(std::move(path)) {
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0) fail("open");
+        char head[k_head_bytes] = {};
+        raw(head, sizeof head);
+        buf_.reserve(k_chunk);
+    }
+    ~sink() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            ::unlink(path_.c_str());
+        }
+    }
+
+    void bytes(const void* p, std::size_t n) {
+        const char* s = static_cast<const char*>(p);
+        while (n > 0) {
+            const std::size_t take = std::min(n, k_chunk - buf_.size());
+            buf_.insert(buf_.end(), s, s + take);
+            s += take;
+            n -= take;
+            if (buf_.size() == k_chunk) flush();
+        }
+    }
+    template <class T>
+    void pod(const T& x) {
+        static_assert(std::is_trivially_copyable<T>::value, "plain values only");
+        bytes(&x, sizeof x);
+    }
+    void text(const std::string& s) {
+        pod(static_cast<std::uint32_t>(s.size()));
+        bytes(s.data(), s.size());
+    }
+    template <class T>
+    void vec(const std::vector<T>& v) {
+        pod(static_cast<std::uint64_t>(v.size()));
+        bytes(v.data(), v.size() * sizeof(T));
+    }
+    template <class R>
+    void records(const std::vector<R>& v, state_range<R> r) {
+        pod(static_cast<std::uint64_t>(v.size()));
+        for (const R& x : v) bytes(reinterpret_cast<const char*>(&x) + r.lo, r.hi - r.lo);
+    }
+
+    // The checksum, the head, fsync, and the rename over `final_path`.
+    std::uint64_t finish(const std::string& final_path) {
+        flush();
+        raw(&hash_, sizeof hash_);
+        char head[k_head_bytes] = {};
+        std::memcpy(head, k_magic, sizeof k_magic);
+        std::memcpy(head + 16, &k_checkpoint_version, 4);
+        std::memcpy(head + 24, &length_, 8);
+        if (::pwrite(fd_, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) fail("write");
+        if (::fsync(fd_) != 0) fail("sync");
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 || std::rename(path_.c_str(), final_path.c_str()) != 0) {
+            const int err = errno;
+            ::unlink(path_.c_str());
+            throw io_error("cannot write " + final_path + ": " + std::strerror(err));
+        }
+        return length_;
+    }
+
+private:
+    void flush() {
+        hash_ = hash_chunk(hash_, buf_.data(), buf_.size());
+        raw(buf_.data(), buf_.size());
+        buf_.clear();
+    }
+    void raw(const void* p, std::size_t n) {
+        const char* s = static_cast<const char*>(p);
+        while (n > 0) {
+            const ssize_t w = ::write(fd_, s, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) fail("write");
+            s += w;
+            n -= static_cast<std::size_t>(w);
+            length_ += static_cast<std::uint64_t>(w);
+        }
+    }
+    [[noreturn]] void fail(const char* what) {
+        const int err = errno ? errno : ENOSPC;
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        ::unlink(path_.c_str());
+        throw io_error("cannot " + std::string(what) + " " + path_ + ": " + std::strerror(err));
+    }
+
+    std::string path_;
+    int fd_ = -1;
+    std::vector<char> buf_;
+    std::uint64_t hash_ = k_hash_seed, length_ = 0;
+};
+
+// ---- reading ----
+
+class source {
+public:
+    explicit source(std::string path) : path_(std::move(path)) {
+        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            if (errno == ENOENT)
+                refuse("there is no checkpoint to resume from (the run finished, or never "
+                       "wrote one)");
+            refuse(std::strerror(errno));
+        }
+        struct stat st;
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) refuse("not a regular file");
+        const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+        char head[k_head_bytes] = {};
+        if (size < k_head_bytes + 8 || !raw(head, sizeof head) ||
+            std::memcmp(head, k_magic, sizeof k_magic) != 0)
+            refuse(size < k_head_bytes + 8 ? "truncated (" + std::to_string(size) + " bytes)"
+                                           : "not a checkpoint of sc3d");
+        std::uint32_t version;
+        std::uint64_t length;
+        std::memcpy(&version, head + 16, 4);
+        std::memcpy(&length, head + 24, 8);
+        if (version != k_checkpoint_version)
+            refuse("format version " + std::to_string(version) + ", this build reads version " +
+                   std::to_string(k_checkpoint_version));
+        if (length != size)
+            refuse("truncated or damaged: " + std::to_string(size) + " bytes, its head says " +
+                   std::to_string(length));
+        body_end_ = length - 8;
+        pos_ = k_head_bytes;
+    }
+    ~source() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    [[noreturn]] void refuse(const std::string& why) const {
+        throw config_error("cannot resume from " + path_ + ": " + why);
+    }
+
+    void bytes(void* p, std::size_t n) {
+        char* d = static_cast<char*>(p);
+        while (n > 0) {
+            if (at_ == buf_.size()) fill();
+            const std::size_t take = std::min(n, buf_.size() - at_);
+            std::memcpy(d, buf_.data() + at_, take);
+            at_ += take;
+            d += take;
+            n -= take;
+        }
+    }
+    template <class T>
+    void pod(T& x) {
+        bytes(&x, sizeof x);
+    }
+    void text(std::string& s) {
+        std::uint32_t n;
+        pod(n);
+        if (n > 4096) refuse("damaged (a name of " + std::to_string(n) + " bytes)");
+        s.resize(n);
+        bytes(&s[0], n);
+    }
+    template <class T>
+    void vec(std::vector<T>& v) {
+        std::uint64_t n;
+        pod(n);
+        if (n > (body_end_ - pos_ + buf_.size()) / sizeof(T)) refuse("damaged (an array too long)");
+        v.resize(static_cast<std::size_t>(n));
+        bytes(v.data(), v.size() * sizeof(T));
+    }
+    template <class R>
+    void records(std::vector<R>& v, state_range<R> r) {
+        std::uint64_t n;
+        pod(n);
+        if (n != v.size())
+            refuse("it holds " + std::to_string(n) + " records where the grid has " +
+                   std::to_string(v.size()));
+        for (R& x : v) bytes(reinterpret_cast<char*>(&x) + r.lo, r.hi - r.lo);
+    }
+    // Reads the rest of the body and compares the checksum.
+    void finish() {
+        while (pos_ < body_end_) fill();
+        at_ = buf_.size();
+        std::uint64_t stored = 0;
+        if (!raw(&stored, sizeof stored) || stored != hash_)
+            refuse("damaged (its checksum does not match)");
+    }
+
+private:
+    // The next chunk of the body, hashed as the writer hashed it.
+    void fill() {
+        const std::uint64_t n = std::min<std::uint64_t>(k_chunk, body_end_ - pos_);
+        if (n == 0) refuse("damaged (its state ends early)");
+        buf_.resize(static_cast<std::size_t>(n));
+        if (!raw(buf_.data(), buf_.size())) refuse("truncated while it was read");
+        hash_ = hash_chunk(hash_, buf_.data(), buf_.size());
+        pos_ += n;
+        at_ = 0;
+    }
+    bool raw(void* p, std::size_t n) {
+        char* d = static_cast<char*>(p);
+        while (n > 0) {
+            const ssize_t r = ::read(fd_, d, n);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return false;
+            d += r;
+            n -= static_cast<std::size_t>(r);
+        }
+        return true;
+    }
+
+    std::string path_;
+    int fd_ = -1;
+    std::vector<char> buf_;
+    std::size_t at_ = 0;
+    std::uint64_t pos_ = 0, body_end_ = 0, hash_ = k_hash_seed;
+};
+
+// ---- the contents ----
+
+// What identifies the run a checkpoint belongs to.
+struct identity {
+    std::uint32_t layout[4] = {sizeof(edge_rec), sizeof(surface_rec), sizeof(cell_rec),
+                               sizeof(esector_rec)};
+    std::string digest;
+    std::uint64_t table = 0;
+    std::uint8_t reference = 0;
+};
+
+identity identity_of(const class_cube& c) {
+    identity id;
+    id.digest = results_digest(c);
+    id.table = table_digest(c);
+    id.reference = c.ctx.options.reference ? 1 : 0;
+    return id;
+}
+
+template <class IO, class Id>
+void visit_identity(IO& io, Id& id) {
+    for (auto& l : id.layout) io.pod(l);
+    io.text(id.digest);
+    io.pod(id.table);
+    io.pod(id.reference);
+}
+
+void write_head(sink& out, const checkpoint_head& h) {
+    out.pod(h.it);
+    out.pod(static_cast<std::uint32_t>(h.files.size()));
+    for (const auto& f : h.files) {
+        out.text(f.first);
+        out.pod(f.second);
+    }
+}
+
+void read_head(source& in, checkpoint_head& h) {
+    in.pod(h.it);
+    std::uint32_t n = 0;
+    in.pod(n);
+    if (n > 64) in.refuse("damaged (" + std::to_string(n) + " result files)");
+    h.files.resize(n);
+    for (auto& f : h.files) {
+        in.text(f.first);
+        in.pod(f.second);
+    }
+}
+
+// Every value of the run state, in file order; the same list reads and
+// writes. `Cube` is class_cube or const class_cube.
+template <class IO, class Cube>
+void visit_state(IO& io, Cube& c) {
+    // step_state (not the wall times: a resumed run reports its own)
+    io.pod(c.it), io.pod(c.iter), io.pod(c.iterations);
+    io.pod(c.t), io.pod(c.tp), io.pod(c.dt), io.pod(c.T2), io.pod(c.dt2);
+    io.pod(c.step_state::thetaBa), io.pod(c.step_state::Bamax), io.pod(c.Bat);
+    io.pod(c.Ba), io.pod(c.Bap), io.pod(c.dBa), io.pod(c.Is), io.pod(c.Isp), io.pod(c.dIs);
+    io.pod(c.minJc), io.pod(c.htpx), io.pod(c.htnx), io.pod(c.htpy), io.pod(c.htny);
+    io.pod(c.htpz), io.pod(c.htnz), io.pod(c.Ba_on);
+    io.vec(c.Bmx), io.vec(c.Bmy), io.vec(c.Bmz), io.vec(c.B_Jp), io.vec(c.Bp);
+    io.vec(c.avJx), io.vec(c.avJy), io.vec(c.avJz), io.vec(c.avBx), io.vec(c.avBy);
+    io.vec(c.avBz), io.vec(c.avTx), io.vec(c.avTy), io.vec(c.avTz);
+    io.vec(c.mag_cells), io.pod(c.fp_row), io.pod(c.Itotal);
+    io.pod(c.edges_changed), io.pod(c.jcb_warned), io.pod(c.l_warned);
+    // loss_state
+    io.pod(c.Ph), io.pod(c.Px), io.pod(c.Pxp), io.pod(c.Pl), io.pod(c.Ps), io.pod(c.Plp);
+    io.pod(c.Psp), io.pod(c.Php), io.pod(c.Qt), io.pod(c.Qs), io.pod(c.Ql), io.pod(c.Qm);
+    io.pod(c.Qm2), io.pod(c.mp), io.pod(c.Mv), io.pod(c.Mea), io.pod(c.Mpeak);
+    io.vec(c.fp_Ee), io.vec(c.fp_DeltaV);
+    // the sector ranges of the group the last sweep left set
+    io.vec(c.sec_i0), io.vec(c.sec_i1), io.vec(c.sec_j0), io.vec(c.sec_j1);
+    io.vec(c.sec_k0), io.vec(c.sec_k1);
+    // the per-entity state
+    io.records(c.edgesX, k_edge_state), io.records(c.edgesY, k_edge_state);
+    io.records(c.edgesZ, k_edge_state);
+    io.records(c.surX, k_surface_state), io.records(c.surY, k_surface_state);
+    io.records(c.surZ, k_surface_state);
+    io.records(c.cells, k_cell_state);
+    io.vec(c.esectors);
+}
+
+// The head of the run's checkpoint at step c.it. The file names are those
+// in the data folder, so that the run resumes whatever path reaches it.
+checkpoint_head head_of(const class_cube& c) {
+    checkpoint_head h;
+    h.it = c.it;
+    for (const std::string& name : appended_result_files(c)) {
+        const std::string p = c.ctx.data_path(name);
+        struct stat st;
+        if (::stat(p.c_str(), &st) != 0)
+            throw io_error("cannot checkpoint " + p + ": " + std::strerror(errno));
+        h.files.emplace_back(name, static_cast<std::uint64_t>(st.st_size));
+    }
+    return h;
+}
+
+// Reads the identity and head of `in` and checks them against `c`.
+checkpoint_head read_and_check_head(source& in, const class_cube& c) {
+    const identity now = identity_of(c);
+    identity was;
+    visit_identity(in, was);
+    if (!std::equal(std::begin(was.layout), std::end(was.layout), std::begin(now.layout)))
+        in.refuse("written by a build with another record layout");
+    if (was.digest != now.digest)
+        in.refuse("the configuration changed since it was written (digest " + was.digest +
+                  ", now " + now.digest + ")");
+    if (was.table != now.table) in.refuse("the Jc table (JcBload.txt) changed since it was written");
+    if (was.reference != now.reference)
+        in.refuse(was.reference ? "it was written with --reference: resume with --reference"
+                                : "it was written without --reference: resume without it");
+    checkpoint_head h;
+    read_head(in, h);
+    if (h.it < run_first_step(c) || h.it >= c.step)
+        in.refuse("damaged (step " + std::to_string(h.it) + " of a run of steps " +
+                  std::to_string(run_first_step(c)) + " to " + std::to_string(c.step) + ")");
+    const std::vector<std::string> names = appended_result_files(c);
+    bool same = names.size() == h.files.size();
+    for (std::size_t i = 0; same && i < names.size(); ++i) same = h.files[i].first == names[i];
+    if (!same) in.refuse("damaged (its result files are not those of this configuration)");
+    for (auto& f : h.files) f.first = c.ctx.data_path(f.first);
+    return h;
+}
+
+}  // namespace
+
+std::string checkpoint_path(const class_cube& c) { return c.ctx.data_path("checkpoint.bin"); }
+
+std::uint64_t write_checkpoint(const class_cube& c) {
+    const std::string path = checkpoint_path(c);
+    checkpoint_head h = head_of(c);
+    identity id = identity_of(c);
+    sink out(path + ".tmp");
+    visit_identity(out, id);
+    write_head(out, h);
+    visit_state(out, c);
+    int warnings = c.ctx.con.warnings();
+    out.pod(warnings);
+    const std::uint64_t bytes = out.finish(path);
+    // The rename is in the folder: sync it, so that the new name survives a
+    // power cut (a failure here leaves a valid file under one of the names).
+    const int dir = ::open(c.ctx.data_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return bytes;
+}
+
+checkpoint_head check_checkpoint(const class_cube& c) {
+    source in(checkpoint_path(c));
+    checkpoint_head h = read_and_check_head(in, c);
+    in.finish();
+    require_lengths(h.files);
+    return h;
+}
+
+void load_checkpoint(class_cube& c) {
+    source in(checkpoint_path(c));
+    read_and_check_head(in, c);
+    visit_state(in, c);
+    int warnings = 0;
+    in.pod(warnings);
+    in.finish();
+    c.ctx.con.set_warnings(warnings);
+}
+
+void checkpoint_writer::begin_run(const class_cube& c, bool resumed) {
+    written_it_ = resumed ? c.it : -1;
+    // A fresh run has emptied the files an earlier checkpoint would resume.
+    if (!resumed) remove_files(c);
+}
+
+void checkpoint_writer::write_step(const class_cube& c) {
+    if (every_ <= 0 || c.it >= c.step) return;
+    if (run_steps_done(c) % every_ == 0) write(c);
+}
+
+void checkpoint_writer::end_run(const class_cube& c) {
+    // A finished run has nothing to resume; its checkpoint is large.
+    remove_files(c);
+}
+
+void checkpoint_writer::remove_files(const class_cube& c) {
+    // (The temporary file is left only by a run killed while it wrote one.)
+    std::remove(checkpoint_path(c).c_str());
+    std::remove((checkpoint_path(c) + ".tmp").c_str());
+}
+
+void checkpoint_writer::stop_run(const class_cube& c, bool step_written, const std::string&) {
+    if (step_written && written_it_ != c.it) write(c);
+}
+
+void checkpoint_writer::write(const class_cube& c) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::uint64_t bytes = write_checkpoint(c);
+    written_it_ = c.it;
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    c.ctx.con.detail() << "Checkpoint of step " << c.it << ": " << bytes << " bytes in " << ms
+                       << " ms\n";
+}

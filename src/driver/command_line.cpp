@@ -14,6 +14,9 @@ struct parser {
     std::string where, output;
     int threads = 0;
     bool quiet = false, verbose = false;
+    bool vtk = false;
+    int save_every = 0;
+    std::string no_text_fields;  // "xy" for the bare flag, or the value after '='
 
     explicit parser(command_line& cl) {
         app.set_help_flag();  // --help is a flag of ours: main prints the usage
@@ -27,6 +30,11 @@ struct parser {
         app.add_flag("--quiet", quiet);
         app.add_flag("--verbose", verbose);
         app.add_option("--convert", cl.convert);
+        app.add_flag("--vtk", vtk);
+        app.add_option("--save-every", save_every);
+        // A flag with an optional "=all": a bare flag never takes the next
+        // argument (the run directory) as its value.
+        app.add_flag("--no-text-fields{xy}", no_text_fields);
         app.add_option("where", where);
     }
 };
@@ -45,6 +53,24 @@ void refuse_extras(const std::vector<std::string>& extra) {
                       ": at most one RUN_DIR or CONFIG_FILE is taken");
 }
 
+// The result-file options that were given.
+void fill_output_options(const parser& p, run_options& o) {
+    if (p.app.count("--vtk")) o.vtk = p.vtk;
+    if (p.app.count("--save-every")) {
+        if (p.save_every < 1)
+            throw usage_error("--save-every " + std::to_string(p.save_every) +
+                              ": expected a step interval of 1 or more");
+        o.save_every = p.save_every;
+    }
+    if (p.app.count("--no-text-fields")) {
+        if (p.no_text_fields != "xy" && p.no_text_fields != "all")
+            throw usage_error("--no-text-fields=" + p.no_text_fields +
+                              ": expected --no-text-fields (drops output3Dx/y) or "
+                              "--no-text-fields=all (also output3Dz)");
+        o.fields = p.no_text_fields == "all" ? text_fields::none : text_fields::z;
+    }
+}
+
 // The context of the parsed options: console level, files and threads.
 void fill_context(const parser& p, run_context& ctx) {
     if (p.app.count("--threads") && p.threads < 1)
@@ -52,6 +78,7 @@ void fill_context(const parser& p, run_context& ctx) {
                           ": expected a thread count of 1 or more");
     if (p.quiet && p.verbose) throw usage_error("--quiet and --verbose exclude each other");
     ctx.options.threads = p.threads;
+    fill_output_options(p, ctx.options);
     const verbosity level = p.quiet     ? verbosity::quiet
                             : p.verbose ? verbosity::verbose
                                         : verbosity::normal;
@@ -86,6 +113,11 @@ std::string usage_text() {
            "  --quiet      print only warnings, errors and the closing loss figures\n"
            "  --verbose    also echo every configuration entry as read\n"
            "  --convert F  write the configuration file F as named-key TOML on stdout\n"
+           "  --vtk        also write a VTK grid per saved step and a .pvd collection\n"
+           "               (data/vtk/run.pvd) for ParaView\n"
+           "  --save-every K  write the field files (and VTK grids) every K steps and\n"
+           "               at the last; loss.txt and the summary keep every step\n"
+           "  --no-text-fields[=all]  leave out output3Dx/y (with =all also output3Dz)\n"
            "  --version    print the version and the commit, and exit\n"
            "  --help       print this text and exit\n";
 }

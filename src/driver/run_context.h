@@ -3,8 +3,11 @@
 #pragma once
 
 #include <iostream>
+#include <optional>
 #include <ostream>
 #include <string>
+
+#include "driver/output_settings.h"
 
 enum class verbosity { quiet = 0, normal = 1, verbose = 2 };
 
@@ -57,6 +60,19 @@ struct run_options {
     // Threads of the parallel loops in place of the configured entry; 0: as
     // configured. Results do not depend on it.
     int threads = 0;
+    // Result-file settings of the command line (--vtk, --save-every K,
+    // --no-text-fields[=all]); each one given replaces the configuration's.
+    std::optional<bool> vtk;
+    std::optional<int> save_every;
+    std::optional<text_fields> fields;
+
+    // `configured` with the settings given here in place of its own.
+    output_settings output(output_settings configured) const {
+        if (vtk) configured.vtk = *vtk;
+        if (save_every) configured.save_every = *save_every;
+        if (fields) configured.fields = *fields;
+        return configured;
+    }
 };
 
 struct run_context {

@@ -10,10 +10,7 @@
 
 #include "driver/class_cube.h"
 #include "matrices/potential_sums.h"
-#include "output/progress_writer.h"
 #include "output/result_writers.h"
-#include "output/summary_writer.h"
-#include "output/text_writer.h"
 
 namespace {
 
@@ -99,13 +96,10 @@ void refresh_field(class_cube& c, double& field_ms) {
 
 }  // namespace
 
-// The run: the text result files of the data folder, the run summary and
-// the progress line, in that order.
+// The run, through the writers of run_writers: the text result files, the
+// VTK files when asked for, the run summary and the progress line.
 void class_mcube::cycle_dt() {
-    result_writers out;
-    out.add(std::make_unique<text_writer>());
-    out.add(std::make_unique<summary_writer>());
-    out.add(std::make_unique<progress_writer>());
+    result_writers out = run_writers(*this);
     cycle_dt(out);
 }
 

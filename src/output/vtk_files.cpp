@@ -112,8 +112,8 @@ std::string vtr_grid::xml(std::vector<const array*>& order) const {
           << "\" NumberOfTuples=\"1\" format=\"ascii\">" << vtk_number(value) << "</DataArray>\n";
     o << "    </FieldData>\n    <Piece Extent=\"" << extent << "\">\n";
     std::uint64_t offset = 0;
-    auto arrays = [&](const char* tag, const std::vector<array>& list) {
-        o << "      <" << tag << ">\n";
+    auto arrays = [&](const char* tag, const std::vector<array>& list, std::string active) {
+        o << "      <" << tag << active << ">\n";
         for (const array& a : list) {
             o << "        <DataArray type=\"" << (a.f64.empty() ? "UInt8" : "Float64") << "\" Name=\""
               << attribute(a.name) << "\" NumberOfComponents=\"" << a.components
@@ -123,8 +123,11 @@ std::string vtr_grid::xml(std::vector<const array*>& order) const {
         }
         o << "      </" << tag << ">\n";
     };
-    arrays("PointData", point_);
-    arrays("CellData", cell_);
+    std::string active;
+    if (!active_scalars_.empty()) active += " Scalars=\"" + attribute(active_scalars_) + "\"";
+    if (!active_vectors_.empty()) active += " Vectors=\"" + attribute(active_vectors_) + "\"";
+    arrays("PointData", point_, "");
+    arrays("CellData", cell_, active);
     const char* const names[3] = {"x", "y", "z"};
     o << "      <Coordinates>\n";
     for (int a = 0; a < 3; ++a) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A rectilinear grid: cells between per-axis node coordinates, which need
@@ -30,6 +31,11 @@ public:
     void add_cell_array(const std::string& name, std::vector<std::uint8_t> values);
     // One value for the whole grid (TIME, the step), written in the XML.
     void add_field(const std::string& name, double value);
+    // The cell arrays a viewer shows first (colour, glyphs); "" for none.
+    void set_active_cell_arrays(std::string scalars, std::string vectors) {
+        active_scalars_ = std::move(scalars);
+        active_vectors_ = std::move(vectors);
+    }
 
     // Writes the .vtr file; throws io_error naming the path and the reason.
     void write(const std::string& path) const;
@@ -49,6 +55,7 @@ private:
     std::vector<double> axis_[3];
     std::vector<array> cell_, point_;
     std::vector<std::pair<std::string, double>> field_;
+    std::string active_scalars_, active_vectors_;
 };
 
 // One grid of a collection at one time: its file (relative to the .pvd),

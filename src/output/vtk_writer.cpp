@@ -109,6 +109,7 @@ vtr_grid sample_grid(const class_cube& c) {
                axis_nodes(c.ncy, [&](int q) { return c.xnode_rc(0, q, 0, 1); }),
                axis_nodes(c.ncz, [&](int q) { return c.xnode_rc(0, 0, q, 2); }));
     add_cell_values(c, g);
+    g.set_active_cell_arrays("|J|/Jc", "J");
     const int across[3] = {c.ncx, c.ncy, c.ncz};
     const char* const names[3] = {"Tx", "Ty", "Tz"};
     for (int a = 0; a < 3; ++a)
@@ -122,6 +123,7 @@ vtr_grid box_grid(const class_cube& c) {
                axis_nodes(c.nczp, [&](int q) { return c.xnode_prc(0, 0, q, 2); }));
     g.add_cell_array("B", 3, c.Bp);
     g.add_cell_array("B_J", 3, c.B_Jp);
+    g.set_active_cell_arrays("", "B");
     return g;
 }
 

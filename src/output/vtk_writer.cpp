@@ -139,6 +139,9 @@ void vtk_writer::begin_run(const class_cube& c, bool resumed) {
         entries_ = read_pvd(dir + "/" + collection);
     else
         remove_own_files(dir);
+    // The collection exists from the start: a run that stops early leaves
+    // one that lists what it saved.
+    write_pvd(dir + "/" + collection, entries_);
 }
 
 void vtk_writer::write_step(const class_cube& c) {

@@ -37,10 +37,14 @@ def g6(v):
     return "%.6g" % v
 
 
-def run_case(entries, args, toml_output=None):
+def run_case(entries, args, toml_output=None, earlier=()):
     """Runs sc3d on a fresh directory with input.txt made of `entries` (label:
-    value), or its TOML form with an [output] table; returns the directory."""
+    value), or its TOML form with an [output] table, after putting the files
+    `earlier` into data/vtk/; returns the directory."""
     d = tempfile.mkdtemp(prefix="sc3d_vtk_")
+    for name in earlier:
+        os.makedirs(os.path.join(d, "data", "vtk"), exist_ok=True)
+        open(os.path.join(d, "data", "vtk", name), "w").close()
     subprocess.run([sys.executable, MAKE_INPUT, os.path.join(d, "input.txt")] +
                    [f"{k}={v}" for k, v in entries.items()], check=True)
     where = d
@@ -130,8 +134,8 @@ class VtkFiles(unittest.TestCase):
             for d in getattr(self, "dirs", []):
                 shutil.rmtree(d, ignore_errors=True)
 
-    def run_sc3d(self, entries, args, toml_output=None):
-        d = run_case(entries, args, toml_output)
+    def run_sc3d(self, entries, args, toml_output=None, earlier=()):
+        d = run_case(entries, args, toml_output, earlier)
         self.dirs = getattr(self, "dirs", []) + [d]
         return os.path.join(d, "data")
 
@@ -227,8 +231,11 @@ class VtkFiles(unittest.TestCase):
 
     def test_film_edge_potential(self):
         # A film: T lives on the z edges, one per node column, as point data Tz.
+        # The grids of an earlier, longer run go; other files stay.
         entries = {"ncz": 1, "Lz": 1e-6, "nscz": 1, "step": 2}
-        data = self.run_sc3d(entries, ["--vtk"])
+        data = self.run_sc3d(entries, ["--vtk"], earlier=["sample_000099.vtr", "notes.txt"])
+        self.assertEqual(sorted(os.listdir(os.path.join(data, "vtk"))),
+                         ["notes.txt", "run.pvd", "sample_000001.vtr", "sample_000002.vtr"])
         blocks = step_blocks(os.path.join(data, "output3Dz.txt"))
         nodes = np.array([r[4:7] for r in text_rows(os.path.join(data, "nodes.txt"))])
         grid = self.check_sample(data, 2, blocks, nodes)

@@ -120,9 +120,11 @@ std::string usage_text() {
            "               on stdout; --template list (or no S) lists the kinds\n"
            "  --vtk        also write a VTK grid per saved step and a .pvd collection\n"
            "               (data/vtk/run.pvd) for ParaView\n"
-           "  --save-every K  write the field files (and VTK grids) every K steps and\n"
-           "               at the last; loss.txt and the summary keep every step\n"
-           "  --no-text-fields[=all]  leave out output3Dx/y (with =all also output3Dz)\n"
+           "  --save-every K\n"
+           "               write the field files (and VTK grids) every K steps and at\n"
+           "               the last; loss.txt and the summary keep every step\n"
+           "  --no-text-fields[=all]\n"
+           "               leave out output3Dx/y (with =all also output3Dz)\n"
            "  --version    print the version and the commit, and exit\n"
            "  --help       print this text and exit\n";
 }

@@ -178,7 +178,8 @@ TEST(CommandLine, HelpAndVersion) {
     const run_result help = run_sc3d("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* opt : {"--reference", "--threads N", "--output DIR", "--check", "--quiet",
-                            "--verbose", "--version", "RUN_DIR | CONFIG_FILE"})
+                            "--verbose", "--version", "--vtk", "--save-every K",
+                            "--no-text-fields[=all]", "RUN_DIR | CONFIG_FILE"})
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
     const run_result v = run_sc3d("--version");
     EXPECT_EQ(v.status, 0);

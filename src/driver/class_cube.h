@@ -345,7 +345,12 @@ public:
     void cal_AV();                 // column averages av*
     // The step's block of the result files (text_writer): they read the
     // state only.
-    void save_3d() const;
+    // The per-cell files: output3Dz (unless `fields` is none), output3Dx/y
+    // (xyz), the cross-sections, and Flux_Pump_Line with a magnet.
+    void save_3d(text_fields fields) const;
+    // Flux_Pump.txt's row of the step, Flux_Pump_Accu.txt at the last step
+    // (magnet == 1).
+    void save_flux_pump() const;
     void save_surface() const;
     void save_edge() const;
     void save_plane() const;

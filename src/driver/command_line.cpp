@@ -16,6 +16,9 @@ struct parser {
     std::string where, output;
     int threads = 0, every = run_options{}.checkpoint_every;
     bool quiet = false, verbose = false;
+    bool vtk = false;
+    int save_every = 0;
+    std::string no_text_fields;  // "xy" for the bare flag, or the value after '='
 
     explicit parser(command_line& cl) {
         app.set_help_flag();  // --help is a flag of ours: main prints the usage
@@ -32,6 +35,11 @@ struct parser {
         app.add_option("--template", cl.template_name)->expected(0, 1);
         app.add_flag("--resume", cl.context.options.resume);
         app.add_option("--checkpoint-every", every);
+        app.add_flag("--vtk", vtk);
+        app.add_option("--save-every", save_every);
+        // A flag with an optional "=all": a bare flag never takes the next
+        // argument (the run directory) as its value.
+        app.add_flag("--no-text-fields{xy}", no_text_fields);
         app.add_option("where", where);
     }
 };
@@ -50,6 +58,24 @@ void refuse_extras(const std::vector<std::string>& extra) {
                       ": at most one RUN_DIR or CONFIG_FILE is taken");
 }
 
+// The result-file options that were given.
+void fill_output_options(const parser& p, run_options& o) {
+    if (p.app.count("--vtk")) o.vtk = p.vtk;
+    if (p.app.count("--save-every")) {
+        if (p.save_every < 1)
+            throw usage_error("--save-every " + std::to_string(p.save_every) +
+                              ": expected a step interval of 1 or more");
+        o.save_every = p.save_every;
+    }
+    if (p.app.count("--no-text-fields")) {
+        if (p.no_text_fields != "xy" && p.no_text_fields != "all")
+            throw usage_error("--no-text-fields=" + p.no_text_fields +
+                              ": expected --no-text-fields (drops output3Dx/y) or "
+                              "--no-text-fields=all (also output3Dz)");
+        o.fields = p.no_text_fields == "all" ? text_fields::none : text_fields::z;
+    }
+}
+
 // The context of the parsed options: console level, files and threads.
 void fill_context(const parser& p, run_context& ctx) {
     if (p.app.count("--threads") && p.threads < 1)
@@ -61,6 +87,7 @@ void fill_context(const parser& p, run_context& ctx) {
                           ": expected a step count of 0 (only when stopped) or more");
     ctx.options.checkpoint_every = p.every;
     ctx.options.threads = p.threads;
+    fill_output_options(p, ctx.options);
     const verbosity level = p.quiet     ? verbosity::quiet
                             : p.verbose ? verbosity::verbose
                                         : verbosity::normal;
@@ -102,6 +129,13 @@ std::string usage_text() {
            "  --checkpoint-every K\n"
            "               write data/checkpoint.bin after every K-th step (default 10;\n"
            "               0: only when SIGINT or SIGTERM stops the run)\n"
+           "  --vtk        also write a VTK grid per saved step and a .pvd collection\n"
+           "               (data/vtk/run.pvd) for ParaView\n"
+           "  --save-every K\n"
+           "               write the field files (and VTK grids) every K steps and at\n"
+           "               the last; loss.txt and the summary keep every step\n"
+           "  --no-text-fields[=all]\n"
+           "               leave out output3Dx/y (with =all also output3Dz)\n"
            "  --version    print the version and the commit, and exit\n"
            "  --help       print this text and exit\n";
 }

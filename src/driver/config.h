@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "driver/output_settings.h"
+
 struct config {
     double Lx = 0, Llx = 0, Ly = 0, Lz = 0;
     int matrix_mode = 0;
@@ -55,6 +57,11 @@ struct config {
     double dym = 0;
     int unused88 = 0;
     int magrot = 0;
+
+    // Not an entry of the table: which result files are written, from the
+    // [output] table of a TOML file (a positional file has none), with the
+    // command line's options applied by the run.
+    output_settings output;
 };
 
 // Reads the configuration file `path` into `out` and checks it: each entry

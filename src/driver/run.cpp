@@ -16,10 +16,12 @@
 namespace {
 
 // Reads and checks the configuration of c.ctx; the command line's thread
-// count replaces the configured one (results do not depend on it).
+// count and result-file options replace the configured ones (results do not
+// depend on them).
 void read_configuration(class_mcube& c) {
     c.input(c.ctx.config_path);
     if (c.ctx.options.threads > 0) static_cast<config&>(c).threads = c.ctx.options.threads;
+    static_cast<config&>(c).output = c.ctx.options.output(c.output);
     if (c.rel == 3) c.read_Jc_table();  // the measured Jc table too, before any file is touched
 }
 

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <iostream>
+#include <optional>
 #include <ostream>
 #include <string>
+
+#include "driver/output_settings.h"
 
 enum class verbosity { quiet = 0, normal = 1, verbose = 2 };
 
@@ -67,6 +70,19 @@ struct run_options {
     // of a step when written every step, under 1 % every tenth (a stop by a
     // signal always writes one; a kill loses at most ten steps).
     int checkpoint_every = 10;
+    // Result-file settings of the command line (--vtk, --save-every K,
+    // --no-text-fields[=all]); each one given replaces the configuration's.
+    std::optional<bool> vtk;
+    std::optional<int> save_every;
+    std::optional<text_fields> fields;
+
+    // `configured` with the settings given here in place of its own.
+    output_settings output(output_settings configured) const {
+        if (vtk) configured.vtk = *vtk;
+        if (save_every) configured.save_every = *save_every;
+        if (fields) configured.fields = *fields;
+        return configured;
+    }
 };
 
 struct run_context {

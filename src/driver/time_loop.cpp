@@ -16,10 +16,7 @@
 #include "driver/stop_signal.h"
 #include "matrices/potential_sums.h"
 #include "output/checkpoint.h"
-#include "output/progress_writer.h"
 #include "output/result_writers.h"
-#include "output/summary_writer.h"
-#include "output/text_writer.h"
 
 namespace {
 
@@ -105,14 +102,11 @@ void refresh_field(class_cube& c, double& field_ms) {
 
 }  // namespace
 
-// The run: the text result files of the data folder, the run summary, the
-// progress line and the checkpoint, in that order (a checkpoint comes after
-// the files it records).
+// The run, through the writers of run_writers (the text result files, the
+// VTK files when asked for, the run summary and the progress line), then the
+// checkpoint: a checkpoint comes after the files it records.
 int class_mcube::cycle_dt(const checkpoint_head* resume) {
-    result_writers out;
-    out.add(std::make_unique<text_writer>());
-    out.add(std::make_unique<summary_writer>());
-    out.add(std::make_unique<progress_writer>());
+    result_writers out = run_writers(*this);
     out.add(std::make_unique<checkpoint_writer>(ctx.options.checkpoint_every));
     return cycle_dt(out, resume);
 }

@@ -283,6 +283,55 @@ toml::table parse_document(const std::string& path) {
     }
 }
 
+// The keys of the [output] table.
+const char* const output_keys[] = {"vtk", "save_every", "text_fields"};
+
+bool is_output_key(const std::string& name) {
+    for (const char* k : output_keys)
+        if (name == k) return true;
+    return false;
+}
+
+// The [output] table: which result files are written (driver/output_settings.h).
+void read_output_table(const toml_reader& reader, const toml::table& table,
+                       output_settings& out) {
+    for (auto&& [key, node] : table) {
+        const std::string name(key.str());
+        const std::string at = "key \"output." + name + "\": ";
+        if (name == "vtk") {
+            const auto* v = node.as_boolean();
+            if (!v) reader.fail(node.source(), at + "expected true or false");
+            out.vtk = v->get();
+        } else if (name == "save_every") {
+            const auto* v = node.as_integer();
+            if (!v || v->get() < 1 || v->get() > INT32_MAX)
+                reader.fail(node.source(), at + "expected a whole number of steps, 1 or more");
+            out.save_every = static_cast<int>(v->get());
+        } else if (name == "text_fields") {
+            const auto* v = node.as_string();
+            if (!v || !parse_text_fields(v->get(), out.fields))
+                reader.fail(node.source(),
+                            at + "expected \"xyz\" (output3Dx/y/z), \"z\" (output3Dz only) "
+                                 "or \"none\"");
+        } else {
+            reader.fail(key.source(),
+                        "unknown key \"" + name +
+                            "\" in the [output] table: the keys there are vtk, save_every and "
+                            "text_fields (the entry keys come before the [output] table)");
+        }
+    }
+}
+
+// The [output] table of `c`, or "" when every setting has its default.
+std::string output_table_toml(const output_settings& o) {
+    if (o == output_settings()) return "";
+    return std::string("\n# Result files: VTK grids, the step interval of the field files, and\n"
+                       "# the orderings of the per-cell table written as text.\n[output]\n") +
+           "vtk = " + (o.vtk ? "true" : "false") + "\nsave_every = " +
+           std::to_string(o.save_every) + "\ntext_fields = \"" + text_fields_name(o.fields) +
+           "\"\n";
+}
+
 }  // namespace
 
 bool is_toml_path(const std::string& path) {
@@ -310,8 +359,17 @@ void read_toml_config(const std::string& path, config& out, std::vector<std::str
     const toml_reader reader(path);
     std::vector<bool> given(k_config_entries, false);
     texts.assign(k_config_entries, "");
+    out.output = output_settings();
     for (auto&& [key, node] : doc) {
         const std::string name(key.str());
+        if (name == "output" && node.is_table()) {
+            read_output_table(reader, *node.as_table(), out.output);
+            continue;
+        }
+        if (is_output_key(name))
+            reader.fail(key.source(), "key \"" + name +
+                                          "\" belongs in the [output] table, after the entry "
+                                          "keys: [output] then " + name + " = ...");
         const config_entry* e = find_entry(name);
         if (!e) {
             const char* s = suggestion(name);
@@ -355,5 +413,5 @@ std::string config_to_toml(const config& c) {
             s += v;
         }
     }
-    return s + "\n";
+    return s + "\n" + output_table_toml(c.output);
 }

@@ -10,7 +10,13 @@
 // flag entry takes a TOML integer; a real entry a TOML integer or float, or
 // a string of a number and a unit of the row's dimension ("50 mT",
 // "1 uV/cm"), converted to the row's SI unit. Nested tables and arrays are
-// not used.
+// not used, but for one table after the entry keys, [output], which chooses
+// the result files (driver/output_settings.h):
+//
+//     [output]
+//     vtk = true          # VTK grids and a .pvd collection in data/vtk/
+//     save_every = 5      # field files at every 5th step and the last
+//     text_fields = "z"   # output3Dz only ("xyz" all three, "none")
 #pragma once
 
 #include <string>
@@ -38,7 +44,8 @@ void read_toml_config(const std::string& path, config& out, std::vector<std::str
 bool convert_unit(const std::string& text, const std::string& si_unit, double& out);
 
 // The TOML form of `c`: a header comment, then every entry in table order as
-// `name = value` after a `# meaning [unit]` comment. Reals are written in the
+// `name = value` after a `# meaning [unit]` comment, and the [output] table
+// when a setting differs from its default. Reals are written in the
 // shortest form that reads back to the same double, so that reading the
 // text gives a bit-identical config.
 std::string config_to_toml(const config& c);

@@ -204,31 +204,36 @@ void write_y_slices(const class_cube& c) {
 
 }  // namespace
 
-void write_cell_file_headers(const class_cube& c) {
-    append_text(c.ctx.data_path("output3Dz.txt"), z_head);
+void write_cell_file_headers(const class_cube& c, text_fields fields) {
+    if (fields != text_fields::none) append_text(c.ctx.data_path("output3Dz.txt"), z_head);
     if (c.magnet == 1) {
         append_text(c.ctx.data_path("Flux_Pump.txt"), flux_pump_head);
         append_text(c.ctx.data_path("Flux_Pump_Line.txt"), flux_pump_line_head);
     }
     append_text(c.ctx.data_path("cross_sectionX.txt"), cross_x_head);
     append_text(c.ctx.data_path("cross_sectionY.txt"), cross_y_head);
-    append_text(c.ctx.data_path("output3Dx.txt"), x_head);
-    append_text(c.ctx.data_path("output3Dy.txt"), y_head);
+    if (fields == text_fields::xyz) {
+        append_text(c.ctx.data_path("output3Dx.txt"), x_head);
+        append_text(c.ctx.data_path("output3Dy.txt"), y_head);
+    }
 }
 
-void class_cube::save_3d() const {
+void class_cube::save_3d(text_fields fields) const {
     SC3D_ASSERT(magnet != 1 || mag_cells.size() == static_cast<std::size_t>(ncells),
                 "the magnet's field at the " + std::to_string(ncells) +
                     " cells (flux_pump_step) before the cell files, found " +
                     std::to_string(mag_cells.size()));
-    write_z_slices(*this);
-    if (magnet == 1) {
-        write_flux_pump(*this);
-        write_flux_pump_line(*this);
-        if (it == step) write_flux_pump_accu(*this);
-    }
+    if (fields != text_fields::none) write_z_slices(*this);
+    if (magnet == 1) write_flux_pump_line(*this);
     write_cross_section_x(*this);
     write_cross_section_y(*this);
-    write_x_slices(*this);
-    write_y_slices(*this);
+    if (fields == text_fields::xyz) {
+        write_x_slices(*this);
+        write_y_slices(*this);
+    }
+}
+
+void class_cube::save_flux_pump() const {
+    write_flux_pump(*this);
+    if (it == step) write_flux_pump_accu(*this);
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "driver/output_settings.h"
 #include "output/result_file.h"
 
 class class_cube;
@@ -18,9 +19,10 @@ inline void append_text(const std::string& path, const char* text) {
     out.close();
 }
 
-// output3Dz/x/y, cross_sectionX/Y, and Flux_Pump, Flux_Pump_Line with a
-// magnet (cell_files.cpp).
-void write_cell_file_headers(const class_cube& c);
+// output3Dz/x/y as far as `fields` writes them, cross_sectionX/Y, and
+// Flux_Pump, Flux_Pump_Line with a magnet (cell_files.cpp). A file left out
+// stays as the start of the run left it: empty.
+void write_cell_file_headers(const class_cube& c, text_fields fields);
 // output_Jx/Jy/Jz, output_dTz/x/y, output_plane and cross_plane with the
 // observation box, outputAV for a bulk (secondary_files.cpp).
 void write_secondary_file_headers(const class_cube& c);

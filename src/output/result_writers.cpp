@@ -1,5 +1,11 @@
 #include "output/result_writers.h"
 
+#include "driver/class_cube.h"
+#include "output/progress_writer.h"
+#include "output/summary_writer.h"
+#include "output/text_writer.h"
+#include "output/vtk_writer.h"
+
 void result_writers::begin_run(const class_cube& c, bool resumed) {
     for (auto& w : writers_) w->begin_run(c, resumed);
 }
@@ -14,4 +20,13 @@ void result_writers::end_run(const class_cube& c) {
 
 void result_writers::stop_run(const class_cube& c, bool step_written, const std::string& why) {
     for (auto& w : writers_) w->stop_run(c, step_written, why);
+}
+
+result_writers run_writers(const class_cube& c) {
+    result_writers out;
+    out.add(std::make_unique<text_writer>());
+    if (c.output.vtk) out.add(std::make_unique<vtk_writer>());
+    out.add(std::make_unique<summary_writer>());
+    out.add(std::make_unique<progress_writer>());
+    return out;
 }

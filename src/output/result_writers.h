@@ -21,3 +21,10 @@ public:
 private:
     std::vector<std::unique_ptr<result_writer>> writers_;
 };
+
+class class_cube;
+
+// The writers of a run of `c`, in order: the text files of the data folder,
+// the VTK files when c.output asks for them, the run summary and the
+// progress line.
+result_writers run_writers(const class_cube& c);

@@ -2,22 +2,27 @@
 
 #include "driver/class_cube.h"
 #include "output/file_headers.h"
+#include "output/run_steps.h"
 
 void text_writer::begin_run(const class_cube& c, bool resumed) {
     // A resumed run appends to files that have their headers already.
     if (resumed) return;
     write_secondary_file_headers(c);
-    write_cell_file_headers(c);
+    write_cell_file_headers(c, c.output.fields);
     write_loss_file_header(c);
 }
 
 void text_writer::write_step(const class_cube& c) {
-    if (c.multipole == 1) c.save_sector_table();
-    c.save_surface();
-    c.save_edge();
-    c.save_3d();
-    if (c.plane == 1) c.save_plane();
+    if (is_saved_step(c)) {
+        if (c.multipole == 1) c.save_sector_table();
+        c.save_surface();
+        c.save_edge();
+        c.save_3d(c.output.fields);
+        if (c.plane == 1) c.save_plane();
+    }
+    if (c.magnet == 1) c.save_flux_pump();
     c.save_loss();
+    if (!is_saved_step(c)) return;
     if (c.ncz == 1)
         c.save_Tz();
     else

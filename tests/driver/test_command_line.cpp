@@ -88,6 +88,16 @@ TEST(CommandLine, OptionsAndErrors) {
     EXPECT_EQ(parse({"--threads", "3"}).context.options.threads, 3);
     EXPECT_EQ(parse({}).context.data_dir, "data");
     EXPECT_EQ(parse({}).context.config_path, "input.txt");
+    // The result-file options are unset unless given; a bare
+    // --no-text-fields keeps output3Dz and leaves the run directory alone.
+    EXPECT_FALSE(parse({}).context.options.vtk || parse({}).context.options.save_every ||
+                 parse({}).context.options.fields);
+    EXPECT_EQ(parse({"--vtk"}).context.options.vtk, true);
+    EXPECT_EQ(parse({"--save-every", "5"}).context.options.save_every, 5);
+    const command_line nt = parse({"--no-text-fields", "case1"});
+    EXPECT_EQ(nt.context.options.fields, text_fields::z);
+    EXPECT_EQ(nt.context.config_path, "case1");
+    EXPECT_EQ(parse({"--no-text-fields=all"}).context.options.fields, text_fields::none);
     EXPECT_THROW(parse({"--refrence"}), usage_error);
     EXPECT_THROW(parse({"a.txt", "b.txt"}), usage_error);
     EXPECT_FALSE(parse({}).context.options.resume);
@@ -173,6 +183,9 @@ TEST(CommandLine, BadCommandLinesThroughTheExecutable) {
         {"--quiet --verbose", "sc3d: --quiet and --verbose exclude each other"},
         {"--checkpoint-every -1", "sc3d: --checkpoint-every -1: expected a step count of 0"},
         {"--checkpoint-every", "sc3d: missing value for --checkpoint-every"},
+        {"--save-every 0", "sc3d: --save-every 0: expected a step interval of 1 or more"},
+        {"--save-every", "sc3d: missing value for --save-every"},
+        {"--no-text-fields=xz", "sc3d: --no-text-fields=xz: expected --no-text-fields"},
     };
     enter_scratch_dir();
     short_case().write("input.txt");
@@ -193,6 +206,7 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     for (const char* opt : {"--reference", "--threads N", "--output DIR", "--check", "--quiet",
                             "--verbose", "--version", "--resume", "--checkpoint-every K",
+                            "--vtk", "--save-every K", "--no-text-fields[=all]",
                             "RUN_DIR | CONFIG_FILE"})
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
     const run_result v = run_sc3d("--version");

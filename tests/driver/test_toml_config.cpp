@@ -121,6 +121,15 @@ TEST(TomlConfig, NamedKeysUnitsAndDefaults) {
         else defaults.*e.dp = c.*e.dp;
     }
     EXPECT_EQ(differing_entries(c, defaults), "");
+    EXPECT_TRUE(c.output == output_settings()) << "no [output] table: today's files";
+
+    // The [output] table after the entry keys chooses the result files.
+    write_text("y.toml", "ncz = 2\n[output]\nvtk = true\nsave_every = 5\ntext_fields = \"z\"\n");
+    read_toml_config("y.toml", c);
+    EXPECT_EQ(c.ncz, 2);
+    EXPECT_TRUE(c.output.vtk);
+    EXPECT_EQ(c.output.save_every, 5);
+    EXPECT_EQ(c.output.fields, text_fields::z);
 }
 
 // Each bad file gives one line that names the file, and the key or the line
@@ -164,6 +173,18 @@ TEST(TomlConfig, BadFilesGiveOneClearLine) {
         {"duplicate", "Lx = 0.01\nLy = 0.01\nLx = 0.02\n",
          {"x.toml:3:", "duplicate key in \"Lx = 0.02\""}},
         {"syntax", "Lx = 0.01\nLy = \n", {"x.toml:2:6: ", "expected value"}},
+        {"output_vtk_int", "[output]\nvtk = 1\n",
+         {"x.toml: line 2: key \"output.vtk\": expected true or false"}},
+        {"output_every_0", "[output]\nsave_every = 0\n",
+         {"x.toml: line 2: key \"output.save_every\"", "1 or more"}},
+        {"output_fields", "[output]\ntext_fields = \"xy\"\n",
+         {"x.toml: line 2: key \"output.text_fields\"", "\"xyz\"", "\"none\""}},
+        {"output_unknown", "[output]\nvtkk = true\n",
+         {"x.toml: line 2: unknown key \"vtkk\" in the [output] table", "save_every"}},
+        {"output_entry_after", "[output]\nvtk = true\nLx = 0.01\n",
+         {"unknown key \"Lx\" in the [output] table", "come before the [output] table"}},
+        {"output_top_level", "Lx = 0.01\nvtk = true\n",
+         {"x.toml: line 2: key \"vtk\" belongs in the [output] table"}},
     };
     for (const bad& b : cases) {
         write_text("x.toml", b.text);
@@ -225,10 +246,12 @@ TEST(TomlConfig, WriterRoundTripsEveryBit) {
     c.Ly = 5e-324;  // the smallest subnormal
     c.Lz = 1.7976931348623157e308;
     c.Bamax = 50;  // a whole real is written 50.0 and stays a real
+    c.output = {true, 7, text_fields::none};
     write_text("w.toml", config_to_toml(c));
     config back;
     read_toml_config("w.toml", back);
     EXPECT_EQ(differing_entries(back, c), "");
+    EXPECT_TRUE(back.output == c.output);
 }
 
 // config_to_toml of each example's input.txt reads back bit-identical, and

@@ -175,9 +175,9 @@ TEST(ResultFiles, CellFilesSlicesCrossSectionsAndTotalCurrent) {
     c.cross_section_current();
     EXPECT_LT(std::fabs(c.Itotal / 2000 - 1), 1e-12) << c.Itotal;
     testing::internal::CaptureStdout();
-    c.save_3d();
+    c.save_3d(text_fields::xyz);
     c.it = 2;
-    c.save_3d();
+    c.save_3d(text_fields::xyz);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the writers print nothing";
 
     struct Case {
@@ -295,11 +295,13 @@ TEST(ResultFiles, FluxPumpFiles) {
     class_cube& c = s.c;
     c.dt = 1e-3;
     c.flux_pump_step();
-    c.save_3d();
+    c.save_3d(text_fields::xyz);
+    c.save_flux_pump();
     EXPECT_TRUE(read_lines("data/Flux_Pump_Accu.txt").empty()) << "written at the last step only";
     c.it = 2;
     c.flux_pump_step();  // also moves t to it * dt, the time column of the row
-    c.save_3d();
+    c.save_3d(text_fields::xyz);
+    c.save_flux_pump();
     const auto fp = read_lines("data/Flux_Pump.txt");
     ASSERT_EQ(fp.size(), 4u);
     EXPECT_EQ(fields(fp[2]).size(), 14u);

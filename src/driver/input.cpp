@@ -272,6 +272,42 @@ void check_mirror_counts(const checker& chk, const config& c) {
                                    " (symm = 2), found " + std::to_string(nc[a]));
 }
 
+// The mirror completion fills the other octants with the parities of the
+// screening currents of a field along z: Jx odd in y, Jy odd in x, Jz odd
+// along all three axes. A transport current (Jy even in x), a field with a
+// component in the xy plane (Jy odd in z) and the magnet moving along x
+// break them, and the run would give the currents of another problem.
+void check_mirror_excitation(const checker& chk, const config& c) {
+    if (c.symm != 2) return;
+    const std::string why = " with symm = 2, whose mirror completion holds for the currents of a "
+                            "field along z only; use symm 1";
+    chk.require(c.Ismax == 0, "Ismax", "0 (no transport current)" + why);
+    auto along_z = [](double Bamax, double theta) {
+        return Bamax == 0 || std::fmod(theta, 180.0) == 0;
+    };
+    chk.require(along_z(c.Bamax, c.thetaBa), "thetaBa", "0 or 180 degrees" + why);
+    if (c.Bamode == 1)
+        chk.require(along_z(c.Bamax2, c.thetaBa2), "thetaBa2", "0 or 180 degrees" + why);
+    chk.require(c.magnet == 0, "magnet", "0 (no magnet)" + why);
+}
+
+// Shape 5 varies the edges on the open faces y = 0 and y = Ly, and their
+// trial steps stand in for a periodic partner outside the grid with
+// doubled terms that the edges inside the grid do not see. In a bulk the
+// edges around a node of such a face close a loop of T that changes no
+// current, yet the trial steps around it add up to less than zero: the
+// sector search steps round it for ever (10^7 passes a sector, hours). A
+// film or a wire carries T on one edge family and has no such loop.
+void check_open_faces(const checker& chk, const config& c) {
+    if (c.shape != 5) return;
+    const std::int64_t nx = static_cast<std::int64_t>(c.ncxs) + c.ncxl;
+    chk.require(nx == 1 || c.ncy == 1 || c.ncz == 1, "shape",
+                "shape 5 only on a film or a wire (ncz = 1, ncy = 1 or ncxs + ncxl = 1), found " +
+                    std::to_string(nx) + " x " + std::to_string(c.ncy) + " x " +
+                    std::to_string(c.ncz) + " cells: in a bulk the open faces y = 0 and "
+                    "y = Ly make the sector search circle without end");
+}
+
 // Groups 2 and 3 start with a partial block of `shift` cells, then tile on
 // in blocks of the sector size. A shift beyond the size makes that first
 // block larger than a sector, one beyond the computed cells of the axis (all
@@ -342,6 +378,8 @@ void check_relations(const checker& chk, const config& c) {
     check_stack(chk, c);
     check_linear_Jol(chk, c);
     check_mirror_counts(chk, c);
+    check_mirror_excitation(chk, c);
+    check_open_faces(chk, c);
     check_n_of_B(chk, c);
     check_pulse_steps(chk, c);
 }

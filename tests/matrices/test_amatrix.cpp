@@ -284,14 +284,18 @@ TEST(AMatrix, TentQuadratureConvergesTowardsTheClosedForm) {
 
 TEST(AMatrix, TransportSourcePotential) {
     for (int shape : {0, 5}) {
-        auto c = make_state({{"Ismax", "10"}, {"shape", std::to_string(shape)}, {"threads", "2"}});
+        // The open faces of shape 5 are for a film (or a wire) only.
+        const char* ncz = shape == 5 ? "1" : "2";
+        auto c = make_state(
+            {{"Ismax", "10"}, {"shape", std::to_string(shape)}, {"ncz", ncz}, {"threads", "2"}});
         testing::internal::CaptureStdout();
         c->save_matrix();
         c->set_us();
         c->matrix_snA();
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_NE(out.find("Matrix for current source ... \nsnAx...\nsnAy...\nsnAz...\n"),
-                  std::string::npos);
+        const char* listed = shape == 5 ? "snAx...\nsnAy...\n" : "snAx...\nsnAy...\nsnAz...\n";
+        EXPECT_NE(out.find(std::string("Matrix for current source ... \n") + listed),
+                  std::string::npos) << out;
         for (const surface_rec& s : c->surY) EXPECT_EQ(s.us, 1 / (c->Lx * c->Lz));
         for (double v : c->snAx) EXPECT_EQ(v, 0.0);
         for (double v : c->snAz) EXPECT_EQ(v, 0.0);

@@ -193,9 +193,13 @@ void check_grid_size(const checker& chk, const config& c) {
 void check_counts(const checker& chk, const config& c) {
     if (c.plane == 1) {
         const std::int64_t ncp = static_cast<std::int64_t>(c.ncxp) * c.ncyp * c.nczp;
+        // The message names the largest of the three counts.
+        const char* largest = c.ncxp >= c.ncyp && c.ncxp >= c.nczp ? "ncxp"
+                              : c.ncyp >= c.nczp                   ? "ncyp"
+                                                                   : "nczp";
         if (9 * ncp > INT32_MAX)
-            chk.fail("ncxp", "an observation box of at most " + std::to_string(INT32_MAX / 9) +
-                                 " cells, found ncxp*ncyp*nczp = " + std::to_string(ncp));
+            chk.fail(largest, "an observation box of at most " + std::to_string(INT32_MAX / 9) +
+                                  " cells, found ncxp*ncyp*nczp = " + std::to_string(ncp));
     }
     if (c.rel == 3) {
         const std::int64_t n = static_cast<std::int64_t>(c.nJcB) * c.nJcth;
@@ -237,6 +241,11 @@ void check_linear_Jol(const checker& chk, const config& c) {
                 "a positive critical current density for the linear-material cells "
                 "(shape " + std::to_string(c.shape) + ", ncxl " + std::to_string(c.ncxl) +
                     "; 0 derives it only from rhoff, lrho and ncxl > 0)");
+    // The bounds of Jc: at Ec = 1e-4 V/m a resistivity Ec/Jol beyond 0.1 ohm m
+    // or below 1e-19 ohm m is a unit slip, not a material.
+    chk.require(c.Jol == 0 || (c.Jol >= 1e-3 && c.Jol <= 1e15), "Jol",
+                "0 or a critical current density for the linear-material cells from 1e-3 to "
+                "1e15 A/m2");
 }
 
 // The mirror completion (symm 2) reflects about the centre cell: an axis
@@ -464,6 +473,7 @@ void class_cube::input(const std::string& path) {
     guard_memory(chk, *this);  // needs the derived sizes, precedes the allocation
     allocate();
     start_state();
+    if (rel == 3) read_Jc_table();  // checked too before the echo and any file
     echo_input();
 }
 

@@ -186,11 +186,7 @@ TEST(Run, FluxPumpWritesFiniteVoltages) {
 // 100,000), and the run completes every step.
 TEST(Run, CirclingLevelEndsWithAWarning) {
     enter_scratch_dir();
-    input_file in;
-    const auto example = read_lines(SC3D_SOURCE_DIR "/examples/flux-pump/input.txt");
-    ASSERT_EQ(example.size(), in.value.size());
-    for (size_t i = 0; i < example.size(); ++i)
-        in.value[i] = example[i].substr(example[i].find('\t') + 1);
+    input_file in = input_from(SC3D_SOURCE_DIR "/examples/flux-pump/input.txt");
     in.set("ncxs", "9").set("ncy", "9").set("ncz", "2").set("threads", "1");
     in.set("nscx", "3").set("nscy", "3").set("nscz", "0");
     in.set("shiftx1", "1").set("shiftx2", "2").set("shifty1", "1").set("shifty2", "2");

@@ -255,7 +255,8 @@ bool class_mcube::iterate(level_state& L, double h) {
 bool class_mcube::level_stuck(const level_state& L, double h) {
     if (L.since >= stall_iterations) {
         ctx.con.warn() << "sc3d: warning: time step " << it << ", level " << iter + 1
-                       << " ended after " << L.count - 1 << " iterations: the largest change of dT ("
+                       << " ended after " << L.count - 1
+                       << " iterations: the largest change of dT ("
                        << L.max << ") has not fallen below " << L.pmax << " in "
                        << stall_iterations << " iterations (h " << h
                        << "): the iteration circles; the step goes on with the next level\n";

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "driver/assert.h"
 #include "driver/class_cube.h"
 #include "driver/files.h"
@@ -131,9 +133,10 @@ struct table_place {
                        "): " + what);
 }
 
-std::string read_as(double v) {
+// A value in the stream's default format, as the listing shows it.
+std::string number(double v) {
     std::ostringstream s;
-    s << "read " << v;
+    s << v;
     return s.str();
 }
 
@@ -174,6 +177,10 @@ std::vector<jcb_entry> read_records(std::istream& in, const std::string& path, i
                     table_error(at, "end of file, expected " + std::to_string(nrec) +
                                         " records (nJcB = " + std::to_string(nJcB) +
                                         " rows of nJcth = " + std::to_string(nJcth) + ")");
+                // No number comes near this length: the rest of the file is one word.
+                if (tok.size() > 1000)
+                    table_error(at, "read a word of " + std::to_string(tok.size()) +
+                                        " characters, expected a number");
                 if (!parse_number(tok, v[f]))
                     table_error(at, "read " + single_quoted(tok) +
                                         ", expected a number (finite, decimal)");
@@ -205,15 +212,17 @@ void check_values(const std::vector<jcb_entry>& tab, const std::string& path, in
             const int rec = static_cast<int>(q) + 1;
             auto at = [&](const char* f) { return table_place{path, rec, r + 1, i + 1, f}; };
             if (!(e.Jc > 0))
-                table_error(at("Jc"), read_as(e.Jc) + ", expected a positive critical current density");
+                table_error(at("Jc"), "read " + number(e.Jc) +
+                                          ", expected a positive critical current density");
             if (check_n && !(e.n > 0))
-                table_error(at("n"), read_as(e.n) + ", expected a positive exponent (nBdep = 1)");
+                table_error(at("n"),
+                            "read " + number(e.n) + ", expected a positive exponent (nBdep = 1)");
             if (e.B != first.B)
-                table_error(at("B"), read_as(e.B) + ", expected " + read_as(first.B).substr(5) +
+                table_error(at("B"), "read " + number(e.B) + ", expected " + number(first.B) +
                                          " T, the B of the row's first entry: one B per row");
             if (e.theta != angle.theta)
-                table_error(at("theta"), read_as(e.theta) + ", expected " +
-                                             read_as(angle.theta).substr(5) +
+                table_error(at("theta"), "read " + number(e.theta) + ", expected " +
+                                             number(angle.theta) +
                                              " degrees, the angle of entry " +
                                              std::to_string(i + 1) + " of the first row");
         }
@@ -228,14 +237,15 @@ void check_abscissae(const std::vector<jcb_entry>& tab, const std::string& path,
         const jcb_entry& b = tab[static_cast<std::size_t>(r) * nJcth];
         if (!(b.B > a.B))
             table_error({path, r * nJcth + 1, r + 1, 1, "B"},
-                        read_as(b.B) + ", expected more than " + read_as(a.B).substr(5) +
-                            ", the B of row " + std::to_string(r) + ": B must increase from row to row");
+                        "read " + number(b.B) + ", expected more than " + number(a.B) +
+                            ", the B of row " + std::to_string(r) +
+                            ": B must increase from row to row");
     }
     for (int i = 1; i < nJcth; ++i)
         if (!(tab[i].theta > tab[i - 1].theta))
             table_error({path, i + 1, 1, i + 1, "theta"},
-                        read_as(tab[i].theta) + ", expected more than " +
-                            read_as(tab[i - 1].theta).substr(5) +
+                        "read " + number(tab[i].theta) + ", expected more than " +
+                            number(tab[i - 1].theta) +
                             ": the angles of the first row must increase from entry to entry");
 }
 
@@ -336,6 +346,11 @@ void class_cube::read_Jc_table() {
                 "the table sizes are checked with the configuration for rel = 3; found nJcB = " +
                     std::to_string(nJcB) + ", nJcth = " + std::to_string(nJcth));
     const std::string path = ctx.data_path("JcBload.txt");
+    // A FIFO would block the reader and a device never end: a regular file.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw config_error(path + ": not a regular file; rel = 3 reads the measured Jc(B, theta) "
+                                  "table from it");
     std::ifstream in(path);
     if (!in)
         throw config_error(path + ": cannot open; rel = 3 needs the measured Jc(B, theta) table");

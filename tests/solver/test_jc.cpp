@@ -1,6 +1,7 @@
 // Critical current density: the analytic laws, the angle of B, and the
 // measured Jc(B, theta) table with its bilinear lookup, its reader and, through
 // the executable, the reading before any result file is touched.
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -289,16 +290,21 @@ TEST(JcLoad, BadTablesAreRejected) {
          {"record 3, field Jc (row 2, entry 1): read -5e+07, expected a positive"}},
         {"n zero", "h\n0 0 0 1e8 30\n1 0 90 2e8 20\n0 0.5 0 5e7 25 1 0.5 90 1e8 0\n",
          {"record 4, field n (row 2, entry 2): read 0, expected a positive exponent"}},
-        {"B differs within a row", "h\n0 0 0 1e8 30\n1 0 90 2e8 20\n0 0.5 0 5e7 25 1 0.6 90 1e8 15\n",
+        {"B differs within a row",
+         "h\n0 0 0 1e8 30\n1 0 90 2e8 20\n0 0.5 0 5e7 25 1 0.6 90 1e8 15\n",
          {"record 4, field B (row 2, entry 2): read 0.6, expected 0.5 T", "one B per row"}},
-        {"angles differ from the first row", "h\n0 0 0 1e8 30\n1 0 90 2e8 20\n0 0.5 0 5e7 25 1 0.5 80 1e8 15\n",
+        {"angles differ from the first row",
+         "h\n0 0 0 1e8 30\n1 0 90 2e8 20\n0 0.5 0 5e7 25 1 0.5 80 1e8 15\n",
          {"record 4, field theta (row 2, entry 2): read 80, expected 90 degrees"}},
         {"hexadecimal", "h\n0 0 0 1e8 30\n1 0 90 0x1p27 20\n0 0.5 0 5e7 25 1 0.5 90 1e8 15\n",
          {"record 2, field Jc", "'0x1p27', expected a number"}},
-        {"NUL byte", std::string("h\n0 0 0 1e8 30\n1 0 90 2e8") + '\0' + "5 20\n0 0.5 0 5e7 25 1 0.5 90 1e8 15\n",
+        {"NUL byte",
+         std::string("h\n0 0 0 1e8 30\n1 0 90 2e8") + '\0' + "5 20\n0 0.5 0 5e7 25 1 0.5 90 1e8 15\n",
          {"record 2, field Jc", "'2e8\\x005', expected a number"}},
         {"not a number", "h\n0 0 0 1e8 30\n1 0 90 nan 20\n0 0.5 0 5e7 25 1 0.5 90 1e8 15\n",
          {"record 2, field Jc", "'nan', expected a number"}},
+        {"word of 1001 characters", "h\n0 0 0 " + std::string(1001, '1'),
+         {"record 1, field Jc", "read a word of 1001 characters"}},
     };
     for (const Case& k : cases) {
         sc3d_test::enter_scratch_dir();
@@ -313,6 +319,17 @@ TEST(JcLoad, BadTablesAreRejected) {
             for (const auto& part : k.message)
                 EXPECT_NE(msg.find(part), std::string::npos) << k.what << ": " << msg;
         }
+    }
+    // A FIFO would block the reader: only a regular file is read.
+    sc3d_test::enter_scratch_dir();
+    ASSERT_EQ(mkfifo("data/JcBload.txt", 0600), 0);
+    class_cube f = loader_state(1);
+    try {
+        f.read_Jc_table();
+        ADD_FAILURE() << "a FIFO read as the table";
+    } catch (const config_error& e) {
+        EXPECT_NE(std::string(e.what()).find("data/JcBload.txt: not a regular file"),
+                  std::string::npos) << e.what();
     }
     // Without nBdep the exponent column is not used, and not checked.
     sc3d_test::enter_scratch_dir();

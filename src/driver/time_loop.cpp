@@ -30,8 +30,8 @@ constexpr int max_iterations = 100000;
 // A level whose largest change has not fallen below its smallest yet for
 // this many iterations circles (the same few edges stepping to and fro)
 // and is ended with a warning. The five examples never go more than 2
-// iterations without a new smallest change, converging runs with cells 600
-// times thinner along z than across at most 22.
+// iterations without a new smallest change; runs that converge with cells
+// 200 to 570 times wider than high at most 22.
 constexpr int stall_iterations = 1000;
 
 }  // namespace

@@ -262,11 +262,16 @@ void check_mirror_counts(const checker& chk, const config& c) {
 }
 
 // The mirror completion fills the other octants with the parities of the
-// screening currents of a field along z: Jx odd in y, Jy odd in x, Jz odd
-// along all three axes. A transport current (Jy even in x), a field with a
-// component in the xy plane (Jy odd in z) and the magnet moving along x
-// break them, and the run would give the currents of another problem.
-void check_mirror_excitation(const checker& chk, const config& c) {
+// screening currents of a field along z in a mirror-symmetric sample: Jx odd
+// in y, Jy odd in x, Jz odd along all three axes. A transport current (Jy
+// even in x), a field with a component in the xy plane (Jy odd in z), the
+// magnet moving along x and the spots of cellvar break them (the spots lie
+// at z = Lz/4, and their edge, a strict distance test at 2 mm, falls on
+// cells a rounding apart from their mirror images), and the run gives the
+// currents of another problem: with cellvar 1, on 9 x 9 x 3 cells a loss of
+// 3.7e3 J against 6.2e-5 J without the mirror, on a 9 x 9 film 3.3 J
+// against 6.8e-8 J.
+void check_mirror_symmetric(const checker& chk, const config& c) {
     if (c.symm != 2) return;
     const std::string why = " with symm = 2, whose mirror completion holds for the currents of a "
                             "field along z only; use symm 1";
@@ -278,6 +283,9 @@ void check_mirror_excitation(const checker& chk, const config& c) {
     if (c.Bamode == 1)
         chk.require(along_z(c.Bamax2, c.thetaBa2), "thetaBa2", "0 or 180 degrees" + why);
     chk.require(c.magnet == 0, "magnet", "0 (no magnet)" + why);
+    chk.require(c.cellvar == 0, "cellvar",
+                "0 with symm = 2: the spots of raised Jc are not mirror symmetric on the grid; "
+                "use symm 1");
 }
 
 // Shape 5 varies the edges on the open faces y = 0 and y = Ly, and their
@@ -367,7 +375,7 @@ void check_relations(const checker& chk, const config& c) {
     check_stack(chk, c);
     check_linear_Jol(chk, c);
     check_mirror_counts(chk, c);
-    check_mirror_excitation(chk, c);
+    check_mirror_symmetric(chk, c);
     check_open_faces(chk, c);
     check_n_of_B(chk, c);
     check_pulse_steps(chk, c);

@@ -241,6 +241,8 @@ const bad_case k_bad[] = {
      33, "thetaBa2", "90"},
     {"mirror with a magnet", {{"symm", "2"}, {"ncxs", "5"}, {"ncz", "3"}, {"magnet", "1"}},
      73, "magnet", "1"},
+    {"mirror with spots of raised Jc",
+     {{"symm", "2"}, {"ncxs", "5"}, {"ncz", "3"}, {"cellvar", "1"}}, 43, "cellvar", "1"},
     // Open faces on a bulk: the sector search circled for hours.
     {"open faces on a bulk", {{"shape", "5"}}, 57, "shape", "5"},
     {"n(B) without the table", {{"nBdep", "1"}, {"rel", "2"}}, 36, "nBdep", "1"},

@@ -343,6 +343,7 @@ const bad_case k_bad[] = {
     {"fuzz open faces on a bulk", {{"shape", "5"}}, 57, "shape", "5", "default"},
     {"fuzz mirror tape", {{"symm", "2"}}, 21, "Ismax", "20", "tape-transport"},
     {"fuzz mirror magnet", {{"symm", "2"}}, 73, "magnet", "1", "flux-pump"},
+    {"fuzz mirror strip with spots", {{"cellvar", "1"}}, 43, "cellvar", "1", "strip-field"},
     {"fuzz layers with one-layer sectors", {{"cellvar", "1"}, {"ncz", "3"}}, 61, "nscz", "1",
      "tape-transport"},
     // The Jc table: missing, or with values the lookup cannot use.

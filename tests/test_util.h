@@ -74,6 +74,18 @@ struct input_file {
     }
 };
 
+// The entries of a positional file of 89 "label value" lines without
+// comments, such as an example's input.txt; the labels are the table's names.
+inline input_file input_from(const std::string& path) {
+    std::ifstream f(path);
+    input_file in;
+    std::string label;
+    for (size_t i = 0; i < in.value.size(); ++i)
+        if (!(f >> label >> in.value[i]))
+            throw std::runtime_error("input_from: " + path + " holds fewer than 89 entries");
+    return in;
+}
+
 // Scratch directories made by enter_scratch_dir() and not yet removed. The
 // listener of test_main.cpp removes them when the test that made them ends.
 inline std::vector<std::string>& scratch_dirs() {

@@ -395,6 +395,7 @@ private:
     bool damped_run() const;
     void run_level(double h, double ht0);
     bool iterate(level_state& L, double h);
+    bool level_stuck(const level_state& L, double h);
     double sweep_groups(double l, double& field_ms);
     void damp_back(level_state& L, double& field_ms);
     void lower_relaxation(double& l);

@@ -61,27 +61,7 @@ void zeros(std::vector<T>& v, std::int64_t n) {
     v.assign(static_cast<size_t>(n < 0 ? 0 : n), T{});
 }
 
-// The text read, for a message: quoted, bytes outside printable ASCII as
-// \xNN (a NUL or a control character would break the one-line message),
-// and cut after 40 bytes with the length said.
-std::string quoted(const std::string& t) {
-    constexpr size_t k_shown = 40;
-    static const char* const hex = "0123456789abcdef";
-    std::string s = "\"";
-    for (size_t i = 0; i < t.size() && i < k_shown; ++i) {
-        const unsigned char b = static_cast<unsigned char>(t[i]);
-        if (b < 0x20 || b > 0x7e) {
-            s += "\\x";
-            s += hex[b >> 4];
-            s += hex[b & 15];
-        } else {
-            s += static_cast<char>(b);
-        }
-    }
-    s += "\"";
-    if (t.size() > k_shown) s += "... (" + std::to_string(t.size()) + " bytes)";
-    return s;
-}
+std::string quoted(const std::string& t) { return quoted_text(t); }
 
 // Reports a configuration entry as unusable; every failure names the file,
 // the entry number and name, the text read and what is allowed.
@@ -213,9 +193,13 @@ void check_grid_size(const checker& chk, const config& c) {
 void check_counts(const checker& chk, const config& c) {
     if (c.plane == 1) {
         const std::int64_t ncp = static_cast<std::int64_t>(c.ncxp) * c.ncyp * c.nczp;
+        // The message names the largest of the three counts.
+        const char* largest = c.ncxp >= c.ncyp && c.ncxp >= c.nczp ? "ncxp"
+                              : c.ncyp >= c.nczp                   ? "ncyp"
+                                                                   : "nczp";
         if (9 * ncp > INT32_MAX)
-            chk.fail("ncxp", "an observation box of at most " + std::to_string(INT32_MAX / 9) +
-                                 " cells, found ncxp*ncyp*nczp = " + std::to_string(ncp));
+            chk.fail(largest, "an observation box of at most " + std::to_string(INT32_MAX / 9) +
+                                  " cells, found ncxp*ncyp*nczp = " + std::to_string(ncp));
     }
     if (c.rel == 3) {
         const std::int64_t n = static_cast<std::int64_t>(c.nJcB) * c.nJcth;
@@ -257,6 +241,11 @@ void check_linear_Jol(const checker& chk, const config& c) {
                 "a positive critical current density for the linear-material cells "
                 "(shape " + std::to_string(c.shape) + ", ncxl " + std::to_string(c.ncxl) +
                     "; 0 derives it only from rhoff, lrho and ncxl > 0)");
+    // The bounds of Jc: at Ec = 1e-4 V/m a resistivity Ec/Jol beyond 0.1 ohm m
+    // or below 1e-19 ohm m is a unit slip, not a material.
+    chk.require(c.Jol == 0 || (c.Jol >= 1e-3 && c.Jol <= 1e15), "Jol",
+                "0 or a critical current density for the linear-material cells from 1e-3 to "
+                "1e15 A/m2");
 }
 
 // The mirror completion (symm 2) reflects about the centre cell: an axis
@@ -270,6 +259,50 @@ void check_mirror_counts(const checker& chk, const config& c) {
         if (nc[a] > 1 && nc[a] % 2 == 0)
             chk.fail(entry[a], std::string("an odd number of cells along ") + axis[a] +
                                    " (symm = 2), found " + std::to_string(nc[a]));
+}
+
+// The mirror completion fills the other octants with the parities of the
+// screening currents of a field along z in a mirror-symmetric sample: Jx odd
+// in y, Jy odd in x, Jz odd along all three axes. A transport current (Jy
+// even in x), a field with a component in the xy plane (Jy odd in z), the
+// magnet moving along x and the spots of cellvar break them (the spots lie
+// at z = Lz/4, and their edge, a strict distance test at 2 mm, falls on
+// cells a rounding apart from their mirror images), and the run gives the
+// currents of another problem: with cellvar 1, on 9 x 9 x 3 cells a loss of
+// 3.7e3 J against 6.2e-5 J without the mirror, on a 9 x 9 film 3.3 J
+// against 6.8e-8 J.
+void check_mirror_symmetric(const checker& chk, const config& c) {
+    if (c.symm != 2) return;
+    const std::string why = " with symm = 2, whose mirror completion holds for the currents of a "
+                            "field along z only; use symm 1";
+    chk.require(c.Ismax == 0, "Ismax", "0 (no transport current)" + why);
+    auto along_z = [](double Bamax, double theta) {
+        return Bamax == 0 || std::fmod(theta, 180.0) == 0;
+    };
+    chk.require(along_z(c.Bamax, c.thetaBa), "thetaBa", "0 or 180 degrees" + why);
+    if (c.Bamode == 1)
+        chk.require(along_z(c.Bamax2, c.thetaBa2), "thetaBa2", "0 or 180 degrees" + why);
+    chk.require(c.magnet == 0, "magnet", "0 (no magnet)" + why);
+    chk.require(c.cellvar == 0, "cellvar",
+                "0 with symm = 2: the spots of raised Jc are not mirror symmetric on the grid; "
+                "use symm 1");
+}
+
+// Shape 5 varies the edges on the open faces y = 0 and y = Ly, and their
+// trial steps stand in for a periodic partner outside the grid with
+// doubled terms that the edges inside the grid do not see. In a bulk the
+// edges around a node of such a face close a loop of T that changes no
+// current, yet the trial steps around it add up to less than zero: the
+// sector search steps round it for ever (10^7 passes a sector, hours). A
+// film or a wire carries T on one edge family and has no such loop.
+void check_open_faces(const checker& chk, const config& c) {
+    if (c.shape != 5) return;
+    const std::int64_t nx = static_cast<std::int64_t>(c.ncxs) + c.ncxl;
+    chk.require(nx == 1 || c.ncy == 1 || c.ncz == 1, "shape",
+                "shape 5 only on a film or a wire (ncz = 1, ncy = 1 or ncxs + ncxl = 1), found " +
+                    std::to_string(nx) + " x " + std::to_string(c.ncy) + " x " +
+                    std::to_string(c.ncz) + " cells: in a bulk the open faces y = 0 and "
+                    "y = Ly make the sector search circle without end");
 }
 
 // Groups 2 and 3 start with a partial block of `shift` cells, then tile on
@@ -342,6 +375,8 @@ void check_relations(const checker& chk, const config& c) {
     check_stack(chk, c);
     check_linear_Jol(chk, c);
     check_mirror_counts(chk, c);
+    check_mirror_symmetric(chk, c);
+    check_open_faces(chk, c);
     check_n_of_B(chk, c);
     check_pulse_steps(chk, c);
 }
@@ -446,6 +481,7 @@ void class_cube::input(const std::string& path) {
     guard_memory(chk, *this);  // needs the derived sizes, precedes the allocation
     allocate();
     start_state();
+    if (rel == 3) read_Jc_table();  // checked too before the echo and any file
     echo_input();
 }
 
@@ -755,4 +791,26 @@ void class_cube::warn_implausible() const {
     warn_closed_current(w, c);
     warn_partial_cycle(w, c);
     warn_coarse(w, c);
+}
+
+// The text read, for a message: quoted, bytes outside printable ASCII as
+// \xNN (a NUL or a control character would break the one-line message),
+// and cut after 40 bytes with the length said.
+std::string quoted_text(const std::string& t) {
+    constexpr size_t k_shown = 40;
+    static const char* const hex = "0123456789abcdef";
+    std::string s = "\"";
+    for (size_t i = 0; i < t.size() && i < k_shown; ++i) {
+        const unsigned char b = static_cast<unsigned char>(t[i]);
+        if (b < 0x20 || b > 0x7e) {
+            s += "\\x";
+            s += hex[b >> 4];
+            s += hex[b & 15];
+        } else {
+            s += static_cast<char>(b);
+        }
+    }
+    s += "\"";
+    if (t.size() > k_shown) s += "... (" + std::to_string(t.size()) + " bytes)";
+    return s;
 }

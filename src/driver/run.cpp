@@ -22,7 +22,6 @@ void read_configuration(class_mcube& c) {
     c.input(c.ctx.config_path);
     if (c.ctx.options.threads > 0) static_cast<config&>(c).threads = c.ctx.options.threads;
     static_cast<config&>(c).output = c.ctx.options.output(c.output);
-    if (c.rel == 3) c.read_Jc_table();  // the measured Jc table too, before any file is touched
 }
 
 // The result folder with its parents; an existing folder is kept as it is.

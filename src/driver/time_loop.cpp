@@ -30,6 +30,13 @@ double ms_since(wall::time_point a) {
 // is ended with a warning instead of running forever.
 constexpr int max_iterations = 100000;
 
+// A level whose largest change has not fallen below its smallest yet for
+// this many iterations circles (the same few edges stepping to and fro)
+// and is ended with a warning. The five examples never go more than 2
+// iterations without a new smallest change; runs that converge with cells
+// 200 to 570 times wider than high at most 22.
+constexpr int stall_iterations = 1000;
+
 }  // namespace
 
 // The edges that carry T: Z-edges for a film in the xy plane, X-edges when
@@ -226,9 +233,13 @@ void class_mcube::converge_step() {
 }
 
 // One refinement level of the test `max > h + h/50`.
+// `done`: the test holds; `since`: iterations since the largest change last
+// fell below its smallest yet.
 struct class_mcube::level_state {
     int count = 1;
     double max = 1e10, l = 0.9, pmax = 1e10, maxl = 1e10;
+    bool done = false;
+    int since = 0;
 };
 
 void class_mcube::run_level(double h, double ht0) {
@@ -236,7 +247,7 @@ void class_mcube::run_level(double h, double ht0) {
     const auto level_start = wall::now();
     do {
         if (!iterate(L, h)) break;
-    } while (L.max > h + h / 50);
+    } while (!L.done);
 
     const double level_s = ms_since(level_start) / 1000;
     ++iter;
@@ -262,6 +273,8 @@ bool class_mcube::iterate(level_state& L, double h) {
     const double iter_s = ms_since(iter_start) / 1000;
 
     dif(L.max, 1, edges_changed);
+    L.done = !(L.max > h + h / 50);
+    L.since = L.max < L.pmax ? 0 : L.since + 1;
     if (edges_changed == prev_changed) lower_relaxation(L.l);
     if (damped_run()) {
         L.maxl = L.max;
@@ -275,14 +288,30 @@ bool class_mcube::iterate(level_state& L, double h) {
                    << "   changed " << edges_changed << " h " << h << " l " << L.l << " " << damped
                    << "   Minimi: " << iter_s << "s cal_dA: " << a_ms << "ms B " << b_ms
                    << " ms\n";
-    if (L.count - 1 >= max_iterations && L.max > h + h / 50) {
+    return L.done || !level_stuck(L, h);
+}
+
+// A level that does not converge ends with one warning line: after
+// max_iterations, or at once when it circles (stall_iterations without a
+// new smallest change). The step then goes on with the next level.
+bool class_mcube::level_stuck(const level_state& L, double h) {
+    if (L.since >= stall_iterations) {
+        ctx.con.warn() << "sc3d: warning: time step " << it << ", level " << iter + 1
+                       << " ended after " << L.count - 1
+                       << " iterations: the largest change of dT ("
+                       << L.max << ") has not fallen below " << L.pmax << " in "
+                       << stall_iterations << " iterations (h " << h
+                       << "): the iteration circles; the step goes on with the next level\n";
+        return true;
+    }
+    if (L.count - 1 >= max_iterations) {
         ctx.con.warn() << "sc3d: warning: time step " << it << ", level " << iter + 1
                        << " ended after " << max_iterations
                        << " iterations without convergence (max " << L.max << ", h " << h
                        << ")\n";
-        return false;
+        return true;
     }
-    return true;
+    return false;
 }
 
 // Every sector group in turn: the sectors of the group in parallel, then the

@@ -4,11 +4,15 @@
 // theta.
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "driver/assert.h"
 #include "driver/class_cube.h"
@@ -103,13 +107,6 @@ double table_lookup(const std::vector<jcb_entry>& tab, int nB, int nth, double B
     return 0;  // not a number
 }
 
-// One clear line for a bad record of the table file `path`.
-[[noreturn]] void table_error(const std::string& path, int record, const char* field,
-                              const std::string& what) {
-    throw config_error(path + ": record " + std::to_string(record) + ", field " + field + ": " +
-                       what);
-}
-
 // One warning per run: the lookup has held the edge of the table.
 void warn_left(class_cube& c, double B, double theta) {
     if (c.jcb_warned) return;
@@ -119,11 +116,46 @@ void warn_left(class_cube& c, double B, double theta) {
               << "; Jc and n are held at the nearest row and angle (reported once)\n";
 }
 
+// Where a bad value of the table file `path` lies: record `record`
+// (1-based, in file order), that is entry `entry` of row `row` (both
+// 1-based), and its field (column).
+struct table_place {
+    const std::string& path;
+    int record, row, entry;
+    const char* field;
+};
+
+// One clear line for a bad value: the file, the record with its row and
+// entry, the field, what was read and what is expected.
+[[noreturn]] void table_error(const table_place& at, const std::string& what) {
+    throw config_error(at.path + ": record " + std::to_string(at.record) + ", field " + at.field +
+                       " (row " + std::to_string(at.row) + ", entry " + std::to_string(at.entry) +
+                       "): " + what);
+}
+
+// A value in the stream's default format, as the listing shows it.
+std::string number(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+// The word read, escaped and cut as in every message, in single quotes.
+std::string single_quoted(const std::string& tok) {
+    std::string q = quoted_text(tok);
+    q.front() = '\'';
+    q[q.rfind('"')] = '\'';
+    return q;
+}
+
+// A finite decimal number filling the whole word: no trailing bytes (a NUL
+// ends strtod early), no hexadecimal form, no inf or nan.
 bool parse_number(const std::string& s, double& v) {
+    if (s.find_first_of("xX") != std::string::npos) return false;
     errno = 0;
     char* end = nullptr;
     v = std::strtod(s.c_str(), &end);
-    return end != s.c_str() && *end == '\0' && errno != ERANGE && std::isfinite(v);
+    return end != s.c_str() && end == s.c_str() + s.size() && errno != ERANGE && std::isfinite(v);
 }
 
 // The nJcB x nJcth records after the header line: index, B, theta, Jc, n,
@@ -132,7 +164,7 @@ bool parse_number(const std::string& s, double& v) {
 std::vector<jcb_entry> read_records(std::istream& in, const std::string& path, int nJcB,
                                     int nJcth, bool keep_n) {
     static const char* const field_name[5] = {"index", "B", "theta", "Jc", "n"};
-    const int nrec = nJcB * nJcth;
+    const std::int64_t nrec = static_cast<std::int64_t>(nJcB) * nJcth;
     std::vector<jcb_entry> tab(static_cast<std::size_t>(nrec));
     std::string tok;
     for (int r = 0; r < nJcB; ++r) {
@@ -140,14 +172,18 @@ std::vector<jcb_entry> read_records(std::istream& in, const std::string& path, i
             const int rec = r * nJcth + i + 1;
             double v[5];
             for (int f = 0; f < 5; ++f) {
+                const table_place at{path, rec, r + 1, i + 1, field_name[f]};
                 if (!(in >> tok))
-                    table_error(path, rec, field_name[f],
-                                "end of file, expected " + std::to_string(nrec) +
-                                    " records (nJcB = " + std::to_string(nJcB) +
-                                    " rows of nJcth = " + std::to_string(nJcth) + ")");
+                    table_error(at, "end of file, expected " + std::to_string(nrec) +
+                                        " records (nJcB = " + std::to_string(nJcB) +
+                                        " rows of nJcth = " + std::to_string(nJcth) + ")");
+                // No number comes near this length: the rest of the file is one word.
+                if (tok.size() > 1000)
+                    table_error(at, "read a word of " + std::to_string(tok.size()) +
+                                        " characters, expected a number");
                 if (!parse_number(tok, v[f]))
-                    table_error(path, rec, field_name[f],
-                                "read '" + tok + "', expected a number");
+                    table_error(at, "read " + single_quoted(tok) +
+                                        ", expected a number (finite, decimal)");
             }
             jcb_entry& e = tab[static_cast<std::size_t>(rec - 1)];
             e.pos = i;
@@ -160,6 +196,38 @@ std::vector<jcb_entry> read_records(std::istream& in, const std::string& path, i
     return tab;
 }
 
+// The lookup takes B from a row's first entry and the angles from the first
+// row, and divides the power law by Jc and raises it to n: every entry of a
+// row must hold the row's B, every row the first row's angles, and Jc (and
+// n where it is used) must be positive. Otherwise the run gives NaN or
+// circles.
+void check_values(const std::vector<jcb_entry>& tab, const std::string& path, int nJcB, int nJcth,
+                  bool check_n) {
+    for (int r = 0; r < nJcB; ++r)
+        for (int i = 0; i < nJcth; ++i) {
+            const std::size_t q = static_cast<std::size_t>(r) * nJcth + i;
+            const jcb_entry& e = tab[q];
+            const jcb_entry& first = tab[static_cast<std::size_t>(r) * nJcth];
+            const jcb_entry& angle = tab[static_cast<std::size_t>(i)];
+            const int rec = static_cast<int>(q) + 1;
+            auto at = [&](const char* f) { return table_place{path, rec, r + 1, i + 1, f}; };
+            if (!(e.Jc > 0))
+                table_error(at("Jc"), "read " + number(e.Jc) +
+                                          ", expected a positive critical current density");
+            if (check_n && !(e.n > 0))
+                table_error(at("n"),
+                            "read " + number(e.n) + ", expected a positive exponent (nBdep = 1)");
+            if (e.B != first.B)
+                table_error(at("B"), "read " + number(e.B) + ", expected " + number(first.B) +
+                                         " T, the B of the row's first entry: one B per row");
+            if (e.theta != angle.theta)
+                table_error(at("theta"), "read " + number(e.theta) + ", expected " +
+                                             number(angle.theta) +
+                                             " degrees, the angle of entry " +
+                                             std::to_string(i + 1) + " of the first row");
+        }
+}
+
 // The interval search needs increasing abscissae to find its brackets: B
 // from row to row, theta along the first row.
 void check_abscissae(const std::vector<jcb_entry>& tab, const std::string& path, int nJcB,
@@ -167,16 +235,18 @@ void check_abscissae(const std::vector<jcb_entry>& tab, const std::string& path,
     for (int r = 1; r < nJcB; ++r) {
         const jcb_entry& a = tab[static_cast<std::size_t>(r - 1) * nJcth];
         const jcb_entry& b = tab[static_cast<std::size_t>(r) * nJcth];
-        if (!(b.B > a.B)) {
-            table_error(path, r * nJcth + 1, "B",
-                        "B of row " + std::to_string(r + 1) + " is not above that of row " +
-                            std::to_string(r) + "; B must increase from row to row");
-        }
+        if (!(b.B > a.B))
+            table_error({path, r * nJcth + 1, r + 1, 1, "B"},
+                        "read " + number(b.B) + ", expected more than " + number(a.B) +
+                            ", the B of row " + std::to_string(r) +
+                            ": B must increase from row to row");
     }
     for (int i = 1; i < nJcth; ++i)
         if (!(tab[i].theta > tab[i - 1].theta))
-            table_error(path, i + 1, "theta",
-                        "the angles of the first row must increase from entry to entry");
+            table_error({path, i + 1, 1, i + 1, "theta"},
+                        "read " + number(tab[i].theta) + ", expected more than " +
+                            number(tab[i - 1].theta) +
+                            ": the angles of the first row must increase from entry to entry");
 }
 
 // The Jc laws take only the film-normal field. The cell's own field keeps
@@ -276,6 +346,11 @@ void class_cube::read_Jc_table() {
                 "the table sizes are checked with the configuration for rel = 3; found nJcB = " +
                     std::to_string(nJcB) + ", nJcth = " + std::to_string(nJcth));
     const std::string path = ctx.data_path("JcBload.txt");
+    // A FIFO would block the reader and a device never end: a regular file.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw config_error(path + ": not a regular file; rel = 3 reads the measured Jc(B, theta) "
+                                  "table from it");
     std::ifstream in(path);
     if (!in)
         throw config_error(path + ": cannot open; rel = 3 needs the measured Jc(B, theta) table");
@@ -283,6 +358,7 @@ void class_cube::read_Jc_table() {
     std::getline(in, header);
     std::vector<jcb_entry> tab = read_records(in, path, nJcB, nJcth, nBdep == 1);
     check_abscissae(tab, path, nJcB, nJcth);
+    check_values(tab, path, nJcB, nJcth, nBdep == 1);
     jcb = std::move(tab);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "driver/class_cube.h"
+#include "run_util.h"
 #include "test_util.h"
 
 using namespace sc3d_test;
@@ -115,14 +117,20 @@ TEST(Input, ValuesSeparatedByAnyWhiteSpace) {
 }
 
 // Each case: entries to change, the entry the message must name, and a
-// piece of what it must say. The file is checked in a directory that holds
-// an earlier result, which must survive untouched.
+// piece of what it must say. The case starts from `example` (an example's
+// input.txt; none: the 4 x 3 x 2 block of test_util.h) with `table` as its
+// data/JcBload.txt (none: no table); an error of the table names no entry
+// (`entry` 0) and `name` is the start of its message after the file name.
+// Each runs the executable in a data folder that holds an earlier loss.txt
+// and a marker file, which must survive untouched.
 struct bad_case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> set;
     int entry;
     const char* name;
     const char* text;
+    const char* example = nullptr;
+    const char* table = nullptr;
 };
 
 class InputRejects : public testing::TestWithParam<bad_case> {};
@@ -131,6 +139,7 @@ class InputRejects : public testing::TestWithParam<bad_case> {};
 // namespace, where GoogleTest's printer finds it.
 static void PrintTo(const bad_case& bc, std::ostream* os) {
     *os << '"' << bc.what << "\": entries " << testing::PrintToString(bc.set)
+        << (bc.example ? std::string(" of examples/") + bc.example : std::string())
         << ", the message naming entry " << bc.entry << " (" << bc.name << ") and quoting \""
         << bc.text << '"';
 }
@@ -139,25 +148,24 @@ TEST_P(InputRejects, NamesEntryAndWritesNothing) {
     const bad_case& bc = GetParam();
     enter_scratch_dir();
     { std::ofstream("data/loss.txt") << "earlier results\n"; }
-    input_file in;
+    { std::ofstream("data/marker.txt") << "written before the run\n"; }
+    input_file in = bc.example ? input_from(std::string(SC3D_SOURCE_DIR) + "/examples/" +
+                                            bc.example + "/input.txt")
+                               : input_file();
     for (const auto& s : bc.set) in.set(s.first, s.second);
     in.write("input.txt");
+    if (bc.table) std::ofstream("data/JcBload.txt") << bc.table;
     const std::string before = data_snapshot();
-    auto c = std::make_unique<class_cube>();
-    std::string msg;
-    testing::internal::CaptureStdout();
-    try {
-        c->input();
-    } catch (const config_error& e) {
-        msg = e.what();
-    }
-    const std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_FALSE(msg.empty()) << bc.what << ": accepted";
-    const std::string tag = "input.txt: entry " + std::to_string(bc.entry) + " (" + bc.name + ")";
-    EXPECT_NE(msg.find(tag), std::string::npos) << msg;
-    EXPECT_NE(msg.find(std::string("\"") + bc.text + "\""), std::string::npos) << msg;
-    EXPECT_EQ(msg.find('\n'), std::string::npos) << "one line: " << msg;
-    EXPECT_TRUE(out.empty()) << "no echo for a rejected file";
+    const run_result r = run_sc3d();
+    EXPECT_EQ(r.status, 2) << bc.what << ": " << r.err;
+    const std::string tag =
+        bc.entry ? "sc3d: input.txt: entry " + std::to_string(bc.entry) + " (" + bc.name + ")"
+                 : std::string("sc3d: data/JcBload.txt: ") + bc.name;
+    EXPECT_EQ(r.err.rfind(tag, 0), 0u) << r.err;
+    const std::string quote = bc.entry ? std::string("\"") + bc.text + "\"" : bc.text;
+    EXPECT_NE(r.err.find(quote), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+    EXPECT_TRUE(r.out.empty()) << "no echo for a rejected file: " << r.out;
     EXPECT_EQ(data_snapshot(), before);
 }
 
@@ -222,6 +230,21 @@ const bad_case k_bad[] = {
      {{"symm", "2"}, {"ncxs", "5"}, {"ncz", "3"}, {"nscx", "5"}, {"shiftx1", "4"}},
      62, "shiftx1", "4"},
     {"shift with multipoles", {{"multipole", "1"}, {"shiftz2", "13"}}, 67, "shiftz2", "13"},
+    // Mirror mode: only the currents of a field along z have its parities.
+    {"mirror with a transport current",
+     {{"symm", "2"}, {"ncxs", "5"}, {"ncz", "3"}, {"Ismax", "20"}}, 21, "Ismax", "20"},
+    {"mirror with a tilted field",
+     {{"symm", "2"}, {"ncxs", "5"}, {"ncz", "3"}, {"thetaBa", "30"}}, 32, "thetaBa", "30"},
+    {"mirror with a tilted second field",
+     {{"symm", "2"}, {"ncxs", "5"}, {"ncz", "3"}, {"Bamode", "1"}, {"Bamax2", "0.01"},
+      {"thetaBa2", "90"}, {"step", "6"}},
+     33, "thetaBa2", "90"},
+    {"mirror with a magnet", {{"symm", "2"}, {"ncxs", "5"}, {"ncz", "3"}, {"magnet", "1"}},
+     73, "magnet", "1"},
+    {"mirror with spots of raised Jc",
+     {{"symm", "2"}, {"ncxs", "5"}, {"ncz", "3"}, {"cellvar", "1"}}, 43, "cellvar", "1"},
+    // Open faces on a bulk: the sector search circled for hours.
+    {"open faces on a bulk", {{"shape", "5"}}, 57, "shape", "5"},
     {"n(B) without the table", {{"nBdep", "1"}, {"rel", "2"}}, 36, "nBdep", "1"},
     {"n(B) with constant Jc", {{"nBdep", "1"}}, 36, "nBdep", "1"},
     {"pulse ends before its first step", {{"Bamode", "1"}, {"step", "5"}}, 55, "step", "5"},
@@ -274,6 +297,66 @@ const bad_case k_bad[] = {
     {"full layout beyond memory",
      {{"matrix_mode", "1"}, {"ncxs", "200"}, {"ncy", "200"}, {"ncz", "200"}},
      5, "matrix_mode", "1"},
+    // The fuzzed inputs that crashed, wrote NaN, ran out of memory or ran
+    // for hours, each from the example it came from with only the listed
+    // entries changed.
+    {"fuzz multipole shiftz1", {{"multipole", "1"}, {"shiftz1", "13"}}, 66, "shiftz1", "13",
+     "default"},
+    {"fuzz multipole shifty2", {{"shifty2", "25"}, {"nscye", "3"}, {"nnear", "3"}}, 65,
+     "shifty2", "25", "multipole"},
+    {"fuzz multipole shiftx2", {{"shiftz2", "0"}, {"shiftx2", "25"}, {"multipole", "1"}}, 63,
+     "shiftx2", "25", "default"},
+    {"fuzz multipole shifty2 61", {{"shiftx2", "2"}, {"shifty2", "61"}, {"multipole", "1"}}, 65,
+     "shifty2", "61", "default"},
+    {"fuzz shiftz2", {{"shiftz2", "13"}}, 67, "shiftz2", "13", "default"},
+    {"fuzz shiftx2", {{"shiftx2", "25"}}, 63, "shiftx2", "25", "default"},
+    {"fuzz shiftz1 wraps", {{"shiftz1", "2147483647"}}, 66, "shiftz1", "2147483647", "default"},
+    {"fuzz nBdep rel 2", {{"rel", "2"}, {"nBdep", "1"}}, 36, "nBdep", "1", "default"},
+    {"fuzz nBdep rel 4", {{"rel", "4"}, {"nBdep", "1"}}, 36, "nBdep", "1", "default"},
+    {"fuzz nBdep rel 5", {{"rel", "5"}, {"nBdep", "1"}}, 36, "nBdep", "1", "default"},
+    {"fuzz observation box nczp", {{"plane", "1"}, {"nczp", "2147483647"}}, 30, "nczp",
+     "2147483647", "default"},
+    {"fuzz observation box ncyp", {{"plane", "1"}, {"ncyp", "2147483647"}}, 29, "ncyp",
+     "2147483647", "default"},
+    {"fuzz B0", {{"rel", "2"}, {"B0", "1e300"}}, 48, "B0", "1e300", "default"},
+    {"fuzz magnet diameter 0", {{"Dmag", "0"}}, 77, "Dmag", "0", "flux-pump"},
+    {"fuzz magnet diameter -1", {{"Dmag", "-1"}}, 77, "Dmag", "-1", "flux-pump"},
+    {"fuzz magnet length", {{"Lmag", "1e300"}}, 76, "Lmag", "1e300", "flux-pump"},
+    {"fuzz loops 1e9", {{"nloops", "1e9"}}, 78, "nloops", "1e9", "flux-pump"},
+    {"fuzz loops 3e9", {{"nloops", "3e9"}}, 78, "nloops", "3e9", "flux-pump"},
+    {"fuzz Lx tiny", {{"Lx", "1e-300"}}, 1, "Lx", "1e-300", "default"},
+    {"fuzz Lx huge", {{"Lx", "1e300"}}, 1, "Lx", "1e300", "default"},
+    {"fuzz Ly tiny", {{"Ly", "1e-300"}}, 3, "Ly", "1e-300", "default"},
+    {"fuzz Ly huge", {{"Ly", "1e300"}}, 3, "Ly", "1e300", "default"},
+    {"fuzz Lz tiny", {{"Lz", "1e-300"}}, 4, "Lz", "1e-300", "default"},
+    {"fuzz Lz huge", {{"Lz", "1e300"}}, 4, "Lz", "1e300", "default"},
+    {"fuzz N", {{"N", "1e30"}}, 49, "N", "1e30", "default"},
+    {"fuzz Ec", {{"Ec", "1e300"}}, 40, "Ec", "1e300", "default"},
+    {"fuzz Jc", {{"Jc", "1e-300"}}, 41, "Jc", "1e-300", "default"},
+    {"fuzz f", {{"f", "5e-324"}}, 52, "f", "5e-324", "default"},
+    {"fuzz Ismax", {{"Ismax", "1e300"}}, 21, "Ismax", "1e300", "default"},
+    {"fuzz alpha", {{"rel", "2"}, {"alpha", "1e300"}}, 51, "alpha", "1e300", "default"},
+    {"fuzz Jol", {{"shape", "1"}, {"Jol", "1e-300"}}, 42, "Jol", "1e-300", "default"},
+    {"fuzz threads", {{"threads", "2147483647"}}, 58, "threads", "2147483647", "default"},
+    {"fuzz Jc table rows", {{"rel", "3"}, {"nJcB", "2147483647"}}, 38, "nJcB", "2147483647",
+     "default"},
+    {"fuzz open faces on a bulk", {{"shape", "5"}}, 57, "shape", "5", "default"},
+    {"fuzz mirror tape", {{"symm", "2"}}, 21, "Ismax", "20", "tape-transport"},
+    {"fuzz mirror magnet", {{"symm", "2"}}, 73, "magnet", "1", "flux-pump"},
+    {"fuzz mirror strip with spots", {{"cellvar", "1"}}, 43, "cellvar", "1", "strip-field"},
+    {"fuzz layers with one-layer sectors", {{"cellvar", "1"}, {"ncz", "3"}}, 61, "nscz", "1",
+     "tape-transport"},
+    // The Jc table: missing, or with values the lookup cannot use.
+    {"fuzz Jc table missing", {{"rel", "3"}}, 0, "cannot open", "rel = 3 needs", "default"},
+    {"fuzz Jc zero", {{"rel", "3"}, {"nJcB", "2"}, {"nJcth", "2"}}, 0,
+     "record 2, field Jc (row 1, entry 2)", "read 0, expected a positive critical current density",
+     "default", "h\n0 0 0 1e8 30\n1 0 90 0 20\n0 0.5 0 5e7 25\n1 0.5 90 1e8 15\n"},
+    {"fuzz n negative", {{"rel", "3"}, {"nJcB", "2"}, {"nJcth", "2"}, {"nBdep", "1"}}, 0,
+     "record 3, field n (row 2, entry 1)", "read -25, expected a positive exponent", "default",
+     "h\n0 0 0 1e8 30\n1 0 90 2e8 20\n0 0.5 0 5e7 -25\n1 0.5 90 1e8 15\n"},
+    {"fuzz B differs within a row", {{"rel", "3"}, {"nJcB", "2"}, {"nJcth", "2"}}, 0,
+     "record 4, field B (row 2, entry 2)", "read 0.7, expected 0.5 T", "default",
+     "h\n0 0 0 1e8 30\n1 0 90 2e8 20\n0 0.5 0 5e7 25\n1 0.7 90 1e8 15\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, InputRejects, testing::ValuesIn(k_bad),
@@ -389,6 +472,13 @@ TEST(Input, OptionalEchoLinesAndArrays) {
     in.set("multipole", "1").set("nscxe", "3").set("nscye", "2").set("nscze", "2");
     in.set("matrix_mode", "1").set("plane", "1").set("magnet", "1");
     in.set("rel", "3").set("nJcth", "4").set("nJcB", "3").set("Ismax", "1");
+    {
+        // The table the reader checks: 3 fields of 4 angles each.
+        std::ofstream t("data/JcBload.txt");
+        t << "i B theta Jc n\n";
+        for (const char* B : {"0", "0.5", "1"})
+            for (int a = 0; a < 4; ++a) t << a << ' ' << B << ' ' << 30 * a << " 1e8 20\n";
+    }
     auto c = std::make_unique<class_cube>();
     const std::string echo = read_config(*c, in);
     EXPECT_NE(echo.find("nsall 16\nnsxe 2\nnsye 2\nnsze 3\nnseall 12\nnsurx "), std::string::npos)
@@ -671,7 +761,7 @@ const warn_case k_warn[] = {
     {"frequency of 1 MHz", {{"f", "1e6"}}, {}},
     {"high second frequency", {{"Bamode", "1"}, {"f2", "5e6"}}, {"f2 = 5e+06 Hz"}},
     {"current in a closed block", {{"Ismax", "2"}}, {"Ismax = 2 A with shape 0"}},
-    {"current in an open block", {{"Ismax", "2"}, {"shape", "5"}}, {}},
+    {"current in an open film", {{"Ismax", "2"}, {"shape", "5"}, {"ncz", "1"}, {"Lz", "1e-6"}}, {}},
     {"run ends inside the cycle", {{"step", "24"}},
      {"step = 24 ends at 1.2 periods (ns = 20)"}},
     {"run ends at the start of the cycle", {{"step", "5"}}, {"step = 25 completes it"}},
@@ -679,7 +769,8 @@ const warn_case k_warn[] = {
     {"triangle ends inside the cycle", {{"Bamode", "2"}, {"step", "10"}}, {"step = 10"}},
     {"pulse", {{"Bamode", "1"}, {"step", "10"}}, {}},
     {"current ends inside the cycle",
-     {{"Bamax", "0"}, {"Ismax", "2"}, {"shape", "5"}, {"step", "10"}}, {"step = 10"}},
+     {{"Bamax", "0"}, {"Ismax", "2"}, {"shape", "5"}, {"ncz", "1"}, {"Lz", "1e-6"}, {"step", "10"}},
+     {"step = 10"}},
     {"magnet alone", {{"Bamax", "0"}, {"magnet", "1"}, {"step", "10"}}, {}},
     {"two cells through the thickness", {{"ncz", "2"}},
      {"ncz = 2: only 2 cells across the sample along z, so the through-thickness"}},

@@ -183,3 +183,25 @@ TEST(Run, FluxPumpWritesFiniteVoltages) {
         EXPECT_EQ(text.find("inf"), std::string::npos) << f;
     }
 }
+
+// The flux pump's tape on 9 x 9 x 2 cells, each 890 times wider than high:
+// a Z-edge step is that many times the step h of the convergence test, and
+// at step 6 a few Z-edges step to and fro without end. The level ends with
+// one warning after 1000 iterations without a new smallest change (not after
+// 100,000), and the run completes every step.
+TEST(Run, CirclingLevelEndsWithAWarning) {
+    enter_scratch_dir();
+    input_file in = input_from(SC3D_SOURCE_DIR "/examples/flux-pump/input.txt");
+    in.set("ncxs", "9").set("ncy", "9").set("ncz", "2").set("threads", "1");
+    in.set("nscx", "3").set("nscy", "3").set("nscz", "0");
+    in.set("shiftx1", "1").set("shiftx2", "2").set("shifty1", "1").set("shifty2", "2");
+    in.write("input.txt");
+    const run_result r = run_sc3d();
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string warning = "the iteration circles";
+    const size_t first = r.err.find(warning);
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(warning, first + 1), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("time step 6, level 2 ended after 10"), std::string::npos) << r.err;
+    EXPECT_EQ(read_lines("data/loss.txt").size(), 2u + 1u + 6u);
+}

@@ -370,15 +370,21 @@ TEST(AMatrix, TransportSourcePotential) {
     const Case cases[] = {{0, false}, {5, true}, {5, false}};
     for (const Case& k : cases) {
         SCOPED_TRACE("shape " + std::to_string(k.shape) + (k.reference ? " reference" : ""));
-        auto c = make_state({{"Ismax", "10"}, {"shape", std::to_string(k.shape)}, {"threads", "2"}},
+        // The open faces of shape 5 are for a film (or a wire) only.
+        const char* ncz = k.shape == 5 ? "1" : "2";
+        auto c = make_state({{"Ismax", "10"},
+                             {"shape", std::to_string(k.shape)},
+                             {"ncz", ncz},
+                             {"threads", "2"}},
                             k.reference);
         testing::internal::CaptureStdout();
         c->save_matrix();
         c->set_us();
         c->matrix_snA();
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_NE(out.find("Matrix for current source ... \nsnAx...\nsnAy...\nsnAz...\n"),
-                  std::string::npos);
+        const char* listed = k.shape == 5 ? "snAx...\nsnAy...\n" : "snAx...\nsnAy...\nsnAz...\n";
+        EXPECT_NE(out.find(std::string("Matrix for current source ... \n") + listed),
+                  std::string::npos) << out;
         for (const surface_rec& s : c->surY) EXPECT_EQ(s.us, 1 / (c->Lx * c->Lz));
         for (double v : c->snAx) EXPECT_EQ(v, 0.0);
         for (double v : c->snAz) EXPECT_EQ(v, 0.0);

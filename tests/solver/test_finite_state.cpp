@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <sstream>
@@ -102,8 +103,14 @@ INSTANTIATE_TEST_SUITE_P(Table, FiniteStateFault, testing::ValuesIn(fault_cases)
 TEST(FiniteState, RunStopsBeforeWritingTheStep) {
     sc3d_test::input_file in;
     in.set("rel", "2").set("alpha", "50").set("B0", "1e-4").set("step", "4").set("threads", "1");
-    const sc3d_test::run_result r = sc3d_test::run_case(in);
+    sc3d_test::enter_scratch_dir();
+    in.write("input.txt");
+    { std::ofstream("data/marker.txt") << "written before the run\n"; }
+    const sc3d_test::run_result r = sc3d_test::run_sc3d();
     ASSERT_EQ(r.status, 3) << r.err;
+    // A file the run does not own survives; loss.txt keeps the run's own
+    // earlier steps (below).
+    EXPECT_EQ(sc3d_test::read_file("data/marker.txt"), "written before the run\n");
 
     std::istringstream err(r.err);
     std::string line, last;

@@ -1,11 +1,13 @@
 // Critical current density: the analytic laws, the angle of B, and the
 // measured Jc(B, theta) table with its bilinear lookup, its reader and, through
 // the executable, the reading before any result file is touched.
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -267,10 +269,10 @@ TEST(JcLoad, ReadsListsAndSamples) {
 TEST(JcLoad, BadTablesAreRejected) {
     struct Case {
         const char* what;
-        const char* text;  // nullptr: no file
+        std::optional<std::string> text;  // none: no file
         std::vector<std::string> message;
     } cases[] = {
-        {"missing", nullptr, {"data/JcBload.txt", "cannot open"}},
+        {"missing", std::nullopt, {"data/JcBload.txt", "cannot open"}},
         {"short", "h\n0 0 0 1e8 30\n1 0 90 2e8 20\n0 0.5 0 5e7",
          {"data/JcBload.txt", "record 3, field n", "end of file", "4 records"}},
         {"not numeric", "h\n0 0 0 1e8 30\n1 0 90 2e8x 20\n0 0.5 0 5e7 25 1 0.5 90 1e8 15\n",
@@ -279,10 +281,34 @@ TEST(JcLoad, BadTablesAreRejected) {
          {"data/JcBload.txt", "record 3, field B", "increase"}},
         {"angles not increasing", "h\n0 0 90 1e8 30\n1 0 0 2e8 20\n0 0.5 0 5e7 25 1 0.5 90 1e8 15\n",
          {"data/JcBload.txt", "record 2, field theta", "increase"}},
+        // The values: Jc and n divide and raise the power law, a row has one
+        // B, every row the first row's angles; numbers as the reader takes
+        // them (decimal, finite, the whole word).
+        {"Jc zero", "h\n0 0 0 1e8 30\n1 0 90 0 20\n0 0.5 0 5e7 25 1 0.5 90 1e8 15\n",
+         {"record 2, field Jc (row 1, entry 2): read 0, expected a positive critical current"}},
+        {"Jc negative", "h\n0 0 0 1e8 30\n1 0 90 2e8 20\n0 0.5 0 -5e7 25 1 0.5 90 1e8 15\n",
+         {"record 3, field Jc (row 2, entry 1): read -5e+07, expected a positive"}},
+        {"n zero", "h\n0 0 0 1e8 30\n1 0 90 2e8 20\n0 0.5 0 5e7 25 1 0.5 90 1e8 0\n",
+         {"record 4, field n (row 2, entry 2): read 0, expected a positive exponent"}},
+        {"B differs within a row",
+         "h\n0 0 0 1e8 30\n1 0 90 2e8 20\n0 0.5 0 5e7 25 1 0.6 90 1e8 15\n",
+         {"record 4, field B (row 2, entry 2): read 0.6, expected 0.5 T", "one B per row"}},
+        {"angles differ from the first row",
+         "h\n0 0 0 1e8 30\n1 0 90 2e8 20\n0 0.5 0 5e7 25 1 0.5 80 1e8 15\n",
+         {"record 4, field theta (row 2, entry 2): read 80, expected 90 degrees"}},
+        {"hexadecimal", "h\n0 0 0 1e8 30\n1 0 90 0x1p27 20\n0 0.5 0 5e7 25 1 0.5 90 1e8 15\n",
+         {"record 2, field Jc", "'0x1p27', expected a number"}},
+        {"NUL byte",
+         std::string("h\n0 0 0 1e8 30\n1 0 90 2e8") + '\0' + "5 20\n0 0.5 0 5e7 25 1 0.5 90 1e8 15\n",
+         {"record 2, field Jc", "'2e8\\x005', expected a number"}},
+        {"not a number", "h\n0 0 0 1e8 30\n1 0 90 nan 20\n0 0.5 0 5e7 25 1 0.5 90 1e8 15\n",
+         {"record 2, field Jc", "'nan', expected a number"}},
+        {"word of 1001 characters", "h\n0 0 0 " + std::string(1001, '1'),
+         {"record 1, field Jc", "read a word of 1001 characters"}},
     };
     for (const Case& k : cases) {
         sc3d_test::enter_scratch_dir();
-        if (k.text) write("data/JcBload.txt", k.text);
+        if (k.text) write("data/JcBload.txt", *k.text);
         class_cube c = loader_state(1);
         try {
             c.read_Jc_table();
@@ -294,6 +320,22 @@ TEST(JcLoad, BadTablesAreRejected) {
                 EXPECT_NE(msg.find(part), std::string::npos) << k.what << ": " << msg;
         }
     }
+    // A FIFO would block the reader: only a regular file is read.
+    sc3d_test::enter_scratch_dir();
+    ASSERT_EQ(mkfifo("data/JcBload.txt", 0600), 0);
+    class_cube f = loader_state(1);
+    try {
+        f.read_Jc_table();
+        ADD_FAILURE() << "a FIFO read as the table";
+    } catch (const config_error& e) {
+        EXPECT_NE(std::string(e.what()).find("data/JcBload.txt: not a regular file"),
+                  std::string::npos) << e.what();
+    }
+    // Without nBdep the exponent column is not used, and not checked.
+    sc3d_test::enter_scratch_dir();
+    write("data/JcBload.txt", "h\n0 0 0 1e8 0\n1 0 90 2e8 -1\n0 0.5 0 5e7 0 1 0.5 90 1e8 0\n");
+    class_cube c = loader_state(0);
+    EXPECT_NO_THROW(c.read_Jc_table());
 }
 
 TEST(JcLoad, TableAndSampleLiveInTheRunsDataFolder) {

@@ -27,7 +27,7 @@ namespace {
 // transport current without field.
 input_file field_case() { return input_file().set("step", "6"); }
 input_file current_case() {
-    return input_file().set("step", "6").set("shape", "5").set("Bamax", "0").set("Ismax", "2");
+    return input_file().set("step", "6").set("shape", "5").set("ncz", "1").set("Bamax", "0").set("Ismax", "2");
 }
 
 // The result files of `dir`/data with their contents. Left out: the summary,
@@ -185,10 +185,13 @@ class KillAndResume : public ::testing::TestWithParam<kill_case> {};
 // cuts every appended file back to it, whatever half of a step they hold.
 TEST_P(KillAndResume, ResumeFromTheLastCheckpointGivesTheUninterruptedFiles) {
     const kill_case& k = GetParam();
-    // Twelve steps of some 20 ms on an 8 x 6 x 3 grid: the kill lands while
-    // later steps are computed or written.
+    // Twelve steps of some 20 ms on an 8 x 6 x 3 grid (a 16 x 12 film for the
+    // open tape): the kill lands while later steps are computed or written.
     input_file in = k.in;
-    in.set("step", "12").set("ncxs", "8").set("ncy", "6").set("ncz", "3");
+    if (in.get("shape") == "5")
+        in.set("step", "12").set("ncxs", "16").set("ncy", "12");
+    else
+        in.set("step", "12").set("ncxs", "8").set("ncy", "6").set("ncz", "3");
     const auto want = uninterrupted(in);
 
     std::string dir = enter_scratch_dir();

@@ -196,7 +196,8 @@ TEST(Run, CirclingLevelEndsWithAWarning) {
     in.set("nscx", "3").set("nscy", "3").set("nscz", "0");
     in.set("shiftx1", "1").set("shiftx2", "2").set("shifty1", "1").set("shifty2", "2");
     in.write("input.txt");
-    const run_result r = run_sc3d();
+    // The reference kernels: the path to step 6 depends on the near fields.
+    const run_result r = run_sc3d("--reference");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string warning = "the iteration circles";
     const size_t first = r.err.find(warning);

@@ -174,7 +174,7 @@ void shift_along_y(class_cube& c, const std::vector<double>* dJ) {
 // digits (see PairKernel.ClosedFormAndQuadratureMeetAtTheSwitch).
 TEST(AMatrix, PeriodicTapeIsTheSameAlongIt) {
     const entries grids[] = {
-        {{"shape", "5"}, {"Lx", "0.005"}, {"ncxs", "5"}, {"ncy", "4"}, {"Ly", "0.004"}},
+        {{"shape", "5"}, {"Lx", "0.005"}, {"ncxs", "5"}, {"ncy", "4"}, {"Ly", "0.004"}, {"ncz", "1"}, {"Lz", "0.001"}},
         {{"shape", "5"}, {"Lx", "0.006"}, {"ncxs", "6"}, {"ncy", "3"}, {"Ly", "0.024"},
          {"Lz", "2e-6"}, {"ncz", "1"}},
     };

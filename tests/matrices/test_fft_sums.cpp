@@ -56,7 +56,8 @@ const Case kGrids[] = {
     {"mirror 5x5x3", {{"Lx", "0.005"}, {"ncxs", "5"}, {"Ly", "0.005"}, {"ncy", "5"}, {"ncz", "3"},
                       {"Lz", "0.003"}, {"symm", "2"}}},
     // Circular along y: no padding there.
-    {"periodic tape 5x4x2", {{"shape", "5"}, {"Lx", "0.005"}, {"ncxs", "5"}, {"ncy", "4"}, {"Ly", "0.004"}}},
+    {"periodic tape 5x4x1", {{"shape", "5"}, {"Lx", "0.005"}, {"ncxs", "5"}, {"ncy", "4"}, {"Ly", "0.004"},
+                             {"ncz", "1"}}},
     {"periodic tape film 6x5x1, cells 8:1", {{"shape", "5"}, {"Lx", "0.006"}, {"ncxs", "6"}, {"ncy", "5"},
                                              {"Ly", "0.04"}, {"ncz", "1"}, {"Lz", "1e-6"}}},
 };

@@ -92,7 +92,7 @@ TEST(HMatrix, CompressedReadRule) {
 
 TEST(HMatrix, CompressedAndFullLayoutsGiveTheSameField) {
     const entries grids[] = {{}, {{"Lz", "0.001"}, {"ncz", "1"}},  // block and film
-                             {{"shape", "5"}, {"Ly", "0.012"}}};   // periodic tape
+                             {{"shape", "5"}, {"Ly", "0.012"}, {"ncz", "1"}}};  // periodic tape
     for (const entries& g : grids) {
         std::vector<double> B[2];
         for (int mode : {0, 1}) {
@@ -124,7 +124,7 @@ TEST(HMatrix, CompressedAndFullLayoutsGiveTheSameField) {
 TEST(HMatrix, PeriodicTapeFieldOfAnEndlessCurrent) {
     for (bool reference : {false, true})
         for (int mode : {0, 1}) {
-            auto c = make_state({{"shape", "5"}, {"matrix_mode", std::to_string(mode)},
+            auto c = make_state({{"shape", "5"}, {"ncz", "1"}, {"matrix_mode", std::to_string(mode)},
                                  {"Ly", "0.006"}, {"plane", "1"}, {"ncyp", "3"}},
                                 reference);
             build(*c);

@@ -145,12 +145,7 @@ void check_label(const std::string& path, int pos, const std::string& label,
 // those that name no entry are returned in `free`. Every complete pair's
 // label is checked before a short file is reported, so that a lost line is
 // named where it was lost.
-entry_texts read_entry_texts(const std::string& path, free_label_list& free) {
-    std::ifstream in(path);
-    if (!in) {
-        const char* why = errno ? std::strerror(errno) : "cannot be opened";
-        throw config_error(path + ": cannot read the configuration: " + why);
-    }
+entry_texts read_entry_texts(std::istream& in, const std::string& path, free_label_list& free) {
     const std::vector<std::string> tok = read_words(in, 2 * k_config_entries);
     if (in.bad()) throw config_error(path + ": read error in the configuration");
     // No label or value of the format comes near this: a longer word is
@@ -176,6 +171,15 @@ entry_texts read_entry_texts(const std::string& path, free_label_list& free) {
     for (int e = 0; e < k_config_entries; ++e) text[e] = tok[2 * e + 1];
     free.swap(labels);
     return text;
+}
+
+entry_texts read_entry_texts(const std::string& path, free_label_list& free) {
+    std::ifstream in(path);
+    if (!in) {
+        const char* why = errno ? std::strerror(errno) : "cannot be opened";
+        throw config_error(path + ": cannot read the configuration: " + why);
+    }
+    return read_entry_texts(in, path, free);
 }
 
 // Fills every member of `cfg` from its text, parsed as its row's type.
@@ -414,6 +418,13 @@ void require_regular_file(const std::string& path) {
                        ", expected a regular file");
 }
 
+// Both rounds of checks of a configuration parsed from `path`.
+void check_read(const std::string& path, const entry_texts& text, const config& cfg) {
+    const checker chk(path, text);
+    check_entries(chk, cfg);
+    check_relations(chk, cfg);
+}
+
 entry_texts read_checked(const std::string& path, config& cfg, free_label_list& free) {
     entry_texts text;
     free.clear();
@@ -424,13 +435,24 @@ entry_texts read_checked(const std::string& path, config& cfg, free_label_list& 
         text = read_entry_texts(path, free);
         parse_entries(checker(path, text), text, cfg);
     }
-    const checker chk(path, text);
-    check_entries(chk, cfg);
-    check_relations(chk, cfg);
+    check_read(path, text, cfg);
     return text;
 }
 
 }  // namespace
+
+void read_config_text(const std::string& name, const std::string& bytes, config& out) {
+    entry_texts text;
+    if (is_toml_path(name)) {
+        read_toml_text(name, bytes, out, text);
+    } else {
+        std::istringstream in(bytes);
+        free_label_list free;
+        text = read_entry_texts(in, name, free);
+        parse_entries(checker(name, text), text, out);
+    }
+    check_read(name, text, out);
+}
 
 void read_config(const std::string& path, config& out) {
     free_label_list free;

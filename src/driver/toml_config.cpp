@@ -263,10 +263,9 @@ std::string line_of(const std::string& text, size_t n) {
     return l;
 }
 
-// The document of `path`; a syntax error becomes one line
+// The document `text` of the file `path`; a syntax error becomes one line
 // "path:line:column: what".
-toml::table parse_document(const std::string& path) {
-    const std::string text = read_text(path);
+toml::table parse_document(const std::string& path, const std::string& text) {
     try {
         return toml::parse(std::string_view(text), std::string_view(path));
     } catch (const toml::parse_error& err) {
@@ -306,7 +305,12 @@ bool convert_unit(const std::string& text, const std::string& si_unit, double& o
 }
 
 void read_toml_config(const std::string& path, config& out, std::vector<std::string>& texts) {
-    const toml::table doc = parse_document(path);
+    read_toml_text(path, read_text(path), out, texts);
+}
+
+void read_toml_text(const std::string& path, const std::string& text, config& out,
+                    std::vector<std::string>& texts) {
+    const toml::table doc = parse_document(path, text);
     const toml_reader reader(path);
     std::vector<bool> given(k_config_entries, false);
     texts.assign(k_config_entries, "");

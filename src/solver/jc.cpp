@@ -14,6 +14,7 @@
 #include "driver/class_cube.h"
 #include "driver/files.h"
 #include "kernels/vec.h"
+#include "solver/jc_table.h"
 
 namespace {
 
@@ -279,11 +280,16 @@ void class_cube::read_Jc_table() {
     std::ifstream in(path);
     if (!in)
         throw config_error(path + ": cannot open; rel = 3 needs the measured Jc(B, theta) table");
+    jcb = read_jc_table(in, path, nJcB, nJcth, nBdep == 1);
+}
+
+std::vector<jcb_entry> read_jc_table(std::istream& in, const std::string& path, int nJcB,
+                                     int nJcth, bool keep_n) {
     std::string header;
     std::getline(in, header);
-    std::vector<jcb_entry> tab = read_records(in, path, nJcB, nJcth, nBdep == 1);
+    std::vector<jcb_entry> tab = read_records(in, path, nJcB, nJcth, keep_n);
     check_abscissae(tab, path, nJcB, nJcth);
-    jcb = std::move(tab);
+    return tab;
 }
 
 void class_cube::report_Jc_table() {

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs the build dependencies from Debian's packages when they are missing.
+# Installs the build dependencies from Debian's packages when they are missing,
+# and the packages named as arguments (scripts/fuzz.sh: clang and its runtimes).
 # Idempotent and quiet when everything is present.
 set -euo pipefail
 
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 # libfftw3-dev: the FFT sums of the whole-grid potentials (src/matrices/fft_sums.cpp).
-for p in g++ cmake ninja-build libgsl-dev libfftw3-dev libgtest-dev libcli11-dev libtomlplusplus-dev python3; do
+for p in g++ cmake ninja-build libgsl-dev libfftw3-dev libgtest-dev libcli11-dev libtomlplusplus-dev python3 "$@"; do
   have_pkg "$p" || need+=("$p")
 done
 [ ${#need[@]} -eq 0 ] && exit 0

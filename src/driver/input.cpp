@@ -61,28 +61,6 @@ void zeros(std::vector<T>& v, std::int64_t n) {
     v.assign(static_cast<size_t>(n < 0 ? 0 : n), T{});
 }
 
-// The text read, for a message: quoted, bytes outside printable ASCII as
-// \xNN (a NUL or a control character would break the one-line message),
-// and cut after 40 bytes with the length said.
-std::string quoted(const std::string& t) {
-    constexpr size_t k_shown = 40;
-    static const char* const hex = "0123456789abcdef";
-    std::string s = "\"";
-    for (size_t i = 0; i < t.size() && i < k_shown; ++i) {
-        const unsigned char b = static_cast<unsigned char>(t[i]);
-        if (b < 0x20 || b > 0x7e) {
-            s += "\\x";
-            s += hex[b >> 4];
-            s += hex[b & 15];
-        } else {
-            s += static_cast<char>(b);
-        }
-    }
-    s += "\"";
-    if (t.size() > k_shown) s += "... (" + std::to_string(t.size()) + " bytes)";
-    return s;
-}
-
 // Reports a configuration entry as unusable; every failure names the file,
 // the entry number and name, the text read and what is allowed.
 class checker {

@@ -94,6 +94,25 @@ bool split_quantity(const std::string& text, double& value, std::string& unit) {
     return true;
 }
 
+// A text of the document, quoted for a one-line message. The document is
+// UTF-8 and shown as such, but a string or a quoted key may hold control
+// characters as escapes ("\u001b"): those are shown as \xNN.
+std::string shown(const std::string& t) {
+    static const char* const hex = "0123456789abcdef";
+    std::string s = "\"";
+    for (const char ch : t) {
+        const unsigned char b = static_cast<unsigned char>(ch);
+        if (b < 0x20 || b == 0x7f) {
+            s += "\\x";
+            s += hex[b >> 4];
+            s += hex[b & 15];
+        } else {
+            s += ch;
+        }
+    }
+    return s + "\"";
+}
+
 // Shortest decimal text that reads back to exactly `v`.
 std::string shortest(double v) {
     char buf[64];
@@ -203,7 +222,7 @@ private:
         std::string s = type_article(node.type());
         if (node.is_table() || node.is_array()) s += " (nested tables and arrays are not used)";
         if (const auto* v = node.as_floating_point()) s += " (" + shortest(v->get()) + ")";
-        if (const auto* v = node.as_string()) s += " (\"" + v->get() + "\")";
+        if (const auto* v = node.as_string()) s += " (" + shown(v->get()) + ")";
         if (const auto* v = node.as_boolean()) s += v->get() ? " (true)" : " (false)";
         return s;
     }
@@ -223,7 +242,7 @@ private:
     static std::string unit_problem(const config_entry& e, const std::string& text) {
         const dimension* d = find_dimension(e.unit);
         SC3D_ASSERT(d, std::string("a known dimension of the unit ") + e.unit);
-        const std::string read = "read \"" + text + "\"";
+        const std::string read = "read " + shown(text);
         const std::string expected =
             "expected " + std::string(d->what) + " in " + unit_list(*d);
         double v = 0;
@@ -275,8 +294,8 @@ toml::table parse_document(const std::string& path, const std::string& text) {
         // toml++ words a repeated key as a failed redefinition (and garbles
         // a quoted name in it): show the line of the second definition.
         if (what.find("cannot redefine existing") != std::string::npos)
-            what = "duplicate key in \"" + trim(line_of(text, at.line)) +
-                   "\": each key may be given once";
+            what = "duplicate key in " + shown(trim(line_of(text, at.line))) +
+                   ": each key may be given once";
         throw config_error(path + ":" + std::to_string(at.line) + ":" +
                            std::to_string(at.column) + ": " + what);
     }
@@ -319,7 +338,7 @@ void read_toml_text(const std::string& path, const std::string& text, config& ou
         const config_entry* e = find_entry(name);
         if (!e) {
             const char* s = suggestion(name);
-            reader.fail(key.source(), "unknown key \"" + name + "\"" +
+            reader.fail(key.source(), "unknown key " + shown(name) +
                                           (s ? std::string("; did you mean \"") + s + "\"?"
                                              : std::string("; the keys are the entry names of "
                                                            "the configuration table")));

@@ -12,6 +12,7 @@
 
 #include "driver/assert.h"
 #include "driver/class_cube.h"
+#include "driver/config_table.h"
 #include "driver/files.h"
 #include "kernels/vec.h"
 #include "solver/jc_table.h"
@@ -148,7 +149,7 @@ std::vector<jcb_entry> read_records(std::istream& in, const std::string& path, i
                                     " rows of nJcth = " + std::to_string(nJcth) + ")");
                 if (!parse_number(tok, v[f]))
                     table_error(path, rec, field_name[f],
-                                "read '" + tok + "', expected a number");
+                                "read " + quoted(tok, '\'') + ", expected a number");
             }
             jcb_entry& e = tab[static_cast<std::size_t>(rec - 1)];
             e.pos = i;

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds sc3d and its tests with AddressSanitizer and UndefinedBehaviorSanitizer
+# (gcc) in the given directory (default build-sanitize), runs the fast tests,
+# then the five examples cut to a few steps. Every sanitizer report, from the
+# test binary or from an sc3d it starts, is written to <dir>/reports/: a
+# report fails the run even where the exit status of that sc3d was expected
+# to be non-zero.
+# Usage: scripts/sanitize.sh [dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-sanitize}
+jobs=${JOBS:-4}
+steps=3  # steps of each example: set-up, the first step and two more
+
+flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags"
+fi
+cmake --build "$build" -j "$jobs"
+
+reports=$PWD/$build/reports
+rm -rf "$reports" && mkdir -p "$reports"
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:abort_on_error=0"
+export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
+
+status=0
+(cd "$build" && ctest -LE validation -j "$jobs" --output-on-failure) || status=1
+
+sc3d=$PWD/$build/sc3d
+for ex in examples/*/; do
+  name=$(basename "$ex")
+  dir=$build/examples/$name
+  rm -rf "$dir" && mkdir -p "$dir/data"
+  sed "s/^step\([[:space:]]\+\).*/step\1$steps/" "$ex/input.txt" >"$dir/input.txt"
+  if (cd "$dir" && "$sc3d" >console.txt 2>stderr.txt); then
+    echo "sanitize: example $name, $steps steps: ok"
+  else
+    echo "sanitize: example $name, $steps steps: exit status $? ($dir/stderr.txt)"
+    status=1
+  fi
+done
+
+if compgen -G "$reports/*" >/dev/null; then
+  echo "sanitize: sanitizer reports in $reports:"
+  for r in "$reports"/*; do echo "== $r"; head -40 "$r"; done
+  status=1
+fi
+[ $status -eq 0 ] && echo "sanitize: clean (fast tests and the five examples)"
+exit $status

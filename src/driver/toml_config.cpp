@@ -94,12 +94,13 @@ bool split_quantity(const std::string& text, double& value, std::string& unit) {
     return true;
 }
 
-// A text of the document, quoted for a one-line message. The document is
-// UTF-8 and shown as such, but a string or a quoted key may hold control
-// characters as escapes ("\u001b"): those are shown as \xNN.
-std::string shown(const std::string& t) {
+// Text of the document for a one-line message. The document is UTF-8 and
+// shown as such, but a string or a quoted key may hold control characters
+// as escapes ("\u001b"), and the parser's description of a syntax error
+// quotes the bytes it saw: those are shown as \xNN.
+std::string printable(const std::string& t) {
     static const char* const hex = "0123456789abcdef";
-    std::string s = "\"";
+    std::string s;
     for (const char ch : t) {
         const unsigned char b = static_cast<unsigned char>(ch);
         if (b < 0x20 || b == 0x7f) {
@@ -110,8 +111,10 @@ std::string shown(const std::string& t) {
             s += ch;
         }
     }
-    return s + "\"";
+    return s;
 }
+
+std::string shown(const std::string& t) { return "\"" + printable(t) + "\""; }
 
 // Shortest decimal text that reads back to exactly `v`.
 std::string shortest(double v) {
@@ -290,6 +293,7 @@ toml::table parse_document(const std::string& path, const std::string& text) {
     } catch (const toml::parse_error& err) {
         std::string what(err.description());
         std::replace(what.begin(), what.end(), '\n', ' ');
+        what = printable(what);
         const toml::source_position at = err.source().begin;
         // toml++ words a repeated key as a failed redefinition (and garbles
         // a quoted name in it): show the line of the second definition.

@@ -29,7 +29,9 @@ for t in "${targets[@]}"; do
   # -rss_limit_mb, -timeout: an input that makes a reader allocate beyond
   # 1 GiB or take 10 s is a finding too; the readers size nothing from the
   # input but a Jc table of at most 64 x 64 records here.
-  if ! $build/tests/fuzz/fuzz_$t -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=10 \
+  dict=()
+  [ -f tests/fuzz/$t.dict ] && dict=(-dict=tests/fuzz/$t.dict)
+  if ! $build/tests/fuzz/fuzz_$t "${dict[@]}" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=10 \
       -print_final_stats=1 -artifact_prefix=tests/fuzz/$t/ \
       $build/corpus/$t tests/fuzz/$t >"$log" 2>&1; then
     status=1

@@ -257,7 +257,7 @@ private:
             for (const unit_def& u : other.units)
                 if (unit == u.symbol && &other != d)
                     return read + ": " + unit + " is a unit of " + other.what + ", " + expected;
-        return read + ": unknown unit \"" + unit + "\", " + expected;
+        return read + ": unknown unit " + shown(unit) + ", " + expected;
     }
 
     const std::string& path_;

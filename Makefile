@@ -42,7 +42,7 @@ fuzz:
 # ASan + UBSan build in $(BUILD)-sanitize: the fast tests, then the five
 # examples cut to a few steps.
 sanitize: setup
-	@bash scripts/sanitize.sh $(BUILD)-sanitize
+	@JOBS=$(JOBS) bash scripts/sanitize.sh $(BUILD)-sanitize
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz $(RUNDIR)

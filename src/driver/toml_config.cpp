@@ -285,9 +285,61 @@ std::string line_of(const std::string& text, size_t n) {
     return l;
 }
 
+// The UTF-8 character that starts at `p` (a lead byte and its continuation
+// bytes) for a message: as itself when it is well formed, else as \xNN.
+std::string character_at(const std::string& t, size_t p) {
+    const unsigned char lead = static_cast<unsigned char>(t[p]);
+    const size_t n = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+    bool whole = n > 1 && p + n <= t.size();
+    for (size_t i = 1; whole && i < n; ++i) whole = (static_cast<unsigned char>(t[p + i]) & 0xc0) == 0x80;
+    return whole ? "\"" + t.substr(p, n) + "\"" : quoted(t.substr(p, 1));
+}
+
+// TOML allows characters beyond ASCII only in strings and comments. The
+// parser's test of such a character for white space reaches an unreachable
+// branch for most of U+00A1 to U+0499 ("thetaBa = 45°", "Lx = 12 µm"), so
+// the document is refused here before the parser sees it. Tracks comments
+// and the four kinds of string well enough for that: an unterminated string
+// ends at its line, which the parser then reports.
+void require_ascii_outside_strings(const std::string& path, const std::string& t) {
+    enum { plain, comment, basic, literal, ml_basic, ml_literal } in = plain;
+    size_t line = 1, line_start = 0;
+    auto at = [&](size_t p, const char* d) { return t.compare(p, 3, d) == 0; };
+    for (size_t p = 0; p < t.size(); ++p) {
+        const char ch = t[p];
+        if (ch == '\n') {
+            ++line, line_start = p + 1;
+            if (in != ml_basic && in != ml_literal) in = plain;
+        } else if (in == plain && static_cast<unsigned char>(ch) >= 0x80) {
+            size_t column = 0;  // in characters: continuation bytes do not count
+            for (size_t i = line_start; i <= p; ++i) column += (t[i] & 0xc0) != 0x80;
+            throw config_error(path + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                               ": the character " + character_at(t, p) +
+                               " outside a string or comment; TOML allows characters beyond "
+                               "ASCII only there (a value with a unit is a string: "
+                               "Lx = \"12 µm\")");
+        } else if (in == plain) {
+            if (ch == '#') in = comment;
+            if (ch == '"') in = at(p, "\"\"\"") ? ml_basic : basic;
+            if (ch == '\'') in = at(p, "'''") ? ml_literal : literal;
+            if (in == ml_basic || in == ml_literal) p += 2;
+        } else if (in == basic || in == ml_basic) {
+            // An escaped quote or backslash cannot end the string.
+            if (ch == '\\' && p + 1 < t.size() && (t[p + 1] == '"' || t[p + 1] == '\\')) ++p;
+            else if (in == basic && ch == '"') in = plain;
+            else if (in == ml_basic && at(p, "\"\"\"")) in = plain, p += 2;
+        } else if (in == literal && ch == '\'') {
+            in = plain;
+        } else if (in == ml_literal && at(p, "'''")) {
+            in = plain, p += 2;
+        }
+    }
+}
+
 // The document `text` of the file `path`; a syntax error becomes one line
 // "path:line:column: what".
 toml::table parse_document(const std::string& path, const std::string& text) {
+    require_ascii_outside_strings(path, text);
     try {
         return toml::parse(std::string_view(text), std::string_view(path));
     } catch (const toml::parse_error& err) {

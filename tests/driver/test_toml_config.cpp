@@ -164,6 +164,14 @@ TEST(TomlConfig, BadFilesGiveOneClearLine) {
         {"duplicate", "Lx = 0.01\nLy = 0.01\nLx = 0.02\n",
          {"x.toml:3:", "duplicate key in \"Lx = 0.02\""}},
         {"syntax", "Lx = 0.01\nLy = \n", {"x.toml:2:6: ", "expected value"}},
+        // The parser itself must not see these: its white-space test of most
+        // characters from U+00A1 to U+0499 is undefined behaviour.
+        {"unquoted_unit", "Lx = 0.01 # a \"µm\" in a comment is fine\nthetaBa = 45°\n",
+         {"x.toml:2:13: the character \"°\" outside a string or comment"}},
+        // Control characters read are shown as \xNN, never sent to the terminal.
+        {"control_in_string", "Lx = \"1\\u001b[2J mm\"\n",
+         {"read \"1\\x1b[2J mm\": unknown unit \"\\x1b[2J mm\""}},
+        {"control_in_line", "Lx = 0.01\nLx = 0.01\x01\n", {"duplicate key in \"Lx = 0.01\\x01\""}},
     };
     for (const bad& b : cases) {
         write_text("x.toml", b.text);

@@ -295,42 +295,61 @@ std::string character_at(const std::string& t, size_t p) {
     return whole ? "\"" + t.substr(p, n) + "\"" : quoted(t.substr(p, 1));
 }
 
-// TOML allows characters beyond ASCII only in strings and comments. The
-// parser's test of such a character for white space reaches an unreachable
-// branch for most of U+00A1 to U+0499 ("thetaBa = 45°", "Lx = 12 µm"), so
-// the document is refused here before the parser sees it. Tracks comments
-// and the four kinds of string well enough for that: an unterminated string
-// ends at its line, which the parser then reports.
-void require_ascii_outside_strings(const std::string& path, const std::string& t) {
+// The parser's test of a character beyond ASCII for white space reaches an
+// unreachable branch (undefined behaviour) for most of U+00A1 to U+0499 and
+// U+FC06 to U+FEFE ("thetaBa = 45°", "Lx = 12 µm"). It tests the characters
+// outside strings, those of a key, those it scans of a malformed value, and
+// the one after a backslash or a line-ending backslash in a multi-line
+// string: such characters are allowed only in comments and in the strings
+// of values (opened right after '='), and the document is refused here
+// before the parser sees one anywhere else. Tracks the four kinds of
+// string well enough for that: an unterminated one ends at its line, which
+// the parser then reports.
+void require_safe_characters(const std::string& path, const std::string& t) {
     enum { plain, comment, basic, literal, ml_basic, ml_literal } in = plain;
+    bool value = false;     // the string in progress opened right after '='
+    bool skipping = false;  // blanks after a line-ending backslash
+    char last = '\n';       // the last non-blank character outside strings
     size_t line = 1, line_start = 0;
     auto at = [&](size_t p, const char* d) { return t.compare(p, 3, d) == 0; };
-    for (size_t p = 0; p < t.size(); ++p) {
+    auto fail = [&](size_t p, const char* where) {
+        size_t column = 0;  // in characters: continuation bytes do not count
+        for (size_t i = line_start; i <= p; ++i) column += (t[i] & 0xc0) != 0x80;
+        throw config_error(path + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                           ": the character " + character_at(t, p) + " " + where +
+                           "; characters beyond ASCII are read only in comments and in the "
+                           "string of a value (Lx = \"12 µm\")");
+    };
+    const bool bom = at(0, "\xef\xbb\xbf");  // a byte-order mark is allowed at the start
+    for (size_t p = bom ? 3 : 0; p < t.size(); ++p) {
         const char ch = t[p];
+        const bool ascii = static_cast<unsigned char>(ch) < 0x80;
         if (ch == '\n') {
             ++line, line_start = p + 1;
-            if (in != ml_basic && in != ml_literal) in = plain;
-        } else if (in == plain && static_cast<unsigned char>(ch) >= 0x80) {
-            size_t column = 0;  // in characters: continuation bytes do not count
-            for (size_t i = line_start; i <= p; ++i) column += (t[i] & 0xc0) != 0x80;
-            throw config_error(path + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                               ": the character " + character_at(t, p) +
-                               " outside a string or comment; TOML allows characters beyond "
-                               "ASCII only there (a value with a unit is a string: "
-                               "Lx = \"12 µm\")");
-        } else if (in == plain) {
+            if (in != ml_basic && in != ml_literal) in = plain, last = '\n';
+            continue;
+        }
+        if (skipping && (ch == ' ' || ch == '\t' || ch == '\r')) continue;
+        if (skipping && !ascii) fail(p, "after a line-ending backslash");
+        skipping = false;
+        if (!ascii && in == plain) fail(p, "outside a string or comment");
+        if (!ascii && in != comment && !value) fail(p, "in a key or in a string that is no value");
+        if (in == plain) {
             if (ch == '#') in = comment;
             if (ch == '"') in = at(p, "\"\"\"") ? ml_basic : basic;
             if (ch == '\'') in = at(p, "'''") ? ml_literal : literal;
+            if (in != plain && in != comment) value = last == '=';
             if (in == ml_basic || in == ml_literal) p += 2;
-        } else if (in == basic || in == ml_basic) {
-            // An escaped quote or backslash cannot end the string.
-            if (ch == '\\' && p + 1 < t.size() && (t[p + 1] == '"' || t[p + 1] == '\\')) ++p;
-            else if (in == basic && ch == '"') in = plain;
-            else if (in == ml_basic && at(p, "\"\"\"")) in = plain, p += 2;
-        } else if (in == literal && ch == '\'') {
+            if (ch != ' ' && ch != '\t' && ch != '\r') last = ch;
+        } else if ((in == basic || in == ml_basic) && ch == '\\' && p + 1 < t.size()) {
+            const char next = t[++p];  // an escaped quote or backslash ends no string
+            if (in == ml_basic && static_cast<unsigned char>(next) >= 0x80)
+                fail(p, "after a backslash in a multi-line string");
+            if (in == ml_basic && (next == ' ' || next == '\t' || next == '\r')) skipping = true;
+            if (in == ml_basic && next == '\n') --p, skipping = true;  // counted as a line
+        } else if ((in == basic && ch == '"') || (in == literal && ch == '\'')) {
             in = plain;
-        } else if (in == ml_literal && at(p, "'''")) {
+        } else if ((in == ml_basic && at(p, "\"\"\"")) || (in == ml_literal && at(p, "'''"))) {
             in = plain, p += 2;
         }
     }
@@ -339,7 +358,7 @@ void require_ascii_outside_strings(const std::string& path, const std::string& t
 // The document `text` of the file `path`; a syntax error becomes one line
 // "path:line:column: what".
 toml::table parse_document(const std::string& path, const std::string& text) {
-    require_ascii_outside_strings(path, text);
+    require_safe_characters(path, text);
     try {
         return toml::parse(std::string_view(text), std::string_view(path));
     } catch (const toml::parse_error& err) {

@@ -291,7 +291,8 @@ std::string character_at(const std::string& t, size_t p) {
     const unsigned char lead = static_cast<unsigned char>(t[p]);
     const size_t n = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
     bool whole = n > 1 && p + n <= t.size();
-    for (size_t i = 1; whole && i < n; ++i) whole = (static_cast<unsigned char>(t[p + i]) & 0xc0) == 0x80;
+    for (size_t i = 1; whole && i < n; ++i)
+        whole = (static_cast<unsigned char>(t[p + i]) & 0xc0) == 0x80;
     return whole ? "\"" + t.substr(p, n) + "\"" : quoted(t.substr(p, 1));
 }
 

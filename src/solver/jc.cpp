@@ -122,6 +122,10 @@ void warn_left(class_cube& c, double B, double theta) {
 }
 
 bool parse_number(const std::string& s, double& v) {
+    // strtod stops at a NUL ("1\0x" would read as 1) and reads hexadecimal
+    // ("0x1p3"), in which no table is written.
+    if (s.find('\0') != std::string::npos || s.find_first_of("xX") != std::string::npos)
+        return false;
     errno = 0;
     char* end = nullptr;
     v = std::strtod(s.c_str(), &end);

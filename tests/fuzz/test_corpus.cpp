@@ -2,7 +2,7 @@
 // entry function: each must be parsed or rejected with one clean line,
 // never crash or throw anything else. A file named "ok-..." is a valid
 // input and must be parsed, so that the corpus keeps reaching past the
-// first checks of its reader.
+// first checks of its reader; one named "bad-..." must be rejected.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,8 +53,10 @@ TEST_P(FuzzCorpus, ParsedOrRejectedCleanly) {
     } catch (const std::exception& e) {
         FAIL() << f.path << ": " << e.what();
     }
-    if (fs::path(f.path).filename().string().rfind("ok-", 0) == 0)
+    const std::string name = fs::path(f.path).filename().string();
+    if (name.rfind("ok-", 0) == 0)
         EXPECT_TRUE(got.parsed) << f.path << " is a valid input: " << got.error;
+    if (name.rfind("bad-", 0) == 0) EXPECT_FALSE(got.parsed) << f.path << " is an invalid input";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FuzzCorpus, testing::ValuesIn(corpus()),

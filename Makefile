@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 RUNDIR ?= run
 
-.PHONY: setup build run test check bench clean
+.PHONY: setup build run test check bench fuzz sanitize clean
 
 setup:
 	@bash scripts/setup.sh
@@ -33,5 +33,16 @@ bench: setup
 	./$(BUILD)-bench/bench/bench_steps --threads 1
 	@echo "Tables in bench/results/; the other benchmarks are in $(BUILD)-bench/bench/"
 
+# The libFuzzer targets of the input readers (clang), each for FUZZ_SECONDS;
+# a crashing input lands in tests/fuzz/<target>/, which `make test` replays.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@bash scripts/fuzz.sh $(FUZZ_SECONDS)
+
+# ASan + UBSan build in $(BUILD)-sanitize: the fast tests, then the five
+# examples cut to a few steps.
+sanitize: setup
+	@JOBS=$(JOBS) bash scripts/sanitize.sh $(BUILD)-sanitize
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(RUNDIR)
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz $(RUNDIR)

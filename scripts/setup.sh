@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the build dependencies from Debian's packages when they are missing.
+# Installs the build dependencies from Debian's packages when they are missing,
+# and the packages named as arguments (scripts/fuzz.sh: clang and its runtimes).
 # Idempotent and quiet when everything is present.
 set -euo pipefail
 
@@ -9,7 +10,7 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok
 # python3-numpy, python3-matplotlib: tools/sc3d-plot and tools/sc3d-sweep (run on /usr/bin/python3).
 # python3-vtk9: the tests read the VTK files back with VTK's own readers.
 for p in g++ cmake ninja-build libgsl-dev libfftw3-dev libgtest-dev libcli11-dev libtomlplusplus-dev python3 \
-         python3-numpy python3-matplotlib python3-vtk9; do
+         python3-numpy python3-matplotlib python3-vtk9 "$@"; do
   have_pkg "$p" || need+=("$p")
 done
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -69,3 +69,6 @@ struct config {
 // in ".toml" is read by key (driver/toml_config.h), any other by position.
 // Throws config_error; touches no file but `path` (driver/input.cpp).
 void read_config(const std::string& path, config& out);
+// The same for the bytes of a file named `name` held in memory (the name
+// chooses the format and appears in the messages); touches no file.
+void read_config_text(const std::string& name, const std::string& bytes, config& out);

@@ -306,6 +306,25 @@ std::string allowed_text(const config_entry& e) {
 
 }  // namespace
 
+std::string quoted(const std::string& t, char quote) {
+    constexpr size_t k_shown = 40;
+    static const char* const hex = "0123456789abcdef";
+    std::string s(1, quote);
+    for (size_t i = 0; i < t.size() && i < k_shown; ++i) {
+        const unsigned char b = static_cast<unsigned char>(t[i]);
+        if (b < 0x20 || b > 0x7e) {
+            s += "\\x";
+            s += hex[b >> 4];
+            s += hex[b & 15];
+        } else {
+            s += static_cast<char>(b);
+        }
+    }
+    s += quote;
+    if (t.size() > k_shown) s += "... (" + std::to_string(t.size()) + " bytes)";
+    return s;
+}
+
 const std::array<config_entry, k_config_entries>& config_entries() { return k_table; }
 
 const config_entry& entry_at(int pos) {

@@ -74,6 +74,12 @@ bool in_range(const entry_range& r, double v);
 // (plane = 1)".
 std::string entry_expected(const config_entry& e);
 
+// The text read, for a one-line message: between `quote` characters, bytes
+// outside printable ASCII as \xNN (a NUL, a line break or an escape
+// sequence would break or garble the line), and cut after 40 bytes with the
+// length said.
+std::string quoted(const std::string& text, char quote = '"');
+
 // The README's table of entries, one Markdown row per entry, with a final
 // newline.
 std::string config_table_markdown();

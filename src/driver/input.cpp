@@ -61,8 +61,6 @@ void zeros(std::vector<T>& v, std::int64_t n) {
     v.assign(static_cast<size_t>(n < 0 ? 0 : n), T{});
 }
 
-std::string quoted(const std::string& t) { return quoted_text(t); }
-
 // Reports a configuration entry as unusable; every failure names the file,
 // the entry number and name, the text read and what is allowed.
 class checker {
@@ -125,12 +123,7 @@ void check_label(const std::string& path, int pos, const std::string& label,
 // those that name no entry are returned in `free`. Every complete pair's
 // label is checked before a short file is reported, so that a lost line is
 // named where it was lost.
-entry_texts read_entry_texts(const std::string& path, free_label_list& free) {
-    std::ifstream in(path);
-    if (!in) {
-        const char* why = errno ? std::strerror(errno) : "cannot be opened";
-        throw config_error(path + ": cannot read the configuration: " + why);
-    }
+entry_texts read_entry_texts(std::istream& in, const std::string& path, free_label_list& free) {
     const std::vector<std::string> tok = read_words(in, 2 * k_config_entries);
     if (in.bad()) throw config_error(path + ": read error in the configuration");
     // No label or value of the format comes near this: a longer word is
@@ -156,6 +149,15 @@ entry_texts read_entry_texts(const std::string& path, free_label_list& free) {
     for (int e = 0; e < k_config_entries; ++e) text[e] = tok[2 * e + 1];
     free.swap(labels);
     return text;
+}
+
+entry_texts read_entry_texts(const std::string& path, free_label_list& free) {
+    std::ifstream in(path);
+    if (!in) {
+        const char* why = errno ? std::strerror(errno) : "cannot be opened";
+        throw config_error(path + ": cannot read the configuration: " + why);
+    }
+    return read_entry_texts(in, path, free);
 }
 
 // Fills every member of `cfg` from its text, parsed as its row's type.
@@ -449,6 +451,13 @@ void require_regular_file(const std::string& path) {
                        ", expected a regular file");
 }
 
+// Both rounds of checks of a configuration parsed from `path`.
+void check_read(const std::string& path, const entry_texts& text, const config& cfg) {
+    const checker chk(path, text);
+    check_entries(chk, cfg);
+    check_relations(chk, cfg);
+}
+
 entry_texts read_checked(const std::string& path, config& cfg, free_label_list& free) {
     entry_texts text;
     free.clear();
@@ -459,13 +468,24 @@ entry_texts read_checked(const std::string& path, config& cfg, free_label_list& 
         text = read_entry_texts(path, free);
         parse_entries(checker(path, text), text, cfg);
     }
-    const checker chk(path, text);
-    check_entries(chk, cfg);
-    check_relations(chk, cfg);
+    check_read(path, text, cfg);
     return text;
 }
 
 }  // namespace
+
+void read_config_text(const std::string& name, const std::string& bytes, config& out) {
+    entry_texts text;
+    if (is_toml_path(name)) {
+        read_toml_text(name, bytes, out, text);
+    } else {
+        std::istringstream in(bytes);
+        free_label_list free;
+        text = read_entry_texts(in, name, free);
+        parse_entries(checker(name, text), text, out);
+    }
+    check_read(name, text, out);
+}
 
 void read_config(const std::string& path, config& out) {
     free_label_list free;
@@ -793,24 +813,3 @@ void class_cube::warn_implausible() const {
     warn_coarse(w, c);
 }
 
-// The text read, for a message: quoted, bytes outside printable ASCII as
-// \xNN (a NUL or a control character would break the one-line message),
-// and cut after 40 bytes with the length said.
-std::string quoted_text(const std::string& t) {
-    constexpr size_t k_shown = 40;
-    static const char* const hex = "0123456789abcdef";
-    std::string s = "\"";
-    for (size_t i = 0; i < t.size() && i < k_shown; ++i) {
-        const unsigned char b = static_cast<unsigned char>(t[i]);
-        if (b < 0x20 || b > 0x7e) {
-            s += "\\x";
-            s += hex[b >> 4];
-            s += hex[b & 15];
-        } else {
-            s += static_cast<char>(b);
-        }
-    }
-    s += "\"";
-    if (t.size() > k_shown) s += "... (" + std::to_string(t.size()) + " bytes)";
-    return s;
-}

@@ -13,10 +13,6 @@ struct config_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Text read from an input file, for a config_error: in double quotes, bytes
-// outside printable ASCII as \xNN, cut after 40 bytes with the length said.
-std::string quoted_text(const std::string& t);
-
 // A failure to write or read a data file: reported as one line, exit status 1.
 struct io_error : std::runtime_error {
     using std::runtime_error::runtime_error;

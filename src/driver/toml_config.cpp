@@ -94,6 +94,28 @@ bool split_quantity(const std::string& text, double& value, std::string& unit) {
     return true;
 }
 
+// Text of the document for a one-line message. The document is UTF-8 and
+// shown as such, but a string or a quoted key may hold control characters
+// as escapes ("\u001b"), and the parser's description of a syntax error
+// quotes the bytes it saw: those are shown as \xNN.
+std::string printable(const std::string& t) {
+    static const char* const hex = "0123456789abcdef";
+    std::string s;
+    for (const char ch : t) {
+        const unsigned char b = static_cast<unsigned char>(ch);
+        if (b < 0x20 || b == 0x7f) {
+            s += "\\x";
+            s += hex[b >> 4];
+            s += hex[b & 15];
+        } else {
+            s += ch;
+        }
+    }
+    return s;
+}
+
+std::string shown(const std::string& t) { return "\"" + printable(t) + "\""; }
+
 // Shortest decimal text that reads back to exactly `v`.
 std::string shortest(double v) {
     char buf[64];
@@ -203,7 +225,7 @@ private:
         std::string s = type_article(node.type());
         if (node.is_table() || node.is_array()) s += " (nested tables and arrays are not used)";
         if (const auto* v = node.as_floating_point()) s += " (" + shortest(v->get()) + ")";
-        if (const auto* v = node.as_string()) s += " (\"" + v->get() + "\")";
+        if (const auto* v = node.as_string()) s += " (" + shown(v->get()) + ")";
         if (const auto* v = node.as_boolean()) s += v->get() ? " (true)" : " (false)";
         return s;
     }
@@ -223,7 +245,7 @@ private:
     static std::string unit_problem(const config_entry& e, const std::string& text) {
         const dimension* d = find_dimension(e.unit);
         SC3D_ASSERT(d, std::string("a known dimension of the unit ") + e.unit);
-        const std::string read = "read \"" + text + "\"";
+        const std::string read = "read " + shown(text);
         const std::string expected =
             "expected " + std::string(d->what) + " in " + unit_list(*d);
         double v = 0;
@@ -235,7 +257,7 @@ private:
             for (const unit_def& u : other.units)
                 if (unit == u.symbol && &other != d)
                     return read + ": " + unit + " is a unit of " + other.what + ", " + expected;
-        return read + ": unknown unit \"" + unit + "\", " + expected;
+        return read + ": unknown unit " + shown(unit) + ", " + expected;
     }
 
     const std::string& path_;
@@ -263,21 +285,93 @@ std::string line_of(const std::string& text, size_t n) {
     return l;
 }
 
-// The document of `path`; a syntax error becomes one line
+// The UTF-8 character that starts at `p` (a lead byte and its continuation
+// bytes) for a message: as itself when it is well formed, else as \xNN.
+std::string character_at(const std::string& t, size_t p) {
+    const unsigned char lead = static_cast<unsigned char>(t[p]);
+    const size_t n = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+    bool whole = n > 1 && p + n <= t.size();
+    for (size_t i = 1; whole && i < n; ++i)
+        whole = (static_cast<unsigned char>(t[p + i]) & 0xc0) == 0x80;
+    return whole ? "\"" + t.substr(p, n) + "\"" : quoted(t.substr(p, 1));
+}
+
+// The parser's test of a character beyond ASCII for white space reaches an
+// unreachable branch (undefined behaviour) for most of U+00A1 to U+0499 and
+// U+FC06 to U+FEFE ("thetaBa = 45°", "Lx = 12 µm"). It tests the characters
+// outside strings, those of a key, those it scans of a malformed value, and
+// the one after a backslash or a line-ending backslash in a multi-line
+// string: such characters are allowed only in comments and in the strings
+// of values (opened right after '='), and the document is refused here
+// before the parser sees one anywhere else. Tracks the four kinds of
+// string well enough for that: an unterminated one ends at its line, which
+// the parser then reports.
+void require_safe_characters(const std::string& path, const std::string& t) {
+    enum { plain, comment, basic, literal, ml_basic, ml_literal } in = plain;
+    bool value = false;     // the string in progress opened right after '='
+    bool skipping = false;  // blanks after a line-ending backslash
+    char last = '\n';       // the last non-blank character outside strings
+    size_t line = 1, line_start = 0;
+    auto at = [&](size_t p, const char* d) { return t.compare(p, 3, d) == 0; };
+    auto fail = [&](size_t p, const char* where) {
+        size_t column = 0;  // in characters: continuation bytes do not count
+        for (size_t i = line_start; i <= p; ++i) column += (t[i] & 0xc0) != 0x80;
+        throw config_error(path + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                           ": the character " + character_at(t, p) + " " + where +
+                           "; characters beyond ASCII are read only in comments and in the "
+                           "string of a value (Lx = \"12 µm\")");
+    };
+    const bool bom = at(0, "\xef\xbb\xbf");  // a byte-order mark is allowed at the start
+    for (size_t p = bom ? 3 : 0; p < t.size(); ++p) {
+        const char ch = t[p];
+        const bool ascii = static_cast<unsigned char>(ch) < 0x80;
+        if (ch == '\n') {
+            ++line, line_start = p + 1;
+            if (in != ml_basic && in != ml_literal) in = plain, last = '\n';
+            continue;
+        }
+        if (skipping && (ch == ' ' || ch == '\t' || ch == '\r')) continue;
+        if (skipping && !ascii) fail(p, "after a line-ending backslash");
+        skipping = false;
+        if (!ascii && in == plain) fail(p, "outside a string or comment");
+        if (!ascii && in != comment && !value) fail(p, "in a key or in a string that is no value");
+        if (in == plain) {
+            if (ch == '#') in = comment;
+            if (ch == '"') in = at(p, "\"\"\"") ? ml_basic : basic;
+            if (ch == '\'') in = at(p, "'''") ? ml_literal : literal;
+            if (in != plain && in != comment) value = last == '=';
+            if (in == ml_basic || in == ml_literal) p += 2;
+            if (ch != ' ' && ch != '\t' && ch != '\r') last = ch;
+        } else if ((in == basic || in == ml_basic) && ch == '\\' && p + 1 < t.size()) {
+            const char next = t[++p];  // an escaped quote or backslash ends no string
+            if (in == ml_basic && static_cast<unsigned char>(next) >= 0x80)
+                fail(p, "after a backslash in a multi-line string");
+            if (in == ml_basic && (next == ' ' || next == '\t' || next == '\r')) skipping = true;
+            if (in == ml_basic && next == '\n') --p, skipping = true;  // counted as a line
+        } else if ((in == basic && ch == '"') || (in == literal && ch == '\'')) {
+            in = plain;
+        } else if ((in == ml_basic && at(p, "\"\"\"")) || (in == ml_literal && at(p, "'''"))) {
+            in = plain, p += 2;
+        }
+    }
+}
+
+// The document `text` of the file `path`; a syntax error becomes one line
 // "path:line:column: what".
-toml::table parse_document(const std::string& path) {
-    const std::string text = read_text(path);
+toml::table parse_document(const std::string& path, const std::string& text) {
+    require_safe_characters(path, text);
     try {
         return toml::parse(std::string_view(text), std::string_view(path));
     } catch (const toml::parse_error& err) {
         std::string what(err.description());
         std::replace(what.begin(), what.end(), '\n', ' ');
+        what = printable(what);
         const toml::source_position at = err.source().begin;
         // toml++ words a repeated key as a failed redefinition (and garbles
         // a quoted name in it): show the line of the second definition.
         if (what.find("cannot redefine existing") != std::string::npos)
-            what = "duplicate key in \"" + trim(line_of(text, at.line)) +
-                   "\": each key may be given once";
+            what = "duplicate key in " + shown(trim(line_of(text, at.line))) +
+                   ": each key may be given once";
         throw config_error(path + ":" + std::to_string(at.line) + ":" +
                            std::to_string(at.column) + ": " + what);
     }
@@ -355,7 +449,12 @@ bool convert_unit(const std::string& text, const std::string& si_unit, double& o
 }
 
 void read_toml_config(const std::string& path, config& out, std::vector<std::string>& texts) {
-    const toml::table doc = parse_document(path);
+    read_toml_text(path, read_text(path), out, texts);
+}
+
+void read_toml_text(const std::string& path, const std::string& text, config& out,
+                    std::vector<std::string>& texts) {
+    const toml::table doc = parse_document(path, text);
     const toml_reader reader(path);
     std::vector<bool> given(k_config_entries, false);
     texts.assign(k_config_entries, "");
@@ -373,7 +472,7 @@ void read_toml_config(const std::string& path, config& out, std::vector<std::str
         const config_entry* e = find_entry(name);
         if (!e) {
             const char* s = suggestion(name);
-            reader.fail(key.source(), "unknown key \"" + name + "\"" +
+            reader.fail(key.source(), "unknown key " + shown(name) +
                                           (s ? std::string("; did you mean \"") + s + "\"?"
                                              : std::string("; the keys are the entry names of "
                                                            "the configuration table")));

@@ -37,6 +37,9 @@ void read_toml_config(const std::string& path, config& out);
 // value as read ("Lx = 12 mm", or "Lx = 0.012 (default)"), for the messages
 // of the range checks.
 void read_toml_config(const std::string& path, config& out, std::vector<std::string>& texts);
+// The same for `text`, the content of the file `path` held in memory.
+void read_toml_text(const std::string& path, const std::string& text, config& out,
+                    std::vector<std::string>& texts);
 
 // The value of `text`, a number and a unit of the dimension of `si_unit`
 // (a row's unit: "m", "T", "A/m²", ...), in that SI unit; false when the

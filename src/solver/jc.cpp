@@ -16,8 +16,10 @@
 
 #include "driver/assert.h"
 #include "driver/class_cube.h"
+#include "driver/config_table.h"
 #include "driver/files.h"
 #include "kernels/vec.h"
+#include "solver/jc_table.h"
 
 namespace {
 
@@ -140,18 +142,13 @@ std::string number(double v) {
     return s.str();
 }
 
-// The word read, escaped and cut as in every message, in single quotes.
-std::string single_quoted(const std::string& tok) {
-    std::string q = quoted_text(tok);
-    q.front() = '\'';
-    q[q.rfind('"')] = '\'';
-    return q;
-}
-
 // A finite decimal number filling the whole word: no trailing bytes (a NUL
 // ends strtod early), no hexadecimal form, no inf or nan.
 bool parse_number(const std::string& s, double& v) {
-    if (s.find_first_of("xX") != std::string::npos) return false;
+    // strtod stops at a NUL ("1\0x" would read as 1) and reads hexadecimal
+    // ("0x1p3"), in which no table is written.
+    if (s.find('\0') != std::string::npos || s.find_first_of("xX") != std::string::npos)
+        return false;
     errno = 0;
     char* end = nullptr;
     v = std::strtod(s.c_str(), &end);
@@ -182,7 +179,7 @@ std::vector<jcb_entry> read_records(std::istream& in, const std::string& path, i
                     table_error(at, "read a word of " + std::to_string(tok.size()) +
                                         " characters, expected a number");
                 if (!parse_number(tok, v[f]))
-                    table_error(at, "read " + single_quoted(tok) +
+                    table_error(at, "read " + quoted(tok, '\'') +
                                         ", expected a number (finite, decimal)");
             }
             jcb_entry& e = tab[static_cast<std::size_t>(rec - 1)];
@@ -354,12 +351,17 @@ void class_cube::read_Jc_table() {
     std::ifstream in(path);
     if (!in)
         throw config_error(path + ": cannot open; rel = 3 needs the measured Jc(B, theta) table");
+    jcb = read_jc_table(in, path, nJcB, nJcth, nBdep == 1);
+}
+
+std::vector<jcb_entry> read_jc_table(std::istream& in, const std::string& path, int nJcB,
+                                     int nJcth, bool keep_n) {
     std::string header;
     std::getline(in, header);
-    std::vector<jcb_entry> tab = read_records(in, path, nJcB, nJcth, nBdep == 1);
+    std::vector<jcb_entry> tab = read_records(in, path, nJcB, nJcth, keep_n);
     check_abscissae(tab, path, nJcB, nJcth);
-    check_values(tab, path, nJcB, nJcth, nBdep == 1);
-    jcb = std::move(tab);
+    check_values(tab, path, nJcB, nJcth, keep_n);
+    return tab;
 }
 
 void class_cube::report_Jc_table() {

@@ -185,6 +185,14 @@ TEST(TomlConfig, BadFilesGiveOneClearLine) {
          {"unknown key \"Lx\" in the [output] table", "come before the [output] table"}},
         {"output_top_level", "Lx = 0.01\nvtk = true\n",
          {"x.toml: line 2: key \"vtk\" belongs in the [output] table"}},
+        // The parser itself must not see these: its white-space test of most
+        // characters from U+00A1 to U+0499 is undefined behaviour.
+        {"unquoted_unit", "Lx = 0.01 # a \"µm\" in a comment is fine\nthetaBa = 45°\n",
+         {"x.toml:2:13: the character \"°\" outside a string or comment"}},
+        // Control characters read are shown as \xNN, never sent to the terminal.
+        {"control_in_string", "Lx = \"1\\u001b[2J mm\"\n",
+         {"read \"1\\x1b[2J mm\": unknown unit \"\\x1b[2J mm\""}},
+        {"control_in_line", "Lx = 0.01\nLx = 0.01\x01\n", {"duplicate key in \"Lx = 0.01\\x01\""}},
     };
     for (const bad& b : cases) {
         write_text("x.toml", b.text);

@@ -13,7 +13,7 @@ using namespace sc3d_test;
 
 namespace {
 
-std::unique_ptr<class_cube> configured(const input_file& in) { return geometry_state(in); }
+std::unique_ptr<class_mcube> configured(const input_file& in) { return geometry_state(in); }
 
 // Coordinates are sums and products of a few exactly given lengths: a few
 // units in the last place.

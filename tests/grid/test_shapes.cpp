@@ -14,7 +14,7 @@ using namespace sc3d_test;
 
 namespace {
 
-std::unique_ptr<class_cube> configured(const input_file& in) { return geometry_state(in); }
+std::unique_ptr<class_mcube> configured(const input_file& in) { return geometry_state(in); }
 
 struct pattern_case {
     const char* name;

@@ -230,7 +230,7 @@ TEST(MagnetMotion, CircularLawPeriod) {
 }
 
 // A 4 x 3 x 2 block with a magnet, after input and the geometry set-up.
-std::unique_ptr<class_cube> magnet_state(
+std::unique_ptr<class_mcube> magnet_state(
     const std::vector<std::pair<std::string, std::string>>& set) {
     sc3d_test::input_file f;
     f.set("magnet", "1");

@@ -561,6 +561,15 @@ void class_cube::allocate() {
     zeros(Bmx, mag ? nc : 0);
     zeros(Bmy, mag ? nc : 0);
     zeros(Bmz, mag ? nc : 0);
+    zeros(loss_ind, nc);
+    // The estimator's scratch: the kept dA of mirror mode, the columns of a
+    // transport current.
+    zeros(dA_keep[0], symm == 2 ? sx : 0);
+    zeros(dA_keep[1], symm == 2 ? sy : 0);
+    zeros(dA_keep[2], symm == 2 ? sz : 0);
+    const std::int64_t ncolumns_y = Ismax != 0 ? static_cast<std::int64_t>(ncx) * ncz : 0;
+    zeros(col_V, ncolumns_y);
+    zeros(col_w, ncolumns_y);
 }
 
 // Period and step, material constants, the effective Jol, zeroed loss
@@ -575,6 +584,7 @@ void class_cube::start_state() {
     eps = 1e-16;
     Px = Pxp = Pl = Ps = Plp = Psp = 0;
     Qt = Qs = Ql = Qm = Qm2 = 0;
+    Pi = Qi = Ism = Vs = Pv = Qv = 0;
     rho = 0;
     vzero[0] = vzero[1] = vzero[2] = 0;
     if (ncxl != 0) rho = rhoff * lrho / (cx * ncxl);

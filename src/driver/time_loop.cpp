@@ -10,6 +10,7 @@
 
 #include "driver/class_cube.h"
 #include "matrices/potential_sums.h"
+#include "output/inductive_loss_writer.h"
 #include "output/progress_writer.h"
 #include "output/result_writers.h"
 #include "output/summary_writer.h"
@@ -99,11 +100,13 @@ void refresh_field(class_cube& c, double& field_ms) {
 
 }  // namespace
 
-// The run: the text result files of the data folder, the run summary and
-// the progress line, in that order.
+// The run: the text result files of the data folder (loss.txt and the rest,
+// then loss_inductive.txt), the run summary and the progress line, in that
+// order.
 void class_mcube::cycle_dt() {
     result_writers out;
     out.add(std::make_unique<text_writer>());
+    out.add(std::make_unique<inductive_loss_writer>());
     out.add(std::make_unique<summary_writer>());
     out.add(std::make_unique<progress_writer>());
     cycle_dt(out);
@@ -314,6 +317,7 @@ void class_mcube::finish_step() {
     cross_section_current();
     ctx.con.info() << "Total current " << Itotal << " A \n";
     loss();  // prints the moment and the observation cell
+    inductive_loss();
     if (ncz != 1) cal_AV();
 }
 
@@ -324,4 +328,7 @@ void class_mcube::print_loss_summary() const {
     o << "Superconducting Loss: " << Qs << " J\n";
     o << "Total loss from first half of magnetization loop: " << Qm2 << " J\n";
     o << "Total Loss from entire magnetization loop: " << Qm << " J\n";
+    // The loss to quote: from the inductive field, over exactly one period.
+    o << "Total Loss from the inductive field: " << Qi << " J\n";
+    if (Ismax != 0) o << "Work of the current supply, integral of I V dt: " << Qv << " J\n";
 }

@@ -1,0 +1,197 @@
+// The loss power from the inductive field: an estimator that does not hinge
+// on the exponent of the power law.
+//
+// Why. The E.J loss of loss.cpp takes E = Ec (J/Jc)^n at the discrete J. The
+// minimisation resolves J to a step of about tolJ times its starting step,
+// and with n = 100 a J off by 1 % moves E by a factor e: the E.J loss swings
+// with tolJ while the current profile and the magnetisation loop are fine.
+//
+// Derivation. Each time step minimises, over the edge changes dT,
+//   F = sum_s V_s (dJ_s dA_s / 2 + dJ_s (dAa_s + dAs_s)) / dt + sum_c vol_c U(J_c),
+// dA_s = sum_r M(r, s) V_r dJ_r. With M symmetric and dU/dJ = E, the
+// derivative of F along dJ_s is V_s (Ebar_s - Ei_s), where Ebar_s is the
+// volume mean of the power-law field of the two cells of face s and
+//   Ei_s = -(dA_s + dAa_s + dAs_s) / dt
+// is the inductive field: the change over the step of the vector potential
+// of the induced currents, of the applied field (or magnet) and of the
+// transport current's source. A step on one edge changes dJ on its four
+// faces as a circulation, so at the minimum the circulation of Ebar - Ei
+// vanishes around every edge that may move: E = Ei - grad(phi) for a
+// potential phi on the cells. The loss power sum_c vol_c E.Jm, with Jm the
+// mid-step current density (J + dJ/2 on the faces, the source at the
+// mid-step current Is - dIs/2), is then
+//   P = - sum_s V_s Jm_s (dA_s + dAa_s + dAs_s) / dt  +  Ism Vs.
+// The first sum reads E only through dA, dAa and dAs: it is linear in the
+// step of J and moves by a step's worth of current when J does, not by the
+// n-fold of E(J). The second is the gradient part: J = curl T has no
+// sources inside the piece, so summing grad(phi).J by parts leaves only the
+// faces where current leaves it, the ends y = 0 and y = Ly that the
+// transport current Is crosses, times the drop of phi between them: the
+// voltage Vs across the piece, and Ism Vs is the power of the supply.
+//
+// Over one period. sum_s V_s Jm_s dA_s = W(J + dJ) - W(J) exactly, with
+// W = sum V J M V J / 2 the magnetic energy of the currents, so that part
+// sums to the change of W between the period's ends, nothing for a periodic
+// state. For a uniform applied field sum_s V_s J_s dAa_s = m.dBa for a
+// divergence-free J, so the dAa part is the magnetisation-loop loss
+// -sum m.dBa. For a transport current the loss of a period is the supply's
+// work, the integral of Is Vs dt.
+//
+// The voltage. The drop of phi along y is the same for every column of
+// cells (i, k) of the piece, Vs = sum_j dy (E_y - Ei_y), the E of the power
+// law at the end of the step. Each column's value errs by about the
+// relative error of E(J) times its own sum of |E| dy, so the columns are
+// averaged with weights 1/(sum_j dy |E|)^2: a column of the flux-free core,
+// where E is ~0 however J is resolved, gives Vs from Ei alone. Near Ic no
+// column is free of flux and Vs takes the sensitivity of the least
+// dissipative one.
+//
+// Per cell. loss_ind[c] takes each face's V_s Jm_s Ei_s in shares (half the
+// cell's volume for a face between two cells, the face's whole V on the
+// sample's surface) plus vol_c Jm_y Vs/Ly, the work of the supply's uniform
+// field. The shares sum to P exactly; a cell's share is the work of the
+// inductive field on its current in the gauge of the applied potential,
+// which differs from the local dissipation by the divergence of phi J (it
+// sums to zero over the piece).
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "driver/class_cube.h"
+#include "matrices/matrix_util.h"
+#include "matrices/potential_sums.h"
+
+using sc3d_matrix::cells_along;
+using sc3d_matrix::family;
+using sc3d_matrix::family_size;
+
+namespace {
+
+// The inductive field of a face: -(dA + dAa + dAs)/dt.
+inline double face_Ei(const surface_rec& s, double dt) { return -(s.dA + s.dAa + s.dAs) / dt; }
+
+// The mid-step current density of a face; the source term is 0 unless a
+// transport current is configured (us and Is are 0 then).
+inline double face_Jm(const surface_rec& s) {
+    return s.J + s.dJ / 2 + s.us * (s.Is - s.dIs / 2);
+}
+
+// Volume of the cell's share of a face at node plane p of an axis of n
+// cells: half the cell for a face between two cells, the face's own V on
+// the sample's surface (its V is that one cell's volume).
+inline double face_share(const surface_rec& s, int p, int n, double vol) {
+    return (p > 0 && p < n) ? vol / 2 : s.V;
+}
+
+// Mirror mode leaves dA only in the box of the next sector group: rebuild
+// it over every surface for the estimator, keeping the values the time
+// loop left for the files (restore_dA).
+void rebuild_dA(class_cube& c) {
+    for (int d = 0; d < 3; ++d) {
+        if (cells_along(c, d) == 1) continue;
+        std::vector<surface_rec>& sur = family(c, d);
+        const int ns = family_size(c, d);
+        std::vector<int> all(ns);
+        for (int n = 0; n < ns; ++n) {
+            c.dA_keep[d][n] = sur[n].dA;
+            all[n] = n;
+        }
+        c.sums().family_dA(c, d, all);
+    }
+}
+
+void restore_dA(class_cube& c) {
+    for (int d = 0; d < 3; ++d) {
+        if (cells_along(c, d) == 1) continue;
+        std::vector<surface_rec>& sur = family(c, d);
+        for (int n = 0; n < family_size(c, d); ++n) sur[n].dA = c.dA_keep[d][n];
+    }
+}
+
+// Every column (i, k) of cells along y: the voltage sum_j dy (E_y - Ei_y)
+// into col_V and its weight into col_w; then Vs, their weighted mean.
+double piece_voltage(class_cube& c) {
+    const int nx = c.ncx, ny = c.ncy, ncol = c.ncx * c.ncz;
+    const double dt = c.dt;
+    double* __restrict cV = c.col_V.data();
+    double* __restrict cw = c.col_w.data();
+#pragma omp parallel for schedule(static) num_threads(c.threads)
+    for (int col = 0; col < ncol; ++col) {
+        const int i = col % nx, k = col / nx;
+        double v = 0, a = 0;
+        for (int j = 0; j < ny; ++j) {
+            const cell_rec& r = c.cells[c.icell(i, j, k)];
+            const double Ei = (face_Ei(c.surY[c.ijktonsurY(i, j, k)], dt) +
+                               face_Ei(c.surY[c.ijktonsurY(i, j + 1, k)], dt)) / 2;
+            const double dy = r.size[1];
+            v += dy * (r.E[1] - Ei);
+            a += dy * std::sqrt(r.E[0] * r.E[0] + r.E[1] * r.E[1] + r.E[2] * r.E[2]);
+        }
+        cV[col] = v;
+        cw[col] = a;
+    }
+    // Weights relative to the most dissipative column; the floor 1e-6 keeps
+    // columns without any E finite and alike.
+    double amax = 0;
+    for (int col = 0; col < ncol; ++col) amax = std::max(amax, cw[col]);
+    const double scale = amax > 0 ? amax : 1;
+    double sw = 0, swv = 0;
+    for (int col = 0; col < ncol; ++col) {
+        const double x = cw[col] / scale + 1e-6;
+        const double w = 1 / (x * x);
+        sw += w;
+        swv += w * cV[col];
+    }
+    return sw > 0 ? swv / sw : 0;
+}
+
+// loss_ind of every cell: the face shares of -V Jm Ei and the supply's part.
+void cell_powers(class_cube& c, double v_per_len) {
+    const int nc = c.ncells;
+    const double dt = c.dt;
+    double* __restrict out = c.loss_ind.data();
+#pragma omp parallel for schedule(static) num_threads(c.threads)
+    for (int n = 0; n < nc; ++n) {
+        const cell_rec& r = c.cells[n];
+        const int i = r.i, j = r.j, k = r.k;
+        const surface_rec* f[6] = {&c.surX[c.ijktonsurX(i, j, k)], &c.surX[c.ijktonsurX(i + 1, j, k)],
+                                   &c.surY[c.ijktonsurY(i, j, k)], &c.surY[c.ijktonsurY(i, j + 1, k)],
+                                   &c.surZ[c.ijktonsurZ(i, j, k)], &c.surZ[c.ijktonsurZ(i, j, k + 1)]};
+        const int plane[6] = {i, i + 1, j, j + 1, k, k + 1};
+        const int along[3] = {c.ncx, c.ncy, c.ncz};
+        double p = 0;
+        for (int q = 0; q < 6; ++q)
+            p += face_share(*f[q], plane[q], along[q / 2], r.vol) * face_Jm(*f[q]) *
+                 face_Ei(*f[q], dt);
+        const double Jmy = (face_Jm(*f[2]) + face_Jm(*f[3])) / 2;
+        out[n] = p + r.vol * Jmy * v_per_len;
+    }
+}
+
+// The energies count the steps that end in (T/4, 5T/4]: one period after
+// the virgin ramp. The margin keeps a t/T that rounds to just above 0.25 at
+// step ns/4 out of it, and one just above 1.25 at step 5 ns/4 in.
+bool in_period(const class_cube& c) {
+    const double r = c.dt * c.it / c.T;
+    const double margin = 1e-9;
+    return r > 0.25 + margin && r <= 1.25 + margin;
+}
+
+}  // namespace
+
+void class_cube::inductive_loss() {
+    if (symm == 2) rebuild_dA(*this);
+    Ism = Ismax != 0 ? Is - dIs / 2 : 0;
+    Vs = Ismax != 0 ? piece_voltage(*this) : 0;
+    cell_powers(*this, Vs / Ly);
+    if (symm == 2) restore_dA(*this);
+
+    // In cell order on one thread: the same sum for any thread count.
+    Pi = 0;
+    for (int n = 0; n < ncells; ++n) Pi += loss_ind[n];
+    Pv = Ism * Vs;
+    if (in_period(*this)) {
+        Qi += dt * Pi;
+        Qv += dt * Pv;
+    }
+}

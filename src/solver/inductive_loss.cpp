@@ -8,51 +8,54 @@
 //
 // Derivation. Each time step minimises, over the edge changes dT,
 //   F = sum_s V_s (dJ_s dA_s / 2 + dJ_s (dAa_s + dAs_s)) / dt + sum_c vol_c U(J_c),
-// dA_s = sum_r M(r, s) V_r dJ_r. With M symmetric and dU/dJ = E, the
-// derivative of F along dJ_s is V_s (Ebar_s - Ei_s), where Ebar_s is the
-// volume mean of the power-law field of the two cells of face s and
-//   Ei_s = -(dA_s + dAa_s + dAs_s) / dt
-// is the inductive field: the change over the step of the vector potential
+// dA_s = sum_r M(r, s) V_r dJ_r, J_c the cell's current: the induced J (the
+// circulation of T) plus the transport current's source Js. With M
+// symmetric and dU/dJ = E, F changes along a change dJ' of the induced
+// current (any circulation of a dT') by
+//   sum_s V_s dJ'_s (dA_s + dAa_s + dAs_s) / dt + sum_c vol_c E_c . dJ'_c.
+// Take dJ' = Jm, the induced current at mid-step (J + dJ/2): it is such a
+// circulation, so at the minimum
+//   sum_c vol_c E_c . Jm_c = sum_s V_s Jm_s Ei_s,   Ei_s = -(dA_s + dAa_s + dAs_s)/dt,
+// Ei the inductive field: the change over the step of the vector potential
 // of the induced currents, of the applied field (or magnet) and of the
-// transport current's source. A step on one edge changes dJ on its four
-// faces as a circulation, so at the minimum the circulation of Ebar - Ei
-// vanishes around every edge that may move: E = Ei - grad(phi) for a
-// potential phi on the cells. The loss power sum_c vol_c E.Jm, with Jm the
-// mid-step current density (J + dJ/2 on the faces, the source at the
-// mid-step current Is - dIs/2), is then
-//   P = - sum_s V_s Jm_s (dA_s + dAa_s + dAs_s) / dt  +  Ism Vs.
-// The first sum reads E only through dA, dAa and dAs: it is linear in the
-// step of J and moves by a step's worth of current when J does, not by the
-// n-fold of E(J). The second is the gradient part: J = curl T has no
-// sources inside the piece, so summing grad(phi).J by parts leaves only the
-// faces where current leaves it, the ends y = 0 and y = Ly that the
-// transport current Is crosses, times the drop of phi between them: the
-// voltage Vs across the piece, and Ism Vs is the power of the supply.
+// source. The left side is the E.J power of the induced current; the right
+// side reads E only through dA, dAa and dAs: linear in the step of J, it
+// moves by a step's worth of current when J does, not by the n-fold of
+// E(J).
 //
-// Over one period. sum_s V_s Jm_s dA_s = W(J + dJ) - W(J) exactly, with
-// W = sum V J M V J / 2 the magnetic energy of the currents, so that part
-// sums to the change of W between the period's ends, nothing for a periodic
-// state. For a uniform applied field sum_s V_s J_s dAa_s = m.dBa for a
-// divergence-free J, so the dAa part is the magnetisation-loop loss
-// -sum m.dBa. For a transport current the loss of a period is the supply's
-// work, the integral of Is Vs dt.
+// The source current Jsm (at the mid-step current Ism = Is - dIs/2) is no
+// circulation of T: it enters at y = 0 and leaves at y = Ly. Its power is
+// sum_c vol_c Jsm_c E_y,c. At the minimum E = Ei - grad(phi) (the
+// circulation of E - Ei vanishes around every edge that may move), and
+// along a tape phi drops by the same voltage Vs over the length of every
+// column of cells (i, k): Vs = sum_j dy (E_y - Ei_y). With the source
+// uniform over the cross-section its power is
+//   sum_c vol_c Jsm_c (Ei_y,c + Vs/Ly),
+// the work of the inductive field on it plus that of the supply, Ism Vs.
+// Vs needs E, but only where it is reliable: each column's value errs by
+// about the relative error of E(J) times its own sum of |E| dy, so the
+// columns are averaged with weights 1/(sum_j dy |E|)^2, and a column of the
+// flux-free core, where E is ~0 however J is resolved, gives Vs from Ei
+// alone. A uniform shift of A_y (a gauge) moves the source's Ei part and Vs
+// oppositely and leaves the sum as it is. Near Ic no column is free of flux
+// and Vs takes the sensitivity of the least dissipative one; in a piece
+// whose currents are not the same all along y the columns' drops differ,
+// and the supply's part is as good as their spread.
 //
-// The voltage. The drop of phi along y is the same for every column of
-// cells (i, k) of the piece, Vs = sum_j dy (E_y - Ei_y), the E of the power
-// law at the end of the step. Each column's value errs by about the
-// relative error of E(J) times its own sum of |E| dy, so the columns are
-// averaged with weights 1/(sum_j dy |E|)^2: a column of the flux-free core,
-// where E is ~0 however J is resolved, gives Vs from Ei alone. Near Ic no
-// column is free of flux and Vs takes the sensitivity of the least
-// dissipative one.
+// Over one period. With the induced J alone, sum_s V_s Jm_s dA_s =
+// W(J + dJ) - W(J) exactly (W = sum V J M V J / 2, M symmetric), so that part
+// sums to the change of the magnetic energy between the period's ends,
+// nothing for a periodic state. For a uniform applied field sum_s V_s J_s
+// dAa_s = m.dBa for a divergence-free J, so the dAa part is the
+// magnetisation-loop loss -sum m.dBa. For a transport current the loss of a
+// period is the supply's work, the integral of Ism Vs dt.
 //
 // Per cell. loss_ind[c] takes each face's V_s Jm_s Ei_s in shares (half the
 // cell's volume for a face between two cells, the face's whole V on the
-// sample's surface) plus vol_c Jm_y Vs/Ly, the work of the supply's uniform
-// field. The shares sum to P exactly; a cell's share is the work of the
-// inductive field on its current in the gauge of the applied potential,
-// which differs from the local dissipation by the divergence of phi J (it
-// sums to zero over the piece).
+// sample's surface) plus vol_c Jsm_c (Ei_y,c + Vs/Ly). The shares sum to the
+// total exactly; a cell's share is the work of the inductive field on its
+// current in the gauge of the applied potential, which differs from the
+// local dissipation by the divergence of phi J (it sums to zero).
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -70,11 +73,13 @@ namespace {
 // The inductive field of a face: -(dA + dAa + dAs)/dt.
 inline double face_Ei(const surface_rec& s, double dt) { return -(s.dA + s.dAa + s.dAs) / dt; }
 
-// The mid-step current density of a face; the source term is 0 unless a
-// transport current is configured (us and Is are 0 then).
-inline double face_Jm(const surface_rec& s) {
-    return s.J + s.dJ / 2 + s.us * (s.Is - s.dIs / 2);
-}
+// The mid-step induced current density of a face.
+inline double face_Jm(const surface_rec& s) { return s.J + s.dJ / 2; }
+
+// The source's mid-step current density at a Y-face: 0 unless a transport
+// current is configured (us and Is are 0 then).
+inline double face_Jsm(const surface_rec& s) { return s.us * (s.Is - s.dIs / 2); }
+
 
 // Volume of the cell's share of a face at node plane p of an axis of n
 // cells: half the cell for a face between two cells, the face's own V on
@@ -145,7 +150,8 @@ double piece_voltage(class_cube& c) {
     return sw > 0 ? swv / sw : 0;
 }
 
-// loss_ind of every cell: the face shares of -V Jm Ei and the supply's part.
+// loss_ind of every cell: the face shares of V Jm Ei of the induced
+// current, and the work of Ei and of the supply's voltage on the source.
 void cell_powers(class_cube& c, double v_per_len) {
     const int nc = c.ncells;
     const double dt = c.dt;
@@ -163,8 +169,9 @@ void cell_powers(class_cube& c, double v_per_len) {
         for (int q = 0; q < 6; ++q)
             p += face_share(*f[q], plane[q], along[q / 2], r.vol) * face_Jm(*f[q]) *
                  face_Ei(*f[q], dt);
-        const double Jmy = (face_Jm(*f[2]) + face_Jm(*f[3])) / 2;
-        out[n] = p + r.vol * Jmy * v_per_len;
+        const double Jsm = (face_Jsm(*f[2]) + face_Jsm(*f[3])) / 2;
+        const double Eiy = (face_Ei(*f[2], dt) + face_Ei(*f[3], dt)) / 2;
+        out[n] = p + r.vol * Jsm * (Eiy + v_per_len);
     }
 }
 

@@ -58,13 +58,12 @@
 // local dissipation by the divergence of phi J (it sums to zero).
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "driver/class_cube.h"
 #include "matrices/matrix_util.h"
-#include "matrices/potential_sums.h"
 
-using sc3d_matrix::cells_along;
 using sc3d_matrix::family;
 using sc3d_matrix::family_size;
 
@@ -88,26 +87,30 @@ inline double face_share(const surface_rec& s, int p, int n, double vol) {
     return (p > 0 && p < n) ? vol / 2 : s.V;
 }
 
-// Mirror mode leaves dA only in the box of the next sector group: rebuild
-// it over every surface for the estimator, keeping the values the time
-// loop left for the files (restore_dA).
-void rebuild_dA(class_cube& c) {
+// Mirror mode leaves dA only in the box of the next sector group, which
+// holds the lower half of every axis; the rest follows by the mirror
+// symmetry of the currents (A has the parity of J in each family), which
+// symm_dJ applies to dJ. So dA is mirrored by symm_dJ with dA and dJ
+// exchanged, and the values the time loop left are kept for the files
+// (restore_dA). A direct rebuild of dA over the grid would cost as much as
+// a sector group's.
+void exchange_dA_dJ(class_cube& c) {
+    for (int d = 0; d < 3; ++d)
+        for (surface_rec& r : family(c, d)) std::swap(r.dA, r.dJ);
+}
+
+void mirror_dA(class_cube& c) {
     for (int d = 0; d < 3; ++d) {
-        if (cells_along(c, d) == 1) continue;
-        std::vector<surface_rec>& sur = family(c, d);
-        const int ns = family_size(c, d);
-        std::vector<int> all(ns);
-        for (int n = 0; n < ns; ++n) {
-            c.dA_keep[d][n] = sur[n].dA;
-            all[n] = n;
-        }
-        c.sums().family_dA(c, d, all);
+        const std::vector<surface_rec>& sur = family(c, d);
+        for (int n = 0; n < family_size(c, d); ++n) c.dA_keep[d][n] = sur[n].dA;
     }
+    exchange_dA_dJ(c);
+    c.symm_dJ();
+    exchange_dA_dJ(c);
 }
 
 void restore_dA(class_cube& c) {
     for (int d = 0; d < 3; ++d) {
-        if (cells_along(c, d) == 1) continue;
         std::vector<surface_rec>& sur = family(c, d);
         for (int n = 0; n < family_size(c, d); ++n) sur[n].dA = c.dA_keep[d][n];
     }
@@ -187,7 +190,7 @@ bool in_period(const class_cube& c) {
 }  // namespace
 
 void class_cube::inductive_loss() {
-    if (symm == 2) rebuild_dA(*this);
+    if (symm == 2) mirror_dA(*this);
     Ism = Ismax != 0 ? Is - dIs / 2 : 0;
     Vs = Ismax != 0 ? piece_voltage(*this) : 0;
     cell_powers(*this, Vs / Ly);

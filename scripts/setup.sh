@@ -6,7 +6,9 @@ set -euo pipefail
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 # libfftw3-dev: the FFT sums of the whole-grid potentials (src/matrices/fft_sums.cpp).
-for p in g++ cmake ninja-build libgsl-dev libfftw3-dev libgtest-dev libcli11-dev libtomlplusplus-dev python3; do
+# python3-numpy, python3-matplotlib: tools/sc3d-plot and tools/sc3d-sweep (run on /usr/bin/python3).
+for p in g++ cmake ninja-build libgsl-dev libfftw3-dev libgtest-dev libcli11-dev libtomlplusplus-dev python3 \
+         python3-numpy python3-matplotlib; do
   have_pkg "$p" || need+=("$p")
 done
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -9,6 +9,7 @@
 #include "driver/config.h"
 #include "driver/records.h"
 #include "driver/run.h"
+#include "driver/templates.h"
 #include "driver/toml_config.h"
 
 #ifndef SC3D_VERSION
@@ -32,6 +33,11 @@ int main(int argc, char** argv) {
     }
     if (cl.version) {
         std::cout << "sc3d " SC3D_VERSION " (commit " SC3D_COMMIT ")\n";
+        return 0;
+    }
+    if (cl.templates) {
+        const config_template* t = find_template(cl.template_name);
+        std::cout << (t ? t->text : template_list().c_str());
         return 0;
     }
     try {

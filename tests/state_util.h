@@ -20,11 +20,13 @@ inline void build_geometry(class_cube& c) {
 }
 
 // Reads `in` in a fresh scratch directory and builds the grid records, with
-// the console output swallowed (also when the configuration is refused).
-inline std::unique_ptr<class_mcube> geometry_state(const input_file& in) {
+// the console output swallowed (also when the configuration is refused);
+// `reference` as the command line's --reference.
+inline std::unique_ptr<class_mcube> geometry_state(const input_file& in, bool reference = false) {
     enter_scratch_dir();
     in.write("input.txt");
     auto c = std::make_unique<class_mcube>();
+    c->ctx.options.reference = reference;
     testing::internal::CaptureStdout();
     try {
         c->input("input.txt");

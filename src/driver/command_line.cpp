@@ -1,5 +1,7 @@
 #include "driver/command_line.h"
 
+#include "driver/templates.h"
+
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
@@ -27,6 +29,7 @@ struct parser {
         app.add_flag("--quiet", quiet);
         app.add_flag("--verbose", verbose);
         app.add_option("--convert", cl.convert);
+        app.add_option("--template", cl.template_name)->expected(0, 1);
         app.add_option("where", where);
     }
 };
@@ -86,6 +89,8 @@ std::string usage_text() {
            "  --quiet      print only warnings, errors and the closing loss figures\n"
            "  --verbose    also echo every configuration entry as read\n"
            "  --convert F  write the configuration file F as named-key TOML on stdout\n"
+           "  --template S write a commented TOML configuration for the sample kind S\n"
+           "               on stdout; --template list (or no S) lists the kinds\n"
            "  --version    print the version and the commit, and exit\n"
            "  --help       print this text and exit\n";
 }
@@ -109,6 +114,13 @@ command_line parse_command_line(int argc, const char* const* argv) {
     if (p.app.count("--convert") && cl.convert.empty())
         throw usage_error("--convert: expected the configuration file to convert");
     refuse_extras(p.app.remaining());
+    if (p.app.count("--template")) {
+        cl.templates = true;
+        if (!cl.template_name.empty() && cl.template_name != "list" &&
+            !find_template(cl.template_name))
+            throw usage_error("--template " + cl.template_name + ": expected list or one of " +
+                              template_names());
+    }
     fill_context(p, cl.context);
     return cl;
 }

@@ -18,6 +18,8 @@ struct command_line {
     bool version = false;
     bool check = false;  // read and check the configuration, print its sizes, write nothing
     std::string convert;  // a configuration to write as TOML on stdout ("" for none)
+    bool templates = false;     // --template given: write a template (or the list) on stdout
+    std::string template_name;  // its name; "" or "list" for the list
     run_context context;
 };
 

@@ -17,6 +17,11 @@
 double spvv(const double* p1, const double* p2, double factor, const double* size1,
             const double* size2);
 
+// spvv with the corner sum in long double: three more digits, for the
+// close pairs of long thin boxes, whose corner sum cancels the most.
+double spvv_extended(const double* p1, const double* p2, double factor, const double* size1,
+                     const double* size2);
+
 // Six-fold antiderivative of 1/r used by spvv. An argument counts as zero when
 // its magnitude is below 1e-15; the guarded forms are the limits of the full
 // expression with the vanishing (and otherwise 0*log 0) terms left out.

@@ -15,6 +15,7 @@
 
 #include "driver/class_cube.h"
 #include "kernels/box_kernel.h"
+#include "kernels/pair_kernel.h"
 #include "kernels/vec.h"
 #include "matrices/matrix_util.h"
 #include "matrices/fft_sums.h"
@@ -24,9 +25,11 @@ using namespace sc3d_matrix;
 
 namespace {
 
-// One entry M(a, b) of family d. `R` is the near-zone radius; `full` selects
-// the full-layout quirk that keeps the closed-form box term on the diagonal
-// of the X matrix under numerical integration.
+// One entry M(a, b) of family d. Under the reference method `R` is the
+// near-zone radius of the layout and `full` selects the full-layout quirk
+// that keeps the closed-form box term on the diagonal of the X matrix under
+// numerical integration. Otherwise every pair up to kNearReach longest
+// edges apart takes the box value, and a periodic tape sums the images.
 double entry(const class_cube& c, int d, int a, int b, double R, bool full) {
     const std::vector<surface_rec>& s = family(c, d);
     if (c.numA != 0) {
@@ -36,10 +39,29 @@ double entry(const class_cube& c, int d, int a, int b, double R, bool full) {
     }
     const double* xa = s[a].X;
     const double* xb = s[b].X;
-    if (std::fabs(xa[0] - xb[0]) < R && std::fabs(xa[1] - xb[1]) < R &&
-        std::fabs(xa[2] - xb[2]) < R)
-        return spvv(xa, xb, 1.0, s[a].size, s[b].size) * c.eps0 * c.mu0;
-    return aprox_a(xa, xb);
+    if (c.ctx.options.reference) {
+        if (std::fabs(xa[0] - xb[0]) < R && std::fabs(xa[1] - xb[1]) < R &&
+            std::fabs(xa[2] - xb[2]) < R)
+            return spvv(xa, xb, 1.0, s[a].size, s[b].size) * c.eps0 * c.mu0;
+        return aprox_a(xa, xb);
+    }
+    const double reach = near_reach(s[a].size, s[b].size);
+    if (periodic_tape(c))
+        return lattice_potential(xa, s[a].size, xb, s[b].size, reach, c.eps0, c.mu0, c.Ly);
+    return pair_potential(xa, s[a].size, xb, s[b].size, reach, c.eps0, c.mu0);
+}
+
+// The surface whose compressed entry stands for surface n of family d: on
+// a periodic tape the index offset along y is taken to the nearest image,
+// min(j mod ncy, ncy - j mod ncy), so that the table is exactly symmetric
+// and periodic (on family Y offset ncy is offset 0: the faces y = 0 and
+// y = Ly are one plane).
+int compressed_stand_in(const class_cube& c, int d, int n) {
+    if (!periodic_tape(c)) return n;
+    const surface_rec& r = family(c, d)[n];
+    const int m = r.j % c.ncy, j = std::min(m, c.ncy - m);
+    return d == 0 ? c.ijktonsurX(r.i, j, r.k)
+                  : (d == 1 ? c.ijktonsurY(r.i, j, r.k) : c.ijktonsurZ(r.i, j, r.k));
 }
 
 std::vector<double>& cm_of(class_cube& c, int d) {
@@ -237,7 +259,9 @@ void class_cube::save_matrix() {
 
 void class_cube::fast_matrix_cmA() {
     const double R = std::max(cx, std::max(cy, cz));
-    ctx.con.info() << "The analytical formula radius " << R << " m\n";
+    const double edge[3] = {R, R, R};
+    ctx.con.info() << "The analytical formula radius "
+                   << (ctx.options.reference ? R : near_reach(edge, edge)) << " m\n";
     static const char* const msg[3] = {"cmAx...\n", "cmAy...\n", "cmAz...\n"};
     const int nt = team(*this);
     for (int d = 0; d < 3; ++d) {
@@ -248,7 +272,8 @@ void class_cube::fast_matrix_cmA() {
         fit(cm, nsur);
         double* __restrict out = cm.data();
 #pragma omp parallel for schedule(static) num_threads(nt)
-        for (int n = 0; n < nsur; ++n) out[n] = entry(*this, d, n, 0, R, false);
+        for (int n = 0; n < nsur; ++n)
+            out[n] = entry(*this, d, compressed_stand_in(*this, d, n), 0, R, false);
     }
 }
 
@@ -258,7 +283,8 @@ void class_cube::full_matrix_mA() {
     // One part in 300 beyond the largest cell edge: centres exactly one edge
     // apart (the 26 nearest neighbours) count as near despite rounding.
     const double R = s + s / 300;
-    ctx.con.info() << "The analytical formula radius " << R << " m\n";
+    ctx.con.info() << "The analytical formula radius "
+                   << (ctx.options.reference ? R : near_reach(s0, s0)) << " m\n";
     static const char* const msg[3] = {"mAx...\n", "mAy...\n", "mAz...\n"};
     const int nt = team(*this);
     for (int d = 0; d < 3; ++d) {
@@ -437,9 +463,10 @@ void class_cube::matrix_snA() {
         for (int n = 0; n < nsur; ++n) all[n] = n;
         direct_sum(*this, d, src, all.data(), nsur, sn.data());
 
-        if (d == 1 && shape == 5) {
+        if (d == 1 && shape == 5 && !periodic_tape(*this)) {
             // The faces y = 0 and y = Ly are open: the source repeats along y
-            // with period cy + Ly, 200 images on either side.
+            // with period cy + Ly, 200 images on either side. (On a periodic
+            // tape the matrix holds every image already.)
             const double P = cy + Ly;
             const int ns = static_cast<int>(src.n.size());
             const surface_rec* __restrict srec = sur.data();

@@ -14,6 +14,7 @@
 
 #include "driver/class_cube.h"
 #include "kernels/box_kernel.h"
+#include "kernels/pair_kernel.h"
 #include "kernels/vec.h"
 #include "matrices/matrix_util.h"
 #include "matrices/potential_sums.h"
@@ -44,8 +45,18 @@ kernel_arrays observation(class_cube& c) {
     return {{{&c.eHyxz, &c.eHzxy}, {&c.eHxyz, &c.eHzyx}, {&c.eHxzy, &c.eHyzx}}};
 }
 
-// The radius line of both field builders: no pair uses a near-field formula.
+// The radius line of both field builders: no pair uses a near-field formula
+// (the field kernels are point kernels in every method).
 void print_radius(const class_cube& c) { c.ctx.con.info() << "The analytical formula radius 2R " << 0 << " m\n"; }
+
+// Period of the field kernels: Ly on a periodic tape, 0 for none.
+double field_period(const class_cube& c) { return periodic_tape(c) ? c.Ly : 0.0; }
+
+// The point kernel of field point p and a current element at q of weight
+// w, with the periodic images when `period` is not 0.
+double field_kernel(double period, const double* p, const double* q, double w, int k) {
+    return period != 0 ? lattice_field(p, q, w, k, period) : Bvv(p, q, w, k);
+}
 
 // Full kernels of `npts` field points (3 doubles each, stride `pstride`
 // doubles) against every surface of family d, row-major [point * nsur + s].
@@ -55,14 +66,15 @@ void fill_rows(const class_cube& c, int d, const double* pts, int pstride, int n
     const surface_rec* __restrict s = sur.data();
     const std::int64_t nsur = family_size(c, d);
     const int d0 = kDist[d][0], d1 = kDist[d][1];
+    const double period = field_period(c);
 #pragma omp parallel for schedule(static) num_threads(team(c))
     for (int i = 0; i < npts; ++i) {
         const double* P = pts + static_cast<std::int64_t>(i) * pstride;
         double* __restrict r0 = k0 + i * nsur;
         double* __restrict r1 = k1 + i * nsur;
         for (std::int64_t j = 0; j < nsur; ++j) {
-            r0[j] = Bvv(P, s[j].X, s[j].V, d0);
-            r1[j] = Bvv(P, s[j].X, s[j].V, d1);
+            r0[j] = field_kernel(period, P, s[j].X, s[j].V, d0);
+            r1[j] = field_kernel(period, P, s[j].X, s[j].V, d1);
         }
     }
 }
@@ -76,12 +88,15 @@ struct sources {
     std::vector<double> Jn;
 };
 
-sources gather(const class_cube& c, int d) {
+// `packed`: for the compressed kernels, which carry the volume of surface 0
+// (a whole plane's on a periodic tape, see field_weight); the full kernels
+// carry each surface's own.
+sources gather(const class_cube& c, int d, bool packed) {
     sources s;
     const std::vector<surface_rec>& sur = family(c, d);
     const int st[3] = {1, c.ncx, c.ncx * c.ncy};
     for (int j = 0; j < static_cast<int>(sur.size()); ++j) {
-        const double jn = sur[j].Jn;
+        const double jn = packed ? sur[j].Jn * field_weight(c, d, sur[j]) : sur[j].Jn;
         if (jn == 0) continue;
         s.n.push_back(j);
         s.c[0].push_back(sur[j].i * st[0]);
@@ -162,7 +177,7 @@ void direct_field_sums(class_cube& c, bool obs, std::vector<double>& S) {
     const kernel_arrays K = obs ? observation(c) : (packed ? compressed(c) : full(c));
     for (int d = 0; d < 3; ++d) {
         if (!use[d]) continue;
-        const sources src = gather(c, d);
+        const sources src = gather(c, d, packed);
         const int ns = static_cast<int>(src.n.size());
         if (ns == 0) continue;
         const double* __restrict jn = src.Jn.data();
@@ -243,10 +258,13 @@ void class_cube::fast_matrix_Hx() {
         double* __restrict k1 = K.a[d][1]->data();
         const surface_rec& s0 = family(*this, d)[0];
         const int d0 = kDist[d][0], d1 = kDist[d][1];
+        // Surface 0 of a periodic tape's family Y is half a plane.
+        const double V = s0.V / field_weight(*this, d, s0);
+        const double period = field_period(*this);
 #pragma omp parallel for schedule(static) num_threads(nt)
         for (int i = 0; i < n; ++i) {
-            k0[i] = Bvv(cel[i].rc, s0.X, s0.V, d0);
-            k1[i] = Bvv(cel[i].rc, s0.X, s0.V, d1);
+            k0[i] = field_kernel(period, cel[i].rc, s0.X, V, d0);
+            k1[i] = field_kernel(period, cel[i].rc, s0.X, V, d1);
         }
     }
 }

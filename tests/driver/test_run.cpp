@@ -155,8 +155,13 @@ TEST(Run, MultipoleFarFieldMatchesDirectSum) {
     in.set("shiftx1", "2").set("shiftx2", "3").set("shifty1", "2").set("shifty2", "3");
     in.set("shiftz1", "1").set("shiftz2", "2");
     in.set("nscxe", "3").set("nscye", "3").set("nscze", "3").set("nnear", "1");
-    const run_result direct = run_case(in.set("multipole", "0"));
-    const run_result far = run_case(in.set("multipole", "1"));
+    // The reference kernels: the far field of the expansions is made of
+    // point kernels, like the direct sums beyond one cell there (with the
+    // box values out to four cells of the other method, the E.J loss of
+    // this case, which follows tiny changes of J, moves by 3 %, the loop
+    // loss by 0.1 %).
+    const run_result direct = run_case(in.set("multipole", "0"), nullptr, "--reference");
+    const run_result far = run_case(in.set("multipole", "1"), nullptr, "--reference");
     ASSERT_EQ(direct.status, 0) << direct.err;
     ASSERT_EQ(far.status, 0) << far.err;
     EXPECT_GT(total_loss(direct), 0);

@@ -20,10 +20,10 @@ namespace sc3d_matrix_test {
 
 using entries = std::vector<std::pair<std::string, std::string>>;
 
-inline std::unique_ptr<class_mcube> make_state(const entries& set) {
+inline std::unique_ptr<class_mcube> make_state(const entries& set, bool reference = false) {
     sc3d_test::input_file in;
     for (const auto& e : set) in.set(e.first, e.second);
-    return sc3d_test::geometry_state(in);
+    return sc3d_test::geometry_state(in, reference);
 }
 
 inline std::vector<surface_rec>& family(class_cube& c, int d) {

@@ -26,21 +26,27 @@ namespace {
 TEST(AMatrix, SaveMatrixMessages) {
     struct Case {
         entries set;
+        bool reference;
         std::string expected;
     };
+    const std::string compressed_tail =
+        " m\ncmAx...\ncmAy...\ncmAz...\nMatrix Hx, Hy, Hz...\nThe analytical formula radius 2R 0 m\n"
+        "cmHyxz, cmHzxy ...\ncmHxyz, cmHzyx ...\nWithout linear material.\n";
+    const std::string full_tail =
+        " m\nmAx...\nmAy...\nMatrix Hx, Hy, Hz...\nThe analytical formula radius 2R 0 m\n"
+        "mHyxz, mHzxy \nmHxyz, mHzyx \nWithout linear material.\n";
+    const entries film = {{"matrix_mode", "1"}, {"Lz", "0.001"}, {"ncz", "1"}};
     const Case cases[] = {
-        {{{"matrix_mode", "0"}},
-         "Cartezian matrix...\nThe analytical formula radius 0.001 m\ncmAx...\ncmAy...\n"
-         "cmAz...\nMatrix Hx, Hy, Hz...\nThe analytical formula radius 2R 0 m\n"
-         "cmHyxz, cmHzxy ...\ncmHxyz, cmHzyx ...\nWithout linear material.\n"},
+        {{{"matrix_mode", "0"}}, true, "Cartezian matrix...\nThe analytical formula radius 0.001" + compressed_tail},
         // Full layout of a film: no Z matrices; the radius has the 1/300 margin.
-        {{{"matrix_mode", "1"}, {"Lz", "0.001"}, {"ncz", "1"}},
-         "Cartezian matrix...\nThe analytical formula radius 0.00100333 m\nmAx...\nmAy...\n"
-         "Matrix Hx, Hy, Hz...\nThe analytical formula radius 2R 0 m\nmHyxz, mHzxy \n"
-         "mHxyz, mHzyx \nWithout linear material.\n"},
+        {film, true, "Cartezian matrix...\nThe analytical formula radius 0.00100333" + full_tail},
+        // Otherwise both layouts take pairs up to kNearReach = 4 cell edges
+        // apart as near: centre distances below 4.5 edges.
+        {{{"matrix_mode", "0"}}, false, "Cartezian matrix...\nThe analytical formula radius 0.0045" + compressed_tail},
+        {film, false, "Cartezian matrix...\nThe analytical formula radius 0.0045" + full_tail},
     };
     for (const Case& k : cases) {
-        auto c = make_state(k.set);
+        auto c = make_state(k.set, k.reference);
         testing::internal::CaptureStdout();
         c->save_matrix();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), k.expected);
@@ -108,21 +114,28 @@ TEST(AMatrix, ReadRules) {
 }
 
 TEST(AMatrix, CompressedAndFullLayoutsGiveTheSameDA) {
-    // The layouts agree where they classify the same pairs as near: cells
-    // whose longest edge lies along an axis of one cell (offsets of one cell
-    // along the other axes stay well inside both radii, two cells well
-    // outside). The box kernel's cancellation leaves about 1e-11 relative
-    // differences between entries computed from different centre pairs.
-    const entries cases[] = {
-        {{"Lz", "0.0015"}, {"ncz", "1"}},                    // film 4 x 3 x 1, cz = 1.5 mm
-        {{"Lx", "0.0015"}, {"ncxs", "1"}, {"Ly", "0.003"}},  // 1 x 3 x 2, cx = 1.5 mm
+    // Under the reference method the layouts agree where they classify the
+    // same pairs as near: cells whose longest edge lies along an axis of one
+    // cell (offsets of one cell along the other axes stay well inside both
+    // radii, two cells well outside). Otherwise they share one rule, also on
+    // a periodic tape with cells ten times longer than wide. The box
+    // kernel's cancellation leaves about 1e-11 relative differences between
+    // entries computed from different centre pairs.
+    struct Case {
+        entries set;
+        bool reference;
     };
-    for (const entries& set : cases) {
+    const entries film = {{"Lz", "0.0015"}, {"ncz", "1"}};                   // 4 x 3 x 1, cz = 1.5 mm
+    const entries rod = {{"Lx", "0.0015"}, {"ncxs", "1"}, {"Ly", "0.003"}};  // 1 x 3 x 2, cx = 1.5 mm
+    const entries tape = {{"shape", "5"}, {"Lx", "0.005"}, {"ncxs", "5"}, {"Ly", "0.04"},
+                          {"ncy", "4"}, {"Lz", "1e-5"}, {"ncz", "1"}};
+    const Case cases[] = {{film, true}, {rod, true}, {film, false}, {tape, false}};
+    for (const Case& k : cases) {
         std::vector<double> dA[2][3];
         for (int mode : {0, 1}) {
-            entries s = set;
+            entries s = k.set;
             s.push_back({"matrix_mode", std::to_string(mode)});
-            auto c = make_state(s);
+            auto c = make_state(s, k.reference);
             testing::internal::CaptureStdout();
             c->save_matrix();
             testing::internal::GetCapturedStdout();
@@ -132,6 +145,73 @@ TEST(AMatrix, CompressedAndFullLayoutsGiveTheSameDA) {
         }
         for (int d = 0; d < 3; ++d) EXPECT_LT(worst_rel(dA[0][d], dA[1][d]), 1e-10) << d;
     }
+}
+
+namespace {
+
+// The circular shift by one cell along y of a periodic tape's currents (the
+// Y-surfaces of plane ncy repeat plane 0).
+void shift_along_y(class_cube& c, const std::vector<double>* dJ) {
+    for (int d = 0; d < 3; ++d)
+        for (surface_rec& s : family(c, d)) {
+            const int j = (s.j + c.ncy - 1) % c.ncy;
+            const int n = d == 0 ? c.ijktonsurX(s.i, j, s.k)
+                                 : (d == 1 ? c.ijktonsurY(s.i, j, s.k) : c.ijktonsurZ(s.i, j, s.k));
+            s.dJ = dJ[d][static_cast<size_t>(n)];
+        }
+}
+
+}  // namespace
+
+// An endless tape looks the same from every cell along it: currents moved
+// one cell along y give the potential moved one cell, in both layouts, for
+// block and film tapes with cells 1 to 12 times longer than wide. Without
+// the images of the induced currents, or with the faces' plane counted
+// twice, the ends would differ from the middle by some 10 %. The tolerance
+// is the rounding of sums over some 100 terms of both signs; the full layout
+// computes each pair from its own centres, and for the film's long thin
+// cells the closed form of touching pairs keeps only some 2e-9 of its
+// digits (see PairKernel.ClosedFormAndQuadratureMeetAtTheSwitch).
+TEST(AMatrix, PeriodicTapeIsTheSameAlongIt) {
+    const entries grids[] = {
+        {{"shape", "5"}, {"Lx", "0.005"}, {"ncxs", "5"}, {"ncy", "4"}, {"Ly", "0.004"}},
+        {{"shape", "5"}, {"Lx", "0.006"}, {"ncxs", "6"}, {"ncy", "3"}, {"Ly", "0.024"},
+         {"Lz", "2e-6"}, {"ncz", "1"}},
+    };
+    for (const entries& g : grids)
+        for (int mode : {0, 1}) {
+            entries set = g;
+            set.push_back({"matrix_mode", std::to_string(mode)});
+            auto c = make_state(set);
+            testing::internal::CaptureStdout();
+            c->save_matrix();
+            testing::internal::GetCapturedStdout();
+            sc3d_matrix_test::random_currents(*c, 13, false);
+            for (surface_rec& s : c->surY)
+                if (s.j == c->ncy) s.dJ = c->surY[c->ijktonsurY(s.i, 0, s.k)].dJ;
+            std::vector<double> dJ[3], dA[3];
+            for (int d = 0; d < 3; ++d)
+                for (const surface_rec& s : family(*c, d)) dJ[d].push_back(s.dJ);
+            c->cal_av_dA(0);
+            for (int d = 0; d < 3; ++d) dA[d] = dA_of(*c, d);
+            shift_along_y(*c, dJ);
+            c->cal_av_dA(0);
+            for (int d = 0; d < 3; ++d) {
+                if (d == 2 && c->ncz == 1) continue;
+                double worst = 0, scale = 0;
+                for (const surface_rec& s : family(*c, d)) {
+                    const int j = (s.j + c->ncy - 1) % c->ncy;
+                    const int n = d == 0 ? c->ijktonsurX(s.i, j, s.k)
+                                         : (d == 1 ? c->ijktonsurY(s.i, j, s.k)
+                                                   : c->ijktonsurZ(s.i, j, s.k));
+                    worst = std::max(worst, std::fabs(s.dA - dA[d][static_cast<size_t>(n)]));
+                    scale = std::max(scale, std::fabs(s.dA));
+                }
+                EXPECT_GT(scale, 0.0);
+                EXPECT_LT(worst, (mode == 0 ? 1e-12 : 1e-8) * scale)
+                    << "mode " << mode << " family " << d;
+            }
+        }
 }
 
 TEST(AMatrix, RebuildEqualsExplicitDoubleLoop) {
@@ -283,8 +363,15 @@ TEST(AMatrix, TentQuadratureConvergesTowardsTheClosedForm) {
 }
 
 TEST(AMatrix, TransportSourcePotential) {
-    for (int shape : {0, 5}) {
-        auto c = make_state({{"Ismax", "10"}, {"shape", std::to_string(shape)}, {"threads", "2"}});
+    struct Case {
+        int shape;
+        bool reference;
+    };
+    const Case cases[] = {{0, false}, {5, true}, {5, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE("shape " + std::to_string(k.shape) + (k.reference ? " reference" : ""));
+        auto c = make_state({{"Ismax", "10"}, {"shape", std::to_string(k.shape)}, {"threads", "2"}},
+                            k.reference);
         testing::internal::CaptureStdout();
         c->save_matrix();
         c->set_us();
@@ -299,12 +386,24 @@ TEST(AMatrix, TransportSourcePotential) {
         for (int i = 0; i < n; ++i) {
             double ref = 0;
             for (int j = 0; j < n; ++j) ref += c->surY[j].V * c->surY[j].us * c->read_cmAy(j, i);
-            if (shape == 0)
-                EXPECT_NEAR(c->snAy[i], ref, 1e-14 * ref);
-            else
+            if (k.shape == 5 && k.reference)
                 // 400 periodic images add positive point potentials: about
                 // 2 * sum 1/(K P) over K, of the order of the sample's own.
                 EXPECT_GT(c->snAy[i], 1.5 * ref);
+            else
+                // On a periodic tape the matrix holds the images.
+                EXPECT_NEAR(c->snAy[i], ref, 1e-14 * std::fabs(ref));
+        }
+        if (k.shape == 5 && !k.reference) {
+            // ... and the source potential of an endless tape is the same
+            // all along it (up to the rounding of its sums).
+            double worst = 0, scale = 0;
+            for (const surface_rec& s : c->surY) {
+                const double v = c->snAy[static_cast<size_t>(c->ijktonsurY(s.i, s.j, s.k))];
+                worst = std::max(worst, std::fabs(v - c->snAy[static_cast<size_t>(c->ijktonsurY(s.i, 0, s.k))]));
+                scale = std::max(scale, std::fabs(v));
+            }
+            EXPECT_LT(worst, 1e-12 * scale);
         }
     }
 }

@@ -1,7 +1,7 @@
 // The FFT sums against the direct sums: the same dA rebuild (all targets and
 // the boxed targets of mirror mode) and the same field sums, to rounding, on
-// odd and even grids, a film, a single-cell axis and a thin stack; and the
-// same bits for any thread count.
+// odd and even grids, a film, a single-cell axis, a thin stack and a
+// periodic tape; and the same bits for any thread count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,6 +55,10 @@ const Case kGrids[] = {
                           {"Lz", "3e-6"}, {"shape", "4"}, {"nscz", "3"}, {"Jol", "1e4"}}},
     {"mirror 5x5x3", {{"Lx", "0.005"}, {"ncxs", "5"}, {"Ly", "0.005"}, {"ncy", "5"}, {"ncz", "3"},
                       {"Lz", "0.003"}, {"symm", "2"}}},
+    // Circular along y: no padding there.
+    {"periodic tape 5x4x2", {{"shape", "5"}, {"Lx", "0.005"}, {"ncxs", "5"}, {"ncy", "4"}, {"Ly", "0.004"}}},
+    {"periodic tape film 6x5x1, cells 8:1", {{"shape", "5"}, {"Lx", "0.006"}, {"ncxs", "6"}, {"ncy", "5"},
+                                             {"Ly", "0.04"}, {"ncz", "1"}, {"Lz", "1e-6"}}},
 };
 
 }  // namespace

@@ -91,7 +91,8 @@ TEST(HMatrix, CompressedReadRule) {
 }
 
 TEST(HMatrix, CompressedAndFullLayoutsGiveTheSameField) {
-    const entries grids[] = {{}, {{"Lz", "0.001"}, {"ncz", "1"}}};  // block and film
+    const entries grids[] = {{}, {{"Lz", "0.001"}, {"ncz", "1"}},  // block and film
+                             {{"shape", "5"}, {"Ly", "0.012"}}};   // periodic tape
     for (const entries& g : grids) {
         std::vector<double> B[2];
         for (int mode : {0, 1}) {
@@ -113,6 +114,51 @@ TEST(HMatrix, CompressedAndFullLayoutsGiveTheSameField) {
         EXPECT_GT(scale, 0.0);
         EXPECT_LT(worst, kRound * scale);
     }
+}
+
+// An endless straight current along y, the same in every plane of a
+// periodic tape, makes a field without y component, the same all along the
+// tape, in both layouts and in observation cells outside it. The piece alone
+// (the reference method) has ends: its field differs from one plane to the
+// next by some 10 %.
+TEST(HMatrix, PeriodicTapeFieldOfAnEndlessCurrent) {
+    for (bool reference : {false, true})
+        for (int mode : {0, 1}) {
+            auto c = make_state({{"shape", "5"}, {"matrix_mode", std::to_string(mode)},
+                                 {"Ly", "0.006"}, {"plane", "1"}, {"ncyp", "3"}},
+                                reference);
+            build(*c);
+            for (surface_rec& s : c->surY) s.J = 1e8 * (1 + s.i + 0.5 * s.k);
+            c->magnetic_field();
+            c->external_magnetic_field();
+            double by = 0, along = 0;
+            const double scale = max_abs_BJ(*c);
+            for (const cell_rec& r : c->cells) {
+                const cell_rec& r0 = c->cells[static_cast<size_t>(c->icell(r.i, 0, r.k))];
+                by = std::max(by, std::fabs(r.B_J[1]));
+                for (int k = 0; k < 3; ++k) along = std::max(along, std::fabs(r.B_J[k] - r0.B_J[k]));
+            }
+            if (reference) {
+                EXPECT_GT(along, 0.01 * scale) << "mode " << mode;
+                continue;
+            }
+            EXPECT_LT(by, kRound * scale) << "mode " << mode;
+            EXPECT_LT(along, kRound * scale) << "mode " << mode;
+            // Observation cells at the same x and z, different y.
+            double obs = 0, oscale = 0;
+            for (int p = 0; p < c->ncp; ++p)
+                for (int q = 0; q < c->ncp; ++q) {
+                    const double* a = &c->rcp[3 * static_cast<size_t>(p)];
+                    const double* b = &c->rcp[3 * static_cast<size_t>(q)];
+                    if (a[0] != b[0] || a[2] != b[2]) continue;
+                    for (int k = 0; k < 3; ++k) {
+                        obs = std::max(obs, std::fabs(c->B_Jp[3 * p + k] - c->B_Jp[3 * q + k]));
+                        oscale = std::max(oscale, std::fabs(c->B_Jp[3 * p + k]));
+                    }
+                }
+            EXPECT_GT(oscale, 0.0);
+            EXPECT_LT(obs, kRound * oscale) << "mode " << mode;
+        }
 }
 
 TEST(HMatrix, FieldOfASingleCurrentElement) {

@@ -1,7 +1,8 @@
-// The loss from the inductive field against the energy it must equal over
-// one period of an applied field, the magnetisation loop's -sum m.dBa, at
-// tolJ 1e-2, where the E.J loss of the same runs swings (n = 30 with J
-// resolved to Jc/100 moves E by up to 35 %).
+// The loss from the inductive field against the energies it must equal over
+// one period: the magnetisation loop's -sum m.dBa of an applied field, the
+// supply's integral of I V dt of a transport current; at tolJ 1e-2, where
+// the E.J loss of the same runs swings (n = 30 with J resolved to Jc/100
+// moves E by up to 35 %).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -113,5 +114,34 @@ INSTANTIATE_TEST_SUITE_P(Table, InductiveLoss, testing::ValuesIn(k_fields),
                          [](const testing::TestParamInfo<field_case>& p) {
                              return std::string(p.param.name);
                          });
+
+// A periodic tape (shape 5, every interaction with its images along y)
+// carrying half its critical current: over one period the loss from the
+// inductive field is the supply's work, up to the change of the magnetic
+// energy between the period's ends, because the induced currents and the
+// source act on each other alike. Rows of pieces 0.5 and 1 width long. 2 %:
+// these agree to 6 digits (31 cells across at tolJ 1e-3 came within 0.3 %
+// and 5.5 %). The reference method gives the source alone its images: there
+// the two differ by 25 % on a 4 mm piece.
+TEST(InductiveLoss, TransportLossIsTheWorkOfTheSupply) {
+    for (const char* Ly : {"0.002", "0.004"}) {
+        input_file in;
+        in.set("Lx", "0.004").set("Ly", Ly).set("Lz", "1e-6");
+        in.set("ncxs", "15").set("ncy", "4").set("ncz", "1").set("shape", "5");
+        in.set("Jc", "1e10").set("N", "30").set("Bamax", "0").set("Ismax", "20");
+        // mu0 f Im = Ec at 3.98 Hz.
+        in.set("f", "3.97887").set("ns", "20").set("step", "25").set("tolJ", "0.01");
+        in.set("nscx", "0").set("nscy", "0").set("nscz", "0");
+        const run_result r = run_case(in);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const double Qi = console_value(r.out, "Total Loss from the inductive field: ");
+        const double Qv = console_value(r.out, "Work of the current supply, integral of I V dt: ");
+        EXPECT_GT(Qv, 0) << Ly;
+        EXPECT_LT(std::fabs(Qi / Qv - 1), 0.02) << "Ly " << Ly << ": Qi " << Qi << " Qv " << Qv;
+        // The supply's work is the last row's Q_supply (9 digits, the console 6).
+        const auto ind = rows_of("data/loss_inductive.txt");
+        EXPECT_LE(std::fabs(ind.at(25)[6] / Qv - 1), 5e-6) << Ly;
+    }
+}
 
 }  // namespace

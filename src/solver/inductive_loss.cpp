@@ -79,10 +79,11 @@ inline double face_Jm(const surface_rec& s) { return s.J + s.dJ / 2; }
 // current is configured (us and Is are 0 then).
 inline double face_Jsm(const surface_rec& s) { return s.us * (s.Is - s.dIs / 2); }
 
-
 // Volume of the cell's share of a face at node plane p of an axis of n
 // cells: half the cell for a face between two cells, the face's own V on
-// the sample's surface (its V is that one cell's volume).
+// the sample's surface (its V is that cell's volume, or half of it on the
+// two faces of a periodic tape that are one plane), so that the shares of
+// a face add up to its V.
 inline double face_share(const surface_rec& s, int p, int n, double vol) {
     return (p > 0 && p < n) ? vol / 2 : s.V;
 }

@@ -327,6 +327,12 @@ public:
     // the cell losses and moments; prints the moment and the observation
     // cell on the console.
     void loss();
+    // The loss power of the step from the inductive field (Pi, loss_ind),
+    // the voltage across the piece and the supply's power (Vs, Pv), and
+    // their energies over one period (Qi, Qv); reads the cell fields E of
+    // interpolation_cell. In mirror mode it rebuilds dA over the whole grid
+    // for itself and leaves dA as it found it.
+    void inductive_loss();
     // Throws nonfinite_error, naming the step, the first quantity that is not
     // finite and where it is, unless the committed state of the step (T + dT
     // of every edge, J + dJ of every surface, the cell J, E, U and loss, the

@@ -617,6 +617,15 @@ void class_cube::allocate() {
     zeros(Bmx, mag ? nc : 0);
     zeros(Bmy, mag ? nc : 0);
     zeros(Bmz, mag ? nc : 0);
+    zeros(loss_ind, nc);
+    // The estimator's scratch: the kept dA of mirror mode, the columns of a
+    // transport current.
+    zeros(dA_keep[0], symm == 2 ? sx : 0);
+    zeros(dA_keep[1], symm == 2 ? sy : 0);
+    zeros(dA_keep[2], symm == 2 ? sz : 0);
+    const std::int64_t ncolumns_y = Ismax != 0 ? static_cast<std::int64_t>(ncx) * ncz : 0;
+    zeros(col_V, ncolumns_y);
+    zeros(col_w, ncolumns_y);
 }
 
 // Period and step, material constants, the effective Jol, zeroed loss
@@ -631,6 +640,7 @@ void class_cube::start_state() {
     eps = 1e-16;
     Px = Pxp = Pl = Ps = Plp = Psp = 0;
     Qt = Qs = Ql = Qm = Qm2 = 0;
+    Pi = Qi = Ism = Vs = Pv = Qv = 0;
     rho = 0;
     vzero[0] = vzero[1] = vzero[2] = 0;
     if (ncxl != 0) rho = rhoff * lrho / (cx * ncxl);
@@ -688,7 +698,7 @@ void class_cube::clear_files(const std::vector<std::string>& keep) {
         "cross_sectionX.txt", "cross_sectionY.txt", "Tz.txt", "output_dTz.txt",
         "output_dTx.txt", "output_dTy.txt", "outputAV.txt", "output_cmAx.txt",
         "output_cmAy.txt", "output_cmAxy.txt", "output_cmAz.txt", "output_plane.txt",
-        "data_x.txt", "data_z.txt", "data_y.txt", "data_polar.txt"};
+        "data_x.txt", "data_z.txt", "data_y.txt", "data_polar.txt", "loss_inductive.txt"};
     static const char* const flux_pump[] = {"Flux_Pump.txt", "Flux_Pump_Line.txt", "Flux_Pump_Accu.txt"};
     std::vector<std::string> paths;
     auto add = [&](const char* name) {
@@ -741,25 +751,25 @@ namespace {
 constexpr double k_plausible_field = 5;    // T
 constexpr double k_plausible_freq = 1e6;  // Hz
 
-void warn_field(std::ostream& w, const char* name, double B) {
+void warn_field(const console& con, const char* name, double B) {
     if (std::fabs(B) > k_plausible_field)
-        w << "sc3d: warning: " << name << " = " << B << " T is above " << k_plausible_field
+        con.warn() << "sc3d: warning: " << name << " = " << B << " T is above " << k_plausible_field
           << " T, an unusually strong applied field; the entry is in tesla (0.05 is 50 mT), "
              "not mT or A/m\n";
 }
 
-void warn_frequency(std::ostream& w, const char* name, double f) {
+void warn_frequency(const console& con, const char* name, double f) {
     if (f > k_plausible_freq)
-        w << "sc3d: warning: " << name << " = " << f << " Hz is above 1 MHz: the model is "
+        con.warn() << "sc3d: warning: " << name << " = " << f << " Hz is above 1 MHz: the model is "
              "quasi-static (no displacement current, no skin effect), which does not hold "
              "there; the entry is in Hz\n";
 }
 
 // Only shape 5 is open (at y = 0 and y = Ly); in every other sample an
 // imposed net current through a cross-section has no way in or out.
-void warn_closed_current(std::ostream& w, const config& c) {
+void warn_closed_current(const console& con, const config& c) {
     if (c.Ismax != 0 && c.shape != 5)
-        w << "sc3d: warning: Ismax = " << c.Ismax << " A with shape " << c.shape
+        con.warn() << "sc3d: warning: Ismax = " << c.Ismax << " A with shape " << c.shape
           << ": the sample is closed and a transport current has no way out of it; only "
              "shape 5 (open at y = 0 and y = Ly) carries one\n";
 }
@@ -770,11 +780,11 @@ void warn_closed_current(std::ostream& w, const config& c) {
 // of a cycle as the cycle loss; one that stops within the first quarter
 // (the virgin ramp) reports no loss at all and is not meant to. Without an
 // applied field or current (a magnet alone) no cycle is defined.
-void warn_partial_cycle(std::ostream& w, const config& c) {
+void warn_partial_cycle(const console& con, const config& c) {
     const bool cyclic = (c.Bamode == 0 || c.Bamode == 2) && (c.Bamax != 0 || c.Ismax != 0);
     const std::int64_t s4 = 4 * static_cast<std::int64_t>(c.step), ns = c.ns;
     if (!cyclic || s4 < ns || s4 >= 5 * ns) return;
-    w << "sc3d: warning: step = " << c.step << " ends at " << static_cast<double>(c.step) / c.ns
+    con.warn() << "sc3d: warning: step = " << c.step << " ends at " << static_cast<double>(c.step) / c.ns
       << " periods (ns = " << c.ns << "): the cycle loss integrates from 0.25 to 1.25 periods, "
       << "so the reported loss covers only part of the cycle; step = " << (5 * ns + 3) / 4
       << " completes it\n";
@@ -783,7 +793,7 @@ void warn_partial_cycle(std::ostream& w, const config& c) {
 // Two cells across a dimension resolve no current profile along it: the
 // current can only change sign at the middle, no penetration front shows.
 // In a stack the thickness of one tape is what counts.
-void warn_coarse(std::ostream& w, const config& c) {
+void warn_coarse(const console& con, const config& c) {
     const bool stack = c.shape == 4;
     const int n[3] = {c.ncxs + c.ncxl, c.ncy, stack ? c.nczt : c.ncz};
     const char* const name[3] = {"ncxs + ncxl", "ncy", stack ? "nczt" : "ncz"};
@@ -793,23 +803,63 @@ void warn_coarse(std::ostream& w, const config& c) {
                                     "the through-thickness current profile"};
     for (int a = 0; a < 3; ++a)
         if (n[a] == 2)
-            w << "sc3d: warning: " << name[a] << " = 2: only 2 cells across " << across[a]
+            con.warn() << "sc3d: warning: " << name[a] << " = 2: only 2 cells across " << across[a]
               << ", so " << profile[a]
               << " is coarse (no penetration front is resolved); use 3 cells or more\n";
+}
+
+// The E.J loss takes E = Ec (J/Jc)^N at a current resolved to about tolJ
+// of its starting step (Jc): an error of tolJ in J moves E by a factor
+// exp(N tolJ), 1.6 for N = 50 at tolJ 1e-2, 2.7 for N = 100.
+void warn_coarse_tolJ(const console& con, const config& c) {
+    if (c.tolJ > 1e-3 && c.N >= 50 && c.rel != 5)
+        con.warn() << "sc3d: warning: tolJ = " << c.tolJ << " with N = " << c.N
+                   << ": the current is resolved to about " << c.tolJ * 100
+                   << " % of Jc, which moves the power law's E by up to a factor "
+                   << std::exp(c.N * c.tolJ)
+                   << "; the E.J loss (Total Loss) is unreliable, the loss from the inductive "
+                      "field less so; use tolJ = 0.001 or finer\n";
+}
+
+// The compressed and full layouts of the reference method take the
+// closed-form box value only within one cell edge (plus 1/300 in the full
+// layout) and the point formula beyond; for a cell much longer than wide the
+// first neighbours along its long side are then far off (the mean 1/r of
+// two thin collinear rods end to end is 1.39/L, the point formula 1/L).
+// "Wide" is the cell's middle dimension: a film cell's thickness is not it.
+void warn_elongated_cells(const console& con, const double* size) {
+    constexpr double k_aspect = 20;
+    double s[3] = {size[0], size[1], size[2]};
+    std::sort(s, s + 3);
+    const double aspect = s[1] > 0 ? s[2] / s[1] : 0;
+    if (aspect > k_aspect)
+        con.warn() << "sc3d: warning: cells " << aspect
+                   << " times longer than wide: the reference method's kernels take the point "
+                      "formula for the first neighbours along the long side, which is badly "
+                      "off there; use cells less than "
+                   << k_aspect << " times longer than wide, or numA = 1\n";
 }
 
 }  // namespace
 
 void class_cube::warn_implausible() const {
-    std::ostream& w = ctx.con.warn();
+    const console& con = ctx.con;
     const config& c = *this;
-    warn_field(w, "Bamax", c.Bamax);
+    warn_field(con, "Bamax", c.Bamax);
     // The second field and frequency enter only the pulse waveform.
-    if (c.Bamode == 1) warn_field(w, "Bamax2", c.Bamax2);
-    warn_frequency(w, "f", c.f);
-    if (c.Bamode == 1) warn_frequency(w, "f2", c.f2);
-    warn_closed_current(w, c);
-    warn_partial_cycle(w, c);
-    warn_coarse(w, c);
+    if (c.Bamode == 1) warn_field(con, "Bamax2", c.Bamax2);
+    warn_frequency(con, "f", c.f);
+    if (c.Bamode == 1) warn_frequency(con, "f2", c.f2);
+    warn_closed_current(con, c);
+    warn_partial_cycle(con, c);
+    warn_coarse(con, c);
+    warn_coarse_tolJ(con, c);
+    // The reference method's kernels take the closed-form box value only
+    // within one cell edge; numerical integration (numA) does not need it.
+    // The superconductor's cells: those of a graded mesh's halves along x,
+    // one tape's along z in a stack.
+    const double size[3] = {c.mesh == 2 ? (c.Lx - c.Llx) / std::max(c.nscx, 1) : cx, cy,
+                            c.shape == 4 ? c.dtape / std::max(c.nczt, 1) : cz};
+    if (ctx.options.reference && c.numA == 0) warn_elongated_cells(con, size);
 }
 

@@ -192,4 +192,18 @@ struct loss_state {
     // Largest |Mv| of the steps written so far [A/m] (the run summary).
     double Mpeak = 0;
     std::vector<double> fp_Ee, fp_DeltaV;  // flux-pump history, index it
+
+    // ---- the inductive estimator (solver/inductive_loss.cpp) ----
+    // Pi the loss power of the step from the inductive field [W], and per
+    // cell loss_ind [W] (sums to Pi); Ism the transport current at mid-step
+    // [A], Vs the voltage across the piece [V] and Pv = Ism*Vs the power of
+    // the current supply [W]. Qi and Qv are their energies over one period,
+    // the steps that end in (T/4, 5T/4] [J].
+    double Pi = 0, Qi = 0, Ism = 0, Vs = 0, Pv = 0, Qv = 0;
+    std::vector<double> loss_ind;
+    // dA of the three families kept while the estimator rebuilds it over the
+    // whole grid (mirror mode keeps it only where the next group reads it).
+    std::vector<double> dA_keep[3];
+    // Per column of Y-surfaces (i, k): the voltage it implies and its weight.
+    std::vector<double> col_V, col_w;
 };

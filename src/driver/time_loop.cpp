@@ -109,8 +109,9 @@ void refresh_field(class_cube& c, double& field_ms) {
 
 }  // namespace
 
-// The run, through the writers of run_writers (the text result files, the
-// VTK files when asked for, the run summary and the progress line), then the
+// The run, through the writers of run_writers (the text result files and
+// loss_inductive.txt, the VTK files when asked for, the run summary and the
+// progress line), then the
 // checkpoint: a checkpoint comes after the files it records.
 int class_mcube::cycle_dt(const checkpoint_head* resume) {
     result_writers out = run_writers(*this);
@@ -385,6 +386,7 @@ void class_mcube::finish_step() {
     cross_section_current();
     ctx.con.info() << "Total current " << Itotal << " A \n";
     loss();  // prints the moment and the observation cell
+    inductive_loss();
     if (ncz != 1) cal_AV();
 }
 
@@ -395,4 +397,7 @@ void class_mcube::print_loss_summary() const {
     o << "Superconducting Loss: " << Qs << " J\n";
     o << "Total loss from first half of magnetization loop: " << Qm2 << " J\n";
     o << "Total Loss from entire magnetization loop: " << Qm << " J\n";
+    // The loss to quote: from the inductive field, over exactly one period.
+    o << "Total Loss from the inductive field: " << Qi << " J\n";
+    if (Ismax != 0) o << "Work of the current supply, integral of I V dt: " << Qv << " J\n";
 }

@@ -354,6 +354,8 @@ void visit_state(IO& io, Cube& c) {
     io.pod(c.Psp), io.pod(c.Php), io.pod(c.Qt), io.pod(c.Qs), io.pod(c.Ql), io.pod(c.Qm);
     io.pod(c.Qm2), io.pod(c.mp), io.pod(c.Mv), io.pod(c.Mea), io.pod(c.Mpeak);
     io.vec(c.fp_Ee), io.vec(c.fp_DeltaV);
+    io.pod(c.Pi), io.pod(c.Qi), io.pod(c.Ism), io.pod(c.Vs), io.pod(c.Pv), io.pod(c.Qv);
+    io.vec(c.loss_ind), io.vec(c.col_V), io.vec(c.col_w);
     // the sector ranges of the group the last sweep left set
     io.vec(c.sec_i0), io.vec(c.sec_i1), io.vec(c.sec_j0), io.vec(c.sec_j1);
     io.vec(c.sec_k0), io.vec(c.sec_k1);

@@ -25,7 +25,7 @@ std::string progress_writer::line(const class_cube& c, double elapsed_s, int don
     std::snprintf(buf, sizeof buf,
                   "step %d/%d  t = %g s  levels %d  iterations %d  loss so far %g J  "
                   "elapsed %.1f s  left \u2248 %.1f s",
-                  done, total, c.t, c.iter, c.iterations, c.Qt, elapsed_s, left_s);
+                  done, total, c.t, c.iter, c.iterations, c.Qi, elapsed_s, left_s);
     return buf;
 }
 

@@ -1,6 +1,7 @@
 #include "output/result_writers.h"
 
 #include "driver/class_cube.h"
+#include "output/inductive_loss_writer.h"
 #include "output/progress_writer.h"
 #include "output/summary_writer.h"
 #include "output/text_writer.h"
@@ -25,6 +26,7 @@ void result_writers::stop_run(const class_cube& c, bool step_written, const std:
 result_writers run_writers(const class_cube& c) {
     result_writers out;
     out.add(std::make_unique<text_writer>());
+    out.add(std::make_unique<inductive_loss_writer>());
     if (c.output.vtk) out.add(std::make_unique<vtk_writer>());
     out.add(std::make_unique<summary_writer>());
     out.add(std::make_unique<progress_writer>());

@@ -64,9 +64,13 @@ const char* window_covered(const class_cube& c, int it) {
     return "no";
 }
 
-// The five loss figures, divided by `per` and labelled with `unit`.
+// The loss figures, divided by `per` and labelled with `unit`: first the
+// one to quote, from the inductive field, and the supply's work (0 without
+// a transport current); then the E.J and magnetisation-loop figures.
 void add_losses(std::vector<summary_writer::field>& f, const class_cube& c, double per,
                 const std::string& unit) {
+    f.push_back(number_field("loss inductive Qi [" + unit + "]", c.Qi / per));
+    f.push_back(number_field("work of the current supply Qv [" + unit + "]", c.Qv / per));
     f.push_back(number_field("loss total Qt [" + unit + "]", c.Qt / per));
     f.push_back(number_field("loss superconducting Qs [" + unit + "]", c.Qs / per));
     f.push_back(number_field("loss linear Ql [" + unit + "]", c.Ql / per));

@@ -7,7 +7,7 @@
 // Keys: the status, a digest of the configuration, the grid, threads and
 // whole-grid sums, the steps done, the loss integration window and whether
 // the run has covered it, every loss figure per cycle (per metre for shape 5,
-// per unit volume), the peak magnetisation, wall time, peak memory and the
+// per unit volume; the inductive loss Qi first, the figure to quote), the peak magnetisation, wall time, peak memory and the
 // number of warnings given.
 #pragma once
 

@@ -36,7 +36,7 @@ std::vector<std::string> appended_result_files(const class_cube& c) {
                                   "output_dTz.txt",     "output_dTx.txt",     "output_dTy.txt",
                                   "output3Dz.txt",      "cross_sectionX.txt", "cross_sectionY.txt",
                                   "output3Dx.txt",      "output3Dy.txt",      "loss.txt",
-                                  "Tz.txt"};
+                                  "Tz.txt",             "loss_inductive.txt"};
     if (c.magnet == 1) f.insert(f.end(), {"Flux_Pump.txt", "Flux_Pump_Line.txt"});
     if (c.plane == 1) f.insert(f.end(), {"output_plane.txt", "cross_plane.txt"});
     if (c.ncz != 1) f.push_back("outputAV.txt");

@@ -91,7 +91,9 @@ void class_cube::check_finite_state() const {
                    {"the loss Qt", Qt},           {"the loss Qs", Qs},
                    {"the loss Ql", Ql},           {"the loss Qm", Qm},
                    {"the magnetisation Mvx", Mv[0]}, {"the magnetisation Mvy", Mv[1]},
-                   {"the magnetisation Mvz", Mv[2]}};
+                   {"the magnetisation Mvz", Mv[2]},
+                   {"the inductive power Pi", Pi},  {"the inductive loss Qi", Qi},
+                   {"the voltage Vs", Vs},          {"the supply's work Qv", Qv}};
     for (const auto& f : figures)
         if (!std::isfinite(f.v)) fail(it, f.name, f.v);
 }

@@ -721,6 +721,7 @@ struct warn_case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> set;
     std::vector<std::string> lines;
+    bool reference = false;  // the run's --reference
 };
 
 static void PrintTo(const warn_case& k, std::ostream* os) {
@@ -739,7 +740,10 @@ TEST_P(InputWarns, OneLineEachOnlyWhenImplausible) {
     std::ostringstream out, err;
     const auto c = read_into("input.txt", out, err);
     EXPECT_EQ(err.str(), "") << "reading alone is quiet";
+    c->ctx.options.reference = k.reference;
     c->warn_implausible();
+    // The console counts each warning once (the summary reports the count).
+    EXPECT_EQ(c->ctx.con.warnings(), static_cast<int>(k.lines.size())) << err.str();
     std::vector<std::string> got;
     std::istringstream s(err.str());
     for (std::string l; std::getline(s, l);) got.push_back(l);
@@ -781,6 +785,23 @@ const warn_case k_warn[] = {
      {{"shape", "4"}, {"Jol", "1e6"}, {"ntapes", "2"}, {"nczt", "2"}, {"ncz", "5"}},
      {"nczt = 2: only 2 cells across each tape along z"}},
     {"film tapes", {{"shape", "4"}, {"Jol", "1e6"}, {"ntapes", "2"}, {"nczt", "1"}}, {}},
+    {"coarse tolJ at N 100", {{"tolJ", "0.01"}, {"N", "100"}},
+     {"tolJ = 0.01 with N = 100: the current is resolved to about 1 % of Jc"}},
+    {"coarse tolJ at N 50", {{"tolJ", "0.002"}, {"N", "50"}}, {"tolJ = 0.002 with N = 50"}},
+    {"tolJ 1e-3 at N 100", {{"tolJ", "0.001"}, {"N", "100"}}, {}},
+    {"coarse tolJ at N 49", {{"tolJ", "0.01"}, {"N", "49"}}, {}},
+    {"coarse tolJ, flux flow", {{"tolJ", "0.01"}, {"N", "100"}, {"rel", "5"}}, {}},
+    // 1 mm x 21 mm x 1 mm cells; the limit is 20.
+    {"long cells, reference", {{"Lx", "0.003"}, {"ncxs", "3"}, {"Ly", "0.063"}, {"Lz", "0.003"}},
+     {"cells 21 times longer than wide"}, true},
+    {"long cells, default method",
+     {{"Lx", "0.003"}, {"ncxs", "3"}, {"Ly", "0.063"}, {"Lz", "0.003"}}, {}},
+    {"cells 19 times longer, reference",
+     {{"Lx", "0.003"}, {"ncxs", "3"}, {"Ly", "0.057"}, {"Lz", "0.003"}}, {}, true},
+    {"long cells, reference, numerical kernels",
+     {{"Lx", "0.003"}, {"ncxs", "3"}, {"Ly", "0.063"}, {"Lz", "0.003"}, {"numA", "1"}}, {}, true},
+    // The film's 1 um thickness is no cell length: 1 mm x 1 mm x 1 um.
+    {"film cells, reference", {{"ncz", "1"}, {"Lz", "1e-6"}}, {}, true},
     {"everything at once",
      {{"Bamax", "9"}, {"f", "3e6"}, {"Ismax", "1"}, {"step", "20"}, {"ncz", "2"}},
      {"Bamax = 9 T", "f = 3e+06 Hz", "Ismax = 1 A", "step = 20", "ncz = 2"}},

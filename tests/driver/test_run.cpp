@@ -85,7 +85,7 @@ TEST(Run, UnwritableDataDirectoryIsAnError) {
 // Every parallel region writes only its own elements, so the results are
 // bitwise the same for any thread count.
 TEST(Run, ResultsDoNotDependOnThreadCount) {
-    std::string loss1, cells1;
+    std::string loss1, cells1, ind1;
     for (const char* nt : {"1", "2", "4"}) {
         input_file in = small_block();
         in.set("rel", "2");  // Jc(B): the field is evaluated in the iterations too
@@ -93,12 +93,15 @@ TEST(Run, ResultsDoNotDependOnThreadCount) {
         const run_result r = run_case(in);
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string loss = read_file("data/loss.txt"), cells = read_file("data/output3Dz.txt");
+        const std::string ind = read_file("data/loss_inductive.txt");
         if (loss1.empty()) {
             loss1 = loss;
             cells1 = cells;
+            ind1 = ind;
         } else {
             EXPECT_EQ(loss, loss1) << "threads " << nt;
             EXPECT_EQ(cells, cells1) << "threads " << nt;
+            EXPECT_EQ(ind, ind1) << "threads " << nt;
         }
     }
 }

@@ -157,6 +157,7 @@ TEST(Summary, FilesAgreeWithTheConsoleAndEachOther) {
         const char* key;
         const char* console;
     } losses[] = {
+        {"loss inductive Qi [J]", "Total Loss from the inductive field: "},
         {"loss total Qt [J]", "Total Loss: "},
         {"loss linear Ql [J]", "Linear Loss: "},
         {"loss superconducting Qs [J]", "Superconducting Loss: "},

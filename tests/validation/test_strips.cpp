@@ -159,6 +159,28 @@ TEST_P(StripInField, LossMatchesCriticalState) {
 INSTANTIATE_TEST_SUITE_P(Validation, StripInField,
                          testing::Values(field_case{1.0}, field_case{3.0}), field_name);
 
+// The loss to quote, from the inductive field over one period, of the part
+// of the strip away from its ends, at x = 1.5 and 4 and tolJ 1e-3 (where
+// E.J is 18 % and 46 % low): within 5 % of the closed form. Measured -2.6 %
+// and -2.1 % (about 25 s each on two threads).
+class StripInductiveLoss : public testing::TestWithParam<field_case> {};
+
+TEST_P(StripInductiveLoss, MatchesCriticalStateWithin5Percent) {
+    const double x = GetParam().x;
+    const run_result shorter = run_case(strip_in_field(x, L / 2, 21, "0.001"));
+    ASSERT_EQ(shorter.status, 0) << shorter.err;
+    const run_result longer = run_case(strip_in_field(x, L, 41, "0.001"));
+    ASSERT_EQ(longer.status, 0) << longer.err;
+    const char* label = "Total Loss from the inductive field: ";
+    const double Q = (console_value(longer.out, label) - console_value(shorter.out, label)) / (L / 2);
+    const double Qref = brandt(x);
+    std::cout << "x = " << x << ": Qi = " << Q << " J/m, closed form " << Qref << " J/m\n";
+    EXPECT_LT(rel_diff(Q, Qref), 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Validation, StripInductiveLoss,
+                         testing::Values(field_case{1.5}, field_case{4.0}), field_name);
+
 // Over a full cycle of an applied field the loss from E.J and the area of
 // the magnetisation loop are two measures of the same energy (5 %, for the
 // time steps and the step of T).

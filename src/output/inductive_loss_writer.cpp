@@ -1,0 +1,36 @@
+#include "output/inductive_loss_writer.h"
+
+#include <iomanip>
+#include <sstream>
+#include <string>
+
+#include "driver/class_cube.h"
+#include "output/result_file.h"
+
+namespace {
+
+const char* const head =
+    "# loss from the inductive field, one row per time step\n"
+    "#n\tt[s]\tP_ind[W]\tQ_ind[J]\tIs_mid[A]\tV[V]\tP_supply[W]\tQ_supply[J]\n";
+
+}  // namespace
+
+void inductive_loss_writer::begin_run(const class_cube& c, bool resumed) {
+    if (resumed) return;
+    result_file out(c.ctx.data_path("loss_inductive.txt"), false);
+    out << head;
+    out.close();
+}
+
+// One whole line per step, with nine digits (the energies are differences
+// of sums over the run, and six digits would hide a 1e-6 disagreement).
+void inductive_loss_writer::write_step(const class_cube& c) {
+    std::ostringstream line;
+    line << c.it << std::setprecision(9);
+    const double row[] = {c.t, c.Pi, c.Qi, c.Ism, c.Vs, c.Pv, c.Qv};
+    for (double v : row) line << "\t" << v;
+    line << "\n";
+    result_file out(c.ctx.data_path("loss_inductive.txt"));
+    out << line.str();
+    out.close();
+}

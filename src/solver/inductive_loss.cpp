@@ -1,0 +1,208 @@
+// The loss power from the inductive field: an estimator that does not hinge
+// on the exponent of the power law.
+//
+// Why. The E.J loss of loss.cpp takes E = Ec (J/Jc)^n at the discrete J. The
+// minimisation resolves J to a step of about tolJ times its starting step,
+// and with n = 100 a J off by 1 % moves E by a factor e: the E.J loss swings
+// with tolJ while the current profile and the magnetisation loop are fine.
+//
+// Derivation. Each time step minimises, over the edge changes dT,
+//   F = sum_s V_s (dJ_s dA_s / 2 + dJ_s (dAa_s + dAs_s)) / dt + sum_c vol_c U(J_c),
+// dA_s = sum_r M(r, s) V_r dJ_r, J_c the cell's current: the induced J (the
+// circulation of T) plus the transport current's source Js. With M
+// symmetric and dU/dJ = E, F changes along a change dJ' of the induced
+// current (any circulation of a dT') by
+//   sum_s V_s dJ'_s (dA_s + dAa_s + dAs_s) / dt + sum_c vol_c E_c . dJ'_c.
+// Take dJ' = Jm, the induced current at mid-step (J + dJ/2): it is such a
+// circulation, so at the minimum
+//   sum_c vol_c E_c . Jm_c = sum_s V_s Jm_s Ei_s,   Ei_s = -(dA_s + dAa_s + dAs_s)/dt,
+// Ei the inductive field: the change over the step of the vector potential
+// of the induced currents, of the applied field (or magnet) and of the
+// source. The left side is the E.J power of the induced current; the right
+// side reads E only through dA, dAa and dAs: linear in the step of J, it
+// moves by a step's worth of current when J does, not by the n-fold of
+// E(J).
+//
+// The source current Jsm (at the mid-step current Ism = Is - dIs/2) is no
+// circulation of T: it enters at y = 0 and leaves at y = Ly. Its power is
+// sum_c vol_c Jsm_c E_y,c. At the minimum E = Ei - grad(phi) (the
+// circulation of E - Ei vanishes around every edge that may move), and
+// along a tape phi drops by the same voltage Vs over the length of every
+// column of cells (i, k): Vs = sum_j dy (E_y - Ei_y). With the source
+// uniform over the cross-section its power is
+//   sum_c vol_c Jsm_c (Ei_y,c + Vs/Ly),
+// the work of the inductive field on it plus that of the supply, Ism Vs.
+// Vs needs E, but only where it is reliable: each column's value errs by
+// about the relative error of E(J) times its own sum of |E| dy, so the
+// columns are averaged with weights 1/(sum_j dy |E|)^2, and a column of the
+// flux-free core, where E is ~0 however J is resolved, gives Vs from Ei
+// alone. A uniform shift of A_y (a gauge) moves the source's Ei part and Vs
+// oppositely and leaves the sum as it is. Near Ic no column is free of flux
+// and Vs takes the sensitivity of the least dissipative one; in a piece
+// whose currents are not the same all along y the columns' drops differ,
+// and the supply's part is as good as their spread.
+//
+// Over one period. With the induced J alone, sum_s V_s Jm_s dA_s =
+// W(J + dJ) - W(J) exactly (W = sum V J M V J / 2, M symmetric), so that part
+// sums to the change of the magnetic energy between the period's ends,
+// nothing for a periodic state. For a uniform applied field sum_s V_s J_s
+// dAa_s = m.dBa for a divergence-free J, so the dAa part is the
+// magnetisation-loop loss -sum m.dBa. For a transport current the loss of a
+// period is the supply's work, the integral of Ism Vs dt.
+//
+// Per cell. loss_ind[c] takes each face's V_s Jm_s Ei_s in shares (half the
+// cell's volume for a face between two cells, the face's whole V on the
+// sample's surface) plus vol_c Jsm_c (Ei_y,c + Vs/Ly). The shares sum to the
+// total exactly; a cell's share is the work of the inductive field on its
+// current in the gauge of the applied potential, which differs from the
+// local dissipation by the divergence of phi J (it sums to zero).
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "driver/class_cube.h"
+#include "matrices/matrix_util.h"
+
+using sc3d_matrix::family;
+using sc3d_matrix::family_size;
+
+namespace {
+
+// The inductive field of a face: -(dA + dAa + dAs)/dt.
+inline double face_Ei(const surface_rec& s, double dt) { return -(s.dA + s.dAa + s.dAs) / dt; }
+
+// The mid-step induced current density of a face.
+inline double face_Jm(const surface_rec& s) { return s.J + s.dJ / 2; }
+
+// The source's mid-step current density at a Y-face: 0 unless a transport
+// current is configured (us and Is are 0 then).
+inline double face_Jsm(const surface_rec& s) { return s.us * (s.Is - s.dIs / 2); }
+
+// Volume of the cell's share of a face at node plane p of an axis of n
+// cells: half the cell for a face between two cells, the face's own V on
+// the sample's surface (its V is that cell's volume, or half of it on the
+// two faces of a periodic tape that are one plane), so that the shares of
+// a face add up to its V.
+inline double face_share(const surface_rec& s, int p, int n, double vol) {
+    return (p > 0 && p < n) ? vol / 2 : s.V;
+}
+
+// Mirror mode leaves dA only in the box of the next sector group, which
+// holds the lower half of every axis; the rest follows by the mirror
+// symmetry of the currents (A has the parity of J in each family), which
+// symm_dJ applies to dJ. So dA is mirrored by symm_dJ with dA and dJ
+// exchanged, and the values the time loop left are kept for the files
+// (restore_dA). A direct rebuild of dA over the grid would cost as much as
+// a sector group's.
+void exchange_dA_dJ(class_cube& c) {
+    for (int d = 0; d < 3; ++d)
+        for (surface_rec& r : family(c, d)) std::swap(r.dA, r.dJ);
+}
+
+void mirror_dA(class_cube& c) {
+    for (int d = 0; d < 3; ++d) {
+        const std::vector<surface_rec>& sur = family(c, d);
+        for (int n = 0; n < family_size(c, d); ++n) c.dA_keep[d][n] = sur[n].dA;
+    }
+    exchange_dA_dJ(c);
+    c.symm_dJ();
+    exchange_dA_dJ(c);
+}
+
+void restore_dA(class_cube& c) {
+    for (int d = 0; d < 3; ++d) {
+        std::vector<surface_rec>& sur = family(c, d);
+        for (int n = 0; n < family_size(c, d); ++n) sur[n].dA = c.dA_keep[d][n];
+    }
+}
+
+// Every column (i, k) of cells along y: the voltage sum_j dy (E_y - Ei_y)
+// into col_V and its weight into col_w; then Vs, their weighted mean.
+double piece_voltage(class_cube& c) {
+    const int nx = c.ncx, ny = c.ncy, ncol = c.ncx * c.ncz;
+    const double dt = c.dt;
+    double* __restrict cV = c.col_V.data();
+    double* __restrict cw = c.col_w.data();
+#pragma omp parallel for schedule(static) num_threads(c.threads)
+    for (int col = 0; col < ncol; ++col) {
+        const int i = col % nx, k = col / nx;
+        double v = 0, a = 0;
+        for (int j = 0; j < ny; ++j) {
+            const cell_rec& r = c.cells[c.icell(i, j, k)];
+            const double Ei = (face_Ei(c.surY[c.ijktonsurY(i, j, k)], dt) +
+                               face_Ei(c.surY[c.ijktonsurY(i, j + 1, k)], dt)) / 2;
+            const double dy = r.size[1];
+            v += dy * (r.E[1] - Ei);
+            a += dy * std::sqrt(r.E[0] * r.E[0] + r.E[1] * r.E[1] + r.E[2] * r.E[2]);
+        }
+        cV[col] = v;
+        cw[col] = a;
+    }
+    // Weights relative to the most dissipative column; the floor 1e-6 keeps
+    // columns without any E finite and alike.
+    double amax = 0;
+    for (int col = 0; col < ncol; ++col) amax = std::max(amax, cw[col]);
+    const double scale = amax > 0 ? amax : 1;
+    double sw = 0, swv = 0;
+    for (int col = 0; col < ncol; ++col) {
+        const double x = cw[col] / scale + 1e-6;
+        const double w = 1 / (x * x);
+        sw += w;
+        swv += w * cV[col];
+    }
+    return sw > 0 ? swv / sw : 0;
+}
+
+// loss_ind of every cell: the face shares of V Jm Ei of the induced
+// current, and the work of Ei and of the supply's voltage on the source.
+void cell_powers(class_cube& c, double v_per_len) {
+    const int nc = c.ncells;
+    const double dt = c.dt;
+    double* __restrict out = c.loss_ind.data();
+#pragma omp parallel for schedule(static) num_threads(c.threads)
+    for (int n = 0; n < nc; ++n) {
+        const cell_rec& r = c.cells[n];
+        const int i = r.i, j = r.j, k = r.k;
+        const surface_rec* f[6] = {&c.surX[c.ijktonsurX(i, j, k)], &c.surX[c.ijktonsurX(i + 1, j, k)],
+                                   &c.surY[c.ijktonsurY(i, j, k)], &c.surY[c.ijktonsurY(i, j + 1, k)],
+                                   &c.surZ[c.ijktonsurZ(i, j, k)], &c.surZ[c.ijktonsurZ(i, j, k + 1)]};
+        const int plane[6] = {i, i + 1, j, j + 1, k, k + 1};
+        const int along[3] = {c.ncx, c.ncy, c.ncz};
+        double p = 0;
+        for (int q = 0; q < 6; ++q)
+            p += face_share(*f[q], plane[q], along[q / 2], r.vol) * face_Jm(*f[q]) *
+                 face_Ei(*f[q], dt);
+        const double Jsm = (face_Jsm(*f[2]) + face_Jsm(*f[3])) / 2;
+        const double Eiy = (face_Ei(*f[2], dt) + face_Ei(*f[3], dt)) / 2;
+        out[n] = p + r.vol * Jsm * (Eiy + v_per_len);
+    }
+}
+
+// The energies count the steps that end in (T/4, 5T/4]: one period after
+// the virgin ramp. The margin keeps a t/T that rounds to just above 0.25 at
+// step ns/4 out of it, and one just above 1.25 at step 5 ns/4 in.
+bool in_period(const class_cube& c) {
+    const double r = c.dt * c.it / c.T;
+    const double margin = 1e-9;
+    return r > 0.25 + margin && r <= 1.25 + margin;
+}
+
+}  // namespace
+
+void class_cube::inductive_loss() {
+    if (symm == 2) mirror_dA(*this);
+    Ism = Ismax != 0 ? Is - dIs / 2 : 0;
+    Vs = Ismax != 0 ? piece_voltage(*this) : 0;
+    cell_powers(*this, Vs / Ly);
+    if (symm == 2) restore_dA(*this);
+
+    // In cell order on one thread: the same sum for any thread count.
+    Pi = 0;
+    for (int n = 0; n < ncells; ++n) Pi += loss_ind[n];
+    Pv = Ism * Vs;
+    if (in_period(*this)) {
+        Qi += dt * Pi;
+        Qv += dt * Pv;
+    }
+}

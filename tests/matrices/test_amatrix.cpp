@@ -414,6 +414,40 @@ TEST(AMatrix, TransportSourcePotential) {
     }
 }
 
+// The source potential of a periodic tape is that of an endless strip of
+// width w carrying the current uniformly, A(x) = -mu0 K/(2 pi) Int_0^w
+// ln|x - x'| dx' + const (K = I/w; the thickness, w/4000, does not show),
+// for pieces 0.5 to 4 widths long: to 1.3e-3 of its variation across the
+// strip, the difference of a sheet of 61 uniform cells from the continuous
+// one; the bound leaves a factor 2. The reference method's piece is 3 % off.
+TEST(AMatrix, PeriodicTapeSourceIsThatOfAnEndlessStrip) {
+    const double w = 0.004, K = 1 / w;
+    auto strip = [&](double x) {
+        auto F = [](double u) { return u == 0 ? 0.0 : u * std::log(std::fabs(u)) - u; };
+        return -2e-7 * K * (F(w - x) - F(-x));
+    };
+    for (int ncy : {3, 6, 24}) {
+        auto c = make_state({{"shape", "5"}, {"Lx", "0.004"}, {"ncxs", "61"},
+                             {"Ly", std::to_string(w * ncy / 6)}, {"ncy", std::to_string(ncy)},
+                             {"Lz", "1e-6"}, {"ncz", "1"}, {"Ismax", "10"}, {"nscx", "5"},
+                             {"nscy", "3"}, {"shifty1", "1"}, {"shifty2", "2"}});
+        testing::internal::CaptureStdout();
+        c->save_matrix();
+        c->set_us();
+        c->matrix_snA();
+        testing::internal::GetCapturedStdout();
+        const double span = strip(w / 2) - strip(w / 122);
+        for (int j : {0, ncy / 2, ncy}) {
+            auto at = [&](int i) { return c->ijktonsurY(i, j, 0); };
+            const double offset = c->snAy[at(30)] - strip(c->surY[at(30)].X[0]);
+            double worst = 0;
+            for (int i = 0; i < 61; ++i)
+                worst = std::max(worst, std::fabs(c->snAy[at(i)] - strip(c->surY[at(i)].X[0]) - offset));
+            EXPECT_LT(worst, 3e-3 * span) << ncy << " cells along, plane " << j;
+        }
+    }
+}
+
 TEST(AMatrix, AppliedPotentialHasTheAppliedFieldAsCurl) {
     // A linear in position: differences between surfaces give the field
     // components exactly up to rounding of the centres (1e-12 relative).

@@ -233,6 +233,10 @@ void direct_sums::family_dA(class_cube& c, int d, const std::vector<int>& target
 }
 
 void class_cube::save_matrix() {
+    if (shape == 5 && !ctx.options.reference && !periodic_tape(*this))
+        ctx.con.note() << "sc3d: note: " << (multipole == 1 ? "the multipole far field" : "numA")
+                       << " has no periodic images: only the transport source of the tape repeats "
+                          "along y\n";
     ctx.con.info() << "Cartezian matrix...\n";
     if (matrix_mode == 0) {
         // The compressed layout stores M against surface 0 only, which is

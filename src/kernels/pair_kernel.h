@@ -53,14 +53,16 @@ double pair_potential(const double* xa, const double* sa, const double* xb, cons
 // endless conductor is only fixed up to a constant. The sum here drops the
 // constant mu0/(4 pi |K| P) of every image K != 0, which makes it converge
 // (the remainder of the pair K, -K falls as 1/K^3): a gauge, the same for
-// every pair, that leaves every potential difference as it is. Images within
-// the near zone take the closed form. The images beyond
+// every pair, that leaves every potential difference as it is (a step of an
+// edge changes the currents of its surfaces by opposite amounts, so a
+// constant potential does not enter it). Images within the near zone take
+// the box value. The images beyond
 // N = max(R/P + 1, 5 |d|/P) are summed in closed form: with the Legendre
 // expansion of 1/|d + K P y| in |d|/(K P) <= 1/5, the remainder is
 //   2 mu0/(4 pi) sum_{m >= 1} r^{2m} P_{2m}(d_y/r) zeta(2m + 1, N + 1)/P^{2m+1}
 // (Hurwitz zeta), twelve terms for 1e-16 of the sum. The offset along y is
-// first reduced to within half a period, so that offsets one period apart
-// give the same bits.
+// first reduced to within half a period (std::remainder, exact), so that
+// offsets one period apart give the same value.
 double lattice_potential(const double* xa, const double* sa, const double* xb, const double* sb,
                          double R, double eps0, double mu0, double P);
 

@@ -190,7 +190,10 @@ public:
     // where their faces cross those of the third are never varied.
     void warn_coinciding_groups() const;
     void cal_sectors();
+    // Loads the sector ranges of group g into the range arrays and records
+    // g in sector_group.
     void nrange(int g);
+    int sector_group = 0;
     void nsectortoijk(int g, int s, int& ix, int& iy, int& iz) const;
     void nrange_db(int g);
 

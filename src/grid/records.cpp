@@ -8,7 +8,6 @@
 #include "driver/class_cube.h"
 #include "driver/files.h"
 #include "kernels/vec.h"
-#include "matrices/matrix_util.h"
 
 namespace {
 
@@ -205,9 +204,6 @@ void class_cube::save_surfaces() {
         const bool ct[3] = {true, false, true};
         mirrors(i, j, k, c, ct, [&](int a, int b, int d) { return ijktonsurY(a, b, d); }, s.mirror);
         s.V = vol_infY(i, j, k);
-        // On a periodic tape the faces y = 0 and y = Ly are one plane, held
-        // twice: each of its Y-surfaces stands for half of it.
-        if ((j == 0 || j == ncy) && sc3d_matrix::periodic_tape(*this)) s.V *= 0.5;
         surfacey_rc(i, j, k, s.X);
         surfaceY_size(i, j, k, s.size);
         s.S = surY_S(n, i, j, k);

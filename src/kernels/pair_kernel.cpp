@@ -162,11 +162,16 @@ double near_reach(const double* sa, const double* sb) {
 
 double box_potential(const double* xa, const double* sa, const double* xb, const double* sb,
                      double eps0, double mu0) {
-    double gap = 0, L = 0;
+    double gap = 0, L = 0, d2 = 0;
     for (int k = 0; k < 3; ++k) {
-        gap = std::max(gap, std::fabs(xa[k] - xb[k]) - (sa[k] + sb[k]) / 2);
+        const double d = xa[k] - xb[k];
+        gap = std::max(gap, std::fabs(d) - (sa[k] + sb[k]) / 2);
         L = std::max(L, std::max(sa[k], sb[k]));
+        d2 += d * d;
     }
+    const double R = std::sqrt(d2) + L, R3 = R * R * R;
+    const double cancel = (R3 / (sa[0] * sa[1] * sa[2])) * (R3 / (sb[0] * sb[1] * sb[2]));
+    if (cancel < kPlainCancel) return spvv(xa, xb, 1.0, sa, sb) * eps0 * mu0;
     if (gap < kCloseGap * L) return spvv_extended(xa, xb, 1.0, sa, sb) * eps0 * mu0;
     return gauss_mean(xa, sa, xb, sb, gap) * (mu0 / (4 * kPi));
 }

@@ -19,16 +19,20 @@
 // longest edges, against 28 % for the first neighbour along a long cell.
 constexpr double kNearReach = 4.0;
 
-// The box value of M(a, b) below, exact to some 1e-13 for any edge ratios.
+// The box value of M(a, b) below, exact to some 1e-11 for any edge ratios.
 // The closed form (spvv) sums 64 antiderivative values of the size of
-// (distance + edge)^5 to a result of the size of Va Vb/distance: for a
-// cell 60 times longer than wide and 200 times thinner, it keeps 4 digits
-// for touching neighbours and none four lengths away. So it is taken in
-// long double, and only for boxes less than kCloseGap longest edges apart
-// along every axis (touching or overlapping); boxes further apart take
-// Gauss-Legendre quadrature of the mean of 1/|d + w| over the difference w
-// of the two points, whose density is a trapezoid along each axis, with as
-// many nodes per piece as the gap to the singularity asks for (2 to 32).
+// R^5 d/60 (R = distance d + longest edge) to a result of the size of
+// Va Vb/d: it keeps some 1e-16 * R^6/(Va Vb) of its value, 1e-13 for cubes
+// four edges apart, but for a cell 60 times longer than wide and 200 times
+// thinner 4 digits for touching neighbours and none four lengths away. So
+// the closed form is taken in double while R^6/(Va Vb) < kPlainCancel
+// (cubes up to some six edges apart), in long double (three more digits)
+// for the other boxes less than kCloseGap longest edges apart along every
+// axis (touching or overlapping); boxes further apart take Gauss-Legendre
+// quadrature of the mean of 1/|d + w| over the difference w of the two
+// points, whose density is a trapezoid along each axis, with as many nodes
+// per piece as the gap to the singularity asks for (2 to 32).
+constexpr double kPlainCancel = 1e5;
 constexpr double kCloseGap = 0.1;
 double box_potential(const double* xa, const double* sa, const double* xb, const double* sb,
                      double eps0, double mu0);
@@ -49,14 +53,16 @@ double pair_potential(const double* xa, const double* sa, const double* xb, cons
 // endless conductor is only fixed up to a constant. The sum here drops the
 // constant mu0/(4 pi |K| P) of every image K != 0, which makes it converge
 // (the remainder of the pair K, -K falls as 1/K^3): a gauge, the same for
-// every pair, that leaves every potential difference as it is. Images within
-// the near zone take the closed form. The images beyond
+// every pair, that leaves every potential difference as it is (a step of an
+// edge changes the currents of its surfaces by opposite amounts, so a
+// constant potential does not enter it). Images within the near zone take
+// the box value. The images beyond
 // N = max(R/P + 1, 5 |d|/P) are summed in closed form: with the Legendre
 // expansion of 1/|d + K P y| in |d|/(K P) <= 1/5, the remainder is
 //   2 mu0/(4 pi) sum_{m >= 1} r^{2m} P_{2m}(d_y/r) zeta(2m + 1, N + 1)/P^{2m+1}
 // (Hurwitz zeta), twelve terms for 1e-16 of the sum. The offset along y is
-// first reduced to within half a period, so that offsets one period apart
-// give the same bits.
+// first reduced to within half a period (std::remainder, exact), so that
+// offsets one period apart give the same value.
 double lattice_potential(const double* xa, const double* sa, const double* xb, const double* sb,
                          double R, double eps0, double mu0, double P);
 

@@ -47,19 +47,19 @@ double entry(const class_cube& c, int d, int a, int b, double R, bool full) {
     }
     const double reach = near_reach(s[a].size, s[b].size);
     if (periodic_tape(c))
-        return lattice_potential(xa, s[a].size, xb, s[b].size, reach, c.eps0, c.mu0, c.Ly);
+        return lattice_potential(xa, s[a].size, xb, s[b].size, reach, c.eps0, c.mu0,
+                                 tape_period(c));
     return pair_potential(xa, s[a].size, xb, s[b].size, reach, c.eps0, c.mu0);
 }
 
 // The surface whose compressed entry stands for surface n of family d: on
-// a periodic tape the index offset along y is taken to the nearest image,
-// min(j mod ncy, ncy - j mod ncy), so that the table is exactly symmetric
-// and periodic (on family Y offset ncy is offset 0: the faces y = 0 and
-// y = Ly are one plane).
+// a periodic tape (period ncy + 1 cells) the index offset j along y is
+// taken to the nearest image, min(j, ncy + 1 - j), so that the table is
+// exactly symmetric and periodic.
 int compressed_stand_in(const class_cube& c, int d, int n) {
     if (!periodic_tape(c)) return n;
     const surface_rec& r = family(c, d)[n];
-    const int m = r.j % c.ncy, j = std::min(m, c.ncy - m);
+    const int j = std::min(r.j, c.ncy + 1 - r.j);
     return d == 0 ? c.ijktonsurX(r.i, j, r.k)
                   : (d == 1 ? c.ijktonsurY(r.i, j, r.k) : c.ijktonsurZ(r.i, j, r.k));
 }
@@ -233,6 +233,10 @@ void direct_sums::family_dA(class_cube& c, int d, const std::vector<int>& target
 }
 
 void class_cube::save_matrix() {
+    if (shape == 5 && !ctx.options.reference && !periodic_tape(*this))
+        ctx.con.note() << "sc3d: note: " << (multipole == 1 ? "the multipole far field" : "numA")
+                       << " has no periodic images: only the transport source of the tape repeats "
+                          "along y\n";
     ctx.con.info() << "Cartezian matrix...\n";
     if (matrix_mode == 0) {
         // The compressed layout stores M against surface 0 only, which is

@@ -60,7 +60,6 @@ struct fft_sums::family_fft {
     int S[3] = {0, 0, 0};  // surfaces of the family along x, y, z
     int C[3] = {0, 0, 0};  // cells along x, y, z
     int P[3] = {0, 0, 0};  // padded lengths
-    bool circular_y = false;  // a periodic tape: the y axis is one period, unpadded
     int nk = 0;            // half-complex entries of an x row, P0/2 + 1
     std::size_t rx = 0, kx = 0;                  // row strides: doubles, complex values
     std::size_t real_plane = 0, freq_plane = 0;  // plane strides
@@ -81,10 +80,10 @@ struct fft_sums::family_fft {
             S[a] = nc[a] + (a == d ? 1 : 0);
             P[a] = padded_length(S[a]);
         }
-        // Along a periodic tape the convolution is circular with the period
-        // of ncy cells; family Y's plane ncy is its plane 0 (site()).
-        circular_y = periodic_tape(c);
-        if (circular_y) P[1] = C[1];
+        // Along a periodic tape the convolution is circular over one period,
+        // ncy + 1 cells: no padding (the kernel tables are periodic, so every
+        // difference that `wrap` finds there has the right value).
+        if (periodic_tape(c)) P[1] = C[1] + 1;
         threads = team(c);
         nk = P[0] / 2 + 1;
         rx = (static_cast<std::size_t>(P[0]) + 7) / 8 * 8;
@@ -138,8 +137,6 @@ struct fft_sums::family_fft {
     }
 
     std::size_t at(int i, int j, int k) const { return k * real_plane + j * rx + i; }
-    // The grid position of an entity with indices (i, j, k).
-    std::size_t site(int i, int j, int k) const { return at(i, circular_y ? j % P[1] : j, k); }
 
     // freq = transform of real.
     void forward() {
@@ -193,11 +190,8 @@ struct fft_sums::family_fft {
             for (int j = 0; j < P[1]; ++j)
                 for (int i = 0; i < P[0]; ++i) {
                     int h[3];
-                    // A circular y holds every difference 0 .. P1 - 1: the
-                    // kernel tables are periodic there.
                     const bool ok = wrap(i, P[0], pos[0], neg[0], h[0]) &&
-                                    (circular_y ? (h[1] = j, true)
-                                                : wrap(j, P[1], pos[1], neg[1], h[1])) &&
+                                    wrap(j, P[1], pos[1], neg[1], h[1]) &&
                                     wrap(k, P[2], pos[2], neg[2], h[2]);
                     real[at(i, j, k)] = ok ? scale * value(h) : 0.0;
                 }
@@ -245,12 +239,12 @@ void fft_sums::family_dA(class_cube& c, int d, const std::vector<int>& targets) 
     }
     std::vector<surface_rec>& sur = family(c, d);
     F.clear_real();
-    for (const surface_rec& s : sur) F.real[F.site(s.i, s.j, s.k)] += s.dJ * s.V;
+    for (const surface_rec& s : sur) F.real[F.at(s.i, s.j, s.k)] = s.dJ * s.V;
     F.transform_sources();
     F.convolve(F.kA);
     for (int t : targets) {
         surface_rec& s = sur[static_cast<std::size_t>(t)];
-        s.dA = F.real[F.site(s.i, s.j, s.k)];
+        s.dA = F.real[F.at(s.i, s.j, s.k)];
     }
 }
 
@@ -286,7 +280,7 @@ void fft_sums::field_sums(class_cube& c, bool box, std::vector<double>& S) {
         }
         const std::vector<surface_rec>& sur = family(c, d);
         F.clear_real();
-        for (const surface_rec& s : sur) F.real[F.site(s.i, s.j, s.k)] += s.Jn * field_weight(c, d, s);
+        for (const surface_rec& s : sur) F.real[F.at(s.i, s.j, s.k)] = s.Jn;
         F.transform_sources();
         for (int m = 0; m < 2; ++m) {
             F.convolve(F.kH[m]);

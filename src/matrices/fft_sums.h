@@ -15,8 +15,8 @@
 // over threads, each family's transforms stay on one). The result differs
 // from the direct sums only by rounding, some 1e-15 of the largest value.
 // The observation box keeps the direct sums. On a periodic tape the kernel
-// tables hold the periodic images, and the y axis is one period long and
-// circular: no padding along y.
+// tables hold the periodic images, and the y axis is one period long
+// (ncy + 1 cells) and circular: no padding along y.
 #pragma once
 
 #include <array>

@@ -49,8 +49,8 @@ kernel_arrays observation(class_cube& c) {
 // (the field kernels are point kernels in every method).
 void print_radius(const class_cube& c) { c.ctx.con.info() << "The analytical formula radius 2R " << 0 << " m\n"; }
 
-// Period of the field kernels: Ly on a periodic tape, 0 for none.
-double field_period(const class_cube& c) { return periodic_tape(c) ? c.Ly : 0.0; }
+// Period of the field kernels: that of a periodic tape, 0 for none.
+double field_period(const class_cube& c) { return periodic_tape(c) ? tape_period(c) : 0.0; }
 
 // The point kernel of field point p and a current element at q of weight
 // w, with the periodic images when `period` is not 0.
@@ -88,15 +88,12 @@ struct sources {
     std::vector<double> Jn;
 };
 
-// `packed`: for the compressed kernels, which carry the volume of surface 0
-// (a whole plane's on a periodic tape, see field_weight); the full kernels
-// carry each surface's own.
-sources gather(const class_cube& c, int d, bool packed) {
+sources gather(const class_cube& c, int d) {
     sources s;
     const std::vector<surface_rec>& sur = family(c, d);
     const int st[3] = {1, c.ncx, c.ncx * c.ncy};
     for (int j = 0; j < static_cast<int>(sur.size()); ++j) {
-        const double jn = packed ? sur[j].Jn * field_weight(c, d, sur[j]) : sur[j].Jn;
+        const double jn = sur[j].Jn;
         if (jn == 0) continue;
         s.n.push_back(j);
         s.c[0].push_back(sur[j].i * st[0]);
@@ -177,7 +174,7 @@ void direct_field_sums(class_cube& c, bool obs, std::vector<double>& S) {
     const kernel_arrays K = obs ? observation(c) : (packed ? compressed(c) : full(c));
     for (int d = 0; d < 3; ++d) {
         if (!use[d]) continue;
-        const sources src = gather(c, d, packed);
+        const sources src = gather(c, d);
         const int ns = static_cast<int>(src.n.size());
         if (ns == 0) continue;
         const double* __restrict jn = src.Jn.data();
@@ -258,13 +255,11 @@ void class_cube::fast_matrix_Hx() {
         double* __restrict k1 = K.a[d][1]->data();
         const surface_rec& s0 = family(*this, d)[0];
         const int d0 = kDist[d][0], d1 = kDist[d][1];
-        // Surface 0 of a periodic tape's family Y is half a plane.
-        const double V = s0.V / field_weight(*this, d, s0);
         const double period = field_period(*this);
 #pragma omp parallel for schedule(static) num_threads(nt)
         for (int i = 0; i < n; ++i) {
-            k0[i] = field_kernel(period, cel[i].rc, s0.X, V, d0);
-            k1[i] = field_kernel(period, cel[i].rc, s0.X, V, d1);
+            k0[i] = field_kernel(period, cel[i].rc, s0.X, s0.V, d0);
+            k1[i] = field_kernel(period, cel[i].rc, s0.X, s0.V, d1);
         }
     }
 }

@@ -29,24 +29,24 @@ inline int cells_along(const class_cube& c, int d) {
     return d == 0 ? c.ncx : (d == 1 ? c.ncy : c.ncz);
 }
 
-// The tape of shape 5 as an endless one, periodic along y with its own
-// length Ly as the period: every vector-potential and field kernel sums the
-// periodic images, and the compressed tables hold those sums, so that a
-// step costs what it did. The reference method, the multipole far field and
-// the numerical integration (numA) keep the images of the transport source
-// only.
+// The tape of shape 5 as an endless one: every vector-potential and field
+// kernel sums the periodic images along y, and the compressed tables hold
+// those sums, so that a step costs what it did. The reference method, the
+// multipole far field and the numerical integration (numA) keep the images
+// of the transport source only.
 inline bool periodic_tape(const class_cube& c) {
     return c.shape == 5 && !c.ctx.options.reference && c.multipole != 1 && c.numA == 0;
 }
 
-// The faces y = 0 and y = Ly of a periodic tape are one plane of the
-// endless tape, which the grid holds twice: each of its two Y-surfaces
-// stands for half of it (attached volume V halved by the grid set-up). The
-// compressed field kernels of family Y carry the volume of a whole plane,
-// so these two surfaces weight their current by 1/2 in the field sums.
-inline double field_weight(const class_cube& c, int d, const surface_rec& s) {
-    return d == 1 && (s.j == 0 || s.j == c.ncy) && periodic_tape(c) ? 0.5 : 1.0;
-}
+// The period of a periodic tape, Ly + cy: the Y-surfaces of the open faces
+// y = 0 and y = Ly are whole current elements (y from -cy/2 to cy/2 and
+// from Ly - cy/2 to Ly + cy/2) and separate unknowns of the minimisation,
+// so the planes of Y-current repeat uniformly every ncy + 1 cells; the rows
+// of cells (X- and Z-surfaces) repeat with them, one row of the image's
+// face between. (With the period Ly the two face planes would be one
+// plane, varied by two sectors of a group at once, and the minimisation
+// does not converge.)
+inline double tape_period(const class_cube& c) { return c.Ly + c.cy; }
 
 // Index strides of the surface numbering of family d along x, y, z.
 inline void family_strides(const class_cube& c, int d, int* st) {

@@ -163,6 +163,7 @@ void class_cube::nsectortoijk(int g, int s, int& ix, int& iy, int& iz) const {
 }
 
 void class_cube::nrange(int g) {
+    sector_group = g;
     const int nall = g == 0 ? nsall1 : (g == 1 ? nsall2 : nsall3);
     const int lx = g == 0 ? nsx1 : (g == 1 ? nsx2 : nsx3);
     const int ly = g == 0 ? nsy1 : (g == 1 ? nsy2 : nsy3);

@@ -424,9 +424,23 @@ void invalidate_around(int family, const edge_rec& e, const class_cube& c) {
 // box are varied; shape 5 also varies the edges on the open faces y = 0 and
 // y = Ly. A family the grid does not vary gets an empty set, which its scan
 // then skips.
+//
+// On a periodic tape the two faces are neighbouring planes across the seam
+// of the period, which the sectors at either end of the tape vary at once,
+// each blind to the other's change until the dA rebuild. With cells as long
+// as wide (61 x 61 cells) that iteration diverged when every group varied
+// both faces; varying one face per group left the faces off the minimum
+// (the loss 7 % from that of one sector spanning the tape). Group 0 varies
+// both faces, group 1 only y = Ly and group 2 only y = 0: the iteration
+// converges, within 0.6 % of the spanning sector's loss.
 void reset_edge_sets(const class_cube& c, const box& b) {
-    const int a = (c.shape == 5 && b.j0 == 0) ? 0 : 1;
-    const int bb = (c.shape == 5 && b.j1 == c.ncy - 1) ? 1 : 0;
+    bool low = c.shape == 5 && b.j0 == 0, high = c.shape == 5 && b.j1 == c.ncy - 1;
+    if (sc3d_matrix::periodic_tape(c) && !(low && high)) {
+        if (c.sector_group == 1) low = false;
+        if (c.sector_group == 2) high = false;
+    }
+    const int a = low ? 0 : 1;
+    const int bb = high ? 1 : 0;
     const bool doz = c.ncz == 1 || c.cube == 1;
     const bool dox = c.ncx == 1 || c.cube == 1;
     const bool doy = c.ncy == 1 || c.cube == 1;

@@ -32,47 +32,36 @@ void cell(const cell_shape& k, double* s) {
 
 }  // namespace
 
-// Two independent evaluations of the same box value meet where box_potential
-// switches from one to the other: the closed form (long double) just below
-// kCloseGap longest edges of gap, Gauss just above. The closed form's own
-// cancellation grows with the edge ratios; each bound is a few times the
-// difference measured (from 2e-13 for cubes to 1.1e-7 for 60:1 cells 200
-// times thinner than wide; the Gauss side is good to 1e-13 everywhere).
-TEST(PairKernel, ClosedFormAndQuadratureMeetAtTheSwitch) {
-    struct Case {
-        cell_shape shape;
-        double bound;
-    };
-    const Case cases[] = {
-        {{1, 1}, 1e-12},     {{3, 1}, 1e-12},     {{10, 1}, 1e-12},    {{60, 1}, 3e-11},
-        {{1, 0.005}, 5e-12}, {{3, 0.005}, 1e-10}, {{10, 0.005}, 2e-9}, {{60, 0.005}, 5e-7},
-    };
+// The box value against the closed form in long double, from coinciding
+// boxes out to the near reach, along the long axis and across it, for cells
+// 1:1 to 60:1, as thick as wide or 200 times thinner. Where box_potential
+// takes Gauss (boxes apart) the two are independent; the closed form keeps
+// some 5e-20 * 64/60 * R^6/(Va Vb) of its value (R = distance + longest
+// edge: its terms are of the size of R^5 d/60, its sum of Va Vb/d), and the
+// double closed form, taken below R^6/(Va Vb) = 1e5, some 1e-11. The bound
+// is 2e-11 plus 20 times that long double estimate; the worst measured is
+// 1.1e-7 for touching 60:1 cells 200 times thinner, where the long double
+// closed form is all there is.
+TEST(PairKernel, BoxValueMatchesTheClosedFormInLongDouble) {
+    const cell_shape shapes[] = {{1, 1},     {3, 1},     {10, 1},     {60, 1},
+                                 {1, 0.005}, {3, 0.005}, {10, 0.005}, {60, 0.005}};
     const double o[3] = {0, 0, 0};
-    for (const Case& k : cases) {
+    for (const cell_shape& k : shapes) {
         double s[3];
-        cell(k.shape, s);
-        const double L = std::max(s[0], std::max(s[1], s[2]));
-        for (int axis : {0, 1}) {
-            // Gap kCloseGap L along `axis`, from either side.
-            const double at = s[axis] + kCloseGap * L;
-            double below[3] = {0, 0, 0}, above[3] = {0, 0, 0};
-            below[axis] = at * (1 - 1e-13);
-            above[axis] = at * (1 + 1e-13);
-            const double closed = box_potential(below, s, o, s, kEps0, kMu0);
-            const double gauss = box_potential(above, s, o, s, kEps0, kMu0);
-            // The value itself moves by some 1e-13 across the step.
-            EXPECT_LT(sc3d_test::rel_diff(closed, gauss), k.bound)
-                << "aspect " << k.shape.aspect << " thickness " << k.shape.thickness << " axis "
-                << axis;
-        }
-        // Where the double closed form keeps its digits (no thin edge, at
-        // most 10:1), it gives the same value.
-        if (k.shape.thickness == 1 && k.shape.aspect <= 10) {
-            const double d[3] = {0, 2 * s[1], 0};
-            EXPECT_LT(sc3d_test::rel_diff(box_potential(d, s, o, s, kEps0, kMu0),
-                                          spvv(d, o, 1.0, s, s) * kEps0 * kMu0),
-                      1e-9);
-        }
+        cell(k, s);
+        const double L = std::max(s[0], std::max(s[1], s[2])), V = s[0] * s[1] * s[2];
+        for (int axis : {0, 1})
+            for (double r : {0.0, 0.5, 1.0, 1.0 + 1.5 * kCloseGap, 2.0, 3.0, 4.0}) {
+                // The grid offset nearest r longest edges along the axis.
+                double d[3] = {0, 0, 0};
+                d[axis] = std::round(r * L / s[axis]) * s[axis];
+                const double R = std::fabs(d[axis]) + L;
+                const double bound = 2e-11 + 20 * 5.4e-20 * 64 / 60 * std::pow(R, 6) / (V * V);
+                const double ld = spvv_extended(d, o, 1.0, s, s) * kEps0 * kMu0;
+                EXPECT_LT(sc3d_test::rel_diff(box_potential(d, s, o, s, kEps0, kMu0), ld), bound)
+                    << "aspect " << k.aspect << " thickness " << k.thickness << " axis " << axis
+                    << " at " << r << " edges";
+            }
     }
 }
 

@@ -149,16 +149,17 @@ TEST(AMatrix, CompressedAndFullLayoutsGiveTheSameDA) {
 
 namespace {
 
-// The circular shift by one cell along y of a periodic tape's currents (the
-// Y-surfaces of plane ncy repeat plane 0).
-void shift_along_y(class_cube& c, const std::vector<double>* dJ) {
-    for (int d = 0; d < 3; ++d)
-        for (surface_rec& s : family(c, d)) {
-            const int j = (s.j + c.ncy - 1) % c.ncy;
-            const int n = d == 0 ? c.ijktonsurX(s.i, j, s.k)
-                                 : (d == 1 ? c.ijktonsurY(s.i, j, s.k) : c.ijktonsurZ(s.i, j, s.k));
-            s.dJ = dJ[d][static_cast<size_t>(n)];
-        }
+// Index along y whose value moves to index j when a periodic tape's
+// currents move one cell along y: one period is ncy + 1 cells, the planes
+// of Y-surfaces fill it, the rows of X- and Z-surfaces leave its last row
+// empty (-1: nothing moves in).
+int from_along_y(const class_cube& c, int d, int j) {
+    if (d == 1) return (j + c.ncy) % (c.ncy + 1);
+    return j - 1;
+}
+
+int surface_at(const class_cube& c, int d, int i, int j, int k) {
+    return d == 0 ? c.ijktonsurX(i, j, k) : (d == 1 ? c.ijktonsurY(i, j, k) : c.ijktonsurZ(i, j, k));
 }
 
 }  // namespace
@@ -166,12 +167,12 @@ void shift_along_y(class_cube& c, const std::vector<double>* dJ) {
 // An endless tape looks the same from every cell along it: currents moved
 // one cell along y give the potential moved one cell, in both layouts, for
 // block and film tapes with cells 1 to 12 times longer than wide. Without
-// the images of the induced currents, or with the faces' plane counted
-// twice, the ends would differ from the middle by some 10 %. The tolerance
-// is the rounding of sums over some 100 terms of both signs; the full layout
-// computes each pair from its own centres, and for the film's long thin
-// cells the closed form of touching pairs keeps only some 2e-9 of its
-// digits (see PairKernel.ClosedFormAndQuadratureMeetAtTheSwitch).
+// the images of the induced currents the ends would differ from the middle
+// by some 10 %. The tolerance is the rounding of sums over some 100 terms of
+// both signs; the full layout computes each pair from its own centres, and
+// for the film's long thin cells the closed form of touching pairs keeps
+// only some 2e-9 of its digits (see
+// PairKernel.ClosedFormAndQuadratureMeetAtTheSwitch).
 TEST(AMatrix, PeriodicTapeIsTheSameAlongIt) {
     const entries grids[] = {
         {{"shape", "5"}, {"Lx", "0.005"}, {"ncxs", "5"}, {"ncy", "4"}, {"Ly", "0.004"}, {"ncz", "1"}, {"Lz", "0.001"}},
@@ -187,24 +188,29 @@ TEST(AMatrix, PeriodicTapeIsTheSameAlongIt) {
             c->save_matrix();
             testing::internal::GetCapturedStdout();
             sc3d_matrix_test::random_currents(*c, 13, false);
-            for (surface_rec& s : c->surY)
-                if (s.j == c->ncy) s.dJ = c->surY[c->ijktonsurY(s.i, 0, s.k)].dJ;
+            // The last row of X and Z currents would move into the empty one.
+            for (int d : {0, 2})
+                for (surface_rec& s : family(*c, d))
+                    if (s.j == c->ncy - 1) s.dJ = 0;
             std::vector<double> dJ[3], dA[3];
             for (int d = 0; d < 3; ++d)
                 for (const surface_rec& s : family(*c, d)) dJ[d].push_back(s.dJ);
             c->cal_av_dA(0);
             for (int d = 0; d < 3; ++d) dA[d] = dA_of(*c, d);
-            shift_along_y(*c, dJ);
+            for (int d = 0; d < 3; ++d)
+                for (surface_rec& s : family(*c, d)) {
+                    const int j = from_along_y(*c, d, s.j);
+                    s.dJ = j < 0 ? 0.0 : dJ[d][static_cast<size_t>(surface_at(*c, d, s.i, j, s.k))];
+                }
             c->cal_av_dA(0);
             for (int d = 0; d < 3; ++d) {
                 if (d == 2 && c->ncz == 1) continue;
                 double worst = 0, scale = 0;
                 for (const surface_rec& s : family(*c, d)) {
-                    const int j = (s.j + c->ncy - 1) % c->ncy;
-                    const int n = d == 0 ? c->ijktonsurX(s.i, j, s.k)
-                                         : (d == 1 ? c->ijktonsurY(s.i, j, s.k)
-                                                   : c->ijktonsurZ(s.i, j, s.k));
-                    worst = std::max(worst, std::fabs(s.dA - dA[d][static_cast<size_t>(n)]));
+                    const int j = from_along_y(*c, d, s.j);
+                    if (j < 0) continue;
+                    const double was = dA[d][static_cast<size_t>(surface_at(*c, d, s.i, j, s.k))];
+                    worst = std::max(worst, std::fabs(s.dA - was));
                     scale = std::max(scale, std::fabs(s.dA));
                 }
                 EXPECT_GT(scale, 0.0);
@@ -410,6 +416,40 @@ TEST(AMatrix, TransportSourcePotential) {
                 scale = std::max(scale, std::fabs(v));
             }
             EXPECT_LT(worst, 1e-12 * scale);
+        }
+    }
+}
+
+// The source potential of a periodic tape is that of an endless strip of
+// width w carrying the current uniformly, A(x) = -mu0 K/(2 pi) Int_0^w
+// ln|x - x'| dx' + const (K = I/w; the thickness, w/4000, does not show),
+// for pieces 0.5 to 4 widths long: to 1.3e-3 of its variation across the
+// strip, the difference of a sheet of 61 uniform cells from the continuous
+// one; the bound leaves a factor 2. The reference method's piece is 3 % off.
+TEST(AMatrix, PeriodicTapeSourceIsThatOfAnEndlessStrip) {
+    const double w = 0.004, K = 1 / w;
+    auto strip = [&](double x) {
+        auto F = [](double u) { return u == 0 ? 0.0 : u * std::log(std::fabs(u)) - u; };
+        return -2e-7 * K * (F(w - x) - F(-x));
+    };
+    for (int ncy : {3, 6, 24}) {
+        auto c = make_state({{"shape", "5"}, {"Lx", "0.004"}, {"ncxs", "61"},
+                             {"Ly", std::to_string(w * ncy / 6)}, {"ncy", std::to_string(ncy)},
+                             {"Lz", "1e-6"}, {"ncz", "1"}, {"Ismax", "10"}, {"nscx", "5"},
+                             {"nscy", "3"}, {"shifty1", "1"}, {"shifty2", "2"}});
+        testing::internal::CaptureStdout();
+        c->save_matrix();
+        c->set_us();
+        c->matrix_snA();
+        testing::internal::GetCapturedStdout();
+        const double span = strip(w / 2) - strip(w / 122);
+        for (int j : {0, ncy / 2, ncy}) {
+            auto at = [&](int i) { return c->ijktonsurY(i, j, 0); };
+            const double offset = c->snAy[at(30)] - strip(c->surY[at(30)].X[0]);
+            double worst = 0;
+            for (int i = 0; i < 61; ++i)
+                worst = std::max(worst, std::fabs(c->snAy[at(i)] - strip(c->surY[at(i)].X[0]) - offset));
+            EXPECT_LT(worst, 3e-3 * span) << ncy << " cells along, plane " << j;
         }
     }
 }

@@ -111,17 +111,25 @@ TEST(FftSums, FieldSumsEqualTheDirectSums) {
 }
 
 TEST(FftSums, SameBitsForAnyThreadCount) {
-    std::vector<double> ref[3];
-    for (int threads : {1, 4}) {
-        auto c = matrices_state({{"threads", std::to_string(threads)}, {"ncxs", "5"}, {"Lx", "0.005"}});
-        c->sums_ = std::make_shared<fft_sums>();
-        sc3d_matrix_test::random_currents(*c, 3, false);
-        c->cal_av_dA(0);
-        for (int d = 0; d < 3; ++d) {
-            if (ref[d].empty())
-                ref[d] = dA_of(*c, d);
-            else
-                EXPECT_EQ(dA_of(*c, d), ref[d]);  // bitwise
+    // A block, and a periodic tape (its tables of image sums are built in
+    // parallel too).
+    const entries grids[] = {{{"ncxs", "5"}, {"Lx", "0.005"}},
+                             {{"ncxs", "5"}, {"Lx", "0.005"}, {"shape", "5"}, {"ncy", "4"}, {"Ly", "0.008"}}};
+    for (const entries& g : grids) {
+        std::vector<double> ref[3];
+        for (int threads : {1, 4}) {
+            entries set = g;
+            set.push_back({"threads", std::to_string(threads)});
+            auto c = matrices_state(set);
+            c->sums_ = std::make_shared<fft_sums>();
+            sc3d_matrix_test::random_currents(*c, 3, false);
+            c->cal_av_dA(0);
+            for (int d = 0; d < 3; ++d) {
+                if (ref[d].empty())
+                    ref[d] = dA_of(*c, d);
+                else
+                    EXPECT_EQ(dA_of(*c, d), ref[d]);  // bitwise
+            }
         }
     }
 }

@@ -199,6 +199,16 @@ TEST(Minimise, SectorPhaseKeepsStateConsistent) {
                 }
             EXPECT_GT(changed, 0);
             if (k.shape == 5 && g == 0) EXPECT_GT(face_changed, 0);
+            // On a periodic tape (shape 5 without --reference) group 1 keeps
+            // the face y = 0 and group 2 the face y = Ly: across the seam of
+            // the period one of the two neighbouring planes stays put, as on
+            // a sector face inside (varying both at once diverged).
+            if (k.shape == 5 && g > 0) {
+                const int kept = g == 1 ? 0 : c->ncy;
+                for (const auto* es : {&c->edgesZ, &c->edgesX})
+                    for (const auto& e : *es)
+                        if (e.j == kept) EXPECT_EQ(e.dT, 0.0) << "edge " << e.i << e.j << e.k;
+            }
 
             // dJ is the circulation of dT on every surface. Each is a sum
             // of a few increments of equal size: 1e-12 of the largest.

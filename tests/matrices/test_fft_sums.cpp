@@ -114,7 +114,8 @@ TEST(FftSums, SameBitsForAnyThreadCount) {
     // A block, and a periodic tape (its tables of image sums are built in
     // parallel too).
     const entries grids[] = {{{"ncxs", "5"}, {"Lx", "0.005"}},
-                             {{"ncxs", "5"}, {"Lx", "0.005"}, {"shape", "5"}, {"ncy", "4"}, {"Ly", "0.008"}}};
+                             {{"ncxs", "5"}, {"Lx", "0.005"}, {"shape", "5"}, {"ncy", "4"}, {"Ly", "0.008"},
+                              {"ncz", "1"}}};
     for (const entries& g : grids) {
         std::vector<double> ref[3];
         for (int threads : {1, 4}) {

@@ -39,6 +39,7 @@
 #include "driver/records.h"
 #include "driver/run_context.h"
 #include "driver/state.h"
+#include "solver/trial_cache.h"
 
 class class_cube : public config,
                    public grid_state,
@@ -62,6 +63,10 @@ public:
     using grid_state::shiftz2;
 
     run_context ctx;
+
+    // Not state: values recomputable from it, which the minimisation keeps
+    // between sector visits (solver/trial_cache.h). Sized by allocate().
+    trial_cache trials;
 
     // The run's first time step: 1, or the start of the pulse's decay a
     // quarter period in (Bamode 1). Defined in driver/time_loop.cpp.

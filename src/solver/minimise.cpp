@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -347,92 +348,98 @@ inline void keep_min(double v, int edge, double& m, int& e) {
     }
 }
 
-// The varied edges of one family in a sector: an index box, numbered i
-// fastest as the sector loop visits them, with the dissipation changes of
-// the +h and -h step of each edge and whether they are still valid.
-struct edge_set {
+// The varied edges of one family in a sector: an index box, visited i
+// fastest. An empty range along an axis is legitimate: a family the grid
+// does not vary (its k range is [k0, k0 - 1]), a sector one cell wide (no
+// edge strictly inside along that axis), or the empty leading sector of a
+// group shifted by 0 (a count of -1); the scan then visits nothing.
+struct edge_range {
     int i0, i1, j0, j1, k0, k1;
-    int ni = 0, nj = 0, nk = 0;
-    std::vector<double> up, un;
-    std::vector<unsigned char> ok;
-
-    // An empty range along an axis is legitimate: a family the grid does not
-    // vary (its k range is [k0, k0 - 1]), a sector one cell wide (no edge
-    // strictly inside along that axis), or the empty leading sector of a
-    // group shifted by 0 (a count of -1). The count is 0 for all of them.
-    void reset(int a0, int a1, int b0, int b1, int c0, int c1) {
-        i0 = a0, i1 = a1, j0 = b0, j1 = b1, k0 = c0, k1 = c1;
-        ni = std::max(0, i1 - i0 + 1);
-        nj = std::max(0, j1 - j0 + 1);
-        nk = std::max(0, k1 - k0 + 1);
-        const std::size_t n = static_cast<std::size_t>(ni) * nj * nk;
-        up.resize(n);
-        un.resize(n);
-        ok.assign(n, 0);
-    }
-    // The cells of a step also touch edges on the sector box's faces, which
-    // are not varied and so not in the set.
-    void invalidate(int i, int j, int k) {
-        if (i < i0 || i > i1 || j < j0 || j > j1 || k < k0 || k > k1) return;
-        ok[static_cast<std::size_t>(i - i0) + static_cast<std::size_t>(ni) * ((j - j0) + static_cast<std::size_t>(nj) * (k - k0))] = 0;
-    }
 };
 
-// The dissipation caches of the sector loop, one set per worker thread.
-// The sectors of a group run in parallel (sweep_groups), each sector_iter
-// call on one thread from start to end, so thread_local storage gives every
-// call caches that no other running call touches, with no lock and no
-// allocation per call; invalidate_cell below reaches the same thread's sets.
-// They are sized by the largest sector the thread has met and never shrunk
-// (resize keeps the capacity), and every sector_iter resets their ranges and
-// marks every entry stale before its first scan, so nothing carries over
-// from one sector, group or time step to the next: the results do not
-// depend on which thread ran which sector before.
-thread_local edge_set set_z, set_x, set_y;
-
-// A step changes the current of the edge's four cells and their stored U:
-// the dissipation change of every varied edge of those cells is stale.
-// Only on the open faces y = 0 and y = Ly of shape 5 does a varied edge have
-// cells outside the grid (at j = -1 or j = ncy); every other varied edge lies
-// strictly inside its sector box.
-void invalidate_cell(int ci, int cj, int ck, const class_cube& c) {
-    SC3D_DEBUG_ASSERT(ci >= 0 && ci < c.ncx && ck >= 0 && ck < c.ncz &&
-                          (c.shape == 5 || (cj >= 0 && cj < c.ncy)),
-                      "invalidate_cell: cell (" + std::to_string(ci) + ", " + std::to_string(cj) +
-                          ", " + std::to_string(ck) + ") of a varied edge is outside the grid");
-    if (cj < 0 || cj >= c.ncy) return;
-    for (int a = 0; a < 2; ++a)
-        for (int b = 0; b < 2; ++b) {
-            set_z.invalidate(ci + a, cj + b, ck);
-            set_x.invalidate(ci, cj + a, ck + b);
-            set_y.invalidate(ci + a, cj, ck + b);
-        }
-}
-
-// Cells around an edge: Z-edge (i, j, k) touches cells (i-1..i, j-1..j, k),
-// X-edge (i, j-1..j, k-1..k), Y-edge (i-1..i, j, k-1..k).
-void invalidate_around(int family, const edge_rec& e, const class_cube& c) {
-    for (int a = 0; a < 2; ++a)
-        for (int b = 0; b < 2; ++b) {
-            if (family == 2) invalidate_cell(e.i - a, e.j - b, e.k, c);
-            if (family == 0) invalidate_cell(e.i, e.j - a, e.k - b, c);
-            if (family == 1) invalidate_cell(e.i - a, e.j, e.k - b, c);
-        }
-}
+struct sector_edges {
+    edge_range z, x, y;
+};
 
 // The varied edges of the sector in each family. Edges strictly inside the
 // box are varied; shape 5 also varies the edges on the open faces y = 0 and
-// y = Ly. A family the grid does not vary gets an empty set, which its scan
-// then skips.
-void reset_edge_sets(const class_cube& c, const box& b) {
+// y = Ly. A family the grid does not vary gets an empty range.
+sector_edges varied_edges(const class_cube& c, const box& b) {
     const int a = (c.shape == 5 && b.j0 == 0) ? 0 : 1;
     const int bb = (c.shape == 5 && b.j1 == c.ncy - 1) ? 1 : 0;
     const bool doz = c.ncz == 1 || c.cube == 1;
     const bool dox = c.ncx == 1 || c.cube == 1;
     const bool doy = c.ncy == 1 || c.cube == 1;
-    set_z.reset(b.i0 + 1, b.i1, b.j0 + a, b.j1 + bb, b.k0, doz ? b.k1 : b.k0 - 1);
-    set_x.reset(b.i0, b.i1, b.j0 + a, b.j1 + bb, b.k0 + 1, dox ? b.k1 : b.k0);
-    set_y.reset(b.i0 + 1, b.i1, b.j0, b.j1, b.k0 + 1, doy ? b.k1 : b.k0);
+    return {{b.i0 + 1, b.i1, b.j0 + a, b.j1 + bb, b.k0, doz ? b.k1 : b.k0 - 1},
+            {b.i0, b.i1, b.j0 + a, b.j1 + bb, b.k0 + 1, dox ? b.k1 : b.k0},
+            {b.i0 + 1, b.i1, b.j0, b.j1, b.k0 + 1, doy ? b.k1 : b.k0}};
+}
+
+// What a trial step reads from cell `cell` at present.
+trial_inputs inputs_of(const class_cube& c, int cell) {
+    const cell_rec& r = c.cells[static_cast<std::size_t>(cell)];
+    trial_inputs in;
+    c.interJ_cell(cell, in.J);
+    in.U = r.U;
+    in.Jc = r.Jc;
+    in.N = r.N;
+    for (int q = 0; q < 3; ++q) in.B[q] = r.B[q];
+    return in;
+}
+
+// Raises the version of `cell` if what a trial reads from it has changed
+// since it was last seen (always = true: it has, by an accepted step).
+void see_cell(class_cube& c, int cell, bool always) {
+    const std::size_t p = static_cast<std::size_t>(cell);
+    const trial_inputs in = inputs_of(c, cell);
+    trial_inputs& seen = c.trials.seen[p];
+    if (!always && std::memcmp(&in, &seen, sizeof in) == 0) return;
+    seen = in;
+    ++c.trials.version[p];
+}
+
+// Every cell of the sector box: what changed outside the sector since its
+// last visit (the rebuild of dJ from dT, the damping, recal_U, a new step).
+void see_box(class_cube& c, const box& b) {
+    for (int k = b.k0; k <= b.k1; ++k)
+        for (int j = b.j0; j <= b.j1; ++j)
+            for (int i = b.i0; i <= b.i1; ++i) see_cell(c, c.icell(i, j, k), false);
+}
+
+// An accepted step has changed the current and U of the edge's cells: Z-edge
+// (i, j, k) touches cells (i-1..i, j-1..j, k), X-edge (i, j-1..j, k-1..k),
+// Y-edge (i-1..i, j, k-1..k). Only on the open faces y = 0 and y = Ly of
+// shape 5 does a varied edge have cells outside the grid, which are skipped.
+void see_around(class_cube& c, int family, const edge_rec& e) {
+    for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b) {
+            int ci = e.i, cj = e.j, ck = e.k;
+            if (family == 2) ci -= a, cj -= b;
+            if (family == 0) cj -= a, ck -= b;
+            if (family == 1) ci -= a, ck -= b;
+            SC3D_DEBUG_ASSERT(ci >= 0 && ci < c.ncx && ck >= 0 && ck < c.ncz &&
+                                  (c.shape == 5 || (cj >= 0 && cj < c.ncy)),
+                              "see_around: cell (" + std::to_string(ci) + ", " +
+                                  std::to_string(cj) + ", " + std::to_string(ck) +
+                                  ") of a varied edge is outside the grid");
+            if (cj < 0 || cj >= c.ncy) continue;
+            see_cell(c, c.icell(ci, cj, ck), true);
+        }
+}
+
+// Sum of the versions of an edge's cells inside the grid. Z- and X-edges on
+// the open faces of shape 5 lose the cells at j - 1 (y = 0) or j (y = Ly):
+// for a Z-edge cells 0 and 3 are at j - 1, for an X-edge cells 2 and 3.
+std::uint64_t edge_stamp(const class_cube& c, int family, const edge_rec& e) {
+    const std::uint64_t* v = c.trials.version.data();
+    const bool y0 = c.shape == 5 && e.j == 0, y1 = c.shape == 5 && e.j == c.ncy;
+    if (family == 1 || !(y0 || y1))
+        return v[e.cell[0]] + v[e.cell[1]] + v[e.cell[2]] + v[e.cell[3]];
+    const bool low[4] = {family == 2, false, family == 0, true};  // cells at j - 1
+    std::uint64_t s = 0;
+    for (int q = 0; q < 4; ++q)
+        if (low[q] ? !y0 : !y1) s += v[e.cell[q]];
+    return s;
 }
 
 // Candidates in the order of the choice: Z+, Z-, Y+, Y-, X+, X-.
@@ -451,38 +458,38 @@ struct candidates {
 };
 
 // One family's scan: the best +h step into candidate `cp` and the best -h
-// step into `cn`, over the edges of `set` in its numbering. The magnetic
-// part of a trial is evaluated afresh; the dissipation part `ue` is
-// recomputed only where a step has made it stale. `num` numbers an edge,
-// `mag` is the family's magnetic part. The hot loop of the minimisation.
-template <class Num, class Mag, class Ue>
-inline void scan_family(edge_set& set, double hp, double hn, int cp, int cn, candidates& best,
-                        Num num, Mag mag, Ue ue) {
-    const int i0 = set.i0, i1 = set.i1, j0 = set.j0, j1 = set.j1, k0 = set.k0, k1 = set.k1;
-    double* __restrict up = set.up.data();
-    double* __restrict un = set.un.data();
-    unsigned char* __restrict ok = set.ok.data();
+// step into `cn`, over the edges of range `r`. The magnetic part of a trial
+// is evaluated afresh; the dissipation part `ue` is taken from the family's
+// trial cache unless a cell of the edge or the step has changed. `num`
+// numbers an edge, `mag` is the family's magnetic part, `stamp` sums the
+// versions of an edge's cells. The hot loop of the minimisation.
+template <class Num, class Mag, class Ue, class Stamp>
+inline void scan_family(const edge_range& r, trial_entry* __restrict cache, double hp, double hn,
+                        int cp, int cn, candidates& best, Num num, Mag mag, Ue ue, Stamp stamp) {
     double dp[4], dn[4];
-    std::size_t q = 0;
-    for (int k = k0; k <= k1; ++k)
-        for (int j = j0; j <= j1; ++j)
-            for (int i = i0; i <= i1; ++i, ++q) {
+    for (int k = r.k0; k <= r.k1; ++k)
+        for (int j = r.j0; j <= r.j1; ++j)
+            for (int i = r.i0; i <= r.i1; ++i) {
                 const int n = num(i, j, k);
                 const double mp = mag(n, hp, dp);
                 const double mn = mag(n, hn, dn);
-                if (!ok[q]) {
-                    up[q] = ue(n, dp);
-                    un[q] = ue(n, dn);
-                    ok[q] = 1;
+                trial_entry& t = cache[n];
+                const std::uint64_t s = stamp(n);
+                if (t.stamp != s || t.hp != hp || t.hn != hn) {
+                    t.up = ue(n, dp);
+                    t.un = ue(n, dn);
+                    t.hp = hp;
+                    t.hn = hn;
+                    t.stamp = s;
                 }
-                keep_min(mp + up[q], n, best.m[cp], best.e[cp]);
-                keep_min(mn + un[q], n, best.m[cn], best.e[cn]);
+                keep_min(mp + t.up, n, best.m[cp], best.e[cp]);
+                keep_min(mn + t.un, n, best.m[cn], best.e[cn]);
             }
 }
 
 // Applies the strict winner of the pass if it lowers the functional, and
-// marks the dissipation changes around its edge stale. Returns whether a
-// step was applied: only a strict winner below 0 is, a tie applies nothing.
+// raises the versions of its edge's cells. Returns whether a step was
+// applied: only a strict winner below 0 is, a tie applies nothing.
 bool apply_strict_winner(class_cube& c, const candidates& best, int sector) {
     for (int w = 0; w < n_candidates; ++w) {
         if (!(best.m[w] < 0)) continue;
@@ -499,9 +506,9 @@ bool apply_strict_winner(class_cube& c, const candidates& best, int sector) {
             case xp: c.update_dTx(e, c.htpx, sector); break;
             case xn: c.update_dTx(e, c.htnx, sector); break;
         }
-        if (w == zp || w == zn) invalidate_around(2, c.edgesZ[e], c);
-        if (w == xp || w == xn) invalidate_around(0, c.edgesX[e], c);
-        if (w == yp || w == yn) invalidate_around(1, c.edgesY[e], c);
+        if (w == zp || w == zn) see_around(c, 2, c.edgesZ[e]);
+        if (w == xp || w == xn) see_around(c, 0, c.edgesX[e]);
+        if (w == yp || w == yn) see_around(c, 1, c.edgesY[e]);
         return true;
     }
     return false;
@@ -514,23 +521,27 @@ bool apply_strict_winner(class_cube& c, const candidates& best, int sector) {
 // the strict winner.
 void class_cube::sector_iter(int sector) {
     const box b = sector_box(*this, sector);
-    reset_edge_sets(*this, b);
+    const sector_edges r = varied_edges(*this, b);
+    see_box(*this, b);
     int passes = 0;
     bool applied;
     do {
         candidates best;
-        scan_family(set_z, htpz, htnz, zp, zn, best,
+        scan_family(r.z, trials.z.data(), htpz, htnz, zp, zn, best,
                     [this](int i, int j, int k) { return ijktonedgeZ(i, j, k); },
                     [this](int n, double h, double* d) { return mag_z(*this, n, h, d); },
-                    [this](int n, const double* d) { return UeZ(n, d[0], d[1], d[2], d[3]); });
-        scan_family(set_x, htpx, htnx, xp, xn, best,
+                    [this](int n, const double* d) { return UeZ(n, d[0], d[1], d[2], d[3]); },
+                    [this](int n) { return edge_stamp(*this, 2, edgesZ[n]); });
+        scan_family(r.x, trials.x.data(), htpx, htnx, xp, xn, best,
                     [this](int i, int j, int k) { return ijktonedgeX(i, j, k); },
                     [this](int n, double h, double* d) { return mag_x(*this, n, h, d); },
-                    [this](int n, const double* d) { return UeX(n, d[0], d[1], d[2], d[3]); });
-        scan_family(set_y, htpy, htny, yp, yn, best,
+                    [this](int n, const double* d) { return UeX(n, d[0], d[1], d[2], d[3]); },
+                    [this](int n) { return edge_stamp(*this, 0, edgesX[n]); });
+        scan_family(r.y, trials.y.data(), htpy, htny, yp, yn, best,
                     [this](int i, int j, int k) { return ijktonedgeY(i, j, k); },
                     [this](int n, double h, double* d) { return mag_y(*this, n, h, d); },
-                    [this](int n, const double* d) { return UeY(n, d[0], d[1], d[2], d[3]); });
+                    [this](int n, const double* d) { return UeY(n, d[0], d[1], d[2], d[3]); },
+                    [this](int n) { return edge_stamp(*this, 1, edgesY[n]); });
         applied = apply_strict_winner(*this, best, sector);
         ++passes;
     } while (applied && passes < max_passes);

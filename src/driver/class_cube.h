@@ -295,6 +295,11 @@ public:
     double UeZ(int edge, double d1, double d2, double d3, double d4);
     double UeX(int edge, double d1, double d2, double d3, double d4);
     double UeY(int edge, double d1, double d2, double d3, double d4);
+    // The same for family 0 (X), 1 (Y), 2 (Z) and face changes d[0..3]; the
+    // pair gives the steps dp and dn from one read of the cells' currents.
+    double Ue(int family, int edge, const double* d);
+    void Ue_pair(int family, int edge, const double* dp, const double* dn, double& up,
+                 double& un);
     void recal_U();
 
     double cell_theta(int c) const;

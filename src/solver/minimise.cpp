@@ -459,10 +459,10 @@ struct candidates {
 
 // One family's scan: the best +h step into candidate `cp` and the best -h
 // step into `cn`, over the edges of range `r`. The magnetic part of a trial
-// is evaluated afresh; the dissipation part `ue` is taken from the family's
-// trial cache unless a cell of the edge or the step has changed. `num`
-// numbers an edge, `mag` is the family's magnetic part, `stamp` sums the
-// versions of an edge's cells. The hot loop of the minimisation.
+// is evaluated afresh; the dissipation part of both steps (`ue`, from one
+// read of the cells) is taken from the family's trial cache unless a cell of
+// the edge or the step has changed. `num` numbers an edge, `mag` is the
+// family's magnetic part, `stamp` sums the versions of an edge's cells. The hot loop of the minimisation.
 template <class Num, class Mag, class Ue, class Stamp>
 inline void scan_family(const edge_range& r, trial_entry* __restrict cache, double hp, double hn,
                         int cp, int cn, candidates& best, Num num, Mag mag, Ue ue, Stamp stamp) {
@@ -476,8 +476,7 @@ inline void scan_family(const edge_range& r, trial_entry* __restrict cache, doub
                 trial_entry& t = cache[n];
                 const std::uint64_t s = stamp(n);
                 if (t.stamp != s || t.hp != hp || t.hn != hn) {
-                    t.up = ue(n, dp);
-                    t.un = ue(n, dn);
+                    ue(n, dp, dn, t.up, t.un);
                     t.hp = hp;
                     t.hn = hn;
                     t.stamp = s;
@@ -530,17 +529,23 @@ void class_cube::sector_iter(int sector) {
         scan_family(r.z, trials.z.data(), htpz, htnz, zp, zn, best,
                     [this](int i, int j, int k) { return ijktonedgeZ(i, j, k); },
                     [this](int n, double h, double* d) { return mag_z(*this, n, h, d); },
-                    [this](int n, const double* d) { return UeZ(n, d[0], d[1], d[2], d[3]); },
+                    [this](int n, const double* p, const double* m, double& up, double& un) {
+                        Ue_pair(2, n, p, m, up, un);
+                    },
                     [this](int n) { return edge_stamp(*this, 2, edgesZ[n]); });
         scan_family(r.x, trials.x.data(), htpx, htnx, xp, xn, best,
                     [this](int i, int j, int k) { return ijktonedgeX(i, j, k); },
                     [this](int n, double h, double* d) { return mag_x(*this, n, h, d); },
-                    [this](int n, const double* d) { return UeX(n, d[0], d[1], d[2], d[3]); },
+                    [this](int n, const double* p, const double* m, double& up, double& un) {
+                        Ue_pair(0, n, p, m, up, un);
+                    },
                     [this](int n) { return edge_stamp(*this, 0, edgesX[n]); });
         scan_family(r.y, trials.y.data(), htpy, htny, yp, yn, best,
                     [this](int i, int j, int k) { return ijktonedgeY(i, j, k); },
                     [this](int n, double h, double* d) { return mag_y(*this, n, h, d); },
-                    [this](int n, const double* d) { return UeY(n, d[0], d[1], d[2], d[3]); },
+                    [this](int n, const double* p, const double* m, double& up, double& un) {
+                        Ue_pair(1, n, p, m, up, un);
+                    },
                     [this](int n) { return edge_stamp(*this, 1, edgesY[n]); });
         applied = apply_strict_winner(*this, best, sector);
         ++passes;

@@ -286,6 +286,7 @@ public:
     void sector_iter(int sector);
 
     double xdiss_UJ(const double* J, double Jc, const double* B, double n, int cell);
+    double power_law_U(const double* J, double Jc, double n) const;  // U of rel 1 to 3
     void ES_EJ(const double* J, int cell, double n, double Jc, const double* B, double* E) const;
     double L3(int cell, const double* J);
     double U(int cell);

@@ -16,11 +16,38 @@ constexpr double no_direction = 1e-10;
 // Cap of the power-law field: beyond it the pow() result is meaningless.
 constexpr double e_cap = 1e300;
 
+// x^m for an integer m >= 1, by squaring.
+inline double pow_int(double x, int m) {
+    double r = 1;
+    for (;;) {
+        if (m & 1) r *= x;
+        m >>= 1;
+        if (m == 0) return r;
+        x *= x;
+    }
+}
+
+// Exponents n + 1 = 2m up to this m take the product form below.
+constexpr int max_even_half = 64;
+
 }  // namespace
 
+// The power law's U = Ec Jc / (n + 1) (|J|/Jc)^(n + 1). For an even n + 1 = 2m
+// (n = 25, the usual exponent, gives m = 13) the default method forms
+// (|J|^2/Jc^2)^m by squaring, from J.J without the square root: some ten
+// times cheaper than pow(), and within a few units of 1e-16 of it, far
+// below the dissipation changes a trial step compares (the step changes J by
+// 1e-3 Jc or more). The reference method keeps pow().
+double class_cube::power_law_U(const double* J, double Jc_, double n) const {
+    const double m = (n + 1) / 2;
+    if (!ctx.options.reference && m >= 1 && m <= max_even_half && m == std::floor(m))
+        return Ec * Jc_ / (n + 1) * pow_int(vec_dot(J, J) / (Jc_ * Jc_), static_cast<int>(m));
+    return Ec * Jc_ / (n + 1) * std::pow(vec_mod(J) / Jc_, n + 1);
+}
+
 double class_cube::xdiss_UJ(const double* J, double Jc_, const double* B, double n, int cell) {
+    if (rel < 4) return power_law_U(J, Jc_, n);
     const double modJ = vec_mod(J);
-    if (rel < 4) return Ec * Jc_ / (n + 1) * std::pow(modJ / Jc_, n + 1);
     if (rel == 4) {
         const double modB = vec_mod(B);
         double Jcpar_ = Jcpa;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -398,12 +399,29 @@ void see_cell(class_cube& c, int cell, bool always) {
     ++c.trials.version[p];
 }
 
-// Every cell of the sector box: what changed outside the sector since its
-// last visit (the rebuild of dJ from dT, the damping, recal_U, a new step).
-void see_box(class_cube& c, const box& b) {
+// Every cell of the sector box: what changed outside the sector since it
+// was last seen (the rebuild of dJ from dT, the damping, recal_U, a new
+// step). Returns the sum of the box's versions: it differs from the sum at
+// the end of the sector's last visit exactly when a cell has changed since.
+std::uint64_t see_box(class_cube& c, const box& b) {
+    std::uint64_t sum = 0;
     for (int k = b.k0; k <= b.k1; ++k)
         for (int j = b.j0; j <= b.j1; ++j)
-            for (int i = b.i0; i <= b.i1; ++i) see_cell(c, c.icell(i, j, k), false);
+            for (int i = b.i0; i <= b.i1; ++i) {
+                const int cell = c.icell(i, j, k);
+                see_cell(c, cell, false);
+                sum += c.trials.version[static_cast<std::size_t>(cell)];
+            }
+    return sum;
+}
+
+std::uint64_t box_versions(const class_cube& c, const box& b) {
+    std::uint64_t sum = 0;
+    for (int k = b.k0; k <= b.k1; ++k)
+        for (int j = b.j0; j <= b.j1; ++j)
+            for (int i = b.i0; i <= b.i1; ++i)
+                sum += c.trials.version[static_cast<std::size_t>(c.icell(i, j, k))];
+    return sum;
 }
 
 // An accepted step has changed the current and U of the edge's cells: Z-edge
@@ -443,7 +461,7 @@ std::uint64_t edge_stamp(const class_cube& c, int family, const edge_rec& e) {
 }
 
 // Candidates in the order of the choice: Z+, Z-, Y+, Y-, X+, X-.
-enum { zp, zn, yp, yn, xp, xn, n_candidates };
+enum { cand_zp, cand_zn, cand_yp, cand_yn, cand_xp, cand_xn, n_candidates };
 
 // The best trial value and edge of each candidate in one pass.
 struct candidates {
@@ -498,49 +516,163 @@ bool apply_strict_winner(class_cube& c, const candidates& best, int sector) {
         if (!strict) continue;
         const int e = best.e[w];
         switch (w) {
-            case zp: c.update_dTz(e, c.htpz, sector); break;
-            case zn: c.update_dTz(e, c.htnz, sector); break;
-            case yp: c.update_dTy(e, c.htpy, sector); break;
-            case yn: c.update_dTy(e, c.htny, sector); break;
-            case xp: c.update_dTx(e, c.htpx, sector); break;
-            case xn: c.update_dTx(e, c.htnx, sector); break;
+            case cand_zp: c.update_dTz(e, c.htpz, sector); break;
+            case cand_zn: c.update_dTz(e, c.htnz, sector); break;
+            case cand_yp: c.update_dTy(e, c.htpy, sector); break;
+            case cand_yn: c.update_dTy(e, c.htny, sector); break;
+            case cand_xp: c.update_dTx(e, c.htpx, sector); break;
+            case cand_xn: c.update_dTx(e, c.htnx, sector); break;
         }
-        if (w == zp || w == zn) see_around(c, 2, c.edgesZ[e]);
-        if (w == xp || w == xn) see_around(c, 0, c.edgesX[e]);
-        if (w == yp || w == yn) see_around(c, 1, c.edgesY[e]);
+        if (w == cand_zp || w == cand_zn) see_around(c, 2, c.edgesZ[e]);
+        if (w == cand_xp || w == cand_xn) see_around(c, 0, c.edgesX[e]);
+        if (w == cand_yp || w == cand_yn) see_around(c, 1, c.edgesY[e]);
         return true;
     }
     return false;
+}
+
+// ---- quiet sectors (sector_memo in solver/trial_cache.h) ----
+
+std::vector<surface_rec>& surfaces_of(class_cube& c, int family) {
+    return family == 0 ? c.surX : (family == 1 ? c.surY : c.surZ);
+}
+
+// The surfaces a trial step on an edge of `family` reads, each with its
+// family and the factor by which its dA enters a trial value: the step's
+// surface change times V / dt, doubled to cover the periodic partners of
+// shape 5 (a bound, not the value). Those outside the grid on the open faces
+// of shape 5 are skipped: sur[0] (y = 0) and sur[1] (y = Ly) of a Z-edge,
+// sur[2] and sur[3] of an X-edge.
+template <class F>
+void for_edge_surfaces(class_cube& c, int family, const edge_rec& e, F f) {
+    static const int fam[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+    const bool y0 = c.shape == 5 && e.j == 0, y1 = c.shape == 5 && e.j == c.ncy;
+    const double hs[3] = {std::max(std::fabs(c.htpx), std::fabs(c.htnx)),
+                          std::max(std::fabs(c.htpy), std::fabs(c.htny)),
+                          std::max(std::fabs(c.htpz), std::fabs(c.htnz))};
+    for (int q = 0; q < 4; ++q) {
+        if (family == 2 && ((q == 0 && y0) || (q == 1 && y1))) continue;
+        if (family == 0 && ((q == 2 && y0) || (q == 3 && y1))) continue;
+        const int sf = fam[family][q / 2];
+        const surface_rec& r = surfaces_of(c, sf)[static_cast<std::size_t>(e.sur[q])];
+        f(sf, e.sur[q], 2 * r.V * e.len * hs[family] / r.S / c.dt);
+    }
+}
+
+// Calls f(family, edge record, edge number) for every varied edge of `r`.
+template <class F>
+void for_varied_edges(class_cube& c, const sector_edges& r, F f) {
+    const edge_range* ranges[3] = {&r.x, &r.y, &r.z};
+    for (int fam = 0; fam < 3; ++fam) {
+        const edge_range& g = *ranges[fam];
+        for (int k = g.k0; k <= g.k1; ++k)
+            for (int j = g.j0; j <= g.j1; ++j)
+                for (int i = g.i0; i <= g.i1; ++i) {
+                    const int n = fam == 0 ? c.ijktonedgeX(i, j, k)
+                                           : (fam == 1 ? c.ijktonedgeY(i, j, k) : c.ijktonedgeZ(i, j, k));
+                    const edge_rec& e = fam == 0 ? c.edgesX[n] : (fam == 1 ? c.edgesY[n] : c.edgesZ[n]);
+                    f(fam, e, n);
+                }
+    }
+}
+
+bool same_key(const class_cube& c, const sector_memo& m, const box& b) {
+    const int bx[6] = {b.i0, b.i1, b.j0, b.j1, b.k0, b.k1};
+    const double h[6] = {c.htpx, c.htnx, c.htpy, c.htny, c.htpz, c.htnz};
+    for (int q = 0; q < 6; ++q)
+        if (m.box[q] != bx[q] || m.h[q] != h[q]) return false;
+    return m.it == c.it && m.dt == c.dt;
+}
+
+// True when a visit of the sector would apply nothing: its cells are as they
+// were at the end of its last visit (the same sum of `versions`), and the dA
+// of its edges' surfaces have moved too little to bring any trial value
+// below 0.
+bool still_quiet(class_cube& c, int sector, const box& b, const sector_edges& r,
+                 std::uint64_t versions) {
+    const sector_memo& m = c.trials.memo[c.trials.group][static_cast<std::size_t>(sector)];
+    if (!m.valid || m.versions != versions || !same_key(c, m, b)) return false;
+    const auto& seen = c.trials.dA_seen[c.trials.group];
+    double worst = 0;
+    for_varied_edges(c, r, [&](int fam, const edge_rec& e, int) {
+        double shift = 0;
+        for_edge_surfaces(c, fam, e, [&](int sf, int s, double w) {
+            const double now = surfaces_of(c, sf)[static_cast<std::size_t>(s)].dA;
+            shift += std::fabs(now - seen[sf][static_cast<std::size_t>(s)]) * w;
+        });
+        worst = std::max(worst, shift);
+    });
+    return worst < m.gap / 2;
+}
+
+// Rounding of a trial value against the size of its terms: a gap below this
+// share of `scale` is not trusted.
+constexpr double gap_floor = 1e-9;
+
+// After a visit whose final pass applied nothing with smallest value `gap`:
+// the memo and the dA of the edges' surfaces.
+void remember(class_cube& c, int sector, const box& b, const sector_edges& r, double gap) {
+    sector_memo& m = c.trials.memo[c.trials.group][static_cast<std::size_t>(sector)];
+    auto& seen = c.trials.dA_seen[c.trials.group];
+    const trial_entry* cache[3] = {c.trials.x.data(), c.trials.y.data(), c.trials.z.data()};
+    double scale = 0;
+    for_varied_edges(c, r, [&](int fam, const edge_rec& e, int n) {
+        double size = std::fabs(cache[fam][n].up) + std::fabs(cache[fam][n].un);
+        for_edge_surfaces(c, fam, e, [&](int sf, int s, double w) {
+            const surface_rec& rec = surfaces_of(c, sf)[static_cast<std::size_t>(s)];
+            seen[sf][static_cast<std::size_t>(s)] = rec.dA;
+            // Per unit of w: the self term |M| V |d| / 2 = |M| w dt / 4 and
+            // the mutual terms, no larger; then the potentials.
+            const double self = std::fabs(sc3d_matrix::read_A(c, sf, s, s)) * w * c.dt;
+            size += (self + std::fabs(rec.dA) + std::fabs(rec.dAa) + std::fabs(rec.dAs)) * w;
+        });
+        scale = std::max(scale, size);
+    });
+    const int bx[6] = {b.i0, b.i1, b.j0, b.j1, b.k0, b.k1};
+    const double h[6] = {c.htpx, c.htnx, c.htpy, c.htny, c.htpz, c.htnz};
+    for (int q = 0; q < 6; ++q) {
+        m.box[q] = bx[q];
+        m.h[q] = h[q];
+    }
+    m.versions = box_versions(c, b);
+    m.it = c.it;
+    m.dt = c.dt;
+    m.gap = gap;
+    m.scale = scale;
+    m.valid = std::isfinite(gap) && std::isfinite(scale) && gap > gap_floor * scale;
 }
 
 }  // namespace
 
 // Passes over the sector until no single step lowers the functional: each
 // pass scans the Z-, X- and Y-edges into the six candidates, then applies
-// the strict winner.
+// the strict winner. A sector that is still quiet since its last visit is
+// not scanned: its pass would find nothing.
 void class_cube::sector_iter(int sector) {
     const box b = sector_box(*this, sector);
     const sector_edges r = varied_edges(*this, b);
-    see_box(*this, b);
+    const std::uint64_t versions = see_box(*this, b);
+    if (still_quiet(*this, sector, b, r, versions)) return;
     int passes = 0;
     bool applied;
+    candidates best;
     do {
-        candidates best;
-        scan_family(r.z, trials.z.data(), htpz, htnz, zp, zn, best,
+        best = candidates();
+        scan_family(r.z, trials.z.data(), htpz, htnz, cand_zp, cand_zn, best,
                     [this](int i, int j, int k) { return ijktonedgeZ(i, j, k); },
                     [this](int n, double h, double* d) { return mag_z(*this, n, h, d); },
                     [this](int n, const double* p, const double* m, double& up, double& un) {
                         Ue_pair(2, n, p, m, up, un);
                     },
                     [this](int n) { return edge_stamp(*this, 2, edgesZ[n]); });
-        scan_family(r.x, trials.x.data(), htpx, htnx, xp, xn, best,
+        scan_family(r.x, trials.x.data(), htpx, htnx, cand_xp, cand_xn, best,
                     [this](int i, int j, int k) { return ijktonedgeX(i, j, k); },
                     [this](int n, double h, double* d) { return mag_x(*this, n, h, d); },
                     [this](int n, const double* p, const double* m, double& up, double& un) {
                         Ue_pair(0, n, p, m, up, un);
                     },
                     [this](int n) { return edge_stamp(*this, 0, edgesX[n]); });
-        scan_family(r.y, trials.y.data(), htpy, htny, yp, yn, best,
+        scan_family(r.y, trials.y.data(), htpy, htny, cand_yp, cand_yn, best,
                     [this](int i, int j, int k) { return ijktonedgeY(i, j, k); },
                     [this](int n, double h, double* d) { return mag_y(*this, n, h, d); },
                     [this](int n, const double* p, const double* m, double& up, double& un) {
@@ -550,4 +682,8 @@ void class_cube::sector_iter(int sector) {
         applied = apply_strict_winner(*this, best, sector);
         ++passes;
     } while (applied && passes < max_passes);
+    double gap = no_min;
+    for (int w = 0; w < n_candidates; ++w) gap = std::min(gap, best.m[w]);
+    if (applied) gap = -1;  // stopped by the pass limit: nothing to rely on
+    remember(*this, sector, b, r, gap);
 }

@@ -266,7 +266,12 @@ void fft_sums::family_dA(class_cube& c, int d, const std::vector<int>& targets) 
 
 void fft_sums::field_sums(class_cube& c, bool box, std::vector<double>& S) {
     if (box) {
-        direct_sums::field_sums(c, box, S);
+        if (!fft_box_sums::on_grid(c)) {
+            direct_sums::field_sums(c, box, S);
+            return;
+        }
+        if (!box_) box_ = std::make_unique<fft_box_sums>();
+        box_->field_sums(c, S);
         return;
     }
     S.assign(static_cast<std::size_t>(c.ncells) * 6, 0.0);

@@ -188,6 +188,14 @@ int run_case(int n, bool reference, int sec, int steps, int threads) {
     return 0;
 }
 
+// The 1-minute load average: the table says how busy the machine was, since
+// other jobs may share it.
+std::string load_average() {
+    std::ifstream in("/proc/loadavg");
+    std::string first;
+    return in >> first ? first : std::string("unknown");
+}
+
 const char* const kHeader =
     "cells,sums,sector,threads,setup_s,rebuild_ms,bare_fft3_ms,field_ms,s_per_step,last_step_s,iterations,rss_mb,"
     "power_last_W";
@@ -218,6 +226,7 @@ int main(int argc, char** argv) {
     if (sizes.empty()) sizes = {16, 24, 32, 48, 64};
     const std::string self = argv[0][0] == '/' ? argv[0] : std::string(getcwd(nullptr, 0)) + "/" + argv[0];
     std::vector<std::string> rows;
+    const std::string load_start = load_average();
     std::printf("%s\n", kHeader);
     // Today's method (direct sums, sectors of n/3), the FFT sums with the
     // same sectors, and the FFT sums with sectors of 3 cells (size 0: chosen).
@@ -255,7 +264,8 @@ int main(int argc, char** argv) {
     for (const auto& r : rows) csv << r << "\n";
     std::ofstream md(stem + ".md");
     md << "Cube case, first " << steps << " steps, " << threads << " thread(s), machine of "
-       << omp_get_num_procs() << " cores.\n\n";
+       << omp_get_num_procs() << " cores; 1-minute load average " << load_start << " at the start, "
+       << load_average() << " at the end (other jobs may share the machine).\n\n";
     auto md_row = [&md](const std::string& csv_row) {
         md << "|";
         std::stringstream cells(csv_row);

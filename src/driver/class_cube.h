@@ -39,6 +39,7 @@
 #include "driver/records.h"
 #include "driver/run_context.h"
 #include "driver/state.h"
+#include "solver/trial_cache.h"
 
 class class_cube : public config,
                    public grid_state,
@@ -62,6 +63,10 @@ public:
     using grid_state::shiftz2;
 
     run_context ctx;
+
+    // Not state: values recomputable from it, which the minimisation keeps
+    // between sector visits (solver/trial_cache.h). Sized by allocate().
+    trial_cache trials;
 
     // The run's first time step: 1, or the start of the pulse's decay a
     // quarter period in (Bamode 1). Defined in driver/time_loop.cpp.
@@ -287,6 +292,7 @@ public:
     void sector_iter(int sector);
 
     double xdiss_UJ(const double* J, double Jc, const double* B, double n, int cell);
+    double power_law_U(const double* J, double Jc, double n) const;  // U of rel 1 to 3
     void ES_EJ(const double* J, int cell, double n, double Jc, const double* B, double* E) const;
     double L3(int cell, const double* J);
     double U(int cell);
@@ -296,6 +302,11 @@ public:
     double UeZ(int edge, double d1, double d2, double d3, double d4);
     double UeX(int edge, double d1, double d2, double d3, double d4);
     double UeY(int edge, double d1, double d2, double d3, double d4);
+    // The same for family 0 (X), 1 (Y), 2 (Z) and face changes d[0..3]; the
+    // pair gives the steps dp and dn from one read of the cells' currents.
+    double Ue(int family, int edge, const double* d);
+    void Ue_pair(int family, int edge, const double* dp, const double* dn, double& up,
+                 double& un);
     void recal_U();
 
     double cell_theta(int c) const;
@@ -374,6 +385,25 @@ private:
     void allocate();      // every array, zero-filled
     void start_state();   // period and dt, effective Jol, applied-field direction
 };
+
+// Current density of cell c: the mean of its two faces along each axis, plus
+// the transport current's source density, which the cell carries (solver/
+// interpolation.cpp holds the other cell values). Inline: the minimisation
+// reads it for every trial step.
+inline void class_cube::interJ_cell(int c, double* J) const {
+    const cell_rec& r = cells[static_cast<std::size_t>(c)];
+    const int i = r.i, j = r.j, k = r.k;
+    const surface_rec& x0 = surX[static_cast<std::size_t>(ijktonsurX(i, j, k))];
+    const surface_rec& x1 = surX[static_cast<std::size_t>(ijktonsurX(i + 1, j, k))];
+    const surface_rec& y0 = surY[static_cast<std::size_t>(ijktonsurY(i, j, k))];
+    const surface_rec& y1 = surY[static_cast<std::size_t>(ijktonsurY(i, j + 1, k))];
+    const surface_rec& z0 = surZ[static_cast<std::size_t>(ijktonsurZ(i, j, k))];
+    const surface_rec& z1 = surZ[static_cast<std::size_t>(ijktonsurZ(i, j, k + 1))];
+    J[0] = 0.5 * (x0.J + x0.dJ + x1.J + x1.dJ);
+    J[1] = 0.5 * (y0.J + y0.dJ + y1.J + y1.dJ);
+    J[2] = 0.5 * (z0.J + z0.dJ + z1.J + z1.dJ);
+    if (Ismax != 0) J[1] += r.Js[1];
+}
 
 class result_writer;
 struct checkpoint_head;

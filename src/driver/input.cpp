@@ -412,7 +412,9 @@ void guard_memory(const checker& chk, const class_cube& c) {
         (static_cast<std::int64_t>(c.nedgex) + c.nedgey + c.nedgez) *
             static_cast<std::int64_t>(sizeof(edge_rec)) +
         (sx + sy + sz) * static_cast<std::int64_t>(sizeof(surface_rec)) +
-        nc * static_cast<std::int64_t>(sizeof(cell_rec));
+        nc * static_cast<std::int64_t>(sizeof(cell_rec)) +
+        (static_cast<std::int64_t>(c.nedgex) + c.nedgey + c.nedgez) * trial_cache::edge_bytes +
+        (sx + sy + sz) * trial_cache::surface_bytes + nc * trial_cache::cell_bytes;
     const std::int64_t bytes = full * dbl + box + jc_table + expansion + records;
     const std::int64_t avail = mem_available();
     if (avail <= 0 || bytes <= avail) return;
@@ -562,6 +564,7 @@ void class_cube::allocate() {
     zeros(surY, sy);
     zeros(surZ, sz);
     zeros(cells, nc);
+    trials.allocate(nedgex, nedgey, nedgez, sx, sy, sz, nc);
     zeros(esectors, nseall);
     const bool compressed = matrix_mode == 0;
     zeros(cmAx, compressed ? sx : 0);

@@ -38,6 +38,12 @@ double mib(const V&... v) {
     return bytes / (1024.0 * 1024.0);
 }
 
+double trial_cache_mib(const trial_cache& t) {
+    double m = mib(t.x, t.y, t.z, t.version, t.seen);
+    for (const auto& g : t.dA_seen) m += mib(g[0], g[1], g[2]);
+    return m;
+}
+
 // Rough time of a run with the default method (FFT sums) on one thread: a
 // constant per cell and step, measured on this 15-core machine over the five
 // examples (1.3e-4 to 2.9e-4 s) and the cube case of `make bench` (0.9e-4 s
@@ -81,7 +87,7 @@ void print_check(const class_mcube& c, std::ostream& o) {
     o << "\n" << std::fixed << std::setprecision(2);
     o << "memory: records "
       << mib(c.nodes, c.edgesX, c.edgesY, c.edgesZ, c.surX, c.surY, c.surZ, c.cells)
-      << " MiB, matrices "
+      << " MiB, trial cache " << trial_cache_mib(c.trials) << " MiB, matrices "
       << mib(c.cmAx, c.cmAy, c.cmAz, c.cmHxyz, c.cmHxzy, c.cmHyzx, c.cmHyxz, c.cmHzxy, c.cmHzyx,
              c.mAx, c.mAy, c.mAz, c.mHxyz, c.mHxzy, c.mHyzx, c.mHyxz, c.mHzxy, c.mHzyx, c.eHxyz,
              c.eHxzy, c.eHyzx, c.eHyxz, c.eHzxy, c.eHzyx, c.emAx, c.emAy, c.emAz, c.snAx, c.snAy,

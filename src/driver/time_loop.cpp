@@ -66,18 +66,25 @@ void class_cube::damping(double l) {
 }
 
 void class_cube::dif(double& max, double l, int& changed) {
-    max = 0;
-    changed = 0;
+    // A maximum and a count: exact in any order, so the same for any thread
+    // count.
+    double m = 0;
+    int n = 0;
     auto scan = [&](const std::vector<edge_rec>& edges) {
-        for (const edge_rec& e : edges) {
-            const double d = std::fabs(l * (e.dT - e.dT0));
-            if (d > max) max = d;
-            if (e.dT != e.dT0) ++changed;
+        const int ne = static_cast<int>(edges.size());
+        const edge_rec* __restrict e = edges.data();
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(max : m) reduction(+ : n)
+        for (int q = 0; q < ne; ++q) {
+            const double d = std::fabs(l * (e[q].dT - e[q].dT0));
+            if (d > m) m = d;
+            if (e[q].dT != e[q].dT0) ++n;
         }
     };
     if (ncz == 1 || cube == 1) scan(edgesZ);
     if (ncx == 1 || cube == 1) scan(edgesX);
     if (ncy == 1 || cube == 1) scan(edgesY);
+    max = m;
+    changed = n;
 }
 
 namespace {

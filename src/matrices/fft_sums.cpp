@@ -203,7 +203,22 @@ struct fft_sums::family_fft {
     // Forward transform of the sources already in `real`.
     void transform_sources() { forward(); }
 
-    void clear_real() { clear(real, nreal); }
+    void clear_real() {
+        double* __restrict r = real;
+        const std::int64_t n = static_cast<std::int64_t>(nreal);
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (std::int64_t q = 0; q < n; ++q) r[q] = 0.0;
+    }
+
+    // real at each surface = value(surface), and back: every surface has a
+    // point of its own, so the loops split over threads with the same bits.
+    template <class Value>
+    void scatter(const std::vector<surface_rec>& sur, Value value) {
+        const std::int64_t n = static_cast<std::int64_t>(sur.size());
+        const surface_rec* __restrict s = sur.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (std::int64_t q = 0; q < n; ++q) real[at(s[q].i, s[q].j, s[q].k)] = value(s[q]);
+    }
 };
 
 fft_sums::fft_sums() = default;
@@ -239,18 +254,28 @@ void fft_sums::family_dA(class_cube& c, int d, const std::vector<int>& targets) 
     }
     std::vector<surface_rec>& sur = family(c, d);
     F.clear_real();
-    for (const surface_rec& s : sur) F.real[F.at(s.i, s.j, s.k)] = s.dJ * s.V;
+    F.scatter(sur, [](const surface_rec& s) { return s.dJ * s.V; });
     F.transform_sources();
     F.convolve(F.kA);
-    for (int t : targets) {
-        surface_rec& s = sur[static_cast<std::size_t>(t)];
+    // The targets are distinct surfaces.
+    const std::int64_t nt = static_cast<std::int64_t>(targets.size());
+    const int* __restrict tg = targets.data();
+    surface_rec* __restrict sr = sur.data();
+#pragma omp parallel for schedule(static) num_threads(F.threads)
+    for (std::int64_t q = 0; q < nt; ++q) {
+        surface_rec& s = sr[tg[q]];
         s.dA = F.real[F.at(s.i, s.j, s.k)];
     }
 }
 
 void fft_sums::field_sums(class_cube& c, bool box, std::vector<double>& S) {
     if (box) {
-        direct_sums::field_sums(c, box, S);
+        if (!fft_box_sums::on_grid(c)) {
+            direct_sums::field_sums(c, box, S);
+            return;
+        }
+        if (!box_) box_ = std::make_unique<fft_box_sums>();
+        box_->field_sums(c, S);
         return;
     }
     S.assign(static_cast<std::size_t>(c.ncells) * 6, 0.0);
@@ -280,10 +305,11 @@ void fft_sums::field_sums(class_cube& c, bool box, std::vector<double>& S) {
         }
         const std::vector<surface_rec>& sur = family(c, d);
         F.clear_real();
-        for (const surface_rec& s : sur) F.real[F.at(s.i, s.j, s.k)] = s.Jn;
+        F.scatter(sur, [](const surface_rec& s) { return s.Jn; });
         F.transform_sources();
         for (int m = 0; m < 2; ++m) {
             F.convolve(F.kH[m]);
+#pragma omp parallel for schedule(static) num_threads(F.threads)
             for (int p = 0; p < c.ncells; ++p) {
                 const cell_rec& ce = c.cells[static_cast<std::size_t>(p)];
                 S[6 * static_cast<std::size_t>(p) + 2 * d + m] = F.real[F.at(ce.i, ce.j, ce.k)];

@@ -14,15 +14,17 @@
 // the result does not depend on the thread count (the families are spread
 // over threads, each family's transforms stay on one). The result differs
 // from the direct sums only by rounding, some 1e-15 of the largest value.
-// The observation box keeps the direct sums. On a periodic tape the kernel
-// tables hold the periodic images, and the y axis is one period long
-// (ncy + 1 cells) and circular: no padding along y.
+// The observation box is a convolution too when it lies on the grid's
+// spacing (matrices/fft_box_sums.h); otherwise it keeps the direct sums. On
+// a periodic tape the kernel tables hold the periodic images, and the y axis
+// is one period long (ncy + 1 cells) and circular: no padding along y.
 #pragma once
 
 #include <array>
 #include <memory>
 #include <vector>
 
+#include "matrices/fft_box_sums.h"
 #include "matrices/potential_sums.h"
 
 class fft_sums : public direct_sums {
@@ -45,6 +47,7 @@ public:
 private:
     family_fft& prepared(class_cube& c, int d);
     std::array<std::unique_ptr<family_fft>, 3> fam_;
+    std::unique_ptr<fft_box_sums> box_;  // made at the first box evaluation on the grid
 };
 
 // True when the compressed layout is exact on this grid (uniform cells and,

@@ -177,6 +177,7 @@ void class_cube::nrange(int g) {
     SC3D_ASSERT(nall >= 0 && static_cast<std::size_t>(nall) <= sec_i0.size(),
                 "group " + std::to_string(g) + " has " + std::to_string(nall) +
                     " sectors, the range arrays hold " + std::to_string(sec_i0.size()));
+    trials.enter_group(g, nall);
     for (int s = 0; s < nall; ++s) {
         int ix, iy, iz;
         nsectortoijk(g, s, ix, iy, iz);

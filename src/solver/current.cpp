@@ -33,18 +33,27 @@ double class_cube::Jz_Tdl(int s) const {
 }
 
 void class_cube::cal_dJfromdT() {
+    // Every surface is written once, from dT alone: any thread count gives
+    // the same values.
     if (symm == 1) {
         // A family whose own axis has a single cell carries no current
         // along that axis; its dJ is left alone.
-        if (ncx != 1)
-            for (int s = 0; s < nsurx; ++s) surX[s].dJ = Jx_Tdl(s);
-        if (ncy != 1)
-            for (int s = 0; s < nsury; ++s) surY[s].dJ = Jy_Tdl(s);
-        if (ncz != 1)
-            for (int s = 0; s < nsurz; ++s) surZ[s].dJ = Jz_Tdl(s);
+        const int nx = ncx != 1 ? nsurx : 0, ny = ncy != 1 ? nsury : 0;
+        const int nz = ncz != 1 ? nsurz : 0;
+#pragma omp parallel num_threads(threads)
+        {
+#pragma omp for schedule(static) nowait
+            for (int s = 0; s < nx; ++s) surX[s].dJ = Jx_Tdl(s);
+#pragma omp for schedule(static) nowait
+            for (int s = 0; s < ny; ++s) surY[s].dJ = Jy_Tdl(s);
+#pragma omp for schedule(static)
+            for (int s = 0; s < nz; ++s) surZ[s].dJ = Jz_Tdl(s);
+        }
     } else if (symm == 2) {
         // Only the computed octant; symm_dJ fills the rest.
-        for (int k = 0; k <= ncz / 2; ++k)
+        const int kz = ncz / 2;
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int k = 0; k <= kz; ++k)
             for (int j = 0; j <= ncy / 2; ++j)
                 for (int i = 0; i <= ncx / 2; ++i) {
                     const int sx = ijktonsurX(i, j, k);

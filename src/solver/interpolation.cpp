@@ -21,18 +21,6 @@ inline cell_faces faces_of(const class_cube& c, const cell_rec& r) {
 
 }  // namespace
 
-void class_cube::interJ_cell(int c, double* J) const {
-    const cell_rec& r = cells[c];
-    const cell_faces fc = faces_of(*this, r);
-    const surface_rec &x0 = fc.x0, &x1 = fc.x1, &y0 = fc.y0, &y1 = fc.y1, &z0 = fc.z0, &z1 = fc.z1;
-    J[0] = 0.5 * (x0.J + x0.dJ + x1.J + x1.dJ);
-    J[1] = 0.5 * (y0.J + y0.dJ + y1.J + y1.dJ);
-    J[2] = 0.5 * (z0.J + z0.dJ + z1.J + z1.dJ);
-    // The transport current's source density is carried by the cell, not
-    // by the faces, so it is added here.
-    if (Ismax != 0) J[1] += r.Js[1];
-}
-
 void class_cube::interJ0_cell(int c, double* J) const {
     const cell_faces fc = faces_of(*this, cells[c]);
     J[0] = 0.5 * (fc.x0.J + fc.x1.J);

@@ -16,11 +16,38 @@ constexpr double no_direction = 1e-10;
 // Cap of the power-law field: beyond it the pow() result is meaningless.
 constexpr double e_cap = 1e300;
 
+// x^m for an integer m >= 1, by squaring.
+inline double pow_int(double x, int m) {
+    double r = 1;
+    for (;;) {
+        if (m & 1) r *= x;
+        m >>= 1;
+        if (m == 0) return r;
+        x *= x;
+    }
+}
+
+// Exponents n + 1 = 2m up to this m take the product form below.
+constexpr int max_even_half = 64;
+
 }  // namespace
 
+// The power law's U = Ec Jc / (n + 1) (|J|/Jc)^(n + 1). For an even n + 1 = 2m
+// (n = 25, the usual exponent, gives m = 13) the default method forms
+// (|J|^2/Jc^2)^m by squaring, from J.J without the square root: some ten
+// times cheaper than pow(), and within a few units of 1e-16 of it, far
+// below the dissipation changes a trial step compares (the step changes J by
+// 1e-3 Jc or more). The reference method keeps pow().
+double class_cube::power_law_U(const double* J, double Jc_, double n) const {
+    const double m = (n + 1) / 2;
+    if (!ctx.options.reference && m >= 1 && m <= max_even_half && m == std::floor(m))
+        return Ec * Jc_ / (n + 1) * pow_int(vec_dot(J, J) / (Jc_ * Jc_), static_cast<int>(m));
+    return Ec * Jc_ / (n + 1) * std::pow(vec_mod(J) / Jc_, n + 1);
+}
+
 double class_cube::xdiss_UJ(const double* J, double Jc_, const double* B, double n, int cell) {
+    if (rel < 4) return power_law_U(J, Jc_, n);
     const double modJ = vec_mod(J);
-    if (rel < 4) return Ec * Jc_ / (n + 1) * std::pow(modJ / Jc_, n + 1);
     if (rel == 4) {
         const double modB = vec_mod(B);
         double Jcpar_ = Jcpa;
@@ -122,66 +149,98 @@ void class_cube::U_dTy(int edge) {
 
 namespace {
 
-// Trial current of a cell: its present current plus half the change of each
-// of its two faces among the edge's surfaces (a cell's current is the mean
-// of its two faces along each axis).
-inline void trial(const class_cube& c, int cell, int ax, double da, int bx, double db,
-                  double* J) {
-    c.interJ_cell(cell, J);
-    J[ax] += da / 2;
-    J[bx] += db / 2;
+// The cells of an edge's trial step and the two face changes each gets: a
+// cell's current is the mean of its two faces along each axis, so a trial
+// adds half the change of each of its two faces among the edge's surfaces,
+// along axes ax and bx. Slot q takes the changes d[a[q]] and d[b[q]]. On the
+// open faces y = 0 and y = Ly of shape 5 only two cells lie in the grid
+// (slots `half`), and each stands for its periodic partner: twice their sum.
+struct ue_plan {
+    int ax, bx;
+    int a[4], b[4];
+    int half[2];
+    bool twice;
+};
+
+// Z-edge: cells c1 (i,j-1), c2 (i,j), c3 (i-1,j), c4 (i-1,j-1); X-edge: c1
+// (j,k-1), c2 (j,k), c3 (j-1,k), c4 (j-1,k-1); Y-edge: c1 (i,k-1), c2 (i,k),
+// c3 (i-1,k), c4 (i-1,k-1). Faces: d1, d2 along ax, d3, d4 along bx.
+ue_plan plan_of(const class_cube& c, int family, const edge_rec& e) {
+    const bool y0 = c.shape == 5 && e.j == 0, y1 = c.shape == 5 && e.j == c.ncy;
+    if (family == 2)
+        return {0, 1, {0, 1, 1, 0}, {2, 2, 3, 3}, {y0 ? 1 : 0, y0 ? 2 : 3}, y0 || y1};
+    if (family == 0)
+        return {1, 2, {0, 1, 1, 0}, {3, 3, 2, 2}, {y0 ? 0 : 2, y0 ? 1 : 3}, y0 || y1};
+    return {0, 2, {0, 1, 1, 0}, {2, 2, 3, 3}, {0, 0}, false};
+}
+
+// Dissipation change of the trial d over the plan's cells, whose present
+// currents are J[q]; the sum is formed in slot order.
+double ue_sum(class_cube& c, const edge_rec& e, const ue_plan& p, const double (*J)[3],
+              const double* d) {
+    double Jt[4][3];
+    for (int q = 0; q < 4; ++q) {
+        for (int m = 0; m < 3; ++m) Jt[q][m] = J[q][m];
+        Jt[q][p.ax] += d[p.a[q]] / 2;
+        Jt[q][p.bx] += d[p.b[q]] / 2;
+    }
+    if (p.twice) {
+        const int u = p.half[0], v = p.half[1];
+        return 2 * (c.L3(e.cell[u], Jt[u]) + c.L3(e.cell[v], Jt[v]));
+    }
+    return c.L3(e.cell[0], Jt[0]) + c.L3(e.cell[1], Jt[1]) + c.L3(e.cell[2], Jt[2]) +
+           c.L3(e.cell[3], Jt[3]);
+}
+
+// The present currents of the plan's cells in the grid.
+void plan_currents(const class_cube& c, const edge_rec& e, const ue_plan& p, double (*J)[3]) {
+    for (int q = 0; q < 4; ++q) {
+        const bool in = !p.twice || q == p.half[0] || q == p.half[1];
+        if (in)
+            c.interJ_cell(e.cell[q], J[q]);
+        else
+            J[q][0] = J[q][1] = J[q][2] = 0;
+    }
+}
+
+const edge_rec& edge_of(const class_cube& c, int family, int edge) {
+    const std::vector<edge_rec>& v = family == 0 ? c.edgesX : (family == 1 ? c.edgesY : c.edgesZ);
+    return v[static_cast<std::size_t>(edge)];
 }
 
 }  // namespace
 
+double class_cube::Ue(int family, int edge, const double* d) {
+    const edge_rec& e = edge_of(*this, family, edge);
+    const ue_plan p = plan_of(*this, family, e);
+    double J[4][3];
+    plan_currents(*this, e, p, J);
+    return ue_sum(*this, e, p, J, d);
+}
+
+void class_cube::Ue_pair(int family, int edge, const double* dp, const double* dn, double& up,
+                         double& un) {
+    const edge_rec& e = edge_of(*this, family, edge);
+    const ue_plan p = plan_of(*this, family, e);
+    double J[4][3];
+    plan_currents(*this, e, p, J);
+    up = ue_sum(*this, e, p, J, dp);
+    un = ue_sum(*this, e, p, J, dn);
+}
+
 double class_cube::UeZ(int edge, double d1, double d2, double d3, double d4) {
-    const edge_rec& e = edgesZ[edge];
-    double J1[3], J2[3], J3[3], J4[3];
-    if (shape == 5 && e.j == 0) {
-        trial(*this, e.cell[1], 0, d2, 1, d3, J2);
-        trial(*this, e.cell[2], 0, d2, 1, d4, J3);
-        return 2 * (L3(e.cell[1], J2) + L3(e.cell[2], J3));
-    }
-    if (shape == 5 && e.j == ncy) {
-        trial(*this, e.cell[0], 0, d1, 1, d3, J1);
-        trial(*this, e.cell[3], 0, d1, 1, d4, J4);
-        return 2 * (L3(e.cell[0], J1) + L3(e.cell[3], J4));
-    }
-    trial(*this, e.cell[0], 0, d1, 1, d3, J1);
-    trial(*this, e.cell[1], 0, d2, 1, d3, J2);
-    trial(*this, e.cell[2], 0, d2, 1, d4, J3);
-    trial(*this, e.cell[3], 0, d1, 1, d4, J4);
-    return L3(e.cell[0], J1) + L3(e.cell[1], J2) + L3(e.cell[2], J3) + L3(e.cell[3], J4);
+    const double d[4] = {d1, d2, d3, d4};
+    return Ue(2, edge, d);
 }
 
 double class_cube::UeX(int edge, double d1, double d2, double d3, double d4) {
-    const edge_rec& e = edgesX[edge];
-    double J1[3], J2[3], J3[3], J4[3];
-    if (shape == 5 && e.j == 0) {
-        trial(*this, e.cell[0], 1, d1, 2, d4, J1);
-        trial(*this, e.cell[1], 1, d2, 2, d4, J2);
-        return 2 * (L3(e.cell[0], J1) + L3(e.cell[1], J2));
-    }
-    if (shape == 5 && e.j == ncy) {
-        trial(*this, e.cell[2], 1, d2, 2, d3, J3);
-        trial(*this, e.cell[3], 1, d1, 2, d3, J4);
-        return 2 * (L3(e.cell[2], J3) + L3(e.cell[3], J4));
-    }
-    trial(*this, e.cell[0], 1, d1, 2, d4, J1);
-    trial(*this, e.cell[1], 1, d2, 2, d4, J2);
-    trial(*this, e.cell[2], 1, d2, 2, d3, J3);
-    trial(*this, e.cell[3], 1, d1, 2, d3, J4);
-    return L3(e.cell[0], J1) + L3(e.cell[1], J2) + L3(e.cell[2], J3) + L3(e.cell[3], J4);
+    const double d[4] = {d1, d2, d3, d4};
+    return Ue(0, edge, d);
 }
 
 double class_cube::UeY(int edge, double d1, double d2, double d3, double d4) {
-    const edge_rec& e = edgesY[edge];
-    double J1[3], J2[3], J3[3], J4[3];
-    trial(*this, e.cell[0], 0, d1, 2, d3, J1);
-    trial(*this, e.cell[1], 0, d2, 2, d3, J2);
-    trial(*this, e.cell[2], 0, d2, 2, d4, J3);
-    trial(*this, e.cell[3], 0, d1, 2, d4, J4);
-    return L3(e.cell[0], J1) + L3(e.cell[1], J2) + L3(e.cell[2], J3) + L3(e.cell[3], J4);
+    const double d[4] = {d1, d2, d3, d4};
+    return Ue(1, edge, d);
 }
 
 void class_cube::recal_U() {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -347,83 +349,22 @@ inline void keep_min(double v, int edge, double& m, int& e) {
     }
 }
 
-// The varied edges of one family in a sector: an index box, numbered i
-// fastest as the sector loop visits them, with the dissipation changes of
-// the +h and -h step of each edge and whether they are still valid.
-struct edge_set {
+// The varied edges of one family in a sector: an index box, visited i
+// fastest. An empty range along an axis is legitimate: a family the grid
+// does not vary (its k range is [k0, k0 - 1]), a sector one cell wide (no
+// edge strictly inside along that axis), or the empty leading sector of a
+// group shifted by 0 (a count of -1); the scan then visits nothing.
+struct edge_range {
     int i0, i1, j0, j1, k0, k1;
-    int ni = 0, nj = 0, nk = 0;
-    std::vector<double> up, un;
-    std::vector<unsigned char> ok;
-
-    // An empty range along an axis is legitimate: a family the grid does not
-    // vary (its k range is [k0, k0 - 1]), a sector one cell wide (no edge
-    // strictly inside along that axis), or the empty leading sector of a
-    // group shifted by 0 (a count of -1). The count is 0 for all of them.
-    void reset(int a0, int a1, int b0, int b1, int c0, int c1) {
-        i0 = a0, i1 = a1, j0 = b0, j1 = b1, k0 = c0, k1 = c1;
-        ni = std::max(0, i1 - i0 + 1);
-        nj = std::max(0, j1 - j0 + 1);
-        nk = std::max(0, k1 - k0 + 1);
-        const std::size_t n = static_cast<std::size_t>(ni) * nj * nk;
-        up.resize(n);
-        un.resize(n);
-        ok.assign(n, 0);
-    }
-    // The cells of a step also touch edges on the sector box's faces, which
-    // are not varied and so not in the set.
-    void invalidate(int i, int j, int k) {
-        if (i < i0 || i > i1 || j < j0 || j > j1 || k < k0 || k > k1) return;
-        ok[static_cast<std::size_t>(i - i0) + static_cast<std::size_t>(ni) * ((j - j0) + static_cast<std::size_t>(nj) * (k - k0))] = 0;
-    }
 };
 
-// The dissipation caches of the sector loop, one set per worker thread.
-// The sectors of a group run in parallel (sweep_groups), each sector_iter
-// call on one thread from start to end, so thread_local storage gives every
-// call caches that no other running call touches, with no lock and no
-// allocation per call; invalidate_cell below reaches the same thread's sets.
-// They are sized by the largest sector the thread has met and never shrunk
-// (resize keeps the capacity), and every sector_iter resets their ranges and
-// marks every entry stale before its first scan, so nothing carries over
-// from one sector, group or time step to the next: the results do not
-// depend on which thread ran which sector before.
-thread_local edge_set set_z, set_x, set_y;
-
-// A step changes the current of the edge's four cells and their stored U:
-// the dissipation change of every varied edge of those cells is stale.
-// Only on the open faces y = 0 and y = Ly of shape 5 does a varied edge have
-// cells outside the grid (at j = -1 or j = ncy); every other varied edge lies
-// strictly inside its sector box.
-void invalidate_cell(int ci, int cj, int ck, const class_cube& c) {
-    SC3D_DEBUG_ASSERT(ci >= 0 && ci < c.ncx && ck >= 0 && ck < c.ncz &&
-                          (c.shape == 5 || (cj >= 0 && cj < c.ncy)),
-                      "invalidate_cell: cell (" + std::to_string(ci) + ", " + std::to_string(cj) +
-                          ", " + std::to_string(ck) + ") of a varied edge is outside the grid");
-    if (cj < 0 || cj >= c.ncy) return;
-    for (int a = 0; a < 2; ++a)
-        for (int b = 0; b < 2; ++b) {
-            set_z.invalidate(ci + a, cj + b, ck);
-            set_x.invalidate(ci, cj + a, ck + b);
-            set_y.invalidate(ci + a, cj, ck + b);
-        }
-}
-
-// Cells around an edge: Z-edge (i, j, k) touches cells (i-1..i, j-1..j, k),
-// X-edge (i, j-1..j, k-1..k), Y-edge (i-1..i, j, k-1..k).
-void invalidate_around(int family, const edge_rec& e, const class_cube& c) {
-    for (int a = 0; a < 2; ++a)
-        for (int b = 0; b < 2; ++b) {
-            if (family == 2) invalidate_cell(e.i - a, e.j - b, e.k, c);
-            if (family == 0) invalidate_cell(e.i, e.j - a, e.k - b, c);
-            if (family == 1) invalidate_cell(e.i - a, e.j, e.k - b, c);
-        }
-}
+struct sector_edges {
+    edge_range z, x, y;
+};
 
 // The varied edges of the sector in each family. Edges strictly inside the
 // box are varied; shape 5 also varies the edges on the open faces y = 0 and
-// y = Ly. A family the grid does not vary gets an empty set, which its scan
-// then skips.
+// y = Ly. A family the grid does not vary gets an empty range.
 //
 // On a periodic tape the two faces are neighbouring planes across the seam
 // of the period, which the sectors at either end of the tape vary at once,
@@ -433,7 +374,7 @@ void invalidate_around(int family, const edge_rec& e, const class_cube& c) {
 // (the loss 7 % from that of one sector spanning the tape). Group 0 varies
 // both faces, group 1 only y = Ly and group 2 only y = 0: the iteration
 // converges, within 0.6 % of the spanning sector's loss.
-void reset_edge_sets(const class_cube& c, const box& b) {
+sector_edges varied_edges(const class_cube& c, const box& b) {
     bool low = c.shape == 5 && b.j0 == 0, high = c.shape == 5 && b.j1 == c.ncy - 1;
     if (sc3d_matrix::periodic_tape(c) && !(low && high)) {
         if (c.sector_group == 1) low = false;
@@ -444,13 +385,97 @@ void reset_edge_sets(const class_cube& c, const box& b) {
     const bool doz = c.ncz == 1 || c.cube == 1;
     const bool dox = c.ncx == 1 || c.cube == 1;
     const bool doy = c.ncy == 1 || c.cube == 1;
-    set_z.reset(b.i0 + 1, b.i1, b.j0 + a, b.j1 + bb, b.k0, doz ? b.k1 : b.k0 - 1);
-    set_x.reset(b.i0, b.i1, b.j0 + a, b.j1 + bb, b.k0 + 1, dox ? b.k1 : b.k0);
-    set_y.reset(b.i0 + 1, b.i1, b.j0, b.j1, b.k0 + 1, doy ? b.k1 : b.k0);
+    return {{b.i0 + 1, b.i1, b.j0 + a, b.j1 + bb, b.k0, doz ? b.k1 : b.k0 - 1},
+            {b.i0, b.i1, b.j0 + a, b.j1 + bb, b.k0 + 1, dox ? b.k1 : b.k0},
+            {b.i0 + 1, b.i1, b.j0, b.j1, b.k0 + 1, doy ? b.k1 : b.k0}};
+}
+
+// What a trial step reads from cell `cell` at present.
+trial_inputs inputs_of(const class_cube& c, int cell) {
+    const cell_rec& r = c.cells[static_cast<std::size_t>(cell)];
+    trial_inputs in;
+    c.interJ_cell(cell, in.J);
+    in.U = r.U;
+    in.Jc = r.Jc;
+    in.N = r.N;
+    for (int q = 0; q < 3; ++q) in.B[q] = r.B[q];
+    return in;
+}
+
+// Raises the version of `cell` if what a trial reads from it has changed
+// since it was last seen (always = true: it has, by an accepted step).
+void see_cell(class_cube& c, int cell, bool always) {
+    const std::size_t p = static_cast<std::size_t>(cell);
+    const trial_inputs in = inputs_of(c, cell);
+    trial_inputs& seen = c.trials.seen[p];
+    if (!always && std::memcmp(&in, &seen, sizeof in) == 0) return;
+    seen = in;
+    ++c.trials.version[p];
+}
+
+// Every cell of the sector box: what changed outside the sector since it
+// was last seen (the rebuild of dJ from dT, the damping, recal_U, a new
+// step). Returns the sum of the box's versions: it differs from the sum at
+// the end of the sector's last visit exactly when a cell has changed since.
+std::uint64_t see_box(class_cube& c, const box& b) {
+    std::uint64_t sum = 0;
+    for (int k = b.k0; k <= b.k1; ++k)
+        for (int j = b.j0; j <= b.j1; ++j)
+            for (int i = b.i0; i <= b.i1; ++i) {
+                const int cell = c.icell(i, j, k);
+                see_cell(c, cell, false);
+                sum += c.trials.version[static_cast<std::size_t>(cell)];
+            }
+    return sum;
+}
+
+std::uint64_t box_versions(const class_cube& c, const box& b) {
+    std::uint64_t sum = 0;
+    for (int k = b.k0; k <= b.k1; ++k)
+        for (int j = b.j0; j <= b.j1; ++j)
+            for (int i = b.i0; i <= b.i1; ++i)
+                sum += c.trials.version[static_cast<std::size_t>(c.icell(i, j, k))];
+    return sum;
+}
+
+// An accepted step has changed the current and U of the edge's cells: Z-edge
+// (i, j, k) touches cells (i-1..i, j-1..j, k), X-edge (i, j-1..j, k-1..k),
+// Y-edge (i-1..i, j, k-1..k). Only on the open faces y = 0 and y = Ly of
+// shape 5 does a varied edge have cells outside the grid, which are skipped.
+void see_around(class_cube& c, int family, const edge_rec& e) {
+    for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b) {
+            int ci = e.i, cj = e.j, ck = e.k;
+            if (family == 2) ci -= a, cj -= b;
+            if (family == 0) cj -= a, ck -= b;
+            if (family == 1) ci -= a, ck -= b;
+            SC3D_DEBUG_ASSERT(ci >= 0 && ci < c.ncx && ck >= 0 && ck < c.ncz &&
+                                  (c.shape == 5 || (cj >= 0 && cj < c.ncy)),
+                              "see_around: cell (" + std::to_string(ci) + ", " +
+                                  std::to_string(cj) + ", " + std::to_string(ck) +
+                                  ") of a varied edge is outside the grid");
+            if (cj < 0 || cj >= c.ncy) continue;
+            see_cell(c, c.icell(ci, cj, ck), true);
+        }
+}
+
+// Sum of the versions of an edge's cells inside the grid. Z- and X-edges on
+// the open faces of shape 5 lose the cells at j - 1 (y = 0) or j (y = Ly):
+// for a Z-edge cells 0 and 3 are at j - 1, for an X-edge cells 2 and 3.
+std::uint64_t edge_stamp(const class_cube& c, int family, const edge_rec& e) {
+    const std::uint64_t* v = c.trials.version.data();
+    const bool y0 = c.shape == 5 && e.j == 0, y1 = c.shape == 5 && e.j == c.ncy;
+    if (family == 1 || !(y0 || y1))
+        return v[e.cell[0]] + v[e.cell[1]] + v[e.cell[2]] + v[e.cell[3]];
+    const bool low[4] = {family == 2, false, family == 0, true};  // cells at j - 1
+    std::uint64_t s = 0;
+    for (int q = 0; q < 4; ++q)
+        if (low[q] ? !y0 : !y1) s += v[e.cell[q]];
+    return s;
 }
 
 // Candidates in the order of the choice: Z+, Z-, Y+, Y-, X+, X-.
-enum { zp, zn, yp, yn, xp, xn, n_candidates };
+enum { cand_zp, cand_zn, cand_yp, cand_yn, cand_xp, cand_xn, n_candidates };
 
 // The best trial value and edge of each candidate in one pass.
 struct candidates {
@@ -465,38 +490,37 @@ struct candidates {
 };
 
 // One family's scan: the best +h step into candidate `cp` and the best -h
-// step into `cn`, over the edges of `set` in its numbering. The magnetic
-// part of a trial is evaluated afresh; the dissipation part `ue` is
-// recomputed only where a step has made it stale. `num` numbers an edge,
-// `mag` is the family's magnetic part. The hot loop of the minimisation.
-template <class Num, class Mag, class Ue>
-inline void scan_family(edge_set& set, double hp, double hn, int cp, int cn, candidates& best,
-                        Num num, Mag mag, Ue ue) {
-    const int i0 = set.i0, i1 = set.i1, j0 = set.j0, j1 = set.j1, k0 = set.k0, k1 = set.k1;
-    double* __restrict up = set.up.data();
-    double* __restrict un = set.un.data();
-    unsigned char* __restrict ok = set.ok.data();
+// step into `cn`, over the edges of range `r`. The magnetic part of a trial
+// is evaluated afresh; the dissipation part of both steps (`ue`, from one
+// read of the cells) is taken from the family's trial cache unless a cell of
+// the edge or the step has changed. `num` numbers an edge, `mag` is the
+// family's magnetic part, `stamp` sums the versions of an edge's cells. The hot loop of the minimisation.
+template <class Num, class Mag, class Ue, class Stamp>
+inline void scan_family(const edge_range& r, trial_entry* __restrict cache, double hp, double hn,
+                        int cp, int cn, candidates& best, Num num, Mag mag, Ue ue, Stamp stamp) {
     double dp[4], dn[4];
-    std::size_t q = 0;
-    for (int k = k0; k <= k1; ++k)
-        for (int j = j0; j <= j1; ++j)
-            for (int i = i0; i <= i1; ++i, ++q) {
+    for (int k = r.k0; k <= r.k1; ++k)
+        for (int j = r.j0; j <= r.j1; ++j)
+            for (int i = r.i0; i <= r.i1; ++i) {
                 const int n = num(i, j, k);
                 const double mp = mag(n, hp, dp);
                 const double mn = mag(n, hn, dn);
-                if (!ok[q]) {
-                    up[q] = ue(n, dp);
-                    un[q] = ue(n, dn);
-                    ok[q] = 1;
+                trial_entry& t = cache[n];
+                const std::uint64_t s = stamp(n);
+                if (t.stamp != s || t.hp != hp || t.hn != hn) {
+                    ue(n, dp, dn, t.up, t.un);
+                    t.hp = hp;
+                    t.hn = hn;
+                    t.stamp = s;
                 }
-                keep_min(mp + up[q], n, best.m[cp], best.e[cp]);
-                keep_min(mn + un[q], n, best.m[cn], best.e[cn]);
+                keep_min(mp + t.up, n, best.m[cp], best.e[cp]);
+                keep_min(mn + t.un, n, best.m[cn], best.e[cn]);
             }
 }
 
 // Applies the strict winner of the pass if it lowers the functional, and
-// marks the dissipation changes around its edge stale. Returns whether a
-// step was applied: only a strict winner below 0 is, a tie applies nothing.
+// raises the versions of its edge's cells. Returns whether a step was
+// applied: only a strict winner below 0 is, a tie applies nothing.
 bool apply_strict_winner(class_cube& c, const candidates& best, int sector) {
     for (int w = 0; w < n_candidates; ++w) {
         if (!(best.m[w] < 0)) continue;
@@ -506,46 +530,174 @@ bool apply_strict_winner(class_cube& c, const candidates& best, int sector) {
         if (!strict) continue;
         const int e = best.e[w];
         switch (w) {
-            case zp: c.update_dTz(e, c.htpz, sector); break;
-            case zn: c.update_dTz(e, c.htnz, sector); break;
-            case yp: c.update_dTy(e, c.htpy, sector); break;
-            case yn: c.update_dTy(e, c.htny, sector); break;
-            case xp: c.update_dTx(e, c.htpx, sector); break;
-            case xn: c.update_dTx(e, c.htnx, sector); break;
+            case cand_zp: c.update_dTz(e, c.htpz, sector); break;
+            case cand_zn: c.update_dTz(e, c.htnz, sector); break;
+            case cand_yp: c.update_dTy(e, c.htpy, sector); break;
+            case cand_yn: c.update_dTy(e, c.htny, sector); break;
+            case cand_xp: c.update_dTx(e, c.htpx, sector); break;
+            case cand_xn: c.update_dTx(e, c.htnx, sector); break;
         }
-        if (w == zp || w == zn) invalidate_around(2, c.edgesZ[e], c);
-        if (w == xp || w == xn) invalidate_around(0, c.edgesX[e], c);
-        if (w == yp || w == yn) invalidate_around(1, c.edgesY[e], c);
+        if (w == cand_zp || w == cand_zn) see_around(c, 2, c.edgesZ[e]);
+        if (w == cand_xp || w == cand_xn) see_around(c, 0, c.edgesX[e]);
+        if (w == cand_yp || w == cand_yn) see_around(c, 1, c.edgesY[e]);
         return true;
     }
     return false;
+}
+
+// ---- quiet sectors (sector_memo in solver/trial_cache.h) ----
+
+std::vector<surface_rec>& surfaces_of(class_cube& c, int family) {
+    return family == 0 ? c.surX : (family == 1 ? c.surY : c.surZ);
+}
+
+// The surfaces a trial step on an edge of `family` reads, each with its
+// family and the factor by which its dA enters a trial value: the step's
+// surface change times V / dt, doubled to cover the periodic partners of
+// shape 5 (a bound, not the value). Those outside the grid on the open faces
+// of shape 5 are skipped: sur[0] (y = 0) and sur[1] (y = Ly) of a Z-edge,
+// sur[2] and sur[3] of an X-edge.
+template <class F>
+void for_edge_surfaces(class_cube& c, int family, const edge_rec& e, F f) {
+    static const int fam[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+    const bool y0 = c.shape == 5 && e.j == 0, y1 = c.shape == 5 && e.j == c.ncy;
+    const double hs[3] = {std::max(std::fabs(c.htpx), std::fabs(c.htnx)),
+                          std::max(std::fabs(c.htpy), std::fabs(c.htny)),
+                          std::max(std::fabs(c.htpz), std::fabs(c.htnz))};
+    for (int q = 0; q < 4; ++q) {
+        if (family == 2 && ((q == 0 && y0) || (q == 1 && y1))) continue;
+        if (family == 0 && ((q == 2 && y0) || (q == 3 && y1))) continue;
+        const int sf = fam[family][q / 2];
+        const surface_rec& r = surfaces_of(c, sf)[static_cast<std::size_t>(e.sur[q])];
+        f(sf, e.sur[q], 2 * r.V * e.len * hs[family] / r.S / c.dt);
+    }
+}
+
+// Calls f(family, edge record, edge number) for every varied edge of `r`.
+template <class F>
+void for_varied_edges(class_cube& c, const sector_edges& r, F f) {
+    const edge_range* ranges[3] = {&r.x, &r.y, &r.z};
+    for (int fam = 0; fam < 3; ++fam) {
+        const edge_range& g = *ranges[fam];
+        for (int k = g.k0; k <= g.k1; ++k)
+            for (int j = g.j0; j <= g.j1; ++j)
+                for (int i = g.i0; i <= g.i1; ++i) {
+                    const int n = fam == 0 ? c.ijktonedgeX(i, j, k)
+                                           : (fam == 1 ? c.ijktonedgeY(i, j, k) : c.ijktonedgeZ(i, j, k));
+                    const edge_rec& e = fam == 0 ? c.edgesX[n] : (fam == 1 ? c.edgesY[n] : c.edgesZ[n]);
+                    f(fam, e, n);
+                }
+    }
+}
+
+bool same_key(const class_cube& c, const sector_memo& m, const box& b) {
+    const int bx[6] = {b.i0, b.i1, b.j0, b.j1, b.k0, b.k1};
+    const double h[6] = {c.htpx, c.htnx, c.htpy, c.htny, c.htpz, c.htnz};
+    for (int q = 0; q < 6; ++q)
+        if (m.box[q] != bx[q] || m.h[q] != h[q]) return false;
+    return m.it == c.it && m.dt == c.dt;
+}
+
+// True when a visit of the sector would apply nothing: its cells are as they
+// were at the end of its last visit (the same sum of `versions`), and the dA
+// of its edges' surfaces have moved too little to bring any trial value
+// below 0.
+bool still_quiet(class_cube& c, int sector, const box& b, const sector_edges& r,
+                 std::uint64_t versions) {
+    const sector_memo& m = c.trials.memo[c.trials.group][static_cast<std::size_t>(sector)];
+    if (!m.valid || m.versions != versions || !same_key(c, m, b)) return false;
+    const auto& seen = c.trials.dA_seen[c.trials.group];
+    double worst = 0;
+    for_varied_edges(c, r, [&](int fam, const edge_rec& e, int) {
+        double shift = 0;
+        for_edge_surfaces(c, fam, e, [&](int sf, int s, double w) {
+            const double now = surfaces_of(c, sf)[static_cast<std::size_t>(s)].dA;
+            shift += std::fabs(now - seen[sf][static_cast<std::size_t>(s)]) * w;
+        });
+        worst = std::max(worst, shift);
+    });
+    return worst < m.gap / 2;
+}
+
+// Rounding of a trial value against the size of its terms: a gap below this
+// share of `scale` is not trusted.
+constexpr double gap_floor = 1e-9;
+
+// After a visit whose final pass applied nothing with smallest value `gap`:
+// the memo and the dA of the edges' surfaces.
+void remember(class_cube& c, int sector, const box& b, const sector_edges& r, double gap) {
+    sector_memo& m = c.trials.memo[c.trials.group][static_cast<std::size_t>(sector)];
+    auto& seen = c.trials.dA_seen[c.trials.group];
+    const trial_entry* cache[3] = {c.trials.x.data(), c.trials.y.data(), c.trials.z.data()};
+    double scale = 0;
+    for_varied_edges(c, r, [&](int fam, const edge_rec& e, int n) {
+        double size = std::fabs(cache[fam][n].up) + std::fabs(cache[fam][n].un);
+        for_edge_surfaces(c, fam, e, [&](int sf, int s, double w) {
+            const surface_rec& rec = surfaces_of(c, sf)[static_cast<std::size_t>(s)];
+            seen[sf][static_cast<std::size_t>(s)] = rec.dA;
+            // Per unit of w: the self term |M| V |d| / 2 = |M| w dt / 4 and
+            // the mutual terms, no larger; then the potentials.
+            const double self = std::fabs(sc3d_matrix::read_A(c, sf, s, s)) * w * c.dt;
+            size += (self + std::fabs(rec.dA) + std::fabs(rec.dAa) + std::fabs(rec.dAs)) * w;
+        });
+        scale = std::max(scale, size);
+    });
+    const int bx[6] = {b.i0, b.i1, b.j0, b.j1, b.k0, b.k1};
+    const double h[6] = {c.htpx, c.htnx, c.htpy, c.htny, c.htpz, c.htnz};
+    for (int q = 0; q < 6; ++q) {
+        m.box[q] = bx[q];
+        m.h[q] = h[q];
+    }
+    m.versions = box_versions(c, b);
+    m.it = c.it;
+    m.dt = c.dt;
+    m.gap = gap;
+    m.scale = scale;
+    m.valid = std::isfinite(gap) && std::isfinite(scale) && gap > gap_floor * scale;
 }
 
 }  // namespace
 
 // Passes over the sector until no single step lowers the functional: each
 // pass scans the Z-, X- and Y-edges into the six candidates, then applies
-// the strict winner.
+// the strict winner. A sector that is still quiet since its last visit is
+// not scanned: its pass would find nothing.
 void class_cube::sector_iter(int sector) {
     const box b = sector_box(*this, sector);
-    reset_edge_sets(*this, b);
+    const sector_edges r = varied_edges(*this, b);
+    const std::uint64_t versions = see_box(*this, b);
+    if (still_quiet(*this, sector, b, r, versions)) return;
     int passes = 0;
     bool applied;
+    candidates best;
     do {
-        candidates best;
-        scan_family(set_z, htpz, htnz, zp, zn, best,
+        best = candidates();
+        scan_family(r.z, trials.z.data(), htpz, htnz, cand_zp, cand_zn, best,
                     [this](int i, int j, int k) { return ijktonedgeZ(i, j, k); },
                     [this](int n, double h, double* d) { return mag_z(*this, n, h, d); },
-                    [this](int n, const double* d) { return UeZ(n, d[0], d[1], d[2], d[3]); });
-        scan_family(set_x, htpx, htnx, xp, xn, best,
+                    [this](int n, const double* p, const double* m, double& up, double& un) {
+                        Ue_pair(2, n, p, m, up, un);
+                    },
+                    [this](int n) { return edge_stamp(*this, 2, edgesZ[n]); });
+        scan_family(r.x, trials.x.data(), htpx, htnx, cand_xp, cand_xn, best,
                     [this](int i, int j, int k) { return ijktonedgeX(i, j, k); },
                     [this](int n, double h, double* d) { return mag_x(*this, n, h, d); },
-                    [this](int n, const double* d) { return UeX(n, d[0], d[1], d[2], d[3]); });
-        scan_family(set_y, htpy, htny, yp, yn, best,
+                    [this](int n, const double* p, const double* m, double& up, double& un) {
+                        Ue_pair(0, n, p, m, up, un);
+                    },
+                    [this](int n) { return edge_stamp(*this, 0, edgesX[n]); });
+        scan_family(r.y, trials.y.data(), htpy, htny, cand_yp, cand_yn, best,
                     [this](int i, int j, int k) { return ijktonedgeY(i, j, k); },
                     [this](int n, double h, double* d) { return mag_y(*this, n, h, d); },
-                    [this](int n, const double* d) { return UeY(n, d[0], d[1], d[2], d[3]); });
+                    [this](int n, const double* p, const double* m, double& up, double& un) {
+                        Ue_pair(1, n, p, m, up, un);
+                    },
+                    [this](int n) { return edge_stamp(*this, 1, edgesY[n]); });
         applied = apply_strict_winner(*this, best, sector);
         ++passes;
     } while (applied && passes < max_passes);
+    double gap = no_min;
+    for (int w = 0; w < n_candidates; ++w) gap = std::min(gap, best.m[w]);
+    if (applied) gap = -1;  // stopped by the pass limit: nothing to rely on
+    remember(*this, sector, b, r, gap);
 }

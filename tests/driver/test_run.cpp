@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "run_util.h"
 
@@ -82,26 +85,33 @@ TEST(Run, UnwritableDataDirectoryIsAnError) {
     EXPECT_NE(r.err.find("data"), std::string::npos) << r.err;
 }
 
-// Every parallel region writes only its own elements, so the results are
-// bitwise the same for any thread count.
+// Every parallel region writes only its own elements or reduces exactly (a
+// maximum, a count), so the results are bitwise the same for any thread
+// count: whole grid with the field evaluated in the iterations (Jc(B)), and
+// mirror mode, whose dJ rebuild covers one octant.
 TEST(Run, ResultsDoNotDependOnThreadCount) {
-    std::string loss1, cells1, ind1;
-    for (const char* nt : {"1", "2", "4"}) {
-        input_file in = small_block();
-        in.set("rel", "2");  // Jc(B): the field is evaluated in the iterations too
-        in.set("threads", nt);
-        const run_result r = run_case(in);
-        ASSERT_EQ(r.status, 0) << r.err;
-        const std::string loss = read_file("data/loss.txt"), cells = read_file("data/output3Dz.txt");
-        const std::string ind = read_file("data/loss_inductive.txt");
-        if (loss1.empty()) {
-            loss1 = loss;
-            cells1 = cells;
-            ind1 = ind;
-        } else {
-            EXPECT_EQ(loss, loss1) << "threads " << nt;
-            EXPECT_EQ(cells, cells1) << "threads " << nt;
-            EXPECT_EQ(ind, ind1) << "threads " << nt;
+    const std::vector<std::pair<const char*, const char*>> cases = {{"rel", "2"}, {"symm", "2"}};
+    for (const auto& kv : cases) {
+        SCOPED_TRACE(std::string(kv.first) + " " + kv.second);
+        std::string loss1, cells1, ind1;
+        for (const char* nt : {"1", "2", "4"}) {
+            input_file in = small_block();
+            in.set(kv.first, kv.second);
+            in.set("threads", nt);
+            const run_result r = run_case(in);
+            ASSERT_EQ(r.status, 0) << r.err;
+            const std::string loss = read_file("data/loss.txt");
+            const std::string cells = read_file("data/output3Dz.txt");
+            const std::string ind = read_file("data/loss_inductive.txt");
+            if (loss1.empty()) {
+                loss1 = loss;
+                cells1 = cells;
+                ind1 = ind;
+            } else {
+                EXPECT_EQ(loss, loss1) << "threads " << nt;
+                EXPECT_EQ(cells, cells1) << "threads " << nt;
+                EXPECT_EQ(ind, ind1) << "threads " << nt;
+            }
         }
     }
 }

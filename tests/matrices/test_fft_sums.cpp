@@ -139,3 +139,54 @@ TEST(FftSums, PaddedLengthsHoldTheLinearConvolution) {
     const int cases[][2] = {{1, 1}, {2, 3}, {4, 7}, {5, 9}, {11, 21}, {33, 70}, {65, 135}};
     for (const auto& k : cases) EXPECT_EQ(fft_sums::padded_length(k[0]), k[1]) << k[0];
 }
+
+// The observation box on the grid's spacing: its six field sums by FFT equal
+// the direct sums over its full kernel rows to 1e-12 of each sum's largest
+// value (the same rounding bound as the cells' sums); off the spacing the
+// FFT scheme hands the box to the direct sums, bit for bit.
+TEST(FftSums, ObservationBoxOnTheGridEqualsTheDirectSums) {
+    struct box_case {
+        const char* name;
+        entries set;
+        bool on_grid;
+    };
+    const box_case cases[] = {
+        {"inside, 4x3x2 on 1 mm", {{"Lxp", "0.004"}, {"ncxp", "4"}, {"Lyp", "0.003"}, {"ncyp", "3"},
+                                   {"Lzp", "0.002"}, {"nczp", "2"}, {"zplane", "0.0005"}}, true},
+        {"above and wider, 6x5x3", {{"Lxp", "0.006"}, {"ncxp", "6"}, {"Lyp", "0.005"}, {"ncyp", "5"},
+                                    {"Lzp", "0.003"}, {"nczp", "3"}, {"zplane", "0.004"}}, true},
+        {"odd grid 5x3x3, box 7x2x1", {{"Lx", "0.005"}, {"ncxs", "5"}, {"ncz", "3"}, {"Lz", "0.003"},
+                                       {"Lxp", "0.007"}, {"ncxp", "7"}, {"Lyp", "0.002"}, {"ncyp", "2"},
+                                       {"nczp", "1"}}, true},
+        {"film 6x5x1, box 8x6x1", {{"Lx", "0.006"}, {"ncxs", "6"}, {"ncy", "5"}, {"Ly", "0.005"},
+                                   {"ncz", "1"}, {"Lz", "1e-6"}, {"Lxp", "0.008"}, {"ncxp", "8"},
+                                   {"Lyp", "0.006"}, {"ncyp", "6"}, {"nczp", "1"}}, true},
+        {"off the spacing, 2 mm steps", {}, false},
+    };
+    for (const box_case& k : cases) {
+        SCOPED_TRACE(k.name);
+        entries set = k.set;
+        set.push_back({"plane", "1"});
+        auto c = matrices_state(set);
+        EXPECT_EQ(fft_box_sums::on_grid(*c), k.on_grid);
+        sc3d_matrix_test::random_currents(*c, 11, true);
+        for (int d = 0; d < 3; ++d)
+            for (surface_rec& s : family(*c, d)) s.Jn = s.J;
+        std::vector<double> ref, got;
+        direct_sums().field_sums(*c, true, ref);
+        fft_sums().field_sums(*c, true, got);
+        ASSERT_EQ(got.size(), ref.size());
+        if (!k.on_grid) {
+            EXPECT_EQ(got, ref);
+            continue;
+        }
+        for (int m = 0; m < 6; ++m) {
+            std::vector<double> a, b;
+            for (std::size_t p = m; p < ref.size(); p += 6) {
+                a.push_back(got[p]);
+                b.push_back(ref[p]);
+            }
+            EXPECT_LT(worst_of_max(a, b), 1e-12) << "sum " << m;
+        }
+    }
+}

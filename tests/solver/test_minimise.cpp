@@ -138,6 +138,54 @@ std::unique_ptr<class_mcube> run_group(const phase_case& k, int g, int threads) 
     return c;
 }
 
+// The trial cache holds, for every edge whose cells have not changed since,
+// the very bits a fresh evaluation gives; and a second sweep of a converged
+// group (scanned again or skipped as quiet) leaves the state as it was.
+TEST(Minimise, TrialCacheMatchesFreshValuesAndQuietSweepChangesNothing) {
+    const phase_case cases[] = {
+        {4, 3, 2, 1, 0, 0},  // bulk, shifted groups
+        {5, 5, 3, 2, 1, 0},  // bulk over the lower half, full layout
+        {6, 5, 1, 1, 1, 0},  // film
+    };
+    for (const phase_case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.nx << "x" << k.ny << "x" << k.nz << " symm " << k.symm);
+        auto c = run_group(k, 0, 1);
+        struct fam {
+            int id;
+            const std::vector<edge_rec>& edges;
+            const std::vector<trial_entry>& cache;
+            const std::vector<surface_rec>&a, &b;  // families of sur[0..1], sur[2..3]
+            double sign[4];
+            double h;
+        } fams[] = {
+            {0, c->edgesX, c->trials.x, c->surY, c->surZ, {1, -1, -1, 1}, c->htpx},
+            {1, c->edgesY, c->trials.y, c->surX, c->surZ, {-1, 1, -1, 1}, c->htpy},
+            {2, c->edgesZ, c->trials.z, c->surX, c->surY, {1, -1, 1, -1}, c->htpz},
+        };
+        int checked = 0;
+        for (const fam& f : fams)
+            for (std::size_t n = 0; n < f.edges.size(); ++n) {
+                const edge_rec& e = f.edges[n];
+                const trial_entry& t = f.cache[n];
+                if (t.stamp == trial_cache::never || t.hp != f.h) continue;
+                std::uint64_t sum = 0;
+                for (int q = 0; q < 4; ++q) sum += c->trials.version[e.cell[q]];
+                if (sum != t.stamp) continue;
+                double d[4];
+                for (int q = 0; q < 4; ++q)
+                    d[q] = f.sign[q] * e.len * f.h / (q < 2 ? f.a : f.b)[e.sur[q]].S;
+                EXPECT_EQ(t.up, c->Ue(f.id, static_cast<int>(n), d)) << "family " << f.id << " edge " << n;
+                ++checked;
+            }
+        EXPECT_GT(checked, 0);
+
+        const snapshot before(*c);
+        c->nrange(0);
+        for (int s = 0; s < c->nsall1; ++s) c->sector_iter(s);
+        EXPECT_EQ(snapshot(*c).v, before.v);
+    }
+}
+
 TEST(Minimise, SectorPhaseKeepsStateConsistent) {
     const phase_case cases[] = {
         {4, 3, 2, 0, 0, 0},  // one sector

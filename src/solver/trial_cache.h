@@ -1,0 +1,104 @@
+// The dissipation changes of the trial steps, kept from one sector visit to
+// the next.
+//
+// The dissipation change of a +h or -h step on an edge reads the step (h,
+// the edge's length and face areas) and four cells: their current J + dJ,
+// stored U, Jc, n and field. Late in a level most cells no longer change
+// from one iteration to the next, and recomputing those values (eight pow()
+// per edge) at every visit of a sector was most of the minimisation's time.
+//
+// Every cell carries a version, raised whenever what a trial reads from it
+// changes: at the start of a sector visit, by comparing the cell bit for bit
+// with what was seen last, and at every accepted step, for the step's four
+// cells. An edge's entry holds its two values, the steps they were made for
+// and the sum of its cells' versions at the time. Versions only grow, so an
+// equal sum means that no cell has changed since, and the cached value is
+// the very bits a recomputation would give: the choices of the minimisation
+// are those of recomputing every value.
+//
+// Race-free under the sector loop: a sector touches the entries of the edges
+// it varies, the versions of its own cells, its memo and the dA_seen of its
+// edges' surfaces; the sectors of a group are disjoint cell boxes holding
+// every cell of the edges they vary, and those edges' surfaces lie strictly
+// inside the box along their normal (or on a grid face).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// What a trial step reads from one cell.
+struct trial_inputs {
+    double J[3];
+    double U, Jc, N;
+    double B[3];
+};
+
+// The cached dissipation changes of one edge's +h and -h steps.
+struct trial_entry {
+    double up, un;        // dissipation changes of the steps hp and hn
+    double hp, hn;        // the steps they belong to
+    std::uint64_t stamp;  // sum of the cell versions they were made with
+};
+
+// A sector's last visit, for telling whether another would change anything.
+// Its final pass applied nothing: every trial value was at least `gap`.
+// Between visits a trial value moves with the sector's cells (the sum of
+// their versions), with the steps, dt and the applied potentials (the time step
+// `it`), and otherwise only linearly with the dA of the edge's surfaces,
+// which dA_seen holds as they were. While the cells and the key are the same
+// and the dA moves cannot lower any trial value by gap / 2, the next visit's
+// single pass would apply nothing either, and is skipped: the state is the
+// same, bit for bit. `scale` bounds the terms of a trial value, so that the
+// gap stands far above their rounding.
+struct sector_memo {
+    bool valid = false;
+    int box[6] = {0, 0, 0, 0, 0, 0};
+    std::uint64_t versions = 0;  // sum of the box's cell versions
+    int it = 0;
+    double dt = 0;
+    double h[6] = {0, 0, 0, 0, 0, 0};
+    double gap = 0;
+    double scale = 0;
+};
+
+struct trial_cache {
+    // The stamp of an entry never made: no sum of versions reaches it.
+    static constexpr std::uint64_t never = UINT64_MAX;
+
+    std::vector<trial_entry> x, y, z;    // one entry per edge of each family
+    std::vector<std::uint64_t> version;  // per cell
+    std::vector<trial_inputs> seen;      // per cell, at its present version
+
+    // Sector visits, per group (the sector ranges of nrange(group)): the
+    // memo of each sector, and the dA of each family's surfaces at the last
+    // visit of the sector that varies their edges.
+    int group = 0;
+    std::vector<sector_memo> memo[3];
+    std::vector<double> dA_seen[3][3];
+
+    void allocate(std::int64_t nedgex, std::int64_t nedgey, std::int64_t nedgez,
+                  std::int64_t nsurx, std::int64_t nsury, std::int64_t nsurz,
+                  std::int64_t ncells) {
+        const trial_entry blank{0, 0, 0, 0, never};
+        x.assign(static_cast<std::size_t>(nedgex), blank);
+        y.assign(static_cast<std::size_t>(nedgey), blank);
+        z.assign(static_cast<std::size_t>(nedgez), blank);
+        version.assign(static_cast<std::size_t>(ncells), 0);
+        seen.assign(static_cast<std::size_t>(ncells), trial_inputs{});
+        for (auto& g : dA_seen) {
+            g[0].assign(static_cast<std::size_t>(nsurx), 0.0);
+            g[1].assign(static_cast<std::size_t>(nsury), 0.0);
+            g[2].assign(static_cast<std::size_t>(nsurz), 0.0);
+        }
+    }
+    // Before the sectors of group g run: their memos, sized for nsec sectors.
+    void enter_group(int g, int nsec) {
+        group = g;
+        if (memo[g].size() < static_cast<std::size_t>(nsec))
+            memo[g].resize(static_cast<std::size_t>(nsec));
+    }
+    // Bytes per edge, surface and cell, for the memory estimate of a run.
+    static constexpr std::int64_t edge_bytes = sizeof(trial_entry);
+    static constexpr std::int64_t surface_bytes = 3 * sizeof(double);
+    static constexpr std::int64_t cell_bytes = sizeof(trial_inputs) + sizeof(std::uint64_t);
+};

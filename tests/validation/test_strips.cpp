@@ -43,10 +43,12 @@
 // currents act on each other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "run_util.h"
 
@@ -231,3 +233,88 @@ TEST_P(TapeWithCurrent, LossMatchesCriticalState) {
 
 INSTANTIATE_TEST_SUITE_P(Validation, TapeWithCurrent,
                          testing::Values(current_case{0.5}, current_case{0.8}), current_name);
+
+// The endless tape of the default method (every interaction with its images
+// along the tape), judged by the loss from the inductive field Qi and the
+// supply's work Qv, per cycle and metre of the piece. 61 cells across,
+// n = 100 with mu0 f Im = Ec, 20 steps per cycle, the sector size along the
+// tape chosen by the solver.
+//
+// The E.J loss "Total Loss" is no measure here: it pairs E with half the
+// source current (the mean of the step's start without the source and its
+// end with it), 0.89 times Qi at tolJ 1e-4. Summed with the whole mid-step
+// current from output3Dz.txt it comes within 0.2 % of Qi at tolJ 1e-4 and
+// 1e-5 (n = 100) and within 0.5 % at n = 30.
+namespace {
+
+input_file periodic_tape(double F, double Ly, int ncy, const char* tolJ) {
+    const double Im = F * Ic;
+    const int nst = 20;
+    input_file in = strip(Ly, ncy, tolJ);
+    in.set("nscy", "0").set("symm", "1");
+    in.set("ns", std::to_string(nst)).set("step", std::to_string(nst + nst / 4));
+    in.set("shape", "5").set("Bamax", "0").set("Ismax", std::to_string(Im));
+    in.set("f", std::to_string(1e-4 / (mu0 * Im)));
+    return in;
+}
+
+struct tape_loss {
+    double Qi, Qv;  // J/m per cycle
+};
+
+tape_loss run_tape(const input_file& in, double Ly) {
+    const run_result r = run_case(in);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return {console_value(r.out, "Total Loss from the inductive field: ") / Ly,
+            console_value(r.out, "Work of the current supply, integral of I V dt: ") / Ly};
+}
+
+}  // namespace
+
+class EndlessTapeWithCurrent : public testing::TestWithParam<current_case> {};
+
+// A piece one width long, cells about 10:1 along the tape, tolJ 1e-3.
+// Measured Qi / Norris 0.998, 1.030, 1.007 at F = 0.4, 0.6, 0.8 (Qv within
+// 0.2 % of Qi). 5 % holds the finite n and the time step: at tolJ 1e-4 the
+// same runs give 1.041, 1.053, 1.054, and 40 steps per cycle at tolJ 1e-3
+// 0.944, 1.005, 1.004.
+TEST_P(EndlessTapeWithCurrent, LossFromTheInductiveFieldMatchesNorris) {
+    const double F = GetParam().F;
+    const tape_loss q = run_tape(periodic_tape(F, w, 6, "0.001"), w);
+    std::cout << "F = " << F << ": Qi " << q.Qi << ", Qv " << q.Qv << ", closed form "
+              << norris(F) << " J/m\n";
+    EXPECT_LT(rel_diff(q.Qi, norris(F)), 0.05);
+    EXPECT_LT(rel_diff(q.Qv, norris(F)), 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Validation, EndlessTapeWithCurrent,
+                         testing::Values(current_case{0.4}, current_case{0.6},
+                                         current_case{0.8}),
+                         current_name);
+
+// What must not matter on an endless tape at F = 0.6, tolJ 1e-4: the length
+// of the piece (0.5, 1 and 4 widths, measured 1.038, 1.053, 1.052 times
+// Norris; the spread 1.4 % within 2 %) and the cells' aspect along the tape
+// (1:1, 10:1 and 40:1, measured 1.049, 1.053, 1.056: 0.6 % within 3 %).
+// The half-width piece takes 6 cells along: with 3 it gives 1.007 at tolJ
+// 1e-4 and half the loss at 1e-3, where every cell count along the tape
+// of this table stalls differently (0.98 to 1.03).
+TEST(EndlessTapeWithCurrent, LossPerMetreIndependentOfLengthAndCells) {
+    struct piece {
+        double Ly;
+        int ncy;
+    };
+    auto spread = [](const std::vector<piece>& set) {
+        double lo = 1e300, hi = 0;
+        for (const piece& p : set) {
+            const double Qi = run_tape(periodic_tape(0.6, p.Ly, p.ncy, "0.0001"), p.Ly).Qi;
+            std::cout << "Ly " << p.Ly << ", " << p.ncy << " cells: Qi " << Qi / norris(0.6)
+                      << " of Norris\n";
+            lo = std::min(lo, Qi);
+            hi = std::max(hi, Qi);
+        }
+        return hi / lo - 1;
+    };
+    EXPECT_LT(spread({{w / 2, 6}, {w, 6}, {4 * w, 24}}), 0.02);
+    EXPECT_LT(spread({{w, 61}, {w, 6}, {4 * w, 6}}), 0.03);
+}

@@ -275,9 +275,15 @@ class EndlessTapeWithCurrent : public testing::TestWithParam<current_case> {};
 
 // A piece one width long, cells about 10:1 along the tape, tolJ 1e-3.
 // Measured Qi / Norris 0.998, 1.030, 1.007 at F = 0.4, 0.6, 0.8 (Qv within
-// 0.2 % of Qi). 5 % holds the finite n and the time step: at tolJ 1e-4 the
-// same runs give 1.041, 1.053, 1.054, and 40 steps per cycle at tolJ 1e-3
-// 0.944, 1.005, 1.004.
+// 0.2 % of Qi). These settings are coarse on purpose (those of a quick
+// run), and the 5 % holds two errors of opposite sign: the implicit time
+// step reads low, first order in the step, and n = 100 reads high. At
+// F = 0.6 refined to tolJ 1e-5 and 1e-6 the loss rises with the steps per
+// cycle, 1.055, 1.088, 1.106, 1.112, 1.119 at 20 to 320 steps, towards
+// about 1.12; at 80 steps the excess goes with 1/n (n = 30, 100, 200,
+// 400: +36, +10.6, +5.5, +2.7 %), which the next test checks at n = 400.
+// At tolJ 1e-2 the state itself is off (0.37, 0.56, 1.63 times Norris,
+// Qv alike): the current resolved to Jc/100 cannot follow an n = 100 law.
 TEST_P(EndlessTapeWithCurrent, LossFromTheInductiveFieldMatchesNorris) {
     const double F = GetParam().F;
     const tape_loss q = run_tape(periodic_tape(F, w, 6, "0.001"), w);
@@ -291,6 +297,20 @@ INSTANTIATE_TEST_SUITE_P(Validation, EndlessTapeWithCurrent,
                          testing::Values(current_case{0.4}, current_case{0.6},
                                          current_case{0.8}),
                          current_name);
+
+// Converged in the time step and in tolJ (80 steps per cycle, tolJ 1e-5)
+// the endless tape approaches the critical state as n grows: at n = 400
+// measured +2.7 % (F = 0.6), where the 1/n excess is about 11 % / 4. 5 %
+// leaves room for the rest of the time step's error (+1.2 % from 80 to 320
+// steps at n = 100).
+TEST(EndlessTapeWithCurrent, ApproachesNorrisAsTheExponentGrows) {
+    input_file in = periodic_tape(0.6, w, 6, "0.00001");
+    in.set("N", "400").set("ns", "80").set("step", "100");
+    const tape_loss q = run_tape(in, w);
+    std::cout << "n = 400, F = 0.6: Qi " << q.Qi / norris(0.6) << " of Norris\n";
+    EXPECT_LT(rel_diff(q.Qi, norris(0.6)), 0.05);
+    EXPECT_LT(rel_diff(q.Qv, norris(0.6)), 0.05);
+}
 
 // What must not matter on an endless tape at F = 0.6, tolJ 1e-4: the length
 // of the piece (0.5, 1 and 4 widths, measured 1.038, 1.053, 1.052 times

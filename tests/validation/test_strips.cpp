@@ -242,9 +242,9 @@ INSTANTIATE_TEST_SUITE_P(Validation, TapeWithCurrent,
 //
 // The E.J loss "Total Loss" is no measure here: it pairs E with half the
 // source current (the mean of the step's start without the source and its
-// end with it), 0.89 times Qi at tolJ 1e-4. Summed with the whole mid-step
-// current from output3Dz.txt it comes within 0.2 % of Qi at tolJ 1e-4 and
-// 1e-5 (n = 100) and within 0.5 % at n = 30.
+// end with it), 0.84 to 0.89 times Qi. Summed with the whole mid-step
+// current from output3Dz.txt it comes within 0.5 % of Qi at tolJ 1e-4 and
+// 0.02 % at 1e-5 (n = 100).
 namespace {
 
 input_file periodic_tape(double F, double Ly, int ncy, const char* tolJ) {

@@ -186,8 +186,9 @@ const char* const k_periodic_tape = R"(# Periodic tape with a transport current:
 # (shape 5), carrying an AC current of 20 A, half its Ic of 40 A. No applied
 # field. With n = 100 the E.J loss needs tolJ = 1e-4. The Norris loss of an
 # infinite strip at Im/Ic = 0.5 is 7.44e-6 J/m per cycle; the summary gives the
-# loss per metre of this piece, about 8.5e-6 J/m (more near the open ends; the
-# middle half of the piece comes within 1.5 % of Norris). About 5 s on two threads.
+# loss per metre of this piece from the inductive field, about 8.0e-6 J/m (the
+# power law with n = 100 reads some 8 % above the critical state here, an excess
+# that goes with 1/n). About 5 s on two threads.
 
 shape = 5               # block open at y = 0 and y = Ly
 Lx = "4 mm"

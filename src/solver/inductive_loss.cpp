@@ -29,9 +29,19 @@
 // circulation of E - Ei vanishes around every edge that may move), and
 // along a tape phi drops by the same voltage Vs over the length of every
 // column of cells (i, k): Vs = sum_j dy (E_y - Ei_y). With the source
-// uniform over the cross-section its power is
-//   sum_c vol_c Jsm_c (Ei_y,c + Vs/Ly),
-// the work of the inductive field on it plus that of the supply, Ism Vs.
+// uniform over the cross-section its power is the work of the inductive
+// field on it plus that of the supply, Ism Vs. The inductive part is taken
+// on the Y-faces that carry the source, sum_s V_s Jsm_s Ei_s, with the same
+// volumes V_s as the induced current's: only then do the induced and the
+// source currents make one current whose inductive work is the change of
+// one magnetic energy. On a periodic tape this matters: the Y-faces of the
+// two open ends are whole elements (the period is Ly + cy), each of a
+// cell's volume, where the cells give each of them half a cell; with half
+// shares the source's work lacks the half element at either end, which
+// does not vanish over a period (a quarter of the supply's work on a piece
+// four cells long). The voltage Vs stays that of the cells' length Ly: the
+// row between the periods carries no dissipation of its own, and the loss
+// per metre is the loss over Ly.
 // Vs needs E, but only where it is reliable: each column's value errs by
 // about the relative error of E(J) times its own sum of |E| dy, so the
 // columns are averaged with weights 1/(sum_j dy |E|)^2, and a column of the
@@ -42,17 +52,18 @@
 // whose currents are not the same all along y the columns' drops differ,
 // and the supply's part is as good as their spread.
 //
-// Over one period. With the induced J alone, sum_s V_s Jm_s dA_s =
-// W(J + dJ) - W(J) exactly (W = sum V J M V J / 2, M symmetric), so that part
-// sums to the change of the magnetic energy between the period's ends,
-// nothing for a periodic state. For a uniform applied field sum_s V_s J_s
+// Over one period. With the total current Jt = J + Js of the faces,
+// sum_s V_s Jtm_s (dA_s + dAs_s) = W(Jt + dJt) - W(Jt) exactly
+// (W = sum V Jt M V Jt / 2, M symmetric, the source's potential dAs made
+// with the same M), so that part sums to the change of the magnetic energy
+// between the period's ends, nothing for a periodic state. For a uniform applied field sum_s V_s J_s
 // dAa_s = m.dBa for a divergence-free J, so the dAa part is the
 // magnetisation-loop loss -sum m.dBa. For a transport current the loss of a
 // period is the supply's work, the integral of Ism Vs dt.
 //
-// Per cell. loss_ind[c] takes each face's V_s Jm_s Ei_s in shares (half the
-// cell's volume for a face between two cells, the face's whole V on the
-// sample's surface) plus vol_c Jsm_c (Ei_y,c + Vs/Ly). The shares sum to the
+// Per cell. loss_ind[c] takes each face's V_s (Jm_s + Jsm_s) Ei_s in shares
+// (half the cell's volume for a face between two cells, the face's whole V
+// on the sample's surface) plus vol_c Jsm_c Vs/Ly. The shares sum to the
 // total exactly; a cell's share is the work of the inductive field on its
 // current in the gauge of the applied potential, which differs from the
 // local dissipation by the divergence of phi J (it sums to zero).
@@ -81,9 +92,8 @@ inline double face_Jsm(const surface_rec& s) { return s.us * (s.Is - s.dIs / 2);
 
 // Volume of the cell's share of a face at node plane p of an axis of n
 // cells: half the cell for a face between two cells, the face's own V on
-// the sample's surface (its V is that cell's volume, or half of it on the
-// two faces of a periodic tape that are one plane), so that the shares of
-// a face add up to its V.
+// the sample's surface (that cell's volume, also on the open end faces of
+// a periodic tape), so that the shares of a face add up to its V.
 inline double face_share(const surface_rec& s, int p, int n, double vol) {
     return (p > 0 && p < n) ? vol / 2 : s.V;
 }
@@ -155,7 +165,8 @@ double piece_voltage(class_cube& c) {
 }
 
 // loss_ind of every cell: the face shares of V Jm Ei of the induced
-// current, and the work of Ei and of the supply's voltage on the source.
+// current and of V Jsm Ei of the source, and the work of the supply's
+// voltage on the source.
 void cell_powers(class_cube& c, double v_per_len) {
     const int nc = c.ncells;
     const double dt = c.dt;
@@ -173,9 +184,11 @@ void cell_powers(class_cube& c, double v_per_len) {
         for (int q = 0; q < 6; ++q)
             p += face_share(*f[q], plane[q], along[q / 2], r.vol) * face_Jm(*f[q]) *
                  face_Ei(*f[q], dt);
+        for (int q = 2; q < 4; ++q)
+            p += face_share(*f[q], plane[q], along[1], r.vol) * face_Jsm(*f[q]) *
+                 face_Ei(*f[q], dt);
         const double Jsm = (face_Jsm(*f[2]) + face_Jsm(*f[3])) / 2;
-        const double Eiy = (face_Ei(*f[2], dt) + face_Ei(*f[3], dt)) / 2;
-        out[n] = p + r.vol * Jsm * (Eiy + v_per_len);
+        out[n] = p + r.vol * Jsm * v_per_len;
     }
 }
 

@@ -120,9 +120,11 @@ INSTANTIATE_TEST_SUITE_P(Table, InductiveLoss, testing::ValuesIn(k_fields),
 // inductive field is the supply's work, up to the change of the magnetic
 // energy between the period's ends, because the induced currents and the
 // source act on each other alike. Rows of pieces 0.5 and 1 width long. 2 %:
-// these agree to 6 digits (31 cells across at tolJ 1e-3 came within 0.3 %
-// and 5.5 %). The reference method gives the source alone its images: there
-// the two differ by 25 % on a 4 mm piece.
+// these agree to 6 digits. The end faces' elements are whole cells long
+// (the period is Ly + cy): a source whose inductive work took them at half
+// a cell each came out 25 % and 17 % above the supply's work. The reference
+// method gives the source alone its images: there the two differ by 24 % on
+// a 4 mm piece.
 TEST(InductiveLoss, TransportLossIsTheWorkOfTheSupply) {
     for (const char* Ly : {"0.002", "0.004"}) {
         input_file in;

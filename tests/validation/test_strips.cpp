@@ -43,10 +43,12 @@
 // currents act on each other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "run_util.h"
 
@@ -231,3 +233,108 @@ TEST_P(TapeWithCurrent, LossMatchesCriticalState) {
 
 INSTANTIATE_TEST_SUITE_P(Validation, TapeWithCurrent,
                          testing::Values(current_case{0.5}, current_case{0.8}), current_name);
+
+// The endless tape of the default method (every interaction with its images
+// along the tape), judged by the loss from the inductive field Qi and the
+// supply's work Qv, per cycle and metre of the piece. 61 cells across,
+// n = 100 with mu0 f Im = Ec, 20 steps per cycle, the sector size along the
+// tape chosen by the solver.
+//
+// The E.J loss "Total Loss" is no measure here: it pairs E with half the
+// source current (the mean of the step's start without the source and its
+// end with it), 0.84 to 0.89 times Qi. Summed with the whole mid-step
+// current from output3Dz.txt it comes within 0.5 % of Qi at tolJ 1e-4 and
+// 0.02 % at 1e-5 (n = 100).
+namespace {
+
+input_file periodic_tape(double F, double Ly, int ncy, const char* tolJ) {
+    const double Im = F * Ic;
+    const int nst = 20;
+    input_file in = strip(Ly, ncy, tolJ);
+    in.set("nscy", "0").set("symm", "1");
+    in.set("ns", std::to_string(nst)).set("step", std::to_string(nst + nst / 4));
+    in.set("shape", "5").set("Bamax", "0").set("Ismax", std::to_string(Im));
+    in.set("f", std::to_string(1e-4 / (mu0 * Im)));
+    return in;
+}
+
+struct tape_loss {
+    double Qi, Qv;  // J/m per cycle
+};
+
+tape_loss run_tape(const input_file& in, double Ly) {
+    const run_result r = run_case(in);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return {console_value(r.out, "Total Loss from the inductive field: ") / Ly,
+            console_value(r.out, "Work of the current supply, integral of I V dt: ") / Ly};
+}
+
+}  // namespace
+
+class EndlessTapeWithCurrent : public testing::TestWithParam<current_case> {};
+
+// A piece one width long, cells about 10:1 along the tape, tolJ 1e-3.
+// Measured Qi / Norris 0.998, 1.030, 1.007 at F = 0.4, 0.6, 0.8 (Qv within
+// 0.2 % of Qi). These settings are coarse on purpose (those of a quick
+// run), and the 5 % holds two errors of opposite sign: the implicit time
+// step reads low, first order in the step, and n = 100 reads high. At
+// F = 0.6 refined to tolJ 1e-5 and 1e-6 the loss rises with the steps per
+// cycle, 1.055, 1.088, 1.106, 1.112, 1.119 at 20 to 320 steps, towards
+// about 1.12; at 80 steps the excess goes with 1/n (n = 30, 100, 200,
+// 400: +36, +10.6, +5.5, +2.7 %), which the next test checks at n = 400.
+// At tolJ 1e-2 the state itself is off (0.37, 0.56, 1.63 times Norris,
+// Qv alike): the current resolved to Jc/100 cannot follow an n = 100 law.
+TEST_P(EndlessTapeWithCurrent, LossFromTheInductiveFieldMatchesNorris) {
+    const double F = GetParam().F;
+    const tape_loss q = run_tape(periodic_tape(F, w, 6, "0.001"), w);
+    std::cout << "F = " << F << ": Qi " << q.Qi << ", Qv " << q.Qv << ", closed form "
+              << norris(F) << " J/m\n";
+    EXPECT_LT(rel_diff(q.Qi, norris(F)), 0.05);
+    EXPECT_LT(rel_diff(q.Qv, norris(F)), 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Validation, EndlessTapeWithCurrent,
+                         testing::Values(current_case{0.4}, current_case{0.6},
+                                         current_case{0.8}),
+                         current_name);
+
+// Converged in the time step and in tolJ (80 steps per cycle, tolJ 1e-5)
+// the endless tape approaches the critical state as n grows: at n = 400
+// measured +2.7 % (F = 0.6), where the 1/n excess is about 11 % / 4. 5 %
+// leaves room for the rest of the time step's error (+1.2 % from 80 to 320
+// steps at n = 100).
+TEST(EndlessTapeWithCurrent, ApproachesNorrisAsTheExponentGrows) {
+    input_file in = periodic_tape(0.6, w, 6, "0.00001");
+    in.set("N", "400").set("ns", "80").set("step", "100");
+    const tape_loss q = run_tape(in, w);
+    std::cout << "n = 400, F = 0.6: Qi " << q.Qi / norris(0.6) << " of Norris\n";
+    EXPECT_LT(rel_diff(q.Qi, norris(0.6)), 0.05);
+    EXPECT_LT(rel_diff(q.Qv, norris(0.6)), 0.05);
+}
+
+// What must not matter on an endless tape at F = 0.6, tolJ 1e-4: the length
+// of the piece (0.5, 1 and 4 widths, measured 1.038, 1.053, 1.052 times
+// Norris; the spread 1.4 % within 2 %) and the cells' aspect along the tape
+// (1:1, 10:1 and 40:1, measured 1.049, 1.053, 1.056: 0.6 % within 3 %).
+// The half-width piece takes 6 cells along: with 3 it gives 1.007 at tolJ
+// 1e-4 and half the loss at 1e-3, where every cell count along the tape
+// of this table stalls differently (0.98 to 1.03).
+TEST(EndlessTapeWithCurrent, LossPerMetreIndependentOfLengthAndCells) {
+    struct piece {
+        double Ly;
+        int ncy;
+    };
+    auto spread = [](const std::vector<piece>& set) {
+        double lo = 1e300, hi = 0;
+        for (const piece& p : set) {
+            const double Qi = run_tape(periodic_tape(0.6, p.Ly, p.ncy, "0.0001"), p.Ly).Qi;
+            std::cout << "Ly " << p.Ly << ", " << p.ncy << " cells: Qi " << Qi / norris(0.6)
+                      << " of Norris\n";
+            lo = std::min(lo, Qi);
+            hi = std::max(hi, Qi);
+        }
+        return hi / lo - 1;
+    };
+    EXPECT_LT(spread({{w / 2, 6}, {w, 6}, {4 * w, 24}}), 0.02);
+    EXPECT_LT(spread({{w, 61}, {w, 6}, {4 * w, 6}}), 0.03);
+}

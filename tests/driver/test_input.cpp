@@ -367,6 +367,27 @@ INSTANTIATE_TEST_SUITE_P(Table, InputRejects, testing::ValuesIn(k_bad),
                              return param_name(i.param.what);
                          });
 
+// The open faces of a bulk (shape 5 on the 4 x 3 x 2 block): the default
+// method reads it, the reference method refuses it and names the way out.
+TEST(Input, BulkTapeOnlyInTheDefaultMethod) {
+    enter_scratch_dir();
+    input_file in;
+    in.set("shape", "5");
+    auto c = std::make_unique<class_cube>();
+    EXPECT_NO_THROW(read_config(*c, in));
+    EXPECT_TRUE(c->exact_open_faces());
+    auto r = std::make_unique<class_cube>();
+    r->ctx.options.reference = true;
+    try {
+        read_config(*r, in);
+        FAIL() << "accepted under --reference";
+    } catch (const config_error& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("circle without end under --reference; use the default method"),
+                  std::string::npos) << m;
+    }
+}
+
 TEST(Input, MemoryGuardSaysHowMuchAndWhatToDo) {
     enter_scratch_dir();
     input_file in;

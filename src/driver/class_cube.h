@@ -290,6 +290,10 @@ public:
     void update_dTx(int edge, double h, int sector);
     void update_dTy(int edge, double h, int sector);
     void sector_iter(int sector);
+    // Whether the edges on the open faces y = 0 and y = Ly of a bulk tape
+    // (shape 5, cube 1) take the exact change of the functional as their
+    // trial value, rather than the reference method's doubled terms.
+    bool exact_open_faces() const;
 
     double xdiss_UJ(const double* J, double Jc, const double* B, double n, int cell);
     double power_law_U(const double* J, double Jc, double n) const;  // U of rel 1 to 3

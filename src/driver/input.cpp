@@ -290,21 +290,24 @@ void check_mirror_symmetric(const checker& chk, const config& c) {
                 "use symm 1");
 }
 
-// Shape 5 varies the edges on the open faces y = 0 and y = Ly, and their
-// trial steps stand in for a periodic partner outside the grid with
-// doubled terms that the edges inside the grid do not see. In a bulk the
-// edges around a node of such a face close a loop of T that changes no
-// current, yet the trial steps around it add up to less than zero: the
-// sector search steps round it for ever (10^7 passes a sector, hours). A
-// film or a wire carries T on one edge family and has no such loop.
-void check_open_faces(const checker& chk, const config& c) {
-    if (c.shape != 5) return;
+// Shape 5 varies the edges on the open faces y = 0 and y = Ly. The
+// reference method's trial steps there stand in for a periodic partner
+// outside the grid with doubled terms that the edges inside the grid do not
+// see. In a bulk the edges around a node of such a face close a loop of T
+// that changes no current, yet those trial steps around it add up to less
+// than zero: the sector search steps round it for ever (10^7 passes a
+// sector, hours). A film or a wire carries T on one edge family and has no
+// such loop; the default method takes the exact change on a bulk's faces
+// (class_cube::exact_open_faces), which is 0 around the loop.
+void check_open_faces(const checker& chk, const config& c, bool reference) {
+    if (c.shape != 5 || !reference) return;
     const std::int64_t nx = static_cast<std::int64_t>(c.ncxs) + c.ncxl;
     chk.require(nx == 1 || c.ncy == 1 || c.ncz == 1, "shape",
                 "shape 5 only on a film or a wire (ncz = 1, ncy = 1 or ncxs + ncxl = 1), found " +
                     std::to_string(nx) + " x " + std::to_string(c.ncy) + " x " +
                     std::to_string(c.ncz) + " cells: in a bulk the open faces y = 0 and "
-                    "y = Ly make the sector search circle without end");
+                    "y = Ly make the sector search circle without end under --reference; "
+                    "use the default method");
 }
 
 // Groups 2 and 3 start with a partial block of `shift` cells, then tile on
@@ -378,7 +381,6 @@ void check_relations(const checker& chk, const config& c) {
     check_linear_Jol(chk, c);
     check_mirror_counts(chk, c);
     check_mirror_symmetric(chk, c);
-    check_open_faces(chk, c);
     check_n_of_B(chk, c);
     check_pulse_steps(chk, c);
 }
@@ -499,6 +501,7 @@ void class_cube::input(const std::string& path) {
     // Fills the config part of this state, and free_labels.
     const entry_texts text = read_checked(path, cfg, free_labels);
     const checker chk(path, text);
+    check_open_faces(chk, cfg, ctx.options.reference);
     derive_sizes();
     guard_memory(chk, *this);  // needs the derived sizes, precedes the allocation
     allocate();

@@ -120,6 +120,10 @@ double class_cube::U(int cell) {
     return xdiss_UJ(J, c.Jc, c.B, c.N, cell);
 }
 
+bool class_cube::exact_open_faces() const {
+    return shape == 5 && cube == 1 && !ctx.options.reference;
+}
+
 // On the open faces y = 0 and y = Ly of shape 5 two of the four cells of a
 // Z- or X-edge lie outside the grid and are left alone.
 void class_cube::U_dTz(int edge) {
@@ -154,12 +158,15 @@ namespace {
 // adds half the change of each of its two faces among the edge's surfaces,
 // along axes ax and bx. Slot q takes the changes d[a[q]] and d[b[q]]. On the
 // open faces y = 0 and y = Ly of shape 5 only two cells lie in the grid
-// (slots `half`), and each stands for its periodic partner: twice their sum.
+// (slots `half`); the reference method lets each stand for its periodic
+// partner (twice their sum), a bulk tape takes their change once, the
+// change the update makes (exact_open_faces).
 struct ue_plan {
     int ax, bx;
     int a[4], b[4];
     int half[2];
-    bool twice;
+    bool open;      // only the cells `half` lie in the grid
+    double weight;  // of their sum: 2, or 1 for the exact change
 };
 
 // Z-edge: cells c1 (i,j-1), c2 (i,j), c3 (i-1,j), c4 (i-1,j-1); X-edge: c1
@@ -167,11 +174,12 @@ struct ue_plan {
 // c3 (i-1,k), c4 (i-1,k-1). Faces: d1, d2 along ax, d3, d4 along bx.
 ue_plan plan_of(const class_cube& c, int family, const edge_rec& e) {
     const bool y0 = c.shape == 5 && e.j == 0, y1 = c.shape == 5 && e.j == c.ncy;
+    const double w = y0 || y1 ? (c.exact_open_faces() ? 1 : 2) : 0;
     if (family == 2)
-        return {0, 1, {0, 1, 1, 0}, {2, 2, 3, 3}, {y0 ? 1 : 0, y0 ? 2 : 3}, y0 || y1};
+        return {0, 1, {0, 1, 1, 0}, {2, 2, 3, 3}, {y0 ? 1 : 0, y0 ? 2 : 3}, y0 || y1, w};
     if (family == 0)
-        return {1, 2, {0, 1, 1, 0}, {3, 3, 2, 2}, {y0 ? 0 : 2, y0 ? 1 : 3}, y0 || y1};
-    return {0, 2, {0, 1, 1, 0}, {2, 2, 3, 3}, {0, 0}, false};
+        return {1, 2, {0, 1, 1, 0}, {3, 3, 2, 2}, {y0 ? 0 : 2, y0 ? 1 : 3}, y0 || y1, w};
+    return {0, 2, {0, 1, 1, 0}, {2, 2, 3, 3}, {0, 0}, false, 0};
 }
 
 // Dissipation change of the trial d over the plan's cells, whose present
@@ -184,9 +192,9 @@ double ue_sum(class_cube& c, const edge_rec& e, const ue_plan& p, const double (
         Jt[q][p.ax] += d[p.a[q]] / 2;
         Jt[q][p.bx] += d[p.b[q]] / 2;
     }
-    if (p.twice) {
+    if (p.open) {
         const int u = p.half[0], v = p.half[1];
-        return 2 * (c.L3(e.cell[u], Jt[u]) + c.L3(e.cell[v], Jt[v]));
+        return p.weight * (c.L3(e.cell[u], Jt[u]) + c.L3(e.cell[v], Jt[v]));
     }
     return c.L3(e.cell[0], Jt[0]) + c.L3(e.cell[1], Jt[1]) + c.L3(e.cell[2], Jt[2]) +
            c.L3(e.cell[3], Jt[3]);
@@ -195,7 +203,7 @@ double ue_sum(class_cube& c, const edge_rec& e, const ue_plan& p, const double (
 // The present currents of the plan's cells in the grid.
 void plan_currents(const class_cube& c, const edge_rec& e, const ue_plan& p, double (*J)[3]) {
     for (int q = 0; q < 4; ++q) {
-        const bool in = !p.twice || q == p.half[0] || q == p.half[1];
+        const bool in = !p.open || q == p.half[0] || q == p.half[1];
         if (in)
             c.interJ_cell(e.cell[q], J[q]);
         else

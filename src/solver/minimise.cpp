@@ -161,8 +161,23 @@ double class_cube::L2_z(int s, double d) const { return surZ[s].dAa * surZ[s].V 
 //
 // On the open faces of shape 5 one surface of each pair lies outside the
 // grid; the one inside stands in for its periodic partner, hence the
-// doubled self terms and the squared step in the coupling term.
+// doubled self terms and the squared step in the coupling term. That value
+// is not the change the update makes, which leaves the partner alone: in a
+// bulk, a loop of T around a node of the face (one Y-edge and four face
+// edges) changes no current, yet its doubled trial values add up below
+// zero, and the search steps round it without end. A bulk tape therefore
+// takes the exact change (exact_open_faces): the terms of the three
+// surfaces the step changes, each once, and the dissipation change of the
+// two cells in the grid.
 namespace {
+
+// The exact change of a step on a Z-edge of an open face: `x` is its
+// X-surface in the grid, changed by dx, and s3, s4 its Y-surfaces.
+double mag_z_open(const class_cube& c, int x, double dx, int s3, double d3, int s4, double d4) {
+    const double V3 = c.surY[s3].V, V4 = c.surY[s4].V;
+    return c.L1_y(s3, d3) + c.L1_x(x, dx) + c.L1_y(s4, d4) + c.L2_y(s3, d3) + c.L2_x(x, dx) +
+           c.L2_y(s4, d4) + sc3d_matrix::read_A(c, 1, s4, s3) * d3 * d4 * V3 * V4 / c.dt;
+}
 
 // Magnetic part of a step h on Z-edge `edge`; d receives the surface
 // changes d1..d4 that the dissipation change takes.
@@ -179,6 +194,7 @@ double mag_z(const class_cube& c, int edge, double h, double* d) {
         const double My = sc3d_matrix::read_A(c, 1, s4, s3);
         d[0] = 0;
         d[1] = d2;
+        if (c.exact_open_faces()) return mag_z_open(c, s2, d2, s3, d3, s4, d4);
         return c.L1_y(s3, d3) + 2 * c.L1_x(s2, d2) + c.L1_y(s4, d4) + c.L2_y(s3, d3) +
                2 * c.L2_x(s2, d2) + c.L2_y(s4, d4) + My * d2 * d2 * V2 * V2 / dt +
                My * d3 * d4 * V3 * V4 / dt;
@@ -188,6 +204,7 @@ double mag_z(const class_cube& c, int edge, double h, double* d) {
         const double My = sc3d_matrix::read_A(c, 1, s4, s3);
         d[0] = d1;
         d[1] = 0;
+        if (c.exact_open_faces()) return mag_z_open(c, s1, d1, s3, d3, s4, d4);
         return 2 * c.L1_x(s1, d1) + c.L1_y(s3, d3) + c.L1_y(s4, d4) + 2 * c.L2_x(s1, d1) +
                c.L2_y(s3, d3) + c.L2_y(s4, d4) + My * d1 * d1 * V1 * V1 / dt +
                My * d3 * d4 * V3 * V4 / dt;

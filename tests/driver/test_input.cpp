@@ -121,8 +121,8 @@ TEST(Input, ValuesSeparatedByAnyWhiteSpace) {
 // input.txt; none: the 4 x 3 x 2 block of test_util.h) with `table` as its
 // data/JcBload.txt (none: no table); an error of the table names no entry
 // (`entry` 0) and `name` is the start of its message after the file name.
-// Each runs the executable in a data folder that holds an earlier loss.txt
-// and a marker file, which must survive untouched.
+// Each runs the executable (with the options `args`) in a data folder that
+// holds an earlier loss.txt and a marker file, which must survive untouched.
 struct bad_case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> set;
@@ -131,6 +131,7 @@ struct bad_case {
     const char* text;
     const char* example = nullptr;
     const char* table = nullptr;
+    const char* args = "";
 };
 
 class InputRejects : public testing::TestWithParam<bad_case> {};
@@ -156,7 +157,7 @@ TEST_P(InputRejects, NamesEntryAndWritesNothing) {
     in.write("input.txt");
     if (bc.table) std::ofstream("data/JcBload.txt") << bc.table;
     const std::string before = data_snapshot();
-    const run_result r = run_sc3d();
+    const run_result r = run_sc3d(bc.args);
     EXPECT_EQ(r.status, 2) << bc.what << ": " << r.err;
     const std::string tag =
         bc.entry ? "sc3d: input.txt: entry " + std::to_string(bc.entry) + " (" + bc.name + ")"
@@ -243,8 +244,9 @@ const bad_case k_bad[] = {
      73, "magnet", "1"},
     {"mirror with spots of raised Jc",
      {{"symm", "2"}, {"ncxs", "5"}, {"ncz", "3"}, {"cellvar", "1"}}, 43, "cellvar", "1"},
-    // Open faces on a bulk: the sector search circled for hours.
-    {"open faces on a bulk", {{"shape", "5"}}, 57, "shape", "5"},
+    // Open faces on a bulk: the reference method's sector search circled
+    // for hours (the default method runs it, ShapeFive.BulkTape...).
+    {"open faces on a bulk", {{"shape", "5"}}, 57, "shape", "5", nullptr, nullptr, "--reference"},
     {"n(B) without the table", {{"nBdep", "1"}, {"rel", "2"}}, 36, "nBdep", "1"},
     {"n(B) with constant Jc", {{"nBdep", "1"}}, 36, "nBdep", "1"},
     {"pulse ends before its first step", {{"Bamode", "1"}, {"step", "5"}}, 55, "step", "5"},
@@ -340,7 +342,8 @@ const bad_case k_bad[] = {
     {"fuzz threads", {{"threads", "2147483647"}}, 58, "threads", "2147483647", "default"},
     {"fuzz Jc table rows", {{"rel", "3"}, {"nJcB", "2147483647"}}, 38, "nJcB", "2147483647",
      "default"},
-    {"fuzz open faces on a bulk", {{"shape", "5"}}, 57, "shape", "5", "default"},
+    {"fuzz open faces on a bulk", {{"shape", "5"}}, 57, "shape", "5", "default", nullptr,
+     "--reference"},
     {"fuzz mirror tape", {{"symm", "2"}}, 21, "Ismax", "20", "tape-transport"},
     {"fuzz mirror magnet", {{"symm", "2"}}, 73, "magnet", "1", "flux-pump"},
     {"fuzz mirror strip with spots", {{"cellvar", "1"}}, 43, "cellvar", "1", "strip-field"},
@@ -363,6 +366,27 @@ INSTANTIATE_TEST_SUITE_P(Table, InputRejects, testing::ValuesIn(k_bad),
                          [](const testing::TestParamInfo<bad_case>& i) {
                              return param_name(i.param.what);
                          });
+
+// The open faces of a bulk (shape 5 on the 4 x 3 x 2 block): the default
+// method reads it, the reference method refuses it and names the way out.
+TEST(Input, BulkTapeOnlyInTheDefaultMethod) {
+    enter_scratch_dir();
+    input_file in;
+    in.set("shape", "5");
+    auto c = std::make_unique<class_cube>();
+    EXPECT_NO_THROW(read_config(*c, in));
+    EXPECT_TRUE(c->exact_open_faces());
+    auto r = std::make_unique<class_cube>();
+    r->ctx.options.reference = true;
+    try {
+        read_config(*r, in);
+        FAIL() << "accepted under --reference";
+    } catch (const config_error& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("circle without end under --reference; use the default method"),
+                  std::string::npos) << m;
+    }
+}
 
 TEST(Input, MemoryGuardSaysHowMuchAndWhatToDo) {
     enter_scratch_dir();

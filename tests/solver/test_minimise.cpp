@@ -102,6 +102,79 @@ TEST(Minimise, TrialStepPredictsFunctionalChange) {
     }
 }
 
+// A bulk tape (shape 5) varies the edges on its open faces y = 0 and y = Ly
+// too, whose steps change three surfaces and two cells of the grid. The
+// trial value of each must be the functional's change after the step, and
+// a loop of T around a node of the face (four face edges and the Y-edge
+// inward) changes no current: its trial values sum to 0, so the sector
+// search cannot step round it for ever, as it did with doubled face terms.
+TEST(Minimise, OpenFacesOfBulkTapeTrialIsExactChange) {
+    const step_case cases[] = {{4, 3, 3, 0}, {3, 4, 4, 1}};
+    for (const step_case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.nx << "x" << k.ny << "x" << k.nz << " mode "
+                                        << k.matrix_mode);
+        auto in = grid_input(k.nx, k.ny, k.nz, 0);
+        in.set("matrix_mode", std::to_string(k.matrix_mode)).set("shape", "5");
+        auto c = build_state(in, true);
+        ASSERT_TRUE(c->exact_open_faces());
+        set_dAa(*c);
+        for (auto& s : c->surY) s.dAs = 0.02 * (s.X[2] - 0.7 * c->Lz);  // a source term
+        set_steps(*c);
+        c->nrange(0);
+        c->recal_U();
+        // Same tolerance as for the inner edges: the prediction is exact up
+        // to round-off, and a doubled term is of the size of the change.
+        auto check = [&](double (class_cube::*eval)(int, double),
+                         void (class_cube::*apply)(int, double, int), int n, double h) {
+            const double pred = ((*c).*eval)(n, h);
+            const double F0 = functional(*c);
+            ((*c).*apply)(n, h, 0);
+            const double F1 = functional(*c);
+            EXPECT_NEAR(F1 - F0, pred, 1e-9 * (std::fabs(F0) + std::fabs(pred))) << "edge " << n;
+            return pred;
+        };
+        int faces = 0;
+        for (int round = 0; round < 2; ++round)
+            for (int j : {0, c->ncy}) {
+                for (const auto& e : c->edgesZ)
+                    if (e.j == j && e.i > 0 && e.i < c->ncx)
+                        check(&class_cube::dTz, &class_cube::update_dTz,
+                              c->ijktonedgeZ(e.i, e.j, e.k), c->htpz), ++faces;
+                for (const auto& e : c->edgesX)
+                    if (e.j == j && e.k > 0 && e.k < c->ncz)
+                        check(&class_cube::dTx, &class_cube::update_dTx,
+                              c->ijktonedgeX(e.i, e.j, e.k), c->htnx), ++faces;
+            }
+        EXPECT_GT(faces, 0);
+
+        // The loop around node (1, 0, 1): T += H grad(delta at the node),
+        // a step of -H / len on the edges leaving it, +H / len on those
+        // arriving. It leaves every dJ where it was (to round-off of the
+        // largest), and its trial values sum to the functional's change, 0.
+        const double H = c->htpz * c->cz;
+        std::vector<double> dJ0;
+        for (const auto& sr : c->surY) dJ0.push_back(sr.dJ);
+        const double F0 = functional(*c);
+        const int i = 1, kk = 1;
+        const int zl = c->ijktonedgeZ(i, 0, kk), za = c->ijktonedgeZ(i, 0, kk - 1);
+        const int xl = c->ijktonedgeX(i, 0, kk), xa = c->ijktonedgeX(i - 1, 0, kk);
+        const int yl = c->ijktonedgeY(i, 0, kk);
+        double sum = 0, size = 0;
+        auto add = [&](double v) { sum += v, size += std::fabs(v); };
+        add(check(&class_cube::dTz, &class_cube::update_dTz, zl, -H / c->edgesZ[zl].len));
+        add(check(&class_cube::dTz, &class_cube::update_dTz, za, H / c->edgesZ[za].len));
+        add(check(&class_cube::dTx, &class_cube::update_dTx, xl, -H / c->edgesX[xl].len));
+        add(check(&class_cube::dTx, &class_cube::update_dTx, xa, H / c->edgesX[xa].len));
+        add(check(&class_cube::dTy, &class_cube::update_dTy, yl, -H / c->edgesY[yl].len));
+        double scale = 0;
+        for (double v : dJ0) scale = std::max(scale, std::fabs(v));
+        for (std::size_t n = 0; n < dJ0.size(); ++n)
+            ASSERT_NEAR(c->surY[n].dJ, dJ0[n], 1e-12 * scale) << "Y-surface " << n;
+        EXPECT_NEAR(functional(*c), F0, 1e-9 * std::fabs(F0));
+        EXPECT_NEAR(sum, 0, 1e-9 * (size + std::fabs(F0)));
+    }
+}
+
 struct phase_case {
     int nx, ny, nz, symm, matrix_mode, shape;
 };
@@ -193,6 +266,7 @@ TEST(Minimise, SectorPhaseKeepsStateConsistent) {
         {5, 5, 3, 2, 1, 0},  // bulk over the lower half, full layout
         {6, 5, 1, 1, 1, 0},  // film
         {6, 5, 1, 1, 0, 5},  // film open at y = 0 and y = Ly
+        {4, 5, 3, 1, 0, 5},  // bulk open at y = 0 and y = Ly
     };
     for (const phase_case& k : cases) {
         const int ngroups = k.symm == 0 ? 1 : 3;

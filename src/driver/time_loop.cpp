@@ -66,7 +66,8 @@ void class_cube::damping(double l) {
 }
 
 // The default method damps the move of each sector group once, against the
-// dT before that group. `damping` measures every group's move from the
+// dT before that group (damp_group leaves the damped dT as the next group's
+// base). `damping` measures every group's move from the
 // start of the iteration, so a move made in the first group is damped again
 // after the second and the third (by l^3 in all): the iteration then
 // creeps, the more so the more groups an edge's change must cross.
@@ -85,12 +86,16 @@ void class_cube::save_group_base() {
 }
 
 void class_cube::damp_group(double l) {
-    auto damp = [this, l](std::vector<edge_rec>& edges, const std::vector<double>& base) {
+    auto damp = [this, l](std::vector<edge_rec>& edges, std::vector<double>& base) {
         const int ne = static_cast<int>(edges.size());
         edge_rec* __restrict e = edges.data();
-        const double* __restrict b = base.data();
+        double* __restrict b = base.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
-        for (int n = 0; n < ne; ++n) e[n].dT = b[n] + (e[n].dT - b[n]) * l;
+        for (int n = 0; n < ne; ++n) {
+            const double v = b[n] + (e[n].dT - b[n]) * l;
+            e[n].dT = v;
+            b[n] = v;  // nothing moves dT before the next group's sectors
+        }
     };
     if (ncz == 1 || cube == 1) damp(edgesZ, dT_group[2]);
     if (ncx == 1 || cube == 1) damp(edgesX, dT_group[0]);
@@ -371,7 +376,7 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
         // So the sectors may run in any order on any thread: dynamic
         // scheduling keeps every thread busy to the end of the group (the
         // sectors' work differs by the steps they accept) with the same bits.
-        if (damp_once) save_group_base();
+        if (damp_once && g == 0) save_group_base();
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
         for (int s = 0; s < nsec; ++s) sector_iter(s);
         if (symm == 2) symm_dT();

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -159,16 +160,20 @@ int run_case(int n, bool reference, int sec, int steps, int threads) {
     std::uniform_real_distribution<double> u(-1e6, 1e6);
     for (auto* f : {&c->surX, &c->surY, &c->surZ})
         for (surface_rec& s : *f) s.dJ = u(gen);
-    // The first call plans the transforms and transforms the kernels: the
-    // second is the cost of every later one.
-    c->cal_av_dA(0);
-    auto t1 = clock_type::now();
-    c->cal_av_dA(0);
-    const double rebuild_ms = 1000 * seconds_since(t1);
-    c->magnetic_field();
-    t1 = clock_type::now();
-    c->magnetic_field();
-    const double field_ms = 1000 * seconds_since(t1);
+    // The first call plans the transforms and transforms the kernels; then
+    // the fastest of five later calls, since the machine may be shared.
+    auto fastest_ms = [](auto call) {
+        call();
+        double best = 1e300;
+        for (int rep = 0; rep < 5; ++rep) {
+            const auto t1 = clock_type::now();
+            call();
+            best = std::min(best, 1000 * seconds_since(t1));
+        }
+        return best;
+    };
+    const double rebuild_ms = fastest_ms([&] { c->cal_av_dA(0); });
+    const double field_ms = fastest_ms([&] { c->magnetic_field(); });
     for (auto* f : {&c->surX, &c->surY, &c->surZ})
         for (surface_rec& s : *f) s.dJ = s.dA = s.Jn = 0;
 

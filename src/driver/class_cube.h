@@ -115,6 +115,8 @@ public:
     void set_Jc(int it);
     void save_temp();
     void damping(double l);
+    void save_group_base();
+    void damp_group(double l);
     void dif(double& max, double l, int& changed);
 
     // =====================================================================

@@ -171,6 +171,9 @@ struct step_state {
     // Convergence control carried from iteration to iteration, also across
     // levels and steps: the number of edges whose dT changed in the last one.
     int edges_changed = 0;
+    // dT of the carrying edges before the present sector group (X, Y, Z
+    // families): the group's own move is what the default method damps.
+    std::vector<double> dT_group[3];
 
     // ---- one warning per run ----
     bool jcb_warned = false;  // the Jc table is left

@@ -65,6 +65,43 @@ void class_cube::damping(double l) {
     if (ncy == 1 || cube == 1) damp(edgesY);
 }
 
+// The default method damps the move of each sector group once, against the
+// dT before that group (damp_group leaves the damped dT as the next group's
+// base). `damping` measures every group's move from the
+// start of the iteration, so a move made in the first group is damped again
+// after the second and the third (by l^3 in all): the iteration then
+// creeps, the more so the more groups an edge's change must cross.
+void class_cube::save_group_base() {
+    auto copy = [this](std::vector<edge_rec>& edges, std::vector<double>& base) {
+        const int ne = static_cast<int>(edges.size());
+        base.resize(edges.size());
+        const edge_rec* __restrict e = edges.data();
+        double* __restrict b = base.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int n = 0; n < ne; ++n) b[n] = e[n].dT;
+    };
+    if (ncz == 1 || cube == 1) copy(edgesZ, dT_group[2]);
+    if (ncx == 1 || cube == 1) copy(edgesX, dT_group[0]);
+    if (ncy == 1 || cube == 1) copy(edgesY, dT_group[1]);
+}
+
+void class_cube::damp_group(double l) {
+    auto damp = [this, l](std::vector<edge_rec>& edges, std::vector<double>& base) {
+        const int ne = static_cast<int>(edges.size());
+        edge_rec* __restrict e = edges.data();
+        double* __restrict b = base.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int n = 0; n < ne; ++n) {
+            const double v = b[n] + (e[n].dT - b[n]) * l;
+            e[n].dT = v;
+            b[n] = v;  // nothing moves dT before the next group's sectors
+        }
+    };
+    if (ncz == 1 || cube == 1) damp(edgesZ, dT_group[2]);
+    if (ncx == 1 || cube == 1) damp(edgesX, dT_group[0]);
+    if (ncy == 1 || cube == 1) damp(edgesY, dT_group[1]);
+}
+
 void class_cube::dif(double& max, double l, int& changed) {
     // A maximum and a count: exact in any order, so the same for any thread
     // count.
@@ -327,6 +364,7 @@ bool class_mcube::level_stuck(const level_state& L, double h) {
 // rebuilds in ms; adds that of the field updates to `field_ms`.
 double class_mcube::sweep_groups(double l, double& field_ms) {
     double dA_ms = 0;
+    const bool damp_once = damped_run() && !ctx.options.reference;
     for (int g = 0; g < ngroups; ++g) {
         recal_U();
         nrange(g);  // the range arrays the sectors of group g read
@@ -338,10 +376,14 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
         // So the sectors may run in any order on any thread: dynamic
         // scheduling keeps every thread busy to the end of the group (the
         // sectors' work differs by the steps they accept) with the same bits.
+        if (damp_once && g == 0) save_group_base();
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
         for (int s = 0; s < nsec; ++s) sector_iter(s);
         if (symm == 2) symm_dT();
-        if (damped_run()) damping(l);
+        if (damp_once)
+            damp_group(l);
+        else if (damped_run())
+            damping(l);
         cal_dJfromdT();
         if (symm == 2) symm_dJ();
         const auto a0 = wall::now();

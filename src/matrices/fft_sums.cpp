@@ -56,6 +56,13 @@ const std::vector<double>& cmH_of(const class_cube& c, int d, int which) {
 // thread takes it, so the result does not depend on the thread count. Rows
 // and planes start on 64-byte boundaries (rows padded to 8 doubles, 4
 // complex values), the alignment the plans were made with.
+//
+// The sources fill only the first S[a] points of each padded axis, and the
+// sums are read there only: the forward transform of the sources skips the
+// x rows outside the first S1 rows and S2 planes and the y lines outside the
+// first S2 planes (their transforms are zero, written as zeros), and the
+// inverse computes only those y lines and x rows. That leaves out about
+// three quarters of the x rows and half of the y lines each way.
 struct fft_sums::family_fft {
     int S[3] = {0, 0, 0};  // surfaces of the family along x, y, z
     int C[3] = {0, 0, 0};  // cells along x, y, z
@@ -68,8 +75,9 @@ struct fft_sums::family_fft {
     double* real = nullptr;
     fftw_complex* freq = nullptr;
     fftw_complex* prod = nullptr;
-    fftw_plan fx = nullptr, fy = nullptr, fz = nullptr;  // forward
-    fftw_plan bx = nullptr, by = nullptr, bz = nullptr;  // backward
+    fftw_plan fx = nullptr, fy = nullptr, fz = nullptr;  // forward, whole planes
+    fftw_plan fxs = nullptr, bxs = nullptr;  // the first S1 x rows of a plane, both ways
+    fftw_plan by = nullptr, bz = nullptr;    // backward
     // Transformed kernels, scaled by 1/(P0 P1 P2); empty until first used.
     std::vector<cplx> kA, kH[2];
 
@@ -103,7 +111,7 @@ struct fft_sums::family_fft {
         make_plans();
     }
     ~family_fft() {
-        for (fftw_plan p : {fx, fy, fz, bx, by, bz}) fftw_destroy_plan(p);
+        for (fftw_plan p : {fx, fy, fz, fxs, bxs, by, bz}) fftw_destroy_plan(p);
         fftw_free(real);
         fftw_free(freq);
         fftw_free(prod);
@@ -121,6 +129,8 @@ struct fft_sums::family_fft {
         const int sp = static_cast<int>(freq_plane);
         fx = fftw_plan_many_dft_r2c(1, &P[0], hx, real, nullptr, 1, ix, freq, nullptr, 1, kxi,
                                     FFTW_ESTIMATE);
+        fxs = fftw_plan_many_dft_r2c(1, &P[0], S[1], real, nullptr, 1, ix, freq, nullptr, 1,
+                                     kxi, FFTW_ESTIMATE);
         fy = fftw_plan_many_dft(1, &P[1], hl, freq, nullptr, kxi, 1, freq, nullptr, kxi, 1,
                                 FFTW_FORWARD, FFTW_ESTIMATE);
         fz = fftw_plan_many_dft(1, &P[2], hl, freq, nullptr, sp, 1, freq, nullptr, sp, 1,
@@ -129,29 +139,57 @@ struct fft_sums::family_fft {
                                 FFTW_BACKWARD, FFTW_ESTIMATE);
         by = fftw_plan_many_dft(1, &P[1], hl, prod, nullptr, kxi, 1, prod, nullptr, kxi, 1,
                                 FFTW_BACKWARD, FFTW_ESTIMATE);
-        bx = fftw_plan_many_dft_c2r(1, &P[0], hx, prod, nullptr, 1, kxi, real, nullptr, 1, ix,
-                                    FFTW_ESTIMATE);
-        SC3D_ASSERT(fx && fy && fz && bx && by && bz,
+        bxs = fftw_plan_many_dft_c2r(1, &P[0], S[1], prod, nullptr, 1, kxi, real, nullptr, 1,
+                                     ix, FFTW_ESTIMATE);
+        SC3D_ASSERT(fx && fy && fz && fxs && bxs && by && bz,
                     "FFTW could not plan the transforms of " + std::to_string(P[0]) + " x " +
                         std::to_string(P[1]) + " x " + std::to_string(P[2]));
     }
 
     std::size_t at(int i, int j, int k) const { return k * real_plane + j * rx + i; }
 
-    // freq = transform of real.
+    // freq = transform of real, all of whose points may be non-zero.
     void forward() {
-        const int nz = P[2], ny = P[1];
+        const int nz = P[2];
 #pragma omp parallel num_threads(threads)
         {
 #pragma omp for schedule(static)
-            for (int z = 0; z < nz; ++z)
+            for (int z = 0; z < nz; ++z) {
                 fftw_execute_dft_r2c(fx, real + z * real_plane, freq + z * freq_plane);
-#pragma omp for schedule(static)
-            for (int z = 0; z < nz; ++z)
                 fftw_execute_dft(fy, freq + z * freq_plane, freq + z * freq_plane);
-#pragma omp for schedule(static)
-            for (int y = 0; y < ny; ++y) fftw_execute_dft(fz, freq + y * kx, freq + y * kx);
+            }
+            transform_z(freq);
         }
+    }
+
+    // freq = transform of real, which is zero outside the first S1 rows of
+    // the first S2 planes.
+    void forward_sources() {
+        const int nz = S[2], ny = S[1], pz = P[2];
+        const std::size_t row_zero = static_cast<std::size_t>(P[1] - ny) * kx;
+        double* __restrict f = reinterpret_cast<double*>(freq);
+#pragma omp parallel num_threads(threads)
+        {
+#pragma omp for schedule(static)
+            for (int z = 0; z < nz; ++z) {
+                fftw_execute_dft_r2c(fxs, real + z * real_plane, freq + z * freq_plane);
+                double* __restrict rest = f + 2 * (z * freq_plane + ny * kx);
+                for (std::size_t q = 0; q < 2 * row_zero; ++q) rest[q] = 0.0;
+                fftw_execute_dft(fy, freq + z * freq_plane, freq + z * freq_plane);
+            }
+            const std::int64_t nzero = static_cast<std::int64_t>(2 * freq_plane) * (pz - nz);
+            double* __restrict tail = f + 2 * nz * freq_plane;
+#pragma omp for schedule(static)
+            for (std::int64_t q = 0; q < nzero; ++q) tail[q] = 0.0;
+            transform_z(freq);
+        }
+    }
+
+    // The z lines of every y row of `a`, in place (inside a parallel region).
+    void transform_z(fftw_complex* a) {
+        const int ny = P[1];
+#pragma omp for schedule(static)
+        for (int y = 0; y < ny; ++y) fftw_execute_dft(a == freq ? fz : bz, a + y * kx, a + y * kx);
     }
 
     // real = inverse transform of freq * kernel.
@@ -169,14 +207,14 @@ struct fft_sums::family_fft {
                     const std::size_t row = z * sp + y * kxs;
                     for (int q = 0; q < n; ++q) p[row + q] = s[row + q] * kr[row + q];
                 }
+            transform_z(prod);
+            // Only the first S2 planes and S1 rows hold targets.
+            const int sz = S[2];
 #pragma omp for schedule(static)
-            for (int y = 0; y < ny; ++y) fftw_execute_dft(bz, prod + y * kx, prod + y * kx);
-#pragma omp for schedule(static)
-            for (int z = 0; z < nz; ++z)
+            for (int z = 0; z < sz; ++z) {
                 fftw_execute_dft(by, prod + z * freq_plane, prod + z * freq_plane);
-#pragma omp for schedule(static)
-            for (int z = 0; z < nz; ++z)
-                fftw_execute_dft_c2r(bx, prod + z * freq_plane, real + z * real_plane);
+                fftw_execute_dft_c2r(bxs, prod + z * freq_plane, real + z * real_plane);
+            }
         }
     }
 
@@ -201,7 +239,21 @@ struct fft_sums::family_fft {
     }
 
     // Forward transform of the sources already in `real`.
-    void transform_sources() { forward(); }
+    void transform_sources() { forward_sources(); }
+
+    // Zeroes the first S1 rows of the first S2 planes, where the sources go
+    // (the transforms read no other point of them).
+    void clear_sources() {
+        const int nz = S[2], ny = S[1];
+        double* __restrict r = real;
+        const std::size_t len = rx;
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y) {
+                double* __restrict row = r + z * real_plane + y * len;
+                for (std::size_t q = 0; q < len; ++q) row[q] = 0.0;
+            }
+    }
 
     void clear_real() {
         double* __restrict r = real;
@@ -253,7 +305,7 @@ void fft_sums::family_dA(class_cube& c, int d, const std::vector<int>& targets) 
         }, F.kA);
     }
     std::vector<surface_rec>& sur = family(c, d);
-    F.clear_real();
+    F.clear_sources();
     F.scatter(sur, [](const surface_rec& s) { return s.dJ * s.V; });
     F.transform_sources();
     F.convolve(F.kA);
@@ -304,7 +356,7 @@ void fft_sums::field_sums(class_cube& c, bool box, std::vector<double>& S) {
             }, F.kH[m]);
         }
         const std::vector<surface_rec>& sur = family(c, d);
-        F.clear_real();
+        F.clear_sources();
         F.scatter(sur, [](const surface_rec& s) { return s.Jn; });
         F.transform_sources();
         for (int m = 0; m < 2; ++m) {

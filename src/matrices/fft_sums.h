@@ -9,11 +9,13 @@
 // family the kernels are transformed once, at the first use, and each sum is
 // one forward and one inverse transform per kernel.
 //
-// The transforms are FFTW's serial ones, planned with FFTW_ESTIMATE: the plan
-// and the order of every operation are fixed by the padded size alone, so
-// the result does not depend on the thread count (the families are spread
-// over threads, each family's transforms stay on one). The result differs
-// from the direct sums only by rounding, some 1e-15 of the largest value.
+// The transforms are FFTW's serial 1D ones, planned with FFTW_ESTIMATE: the
+// plans and the order of every operation are fixed by the padded size alone,
+// so the result does not depend on the thread count (the lines of each
+// transform are spread over threads by plane or row, every line through the
+// same plan). Lines and planes of the padding that hold no source, or no
+// target, are not transformed. The result differs from the direct sums only
+// by rounding, some 1e-15 of the largest value.
 // The observation box is a convolution too when it lies on the grid's
 // spacing (matrices/fft_box_sums.h); otherwise it keeps the direct sums. On
 // a periodic tape the kernel tables hold the periodic images, and the y axis

@@ -117,7 +117,7 @@ TEST(FftSums, SameBitsForAnyThreadCount) {
                              {{"ncxs", "5"}, {"Lx", "0.005"}, {"shape", "5"}, {"ncy", "4"}, {"Ly", "0.008"},
                               {"ncz", "1"}}};
     for (const entries& g : grids) {
-        std::vector<double> ref[3];
+        std::vector<double> ref[3], field_ref;
         for (int threads : {1, 4}) {
             entries set = g;
             set.push_back({"threads", std::to_string(threads)});
@@ -131,6 +131,15 @@ TEST(FftSums, SameBitsForAnyThreadCount) {
                 else
                     EXPECT_EQ(dA_of(*c, d), ref[d]);  // bitwise
             }
+            // The six field sums go through the same transforms of the sources.
+            for (int d = 0; d < 3; ++d)
+                for (surface_rec& s : family(*c, d)) s.Jn = s.dJ;
+            std::vector<double> field;
+            c->sums_->field_sums(*c, false, field);
+            if (field_ref.empty())
+                field_ref = field;
+            else
+                EXPECT_EQ(field, field_ref);  // bitwise
         }
     }
 }

@@ -1,0 +1,47 @@
+// The relaxation of the sector sweep: how much of each group's move stays.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "driver/class_cube.h"
+
+namespace {
+
+// A bulk whose three families have one edge each, all at dT = 0.
+class_cube one_edge_bulk() {
+    class_cube c;
+    c.cube = 1;
+    c.ncx = c.ncy = c.ncz = 2;
+    c.threads = 1;
+    for (auto* f : {&c.edgesX, &c.edgesY, &c.edgesZ}) {
+        f->assign(1, edge_rec{});
+        f->front().dT = f->front().dT0 = 0;
+    }
+    return c;
+}
+
+}  // namespace
+
+// A group's move is damped by l once, whichever group makes it, so that the
+// sweep keeps l of every move; the reference method's damping, measured from
+// the start of the iteration after every group, keeps l^3 of a move made in
+// the first group, l^2 in the second.
+TEST(Damping, EachGroupsMoveIsDampedOnce) {
+    const double l = 0.9, move = 8.0;
+    for (int mover = 0; mover < 3; ++mover) {
+        class_cube once = one_edge_bulk(), every = one_edge_bulk();
+        once.save_group_base();
+        for (int g = 0; g < 3; ++g) {
+            if (g == mover) {
+                once.edgesX[0].dT += move;
+                every.edgesX[0].dT += move;
+            }
+            once.damp_group(l);
+            every.damping(l);
+        }
+        // Products of a few doubles: equal to rounding.
+        EXPECT_DOUBLE_EQ(once.edgesX[0].dT, l * move) << "group " << mover;
+        EXPECT_DOUBLE_EQ(every.edgesX[0].dT, std::pow(l, 3 - mover) * move) << "group " << mover;
+    }
+}

@@ -535,31 +535,44 @@ inline void scan_family(const edge_range& r, trial_entry* __restrict cache, doub
             }
 }
 
-// Applies the strict winner of the pass if it lowers the functional, and
-// raises the versions of its edge's cells. Returns whether a step was
-// applied: only a strict winner below 0 is, a tie applies nothing.
-bool apply_strict_winner(class_cube& c, const candidates& best, int sector) {
-    for (int w = 0; w < n_candidates; ++w) {
-        if (!(best.m[w] < 0)) continue;
-        bool strict = true;
-        for (int o = 0; o < n_candidates; ++o)
-            if (o != w && !(best.m[w] < best.m[o])) strict = false;
-        if (!strict) continue;
-        const int e = best.e[w];
-        switch (w) {
-            case cand_zp: c.update_dTz(e, c.htpz, sector); break;
-            case cand_zn: c.update_dTz(e, c.htnz, sector); break;
-            case cand_yp: c.update_dTy(e, c.htpy, sector); break;
-            case cand_yn: c.update_dTy(e, c.htny, sector); break;
-            case cand_xp: c.update_dTx(e, c.htpx, sector); break;
-            case cand_xn: c.update_dTx(e, c.htnx, sector); break;
-        }
-        if (w == cand_zp || w == cand_zn) see_around(c, 2, c.edgesZ[e]);
-        if (w == cand_xp || w == cand_xn) see_around(c, 0, c.edgesX[e]);
-        if (w == cand_yp || w == cand_yn) see_around(c, 1, c.edgesY[e]);
-        return true;
+// The candidate a pass applies: the smallest minimum below 0, or -1 for
+// none. Two candidates can tie to the bit: on a sample with a mirror plane
+// (a tape or a film with its transport current or its field), a step +h on
+// an edge and -h on the edge's image have the same value, which the
+// translation-invariant tables give exactly. The reference method then
+// applies nothing and the sector's search stops short of its minimum; with
+// a single sector spanning a periodic tape that left the current far from
+// it, with a negative loss. The default method applies the first of the
+// tied candidates in the order of the choice; the next pass finds the
+// mirror step.
+int pass_winner(const class_cube& c, const candidates& best) {
+    int w = -1;
+    for (int q = 0; q < n_candidates; ++q)
+        if (best.m[q] < 0 && (w < 0 || best.m[q] < best.m[w])) w = q;
+    if (w < 0 || !c.ctx.options.reference) return w;
+    for (int o = 0; o < n_candidates; ++o)
+        if (o != w && !(best.m[w] < best.m[o])) return -1;
+    return w;
+}
+
+// Applies the pass's winner, if any, and raises the versions of its edge's
+// cells. Returns whether a step was applied.
+bool apply_winner(class_cube& c, const candidates& best, int sector) {
+    const int w = pass_winner(c, best);
+    if (w < 0) return false;
+    const int e = best.e[w];
+    switch (w) {
+        case cand_zp: c.update_dTz(e, c.htpz, sector); break;
+        case cand_zn: c.update_dTz(e, c.htnz, sector); break;
+        case cand_yp: c.update_dTy(e, c.htpy, sector); break;
+        case cand_yn: c.update_dTy(e, c.htny, sector); break;
+        case cand_xp: c.update_dTx(e, c.htpx, sector); break;
+        case cand_xn: c.update_dTx(e, c.htnx, sector); break;
     }
-    return false;
+    if (w == cand_zp || w == cand_zn) see_around(c, 2, c.edgesZ[e]);
+    if (w == cand_xp || w == cand_xn) see_around(c, 0, c.edgesX[e]);
+    if (w == cand_yp || w == cand_yn) see_around(c, 1, c.edgesY[e]);
+    return true;
 }
 
 // ---- quiet sectors (sector_memo in solver/trial_cache.h) ----
@@ -677,7 +690,7 @@ void remember(class_cube& c, int sector, const box& b, const sector_edges& r, do
 
 // Passes over the sector until no single step lowers the functional: each
 // pass scans the Z-, X- and Y-edges into the six candidates, then applies
-// the strict winner. A sector that is still quiet since its last visit is
+// the winner. A sector that is still quiet since its last visit is
 // not scanned: its pass would find nothing.
 void class_cube::sector_iter(int sector) {
     const box b = sector_box(*this, sector);
@@ -710,7 +723,7 @@ void class_cube::sector_iter(int sector) {
                         Ue_pair(1, n, p, m, up, un);
                     },
                     [this](int n) { return edge_stamp(*this, 1, edgesY[n]); });
-        applied = apply_strict_winner(*this, best, sector);
+        applied = apply_winner(*this, best, sector);
         ++passes;
     } while (applied && passes < max_passes);
     double gap = no_min;

@@ -256,3 +256,31 @@ TEST(Run, ThinBulkTapeFinishesAndLosesWhatTheFilmDoes) {
     EXPECT_EQ(read_file("data/loss.txt"), loss);
     EXPECT_EQ(read_file("data/output3Dy.txt"), cells);
 }
+
+// The same tape as a film in one sector spanning it (symm 0). The tape is
+// symmetric about its middle, so a step +h on an edge and -h on the edge's
+// image tie to the bit in the compressed tables; a tie applied nothing, the
+// search stopped at the first one, and the loss came out negative (-4e-10 J
+// for 2.95e-8 J). Now the compressed and the full layout agree (measured
+// 0.003 %) and the sector groups give the same loss within their discrete
+// path (0.45 %).
+TEST(Run, PeriodicTapeInOneSectorReachesItsMinimum) {
+    auto tape = [](const char* symm, const char* layout) {
+        input_file in = input_from(SC3D_SOURCE_DIR "/examples/tape-transport/input.txt");
+        in.set("ncxs", "21").set("ncy", "5").set("ns", "20").set("step", "25");
+        in.set("tolJ", "0.001").set("threads", "2").set("nscy", "3");
+        in.set("shiftx1", "2").set("shiftx2", "3").set("shifty1", "1").set("shifty2", "2");
+        in.set("symm", symm).set("matrix_mode", layout);
+        return in;
+    };
+    const char* label = "Total Loss from the inductive field: ";
+    const run_result groups = run_case(tape("1", "0"));
+    ASSERT_EQ(groups.status, 0) << groups.err;
+    const double Q = console_value(groups.out, label);
+    for (const char* layout : {"0", "1"}) {
+        SCOPED_TRACE(std::string("matrix_mode ") + layout);
+        const run_result one = run_case(tape("0", layout));
+        ASSERT_EQ(one.status, 0) << one.err;
+        EXPECT_LT(rel_diff(console_value(one.out, label), Q), 0.02);
+    }
+}

@@ -442,6 +442,7 @@ private:
     bool iterate(level_state& L, double h);
     bool level_stuck(const level_state& L, double h);
     double sweep_groups(double l, double& field_ms);
+    void minimise_group(int g, int nsec);
     void damp_back(level_state& L, double& field_ms);
     void lower_relaxation(double& l);
 };

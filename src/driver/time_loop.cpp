@@ -369,16 +369,8 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
         recal_U();
         nrange(g);  // the range arrays the sectors of group g read
         const int nsec = g == 0 ? nsall1 : g == 1 ? nsall2 : nsall3;
-        // Race-free: the sectors of one group are disjoint cell boxes, and
-        // sector_iter(s) writes only the dT of edges inside its box and dJ,
-        // dA and U of the faces and cells of that box; its caches of the
-        // dissipation changes are thread_local and reset for every sector.
-        // So the sectors may run in any order on any thread: dynamic
-        // scheduling keeps every thread busy to the end of the group (the
-        // sectors' work differs by the steps they accept) with the same bits.
         if (damp_once && g == 0) save_group_base();
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-        for (int s = 0; s < nsec; ++s) sector_iter(s);
+        minimise_group(g, nsec);
         if (symm == 2) symm_dT();
         if (damp_once)
             damp_group(l);
@@ -392,6 +384,28 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
         refresh_field(*this, field_ms);
     }
     return dA_ms;
+}
+
+// The sectors of group g in parallel. Race-free: the sectors of one group
+// are disjoint cell boxes, and sector_iter(s) writes only the dT of edges
+// inside its box and dJ, dA and U of the faces and cells of that box; its
+// caches of the dissipation changes are thread_local and reset for every
+// sector. So the sectors may run in any order on any thread, with the same
+// bits. Dynamic scheduling keeps every thread busy to the end of the group
+// (the sectors' work differs by the steps they accept). The unit of work is
+// a whole row of sectors along x when there are rows enough for that: the
+// records of a row of cells are contiguous, neighbours along x share the
+// cache lines of their common face, and two threads on neighbours at once
+// pass those lines to and fro (at 32^3 with 3-cell sectors, 4 threads spent
+// 30 to 60 % more time in the sectors than one row at a time).
+void class_mcube::minimise_group(int g, int nsec) {
+    const int lx = g == 0 ? nsx1 : (g == 1 ? nsx2 : nsx3);
+    const bool rows = lx > 1 && nsec % lx == 0 && nsec / lx >= 4 * threads;
+    const int unit = rows ? lx : 1;
+    const int nunits = nsec / unit;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int u = 0; u < nunits; ++u)
+        for (int s = u * unit; s < (u + 1) * unit; ++s) sector_iter(s);
 }
 
 // The iteration made the change larger than the level's smallest yet: lower

@@ -87,16 +87,22 @@ TEST(Run, UnwritableDataDirectoryIsAnError) {
 
 // Every parallel region writes only its own elements or reduces exactly (a
 // maximum, a count), so the results are bitwise the same for any thread
-// count: whole grid with the field evaluated in the iterations (Jc(B)), and
-// mirror mode, whose dJ rebuild covers one octant.
+// count: whole grid with the field evaluated in the iterations (Jc(B)),
+// mirror mode, whose dJ rebuild covers one octant, and a block with rows of
+// sectors enough (8 per group) for the threads to take a row at a time.
 TEST(Run, ResultsDoNotDependOnThreadCount) {
-    const std::vector<std::pair<const char*, const char*>> cases = {{"rel", "2"}, {"symm", "2"}};
-    for (const auto& kv : cases) {
-        SCOPED_TRACE(std::string(kv.first) + " " + kv.second);
+    using settings = std::vector<std::pair<const char*, const char*>>;
+    const std::vector<settings> cases = {
+        {{"rel", "2"}},
+        {{"symm", "2"}},
+        {{"Lx", "0.012"}, {"Ly", "0.012"}, {"Lz", "0.006"}, {"ncxs", "12"}, {"ncy", "12"},
+         {"ncz", "6"}}};
+    for (const settings& set : cases) {
+        SCOPED_TRACE(std::string(set[0].first) + " " + set[0].second);
         std::string loss1, cells1, ind1;
         for (const char* nt : {"1", "2", "4"}) {
             input_file in = small_block();
-            in.set(kv.first, kv.second);
+            for (const auto& kv : set) in.set(kv.first, kv.second);
             in.set("threads", nt);
             const run_result r = run_case(in);
             ASSERT_EQ(r.status, 0) << r.err;

@@ -33,6 +33,27 @@ double worst_of_max(const std::vector<double>& a, const std::vector<double>& b) 
     return den == 0 ? num : num / den;
 }
 
+// The six field sums (of the cells, or of the observation box) by FFT and
+// by the direct sums, for the state's random currents.
+void both_field_sums(class_cube& c, bool box, std::vector<double>& got, std::vector<double>& ref) {
+    for (int d = 0; d < 3; ++d)
+        for (surface_rec& s : family(c, d)) s.Jn = s.J;
+    direct_sums().field_sums(c, box, ref);
+    fft_sums().field_sums(c, box, got);
+}
+
+// Each of the six interleaved sums on its own scale.
+void expect_six_sums_match(const std::vector<double>& got, const std::vector<double>& ref) {
+    for (int m = 0; m < 6; ++m) {
+        std::vector<double> a, b;
+        for (std::size_t p = m; p < ref.size(); p += 6) {
+            a.push_back(got[p]);
+            b.push_back(ref[p]);
+        }
+        EXPECT_LT(worst_of_max(a, b), 1e-12) << "sum " << m;
+    }
+}
+
 std::unique_ptr<class_mcube> matrices_state(const entries& set) {
     auto c = sc3d_matrix_test::make_state(set);
     testing::internal::CaptureStdout();
@@ -92,21 +113,10 @@ TEST(FftSums, FieldSumsEqualTheDirectSums) {
         SCOPED_TRACE(k.name);
         auto c = matrices_state(k.set);
         sc3d_matrix_test::random_currents(*c, 9, true);
-        for (int d = 0; d < 3; ++d)
-            for (surface_rec& s : family(*c, d)) s.Jn = s.J;
         std::vector<double> ref, got;
-        direct_sums().field_sums(*c, false, ref);
-        fft_sums().field_sums(*c, false, got);
+        both_field_sums(*c, false, got, ref);
         ASSERT_EQ(got.size(), ref.size());
-        // Each of the six sums on its own scale.
-        for (int m = 0; m < 6; ++m) {
-            std::vector<double> a, b;
-            for (std::size_t p = m; p < ref.size(); p += 6) {
-                a.push_back(got[p]);
-                b.push_back(ref[p]);
-            }
-            EXPECT_LT(worst_of_max(a, b), 1e-12) << "sum " << m;
-        }
+        expect_six_sums_match(got, ref);
     }
 }
 
@@ -179,23 +189,13 @@ TEST(FftSums, ObservationBoxOnTheGridEqualsTheDirectSums) {
         auto c = matrices_state(set);
         EXPECT_EQ(fft_box_sums::on_grid(*c), k.on_grid);
         sc3d_matrix_test::random_currents(*c, 11, true);
-        for (int d = 0; d < 3; ++d)
-            for (surface_rec& s : family(*c, d)) s.Jn = s.J;
         std::vector<double> ref, got;
-        direct_sums().field_sums(*c, true, ref);
-        fft_sums().field_sums(*c, true, got);
+        both_field_sums(*c, true, got, ref);
         ASSERT_EQ(got.size(), ref.size());
         if (!k.on_grid) {
             EXPECT_EQ(got, ref);
             continue;
         }
-        for (int m = 0; m < 6; ++m) {
-            std::vector<double> a, b;
-            for (std::size_t p = m; p < ref.size(); p += 6) {
-                a.push_back(got[p]);
-                b.push_back(ref[p]);
-            }
-            EXPECT_LT(worst_of_max(a, b), 1e-12) << "sum " << m;
-        }
+        expect_six_sums_match(got, ref);
     }
 }

@@ -439,6 +439,7 @@ private:
     int stop_after_step(result_writer& out, int sig);
     bool damped_run() const;
     void run_level(double h, double ht0);
+    double first_relaxation() const;
     bool iterate(level_state& L, double h);
     bool level_stuck(const level_state& L, double h);
     double sweep_groups(double l, double& field_ms);

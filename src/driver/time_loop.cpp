@@ -287,8 +287,21 @@ struct class_mcube::level_state {
     int since = 0;
 };
 
+// The relaxation factor a level starts with. The reference method damps
+// every group's move to 0.9 from the first iteration on. The default method
+// keeps the whole move and lowers the factor only once a sweep has grown the
+// change (damp_back, lower_relaxation): each group's sectors meet their
+// local minimum, and a move cut to 0.9 of it leaves the edges off the step
+// lattice, to be moved again. On the cube of bench_steps (first 3 steps,
+// 3-cell sectors) the iterations fall from 32/61/91 to 31/55/79 at
+// 16^3/32^3/48^3, the more the finer the grid; a factor above 1
+// overshoots (1.1: 182/106/100). The loss of a 16^3 cycle moves by
+// +0.26 % (E.J) against 0.9.
+double class_mcube::first_relaxation() const { return ctx.options.reference ? 0.9 : 1.0; }
+
 void class_mcube::run_level(double h, double ht0) {
     level_state L;
+    L.l = first_relaxation();
     const auto level_start = wall::now();
     do {
         if (!iterate(L, h)) break;
@@ -364,17 +377,19 @@ bool class_mcube::level_stuck(const level_state& L, double h) {
 // rebuilds in ms; adds that of the field updates to `field_ms`.
 double class_mcube::sweep_groups(double l, double& field_ms) {
     double dA_ms = 0;
+    // A factor of 1 keeps every move: there is nothing to damp.
     const bool damp_once = damped_run() && !ctx.options.reference;
+    const bool damp_every = damped_run() && ctx.options.reference;
     for (int g = 0; g < ngroups; ++g) {
         recal_U();
         nrange(g);  // the range arrays the sectors of group g read
         const int nsec = g == 0 ? nsall1 : g == 1 ? nsall2 : nsall3;
-        if (damp_once && g == 0) save_group_base();
+        if (damp_once && l != 1 && g == 0) save_group_base();
         minimise_group(g, nsec);
         if (symm == 2) symm_dT();
-        if (damp_once)
+        if (damp_once && l != 1)
             damp_group(l);
-        else if (damped_run())
+        else if (damp_every)
             damping(l);
         cal_dJfromdT();
         if (symm == 2) symm_dJ();

@@ -583,8 +583,9 @@ std::vector<surface_rec>& surfaces_of(class_cube& c, int family) {
 
 // The surfaces a trial step on an edge of `family` reads, each with its
 // family and the factor by which its dA enters a trial value: the step's
-// surface change times V / dt, doubled to cover the periodic partners of
-// shape 5 (a bound, not the value). Those outside the grid on the open faces
+// surface change times V / dt, which is exactly the trial value's change per
+// unit change of that dA; on shape 5 it is doubled to cover the periodic
+// partners of the open faces (a bound, not the value). Those outside the grid on the open faces
 // of shape 5 are skipped: sur[0] (y = 0) and sur[1] (y = Ly) of a Z-edge,
 // sur[2] and sur[3] of an X-edge.
 template <class F>
@@ -594,12 +595,13 @@ void for_edge_surfaces(class_cube& c, int family, const edge_rec& e, F f) {
     const double hs[3] = {std::max(std::fabs(c.htpx), std::fabs(c.htnx)),
                           std::max(std::fabs(c.htpy), std::fabs(c.htny)),
                           std::max(std::fabs(c.htpz), std::fabs(c.htnz))};
+    const double partners = c.shape == 5 ? 2 : 1;
     for (int q = 0; q < 4; ++q) {
         if (family == 2 && ((q == 0 && y0) || (q == 1 && y1))) continue;
         if (family == 0 && ((q == 2 && y0) || (q == 3 && y1))) continue;
         const int sf = fam[family][q / 2];
         const surface_rec& r = surfaces_of(c, sf)[static_cast<std::size_t>(e.sur[q])];
-        f(sf, e.sur[q], 2 * r.V * e.len * hs[family] / r.S / c.dt);
+        f(sf, e.sur[q], partners * r.V * e.len * hs[family] / r.S / c.dt);
     }
 }
 
@@ -628,10 +630,20 @@ bool same_key(const class_cube& c, const sector_memo& m, const box& b) {
     return m.it == c.it && m.dt == c.dt;
 }
 
+// Rounding of a trial value against the size of its terms: a gap below this
+// share of `scale` is not trusted.
+constexpr double gap_floor = 1e-9;
+
 // True when a visit of the sector would apply nothing: its cells are as they
 // were at the end of its last visit (the same sum of `versions`), and the dA
 // of its edges' surfaces have moved too little to bring any trial value
-// below 0.
+// below 0. A trial value is linear in those dA, so it has fallen by at most
+// the weighted shift of its edge; the smallest value of the last pass, less
+// the rounding the gap is trusted to, bounds them all. (The margin was half
+// the gap, with every weight doubled: at 32^3 the last iterations of a level
+// then scanned half the sectors to move 1 % of the edges. The bound skips a
+// third of those scans; a skip never changes a result, since a scan would
+// apply nothing.)
 bool still_quiet(class_cube& c, int sector, const box& b, const sector_edges& r,
                  std::uint64_t versions) {
     const sector_memo& m = c.trials.memo[c.trials.group][static_cast<std::size_t>(sector)];
@@ -646,12 +658,9 @@ bool still_quiet(class_cube& c, int sector, const box& b, const sector_edges& r,
         });
         worst = std::max(worst, shift);
     });
-    return worst < m.gap / 2;
+    return worst < m.gap - 2 * gap_floor * m.scale;
 }
 
-// Rounding of a trial value against the size of its terms: a gap below this
-// share of `scale` is not trusted.
-constexpr double gap_floor = 1e-9;
 
 // After a visit whose final pass applied nothing with smallest value `gap`:
 // the memo and the dA of the edges' surfaces.

@@ -46,7 +46,7 @@ struct trial_entry {
 // their versions), with the steps, dt and the applied potentials (the time step
 // `it`), and otherwise only linearly with the dA of the edge's surfaces,
 // which dA_seen holds as they were. While the cells and the key are the same
-// and the dA moves cannot lower any trial value by gap / 2, the next visit's
+// and the dA moves cannot lower any trial value by the gap, the next visit's
 // single pass would apply nothing either, and is skipped: the state is the
 // same, bit for bit. `scale` bounds the terms of a trial value, so that the
 // gap stands far above their rounding.

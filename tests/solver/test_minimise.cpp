@@ -259,6 +259,57 @@ TEST(Minimise, TrialCacheMatchesFreshValuesAndQuietSweepChangesNothing) {
     }
 }
 
+// A sector whose cells are unchanged is passed over while the dA of its
+// edges' surfaces have moved too little to bring a trial value below 0. The
+// skip must be exact: after dA moves of several sizes, a sweep that may skip
+// gives the bits of a sweep that scans every sector (its memos dropped).
+TEST(Minimise, QuietSkipGivesTheBitsOfAFullScan) {
+    const phase_case cases[] = {
+        {6, 6, 4, 1, 0, 0},  // bulk, shifted groups
+        {7, 6, 1, 1, 0, 0},  // film
+        {5, 6, 3, 1, 0, 5},  // bulk open at y = 0 and y = Ly (doubled bounds)
+    };
+    for (const phase_case& k : cases) {
+        int skipped = 0, scanned = 0;
+        for (double eps : {1e-9, 1e-6, 1e-3, 1e-2, 0.1}) {
+            SCOPED_TRACE(testing::Message() << k.nx << "x" << k.ny << "x" << k.nz << " shape "
+                                            << k.shape << " eps " << eps);
+            auto skip = run_group(k, 0, 1), full = run_group(k, 0, 1);
+            // The same move of every dA in both: eps of the largest |dA| or
+            // |dAa| times a fixed pattern in [-1, 1].
+            for (class_mcube* c : {skip.get(), full.get()}) {
+                double big = 0;
+                for (auto* ss : {&c->surX, &c->surY, &c->surZ})
+                    for (const auto& r : *ss)
+                        big = std::max(big, std::max(std::fabs(r.dA), std::fabs(r.dAa)));
+                int n = 0;
+                for (auto* ss : {&c->surX, &c->surY, &c->surZ})
+                    for (auto& r : *ss) r.dA += eps * big * std::sin(1.7 * ++n);
+            }
+            for (auto& m : full->trials.memo[0]) m.valid = false;
+            const std::vector<sector_memo> memo0 = skip->trials.memo[0];
+            skip->nrange(0);
+            full->nrange(0);
+            for (int s = 0; s < skip->nsall1; ++s) {
+                skip->sector_iter(s);
+                full->sector_iter(s);
+            }
+            EXPECT_EQ(snapshot(*skip).v, snapshot(*full).v);
+            // A skipped sector keeps its memo; a scanned one records its new
+            // smallest trial value.
+            for (std::size_t s = 0; s < memo0.size(); ++s) {
+                if (!memo0[s].valid) continue;
+                if (skip->trials.memo[0][s].gap == memo0[s].gap)
+                    ++skipped;
+                else
+                    ++scanned;
+            }
+        }
+        EXPECT_GT(skipped, 0);
+        EXPECT_GT(scanned, 0);
+    }
+}
+
 TEST(Minimise, SectorPhaseKeepsStateConsistent) {
     const phase_case cases[] = {
         {4, 3, 2, 0, 0, 0},  // one sector

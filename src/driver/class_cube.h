@@ -445,6 +445,5 @@ private:
     double sweep_groups(double l, double& field_ms);
     void minimise_group(int g, int nsec);
     void damp_back(level_state& L, double& field_ms);
-    void damp_circling(level_state& L) const;
     void lower_relaxation(double& l);
 };

@@ -37,14 +37,6 @@ constexpr int max_iterations = 100000;
 // 200 to 570 times wider than high at most 22.
 constexpr int stall_iterations = 1000;
 
-// The default method's test for a level that circles: every `circle_check`
-// iterations without a new smallest change, the count of moved edges must
-// have fallen to `circle_fall` of what it was; if not, the relaxation
-// factor is cut by `circle_cut`.
-constexpr int circle_check = 3;
-constexpr double circle_fall = 0.75;
-constexpr double circle_cut = 0.7;
-
 }  // namespace
 
 // The edges that carry T: Z-edges for a film in the xy plane, X-edges when
@@ -293,7 +285,6 @@ struct class_mcube::level_state {
     double max = 1e10, l = 0.9, pmax = 1e10, maxl = 1e10;
     bool done = false;
     int since = 0;
-    int mark = 0;  // edges moved at the last check of damp_circling
 };
 
 // The relaxation factor a level starts with. The reference method damps
@@ -343,7 +334,6 @@ bool class_mcube::iterate(level_state& L, double h) {
     L.done = !(L.max > h + h / 50);
     L.since = L.max < L.pmax ? 0 : L.since + 1;
     if (edges_changed == prev_changed) lower_relaxation(L.l);
-    if (damped_run() && !ctx.options.reference) damp_circling(L);
     if (damped_run()) {
         L.maxl = L.max;
         if (L.max > L.pmax) {
@@ -431,28 +421,6 @@ void class_mcube::minimise_group(int g, int nsec) {
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int u = 0; u < nunits; ++u)
         for (int s = u * unit; s < (u + 1) * unit; ++s) sector_iter(s);
-}
-
-// A level circles when the groups undo each other's moves: after the field
-// reverses on a fine grid some 10,000 to 20,000 edges step to and fro by two
-// or three steps per iteration, the largest change stays where it is and the
-// count of moved edges hardly falls, while damp_back, which only answers a
-// growing change, lowers the factor by 0.01 at a time. Such a level ends
-// only once the factor has come down to about 0.5, where a move of two steps
-// passes the test. Cutting the factor by 0.7 whenever three iterations
-// without a new smallest change have not cut the moved edges by a quarter
-// gets there sooner; a level that converges, however slowly, is left alone.
-// On the 48^3 cube (14 steps, the field reversing at step 11) the steps
-// 10 to 14 take 37/43/71/81/56 iterations instead of 44/119/77/90/69, the
-// earlier ones the same; the loss power of step 14 moves by -0.19 %.
-void class_mcube::damp_circling(level_state& L) const {
-    if (L.since == 0) {
-        L.mark = edges_changed;
-        return;
-    }
-    if (L.since % circle_check != 0) return;
-    if (edges_changed > circle_fall * L.mark) L.l *= circle_cut;
-    L.mark = edges_changed;
 }
 
 // The iteration made the change larger than the level's smallest yet: lower

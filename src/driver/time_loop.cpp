@@ -295,8 +295,9 @@ struct class_mcube::level_state {
 // lattice, to be moved again. On the cube of bench_steps (first 3 steps,
 // 3-cell sectors) the iterations fall from 32/61/91 to 31/55/79 at
 // 16^3/32^3/48^3, the more the finer the grid; a factor above 1
-// overshoots (1.1: 182/106/100). The loss of a 16^3 cycle moves by
-// +0.26 % (E.J) against 0.9.
+// overshoots (1.1: 182/106/100). Over a cycle of the 48^3 cube the three
+// loss figures at tolJ 1e-3 come nearer those at tolJ 1e-4 (inductive -1.8 %
+// instead of -2.0 %, E.J -3.6 % instead of -5.0 %).
 double class_mcube::first_relaxation() const { return ctx.options.reference ? 0.9 : 1.0; }
 
 void class_mcube::run_level(double h, double ht0) {

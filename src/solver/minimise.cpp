@@ -585,9 +585,9 @@ std::vector<surface_rec>& surfaces_of(class_cube& c, int family) {
 // family and the factor by which its dA enters a trial value: the step's
 // surface change times V / dt, which is exactly the trial value's change per
 // unit change of that dA; on shape 5 it is doubled to cover the periodic
-// partners of the open faces (a bound, not the value). Those outside the grid on the open faces
-// of shape 5 are skipped: sur[0] (y = 0) and sur[1] (y = Ly) of a Z-edge,
-// sur[2] and sur[3] of an X-edge.
+// partners of the open faces (a bound, not the value). Those outside the
+// grid on the open faces of shape 5 are skipped: sur[0] (y = 0) and sur[1]
+// (y = Ly) of a Z-edge, sur[2] and sur[3] of an X-edge.
 template <class F>
 void for_edge_surfaces(class_cube& c, int family, const edge_rec& e, F f) {
     static const int fam[3][2] = {{1, 2}, {0, 2}, {0, 1}};
@@ -660,7 +660,6 @@ bool still_quiet(class_cube& c, int sector, const box& b, const sector_edges& r,
     });
     return worst < m.gap - 2 * gap_floor * m.scale;
 }
-
 
 // After a visit whose final pass applied nothing with smallest value `gap`:
 // the memo and the dA of the edges' surfaces.

@@ -379,16 +379,16 @@ bool class_mcube::level_stuck(const level_state& L, double h) {
 double class_mcube::sweep_groups(double l, double& field_ms) {
     double dA_ms = 0;
     // A factor of 1 keeps every move: there is nothing to damp.
-    const bool damp_once = damped_run() && !ctx.options.reference;
+    const bool damp_once = damped_run() && !ctx.options.reference && l != 1;
     const bool damp_every = damped_run() && ctx.options.reference;
     for (int g = 0; g < ngroups; ++g) {
         recal_U();
         nrange(g);  // the range arrays the sectors of group g read
         const int nsec = g == 0 ? nsall1 : g == 1 ? nsall2 : nsall3;
-        if (damp_once && l != 1 && g == 0) save_group_base();
+        if (damp_once && g == 0) save_group_base();
         minimise_group(g, nsec);
         if (symm == 2) symm_dT();
-        if (damp_once && l != 1)
+        if (damp_once)
             damp_group(l);
         else if (damp_every)
             damping(l);

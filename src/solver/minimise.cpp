@@ -639,11 +639,8 @@ constexpr double gap_floor = 1e-9;
 // of its edges' surfaces have moved too little to bring any trial value
 // below 0. A trial value is linear in those dA, so it has fallen by at most
 // the weighted shift of its edge; the smallest value of the last pass, less
-// the rounding the gap is trusted to, bounds them all. (The margin was half
-// the gap, with every weight doubled: at 32^3 the last iterations of a level
-// then scanned half the sectors to move 1 % of the edges. The bound skips a
-// third of those scans; a skip never changes a result, since a scan would
-// apply nothing.)
+// the rounding the gap is trusted to, bounds them all. A skip never changes
+// a result: a scan would apply nothing.
 bool still_quiet(class_cube& c, int sector, const box& b, const sector_edges& r,
                  std::uint64_t versions) {
     const sector_memo& m = c.trials.memo[c.trials.group][static_cast<std::size_t>(sector)];

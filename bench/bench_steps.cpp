@@ -205,6 +205,14 @@ const char* const kHeader =
     "cells,sums,sector,threads,setup_s,rebuild_ms,bare_fft3_ms,field_ms,s_per_step,last_step_s,iterations,rss_mb,"
     "power_last_W";
 
+// A cell count: digits only, at least 1.
+bool positive(const std::string& a) {
+    if (a.empty() || a.size() > 6) return false;
+    for (char ch : a)
+        if (ch < '0' || ch > '9') return false;
+    return std::atoi(a.c_str()) > 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,11 +234,20 @@ int main(int argc, char** argv) {
         else if (a == "--threads" && i + 1 < argc) threads = std::atoi(argv[++i]);
         else if (a == "--out" && i + 1 < argc) out_dir = argv[++i];
         else if (a == "--direct-max" && i + 1 < argc) direct_max = std::atoi(argv[++i]);
-        else sizes.push_back(std::atoi(a.c_str()));
+        else if (positive(a)) sizes.push_back(std::atoi(a.c_str()));
+        else {
+            std::fprintf(stderr,
+                         "bench_steps: argument \"%s\" is neither an option nor a cell count; usage: "
+                         "bench_steps [--steps N] [--threads T] [--out DIR] [--direct-max N] "
+                         "[cells along an edge ...]\n",
+                         a.c_str());
+            return 2;
+        }
     }
     if (sizes.empty()) sizes = {16, 24, 32, 48, 64};
     const std::string self = argv[0][0] == '/' ? argv[0] : std::string(getcwd(nullptr, 0)) + "/" + argv[0];
     std::vector<std::string> rows;
+    bool failed = false;
     const std::string load_start = load_average();
     std::printf("%s\n", kHeader);
     // Today's method (direct sums, sectors of n/3), the FFT sums with the
@@ -254,7 +271,11 @@ int main(int argc, char** argv) {
             char line[512] = {0};
             const bool ok = p && std::fgets(line, sizeof line, p);
             if (p) pclose(p);
-            if (!ok) continue;
+            if (!ok) {
+                std::fprintf(stderr, "bench_steps: the case %s gave no result row\n", cmd.c_str());
+                failed = true;
+                continue;
+            }
             std::string row(line);
             while (!row.empty() && (row.back() == '\n' || row.back() == '\r')) row.pop_back();
             std::printf("%s\n", row.c_str());
@@ -284,5 +305,5 @@ int main(int argc, char** argv) {
         if (*c == ',') md << "---|";
     md << "---|\n";
     for (const auto& r : rows) md_row(r);
-    return 0;
+    return failed ? 1 : 0;
 }

@@ -55,7 +55,8 @@ const std::vector<double>& cmH_of(const class_cube& c, int d, int which) {
 // rows in parallel. Every line is transformed by the same plan whichever
 // thread takes it, so the result does not depend on the thread count. Rows
 // and planes start on 64-byte boundaries (rows padded to 8 doubles, 4
-// complex values), the alignment the plans were made with.
+// complex values), the alignment the plans were made with; the complex rows
+// and planes are an odd number of cache lines long (odd_lines).
 //
 // The sources fill only the first S[a] points of each padded axis, and the
 // sums are read there only: the forward transform of the sources skips the
@@ -95,9 +96,9 @@ struct fft_sums::family_fft {
         threads = team(c);
         nk = P[0] / 2 + 1;
         rx = (static_cast<std::size_t>(P[0]) + 7) / 8 * 8;
-        kx = (static_cast<std::size_t>(nk) + 3) / 4 * 4;
+        kx = odd_lines(static_cast<std::size_t>(nk));
         real_plane = rx * P[1];
-        freq_plane = kx * P[1];
+        freq_plane = odd_lines(kx * P[1]);
         nreal = real_plane * P[2];
         ncplx = freq_plane * P[2];
         real = fftw_alloc_real(nreal);
@@ -118,6 +119,18 @@ struct fft_sums::family_fft {
     }
     family_fft(const family_fft&) = delete;
     family_fft& operator=(const family_fft&) = delete;
+
+    // A stride of at least n complex values that is an odd number of 64-byte
+    // cache lines. The y and z lines are read with the row and plane strides;
+    // a stride of an even number of lines (at 48^3 the plane is 52 x 96
+    // values, 1248 lines) maps the points of a line onto a fraction of the
+    // cache's sets, which then thrash: the z transforms took 7.4 ns a point
+    // there against 1.7 ns with the plane padded by one line.
+    static std::size_t odd_lines(std::size_t n) {
+        std::size_t lines = (n + 3) / 4;
+        if (lines % 2 == 0) ++lines;
+        return 4 * lines;
+    }
 
     static void clear(double* v, std::size_t n) {
         for (std::size_t q = 0; q < n; ++q) v[q] = 0.0;

@@ -288,6 +288,10 @@ public:
     double dTz(int edge, double h);
     double dTx(int edge, double h);
     double dTy(int edge, double h);
+    // Both trial values of an edge of family 0 (X), 1 (Y) or 2 (Z) for the
+    // level's steps, formed as the sector scan forms them (the magnetic part
+    // from the step's table): the bits of dTx/dTy/dTz.
+    void trial_pair(int family, int edge, double& vp, double& vn);
     void update_dTz(int edge, double h, int sector);
     void update_dTx(int edge, double h, int sector);
     void update_dTy(int edge, double h, int sector);

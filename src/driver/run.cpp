@@ -39,7 +39,7 @@ double mib(const V&... v) {
 }
 
 double trial_cache_mib(const trial_cache& t) {
-    double m = mib(t.x, t.y, t.z, t.version, t.seen);
+    double m = mib(t.x, t.y, t.z, t.mag[0], t.mag[1], t.mag[2], t.version, t.seen);
     for (const auto& g : t.dA_seen) m += mib(g[0], g[1], g[2]);
     return m;
 }

@@ -264,6 +264,80 @@ double mag_y(const class_cube& c, int edge, double h, double* d) {
            sc3d_matrix::read_A(c, 2, s4, s3) * d3 * d4 * V3 * V4 / dt;
 }
 
+// ---- the magnetic part from the step's table (mag_entry) ----
+
+// Surface families of an edge's surfaces 1-2 and 3-4, per edge family
+// (0 X, 1 Y, 2 Z), and the sign of each surface's change for a +h step.
+const int kSurFamily[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+const bool kPositive[3][4] = {{true, false, false, true},
+                              {false, true, false, true},
+                              {true, false, true, false}};
+
+const std::vector<surface_rec>& surfaces(const class_cube& c, int f) {
+    return f == 0 ? c.surX : (f == 1 ? c.surY : c.surZ);
+}
+const std::vector<edge_rec>& edges(const class_cube& c, int fam) {
+    return fam == 0 ? c.edgesX : (fam == 1 ? c.edgesY : c.edgesZ);
+}
+
+// The table entry of edge n for the step h: every term as mag_x, mag_y and
+// mag_z form it, with the same operations in the same order.
+void make_mag_entry(const class_cube& c, int fam, int n, double h, mag_entry& t) {
+    const edge_rec& e = edges(c, fam)[static_cast<std::size_t>(n)];
+    t.h = h;
+    t.dt = c.dt;
+    t.it = c.it;
+    t.regular = !(c.shape == 5 && fam != 1 && (e.j == 0 || e.j == c.ncy));
+    if (!t.regular) return;
+    const double l = e.len, dt = c.dt;
+    double V[4];
+    for (int q = 0; q < 4; ++q) {
+        const int f = kSurFamily[fam][q / 2];
+        const int sq = e.sur[q];
+        const surface_rec& r = surfaces(c, f)[static_cast<std::size_t>(sq)];
+        const double d = kPositive[fam][q] ? l * h / r.S : -l * h / r.S;
+        t.d[q] = d;
+        t.self[q] = sc3d_matrix::read_A(c, f, sq, sq) * r.V * d / 2;
+        t.pot[q] = f == 1 ? (r.dAs + r.dAa) * r.V * d / dt : r.dAa * r.V * d / dt;
+        V[q] = r.V;
+    }
+    const int fa = kSurFamily[fam][0], fb = kSurFamily[fam][1];
+    t.mutual[0] = sc3d_matrix::read_A(c, fa, e.sur[1], e.sur[0]) * t.d[0] * t.d[1] * V[0] * V[1] / dt;
+    t.mutual[1] = sc3d_matrix::read_A(c, fb, e.sur[3], e.sur[2]) * t.d[2] * t.d[3] * V[2] * V[3] / dt;
+}
+
+// The magnetic parts of the steps hp and hn = -hp on edge n, with their
+// surface changes: the bits of mag_x/y/z (`mag`, which also takes the open
+// faces of shape 5 and steps that are not exactly opposite), from the table
+// and the edge's four dA.
+template <class Mag>
+inline void mag_pair(const class_cube& c, int fam, mag_entry* __restrict table, int n, double hp,
+                     double hn, double* dp, double* dn, double& mp, double& mn, Mag mag) {
+    mag_entry& t = table[n];
+    if (t.h != hp || t.dt != c.dt || t.it != c.it) make_mag_entry(c, fam, n, hp, t);
+    if (!t.regular || hn != -hp) {
+        mp = mag(n, hp, dp);
+        mn = mag(n, hn, dn);
+        return;
+    }
+    const edge_rec& e = edges(c, fam)[static_cast<std::size_t>(n)];
+    const surface_rec* sa = surfaces(c, kSurFamily[fam][0]).data();
+    const surface_rec* sb = surfaces(c, kSurFamily[fam][1]).data();
+    const double dt = c.dt;
+    double Lp[4], Ln[4];
+    for (int q = 0; q < 4; ++q) {
+        const surface_rec& r = (q < 2 ? sa : sb)[e.sur[q]];
+        Lp[q] = (t.self[q] + r.dA) * r.V * t.d[q] / dt;
+        Ln[q] = (-t.self[q] + r.dA) * r.V * -t.d[q] / dt;
+        dp[q] = t.d[q];
+        dn[q] = -t.d[q];
+    }
+    mp = Lp[0] + Lp[2] + Lp[1] + Lp[3] + t.pot[0] + t.pot[2] + t.pot[1] + t.pot[3] + t.mutual[0] +
+         t.mutual[1];
+    mn = Ln[0] + Ln[2] + Ln[1] + Ln[3] - t.pot[0] - t.pot[2] - t.pot[1] - t.pot[3] + t.mutual[0] +
+         t.mutual[1];
+}
+
 }  // namespace
 
 double class_cube::dTz(int edge, double h) {
@@ -282,6 +356,19 @@ double class_cube::dTy(int edge, double h) {
     double d[4];
     const double m = mag_y(*this, edge, h, d);
     return m + UeY(edge, d[0], d[1], d[2], d[3]);
+}
+
+void class_cube::trial_pair(int family, int edge, double& vp, double& vn) {
+    const double h[3][2] = {{htpx, htnx}, {htpy, htny}, {htpz, htnz}};
+    double dp[4], dn[4], mp, mn, up, un;
+    mag_pair(*this, family, trials.mag[family].data(), edge, h[family][0], h[family][1], dp, dn,
+             mp, mn, [this, family](int n, double step, double* d) {
+                 return family == 0 ? mag_x(*this, n, step, d)
+                                    : (family == 1 ? mag_y(*this, n, step, d) : mag_z(*this, n, step, d));
+             });
+    Ue_pair(family, edge, dp, dn, up, un);
+    vp = mp + up;
+    vn = mn + un;
 }
 
 void class_cube::update_dTz(int edge, double h, int sector) {
@@ -513,15 +600,17 @@ struct candidates {
 // the edge or the step has changed. `num` numbers an edge, `mag` is the
 // family's magnetic part, `stamp` sums the versions of an edge's cells. The hot loop of the minimisation.
 template <class Num, class Mag, class Ue, class Stamp>
-inline void scan_family(const edge_range& r, trial_entry* __restrict cache, double hp, double hn,
-                        int cp, int cn, candidates& best, Num num, Mag mag, Ue ue, Stamp stamp) {
+inline void scan_family(class_cube& c, int fam, const edge_range& r,
+                        trial_entry* __restrict cache, double hp, double hn, int cp, int cn,
+                        candidates& best, Num num, Mag mag, Ue ue, Stamp stamp) {
     double dp[4], dn[4];
+    mag_entry* __restrict table = c.trials.mag[fam].data();
     for (int k = r.k0; k <= r.k1; ++k)
         for (int j = r.j0; j <= r.j1; ++j)
             for (int i = r.i0; i <= r.i1; ++i) {
                 const int n = num(i, j, k);
-                const double mp = mag(n, hp, dp);
-                const double mn = mag(n, hn, dn);
+                double mp, mn;
+                mag_pair(c, fam, table, n, hp, hn, dp, dn, mp, mn, mag);
                 trial_entry& t = cache[n];
                 const std::uint64_t s = stamp(n);
                 if (t.stamp != s || t.hp != hp || t.hn != hn) {
@@ -577,10 +666,6 @@ bool apply_winner(class_cube& c, const candidates& best, int sector) {
 
 // ---- quiet sectors (sector_memo in solver/trial_cache.h) ----
 
-std::vector<surface_rec>& surfaces_of(class_cube& c, int family) {
-    return family == 0 ? c.surX : (family == 1 ? c.surY : c.surZ);
-}
-
 // The surfaces a trial step on an edge of `family` reads, each with its
 // family and the factor by which its dA enters a trial value: the step's
 // surface change times V / dt, which is exactly the trial value's change per
@@ -600,7 +685,7 @@ void for_edge_surfaces(class_cube& c, int family, const edge_rec& e, F f) {
         if (family == 2 && ((q == 0 && y0) || (q == 1 && y1))) continue;
         if (family == 0 && ((q == 2 && y0) || (q == 3 && y1))) continue;
         const int sf = fam[family][q / 2];
-        const surface_rec& r = surfaces_of(c, sf)[static_cast<std::size_t>(e.sur[q])];
+        const surface_rec& r = surfaces(c, sf)[static_cast<std::size_t>(e.sur[q])];
         f(sf, e.sur[q], partners * r.V * e.len * hs[family] / r.S / c.dt);
     }
 }
@@ -650,7 +735,7 @@ bool still_quiet(class_cube& c, int sector, const box& b, const sector_edges& r,
     for_varied_edges(c, r, [&](int fam, const edge_rec& e, int) {
         double shift = 0;
         for_edge_surfaces(c, fam, e, [&](int sf, int s, double w) {
-            const double now = surfaces_of(c, sf)[static_cast<std::size_t>(s)].dA;
+            const double now = surfaces(c, sf)[static_cast<std::size_t>(s)].dA;
             shift += std::fabs(now - seen[sf][static_cast<std::size_t>(s)]) * w;
         });
         worst = std::max(worst, shift);
@@ -668,7 +753,7 @@ void remember(class_cube& c, int sector, const box& b, const sector_edges& r, do
     for_varied_edges(c, r, [&](int fam, const edge_rec& e, int n) {
         double size = std::fabs(cache[fam][n].up) + std::fabs(cache[fam][n].un);
         for_edge_surfaces(c, fam, e, [&](int sf, int s, double w) {
-            const surface_rec& rec = surfaces_of(c, sf)[static_cast<std::size_t>(s)];
+            const surface_rec& rec = surfaces(c, sf)[static_cast<std::size_t>(s)];
             seen[sf][static_cast<std::size_t>(s)] = rec.dA;
             // Per unit of w: the self term |M| V |d| / 2 = |M| w dt / 4 and
             // the mutual terms, no larger; then the potentials.
@@ -707,21 +792,21 @@ void class_cube::sector_iter(int sector) {
     candidates best;
     do {
         best = candidates();
-        scan_family(r.z, trials.z.data(), htpz, htnz, cand_zp, cand_zn, best,
+        scan_family(*this, 2, r.z, trials.z.data(), htpz, htnz, cand_zp, cand_zn, best,
                     [this](int i, int j, int k) { return ijktonedgeZ(i, j, k); },
                     [this](int n, double h, double* d) { return mag_z(*this, n, h, d); },
                     [this](int n, const double* p, const double* m, double& up, double& un) {
                         Ue_pair(2, n, p, m, up, un);
                     },
                     [this](int n) { return edge_stamp(*this, 2, edgesZ[n]); });
-        scan_family(r.x, trials.x.data(), htpx, htnx, cand_xp, cand_xn, best,
+        scan_family(*this, 0, r.x, trials.x.data(), htpx, htnx, cand_xp, cand_xn, best,
                     [this](int i, int j, int k) { return ijktonedgeX(i, j, k); },
                     [this](int n, double h, double* d) { return mag_x(*this, n, h, d); },
                     [this](int n, const double* p, const double* m, double& up, double& un) {
                         Ue_pair(0, n, p, m, up, un);
                     },
                     [this](int n) { return edge_stamp(*this, 0, edgesX[n]); });
-        scan_family(r.y, trials.y.data(), htpy, htny, cand_yp, cand_yn, best,
+        scan_family(*this, 1, r.y, trials.y.data(), htpy, htny, cand_yp, cand_yn, best,
                     [this](int i, int j, int k) { return ijktonedgeY(i, j, k); },
                     [this](int n, double h, double* d) { return mag_y(*this, n, h, d); },
                     [this](int n, const double* p, const double* m, double& up, double& un) {

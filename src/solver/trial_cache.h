@@ -40,6 +40,23 @@ struct trial_entry {
     std::uint64_t stamp;  // sum of the cell versions they were made with
 };
 
+// The parts of an edge's magnetic trial value that hold while the step, dt
+// and the applied potentials do (the time step `it`): the surface changes d
+// of the +h step, the self terms M(s,s) V d / 2, the applied and source
+// potential terms and the two mutual terms of the edge's own surfaces. Only
+// the dA terms are formed afresh at each trial. The -h step is the +h step
+// negated (the steps are exactly opposite): its d, self and potential terms
+// are the negated values and its mutual terms the same, to the bit.
+struct mag_entry {
+    double d[4];
+    double self[4];
+    double pot[4];
+    double mutual[2];
+    double h = 0, dt = 0;  // the +h step and dt they were made for
+    int it = -1;
+    bool regular = false;  // false on the open faces of shape 5: not tabled
+};
+
 // A sector's last visit, for telling whether another would change anything.
 // Its final pass applied nothing: every trial value was at least `gap`.
 // Between visits a trial value moves with the sector's cells (the sum of
@@ -66,6 +83,7 @@ struct trial_cache {
     static constexpr std::uint64_t never = UINT64_MAX;
 
     std::vector<trial_entry> x, y, z;    // one entry per edge of each family
+    std::vector<mag_entry> mag[3];       // per edge of the X, Y and Z family
     std::vector<std::uint64_t> version;  // per cell
     std::vector<trial_inputs> seen;      // per cell, at its present version
 
@@ -83,6 +101,9 @@ struct trial_cache {
         x.assign(static_cast<std::size_t>(nedgex), blank);
         y.assign(static_cast<std::size_t>(nedgey), blank);
         z.assign(static_cast<std::size_t>(nedgez), blank);
+        mag[0].assign(static_cast<std::size_t>(nedgex), mag_entry{});
+        mag[1].assign(static_cast<std::size_t>(nedgey), mag_entry{});
+        mag[2].assign(static_cast<std::size_t>(nedgez), mag_entry{});
         version.assign(static_cast<std::size_t>(ncells), 0);
         seen.assign(static_cast<std::size_t>(ncells), trial_inputs{});
         for (auto& g : dA_seen) {
@@ -98,7 +119,7 @@ struct trial_cache {
             memo[g].resize(static_cast<std::size_t>(nsec));
     }
     // Bytes per edge, surface and cell, for the memory estimate of a run.
-    static constexpr std::int64_t edge_bytes = sizeof(trial_entry);
+    static constexpr std::int64_t edge_bytes = sizeof(trial_entry) + sizeof(mag_entry);
     static constexpr std::int64_t surface_bytes = 3 * sizeof(double);
     static constexpr std::int64_t cell_bytes = sizeof(trial_inputs) + sizeof(std::uint64_t);
 };

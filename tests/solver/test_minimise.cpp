@@ -259,6 +259,61 @@ TEST(Minimise, TrialCacheMatchesFreshValuesAndQuietSweepChangesNothing) {
     }
 }
 
+// The scan forms the magnetic part of a trial from a table made once per
+// step and level (self, potential and mutual terms) and the live dA. Its
+// values must be the bits of dTx/dTy/dTz: after the sweep that made the
+// tables, after dA moves (read live), and after a new time step with other
+// applied potentials (the tables remade); on the open faces of shape 5 and
+// for steps that are not exactly opposite (no table) as well.
+TEST(Minimise, TabledTrialValuesGiveTheBitsOfTheTrialFunctions) {
+    const phase_case cases[] = {
+        {4, 3, 2, 1, 0, 0},  // bulk, compressed layout
+        {5, 5, 3, 2, 1, 0},  // bulk over the lower half, full layout
+        {6, 5, 1, 1, 0, 0},  // film
+        {5, 6, 3, 1, 0, 5},  // bulk open at y = 0 and y = Ly
+    };
+    for (const phase_case& k : cases) {
+        auto c = run_group(k, 0, 1);
+        // The edges the sweep scanned: those with a table entry of this step.
+        std::vector<std::pair<int, int>> scanned;
+        for (int f = 0; f < 3; ++f) {
+            const double hp = f == 0 ? c->htpx : f == 1 ? c->htpy : c->htpz;
+            for (std::size_t n = 0; n < c->trials.mag[f].size(); ++n) {
+                const mag_entry& t = c->trials.mag[f][n];
+                if (t.it == c->it && t.h == hp) scanned.emplace_back(f, static_cast<int>(n));
+            }
+        }
+        ASSERT_FALSE(scanned.empty());
+        auto check = [&](const char* when) {
+            SCOPED_TRACE(testing::Message() << k.nx << "x" << k.ny << "x" << k.nz << " shape "
+                                            << k.shape << ": " << when);
+            const double h[3][2] = {{c->htpx, c->htnx}, {c->htpy, c->htny}, {c->htpz, c->htnz}};
+            for (const auto& [f, edge] : scanned) {
+                double vp, vn;
+                c->trial_pair(f, edge, vp, vn);
+                auto direct = [&, f = f, edge = edge](double step) {
+                    return f == 0 ? c->dTx(edge, step) : f == 1 ? c->dTy(edge, step) : c->dTz(edge, step);
+                };
+                EXPECT_EQ(vp, direct(h[f][0])) << "family " << f << " edge " << edge;
+                EXPECT_EQ(vn, direct(h[f][1])) << "family " << f << " edge " << edge;
+            }
+        };
+        check("after the sweep");
+        int m = 0;
+        for (auto* ss : {&c->surX, &c->surY, &c->surZ})
+            for (auto& r : *ss) r.dA += 1e-3 * std::sin(1.3 * ++m) * (1 + std::fabs(r.dA));
+        check("after dA moves");
+        c->it += 1;
+        for (auto* ss : {&c->surX, &c->surY, &c->surZ})
+            for (auto& r : *ss) r.dAa = -0.7 * r.dAa + 1e-4 * std::cos(++m);
+        check("in the next time step");
+        c->htnx *= 0.5;
+        c->htny *= 0.5;
+        c->htnz *= 0.5;
+        check("with steps not exactly opposite");
+    }
+}
+
 // A sector whose cells are unchanged is passed over while the dA of its
 // edges' surfaces have moved too little to bring a trial value below 0. The
 // skip must be exact: after dA moves of several sizes, a sweep that may skip

@@ -171,7 +171,7 @@ struct fft_sums::family_fft {
                 fftw_execute_dft_r2c(fx, real + z * real_plane, freq + z * freq_plane);
                 fftw_execute_dft(fy, freq + z * freq_plane, freq + z * freq_plane);
             }
-            transform_z(freq);
+            transform_z();
         }
     }
 
@@ -194,18 +194,21 @@ struct fft_sums::family_fft {
             double* __restrict tail = f + 2 * nz * freq_plane;
 #pragma omp for schedule(static)
             for (std::int64_t q = 0; q < nzero; ++q) tail[q] = 0.0;
-            transform_z(freq);
+            transform_z();
         }
     }
 
-    // The z lines of every y row of `a`, in place (inside a parallel region).
-    void transform_z(fftw_complex* a) {
+    // The forward z lines of every y row of freq, in place (inside a
+    // parallel region).
+    void transform_z() {
         const int ny = P[1];
 #pragma omp for schedule(static)
-        for (int y = 0; y < ny; ++y) fftw_execute_dft(a == freq ? fz : bz, a + y * kx, a + y * kx);
+        for (int y = 0; y < ny; ++y) fftw_execute_dft(fz, freq + y * kx, freq + y * kx);
     }
 
-    // real = inverse transform of freq * kernel.
+    // real = inverse transform of freq * kernel. The product is formed by y
+    // row, just before the z lines of that row are transformed, while its
+    // values are still in the cache.
     void convolve(const std::vector<cplx>& kernel) {
         const int nz = P[2], ny = P[1], n = nk;
         const cplx* __restrict s = reinterpret_cast<const cplx*>(freq);
@@ -215,12 +218,13 @@ struct fft_sums::family_fft {
 #pragma omp parallel num_threads(threads)
         {
 #pragma omp for schedule(static)
-            for (int z = 0; z < nz; ++z)
-                for (int y = 0; y < ny; ++y) {
+            for (int y = 0; y < ny; ++y) {
+                for (int z = 0; z < nz; ++z) {
                     const std::size_t row = z * sp + y * kxs;
                     for (int q = 0; q < n; ++q) p[row + q] = s[row + q] * kr[row + q];
                 }
-            transform_z(prod);
+                fftw_execute_dft(bz, prod + y * kx, prod + y * kx);
+            }
             // Only the first S2 planes and S1 rows hold targets.
             const int sz = S[2];
 #pragma omp for schedule(static)
@@ -275,15 +279,28 @@ struct fft_sums::family_fft {
         for (std::int64_t q = 0; q < n; ++q) r[q] = 0.0;
     }
 
+    // The point of every surface of the family in `real`, in the order of
+    // the records: the scatter and the gather then read no indices from the
+    // records, which span four cache lines each.
+    void locate(const std::vector<surface_rec>& sur) {
+        if (point.size() == sur.size()) return;
+        point.resize(sur.size());
+        for (std::size_t q = 0; q < sur.size(); ++q) point[q] = at(sur[q].i, sur[q].j, sur[q].k);
+    }
+
     // real at each surface = value(surface), and back: every surface has a
     // point of its own, so the loops split over threads with the same bits.
     template <class Value>
     void scatter(const std::vector<surface_rec>& sur, Value value) {
+        locate(sur);
         const std::int64_t n = static_cast<std::int64_t>(sur.size());
         const surface_rec* __restrict s = sur.data();
+        const std::size_t* __restrict pt = point.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
-        for (std::int64_t q = 0; q < n; ++q) real[at(s[q].i, s[q].j, s[q].k)] = value(s[q]);
+        for (std::int64_t q = 0; q < n; ++q) real[pt[q]] = value(s[q]);
     }
+
+    std::vector<std::size_t> point;
 };
 
 fft_sums::fft_sums() = default;
@@ -326,11 +343,10 @@ void fft_sums::family_dA(class_cube& c, int d, const std::vector<int>& targets) 
     const std::int64_t nt = static_cast<std::int64_t>(targets.size());
     const int* __restrict tg = targets.data();
     surface_rec* __restrict sr = sur.data();
+    const std::size_t* __restrict pt = F.point.data();
+    const double* __restrict re = F.real;
 #pragma omp parallel for schedule(static) num_threads(F.threads)
-    for (std::int64_t q = 0; q < nt; ++q) {
-        surface_rec& s = sr[tg[q]];
-        s.dA = F.real[F.at(s.i, s.j, s.k)];
-    }
+    for (std::int64_t q = 0; q < nt; ++q) sr[tg[q]].dA = re[pt[tg[q]]];
 }
 
 void fft_sums::field_sums(class_cube& c, bool box, std::vector<double>& S) {

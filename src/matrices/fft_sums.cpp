@@ -2,6 +2,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -101,21 +102,18 @@ struct fft_sums::family_fft {
         freq_plane = odd_lines(kx * P[1]);
         nreal = real_plane * P[2];
         ncplx = freq_plane * P[2];
-        real = fftw_alloc_real(nreal);
-        freq = fftw_alloc_complex(ncplx);
-        prod = fftw_alloc_complex(ncplx);
-        SC3D_ASSERT(real && freq && prod, "no memory for the FFT buffers of " +
-                                              std::to_string(nreal) + " points");
-        clear(real, nreal);
-        clear(reinterpret_cast<double*>(freq), 2 * ncplx);
-        clear(reinterpret_cast<double*>(prod), 2 * ncplx);
+    }
+    // Plans on the shared work arrays, which hold at least nreal and ncplx
+    // points.
+    void attach(work_arrays& w) {
+        real = w.real;
+        freq = w.freq;
+        prod = w.prod;
         make_plans();
     }
     ~family_fft() {
-        for (fftw_plan p : {fx, fy, fz, fxs, bxs, by, bz}) fftw_destroy_plan(p);
-        fftw_free(real);
-        fftw_free(freq);
-        fftw_free(prod);
+        for (fftw_plan p : {fx, fy, fz, fxs, bxs, by, bz})
+            if (p) fftw_destroy_plan(p);
     }
     family_fft(const family_fft&) = delete;
     family_fft& operator=(const family_fft&) = delete;
@@ -316,8 +314,39 @@ int fft_sums::padded_length(int n) {
     }
 }
 
+// The families run one after the other, so they share one set of work
+// arrays, sized for the largest (at 100^3 that saves 384 MB). Sharing is
+// sound: every transform reads only points that its own family has written
+// or zeroed in the same sum (clear_sources, the zeros of forward_sources,
+// clear_real before a kernel).
+fft_sums::work_arrays::work_arrays(std::size_t nr, std::size_t nc) : nreal(nr), ncplx(nc) {
+    real = fftw_alloc_real(nreal);
+    freq = fftw_alloc_complex(ncplx);
+    prod = fftw_alloc_complex(ncplx);
+    SC3D_ASSERT(real && freq && prod,
+                "no memory for the FFT work arrays of " + std::to_string(nreal) + " points");
+    family_fft::clear(real, nreal);
+    family_fft::clear(reinterpret_cast<double*>(freq), 2 * ncplx);
+    family_fft::clear(reinterpret_cast<double*>(prod), 2 * ncplx);
+}
+
+fft_sums::work_arrays::~work_arrays() {
+    fftw_free(real);
+    fftw_free(freq);
+    fftw_free(prod);
+}
+
 fft_sums::family_fft& fft_sums::prepared(class_cube& c, int d) {
-    if (!fam_[d]) fam_[d] = std::make_unique<family_fft>(c, d);
+    if (!work_) {
+        std::size_t nr = 0, nc = 0;
+        for (int f = 0; f < 3; ++f) {
+            fam_[f] = std::make_unique<family_fft>(c, f);
+            nr = std::max(nr, fam_[f]->nreal);
+            nc = std::max(nc, fam_[f]->ncplx);
+        }
+        work_ = std::make_unique<work_arrays>(nr, nc);
+        for (auto& f : fam_) f->attach(*work_);
+    }
     return *fam_[d];
 }
 

@@ -22,6 +22,8 @@
 // is one period long (ncy + 1 cells) and circular: no padding along y.
 #pragma once
 
+#include <fftw3.h>
+
 #include <array>
 #include <memory>
 #include <vector>
@@ -44,10 +46,23 @@ public:
     // the form 2^a 3^b 5^c 7^d that holds 2 n - 1 points.
     static int padded_length(int n);
 
-    struct family_fft;  // plans, buffers and transformed kernels of a family
+    struct family_fft;  // plans and transformed kernels of a family
+
+    // The real and complex work arrays of the transforms.
+    struct work_arrays {
+        work_arrays(std::size_t nreal, std::size_t ncplx);
+        ~work_arrays();
+        work_arrays(const work_arrays&) = delete;
+        work_arrays& operator=(const work_arrays&) = delete;
+        std::size_t nreal, ncplx;
+        double* real = nullptr;
+        fftw_complex* freq = nullptr;
+        fftw_complex* prod = nullptr;
+    };
 
 private:
     family_fft& prepared(class_cube& c, int d);
+    std::unique_ptr<work_arrays> work_;  // made with the families, at the first sum
     std::array<std::unique_ptr<family_fft>, 3> fam_;
     std::unique_ptr<fft_box_sums> box_;  // made at the first box evaluation on the grid
 };

@@ -317,6 +317,14 @@ public:
     double Ue(int family, int edge, const double* d);
     void Ue_pair(int family, int edge, const double* dp, const double* dn, double& up,
                  double& un);
+    // The same cell by cell: the cells (slots, in the order of Ue's sum) that
+    // lie in the grid, as bits; the terms lp[q], ln[q] of the slots in
+    // `mask` for the steps dp and dn; and the sum of four slots' terms, the
+    // bits of Ue.
+    unsigned Ue_slot_mask(int family, int edge) const;
+    void Ue_slots(int family, int edge, const double* dp, const double* dn, unsigned mask,
+                  double* lp, double* ln);
+    double Ue_slot_sum(int family, int edge, const double* l) const;
     void recal_U();
 
     double cell_theta(int c) const;

@@ -236,6 +236,37 @@ void class_cube::Ue_pair(int family, int edge, const double* dp, const double* d
     un = ue_sum(*this, e, p, J, dn);
 }
 
+unsigned class_cube::Ue_slot_mask(int family, int edge) const {
+    const ue_plan p = plan_of(*this, family, edge_of(*this, family, edge));
+    return p.open ? (1u << p.half[0]) | (1u << p.half[1]) : 15u;
+}
+
+// Slot q's terms as ue_sum forms them: L3 of its cell at the present current
+// plus half of each of its two face changes.
+void class_cube::Ue_slots(int family, int edge, const double* dp, const double* dn,
+                          unsigned mask, double* lp, double* ln) {
+    const edge_rec& e = edge_of(*this, family, edge);
+    const ue_plan p = plan_of(*this, family, e);
+    for (int q = 0; q < 4; ++q) {
+        if (!((mask >> q) & 1u)) continue;
+        double J[3];
+        interJ_cell(e.cell[q], J);
+        double Jp[3] = {J[0], J[1], J[2]}, Jn[3] = {J[0], J[1], J[2]};
+        Jp[p.ax] += dp[p.a[q]] / 2;
+        Jp[p.bx] += dp[p.b[q]] / 2;
+        Jn[p.ax] += dn[p.a[q]] / 2;
+        Jn[p.bx] += dn[p.b[q]] / 2;
+        lp[q] = L3(e.cell[q], Jp);
+        ln[q] = L3(e.cell[q], Jn);
+    }
+}
+
+double class_cube::Ue_slot_sum(int family, int edge, const double* l) const {
+    const ue_plan p = plan_of(*this, family, edge_of(*this, family, edge));
+    if (p.open) return p.weight * (l[p.half[0]] + l[p.half[1]]);
+    return l[0] + l[1] + l[2] + l[3];
+}
+
 double class_cube::UeZ(int edge, double d1, double d2, double d3, double d4) {
     const double d[4] = {d1, d2, d3, d4};
     return Ue(2, edge, d);

@@ -563,21 +563,6 @@ void see_around(class_cube& c, int family, const edge_rec& e) {
         }
 }
 
-// Sum of the versions of an edge's cells inside the grid. Z- and X-edges on
-// the open faces of shape 5 lose the cells at j - 1 (y = 0) or j (y = Ly):
-// for a Z-edge cells 0 and 3 are at j - 1, for an X-edge cells 2 and 3.
-std::uint64_t edge_stamp(const class_cube& c, int family, const edge_rec& e) {
-    const std::uint64_t* v = c.trials.version.data();
-    const bool y0 = c.shape == 5 && e.j == 0, y1 = c.shape == 5 && e.j == c.ncy;
-    if (family == 1 || !(y0 || y1))
-        return v[e.cell[0]] + v[e.cell[1]] + v[e.cell[2]] + v[e.cell[3]];
-    const bool low[4] = {family == 2, false, family == 0, true};  // cells at j - 1
-    std::uint64_t s = 0;
-    for (int q = 0; q < 4; ++q)
-        if (low[q] ? !y0 : !y1) s += v[e.cell[q]];
-    return s;
-}
-
 // Candidates in the order of the choice: Z+, Z-, Y+, Y-, X+, X-.
 enum { cand_zp, cand_zn, cand_yp, cand_yn, cand_xp, cand_xn, n_candidates };
 
@@ -593,18 +578,44 @@ struct candidates {
     }
 };
 
+// The dissipation parts of an edge's two steps in its cache entry `t`,
+// brought up to date: the terms of the cells that have changed since they
+// were made (all four after a change of step) are made again, and the sum
+// formed anew.
+inline void refresh_ue(class_cube& c, int fam, int n, const edge_rec& e, trial_entry& t,
+                       double hp, double hn, const double* dp, const double* dn) {
+    if (t.hp != hp || t.hn != hn) {
+        t.hp = hp;
+        t.hn = hn;
+        t.used = c.Ue_slot_mask(fam, n);
+        for (std::uint64_t& v : t.ver) v = trial_cache::never;
+    }
+    const std::uint64_t* version = c.trials.version.data();
+    unsigned stale = 0;
+    for (int q = 0; q < 4; ++q)
+        if (((t.used >> q) & 1u) && t.ver[q] != version[e.cell[q]]) stale |= 1u << q;
+    if (!stale) return;
+    c.Ue_slots(fam, n, dp, dn, stale, t.lp, t.ln);
+    for (int q = 0; q < 4; ++q)
+        if ((stale >> q) & 1u) t.ver[q] = version[e.cell[q]];
+    t.up = c.Ue_slot_sum(fam, n, t.lp);
+    t.un = c.Ue_slot_sum(fam, n, t.ln);
+}
+
 // One family's scan: the best +h step into candidate `cp` and the best -h
 // step into `cn`, over the edges of range `r`. The magnetic part of a trial
-// is evaluated afresh; the dissipation part of both steps (`ue`, from one
-// read of the cells) is taken from the family's trial cache unless a cell of
-// the edge or the step has changed. `num` numbers an edge, `mag` is the
-// family's magnetic part, `stamp` sums the versions of an edge's cells. The hot loop of the minimisation.
-template <class Num, class Mag, class Ue, class Stamp>
+// is formed from the step's table and the live dA; the dissipation part of
+// both steps is taken from the family's trial cache, whose cells' terms are
+// made again where a cell or the step has changed. `num` numbers an edge,
+// `mag` is the family's magnetic part where there is no table. The hot loop
+// of the minimisation.
+template <class Num, class Mag>
 inline void scan_family(class_cube& c, int fam, const edge_range& r,
                         trial_entry* __restrict cache, double hp, double hn, int cp, int cn,
-                        candidates& best, Num num, Mag mag, Ue ue, Stamp stamp) {
+                        candidates& best, Num num, Mag mag) {
     double dp[4], dn[4];
     mag_entry* __restrict table = c.trials.mag[fam].data();
+    const edge_rec* family_edges = edges(c, fam).data();
     for (int k = r.k0; k <= r.k1; ++k)
         for (int j = r.j0; j <= r.j1; ++j)
             for (int i = r.i0; i <= r.i1; ++i) {
@@ -612,13 +623,7 @@ inline void scan_family(class_cube& c, int fam, const edge_range& r,
                 double mp, mn;
                 mag_pair(c, fam, table, n, hp, hn, dp, dn, mp, mn, mag);
                 trial_entry& t = cache[n];
-                const std::uint64_t s = stamp(n);
-                if (t.stamp != s || t.hp != hp || t.hn != hn) {
-                    ue(n, dp, dn, t.up, t.un);
-                    t.hp = hp;
-                    t.hn = hn;
-                    t.stamp = s;
-                }
+                refresh_ue(c, fam, n, family_edges[n], t, hp, hn, dp, dn);
                 keep_min(mp + t.up, n, best.m[cp], best.e[cp]);
                 keep_min(mn + t.un, n, best.m[cn], best.e[cn]);
             }
@@ -794,25 +799,13 @@ void class_cube::sector_iter(int sector) {
         best = candidates();
         scan_family(*this, 2, r.z, trials.z.data(), htpz, htnz, cand_zp, cand_zn, best,
                     [this](int i, int j, int k) { return ijktonedgeZ(i, j, k); },
-                    [this](int n, double h, double* d) { return mag_z(*this, n, h, d); },
-                    [this](int n, const double* p, const double* m, double& up, double& un) {
-                        Ue_pair(2, n, p, m, up, un);
-                    },
-                    [this](int n) { return edge_stamp(*this, 2, edgesZ[n]); });
+                    [this](int n, double h, double* d) { return mag_z(*this, n, h, d); });
         scan_family(*this, 0, r.x, trials.x.data(), htpx, htnx, cand_xp, cand_xn, best,
                     [this](int i, int j, int k) { return ijktonedgeX(i, j, k); },
-                    [this](int n, double h, double* d) { return mag_x(*this, n, h, d); },
-                    [this](int n, const double* p, const double* m, double& up, double& un) {
-                        Ue_pair(0, n, p, m, up, un);
-                    },
-                    [this](int n) { return edge_stamp(*this, 0, edgesX[n]); });
+                    [this](int n, double h, double* d) { return mag_x(*this, n, h, d); });
         scan_family(*this, 1, r.y, trials.y.data(), htpy, htny, cand_yp, cand_yn, best,
                     [this](int i, int j, int k) { return ijktonedgeY(i, j, k); },
-                    [this](int n, double h, double* d) { return mag_y(*this, n, h, d); },
-                    [this](int n, const double* p, const double* m, double& up, double& un) {
-                        Ue_pair(1, n, p, m, up, un);
-                    },
-                    [this](int n) { return edge_stamp(*this, 1, edgesY[n]); });
+                    [this](int n, double h, double* d) { return mag_y(*this, n, h, d); });
         applied = apply_winner(*this, best, sector);
         ++passes;
     } while (applied && passes < max_passes);

@@ -10,11 +10,15 @@
 // Every cell carries a version, raised whenever what a trial reads from it
 // changes: at the start of a sector visit, by comparing the cell bit for bit
 // with what was seen last, and at every accepted step, for the step's four
-// cells. An edge's entry holds its two values, the steps they were made for
-// and the sum of its cells' versions at the time. Versions only grow, so an
-// equal sum means that no cell has changed since, and the cached value is
-// the very bits a recomputation would give: the choices of the minimisation
-// are those of recomputing every value.
+// cells. An edge's entry holds its two values, the steps they were made for,
+// each cell's term of them and the version of each cell at the time.
+// Versions only grow, so an equal version means that the cell has not
+// changed since, and its terms are the very bits a recomputation would
+// give; a changed cell's terms are made again and the value summed anew in
+// the same order: the choices of the minimisation are those of recomputing
+// every value. An accepted step changes four cells, and the edges around
+// them share one or two of those: remaking only the changed cells' terms
+// takes about a third of the pow() calls of remaking every edge's four.
 //
 // Race-free under the sector loop: a sector touches the entries of the edges
 // it varies, the versions of its own cells, its memo and the dA_seen of its
@@ -33,11 +37,15 @@ struct trial_inputs {
     double B[3];
 };
 
-// The cached dissipation changes of one edge's +h and -h steps.
+// The cached dissipation changes of one edge's +h and -h steps, and the
+// terms of each of its four cells (slots, in the order of the sum): after an
+// accepted step only the slots whose cell has changed are made again.
 struct trial_entry {
-    double up, un;        // dissipation changes of the steps hp and hn
-    double hp, hn;        // the steps they belong to
-    std::uint64_t stamp;  // sum of the cell versions they were made with
+    double up, un;         // dissipation changes of the steps hp and hn
+    double hp, hn;         // the steps they belong to
+    double lp[4], ln[4];   // each slot's term of up and un
+    std::uint64_t ver[4];  // version of each slot's cell when its terms were made
+    unsigned used;         // the slots whose cell lies in the grid (bit q: slot q)
 };
 
 // The parts of an edge's magnetic trial value that hold while the step, dt
@@ -97,7 +105,7 @@ struct trial_cache {
     void allocate(std::int64_t nedgex, std::int64_t nedgey, std::int64_t nedgez,
                   std::int64_t nsurx, std::int64_t nsury, std::int64_t nsurz,
                   std::int64_t ncells) {
-        const trial_entry blank{0, 0, 0, 0, never};
+        const trial_entry blank{0, 0, 0, 0, {0, 0, 0, 0}, {0, 0, 0, 0}, {never, never, never, never}, 0};
         x.assign(static_cast<std::size_t>(nedgex), blank);
         y.assign(static_cast<std::size_t>(nedgey), blank);
         z.assign(static_cast<std::size_t>(nedgez), blank);

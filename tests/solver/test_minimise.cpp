@@ -240,10 +240,11 @@ TEST(Minimise, TrialCacheMatchesFreshValuesAndQuietSweepChangesNothing) {
             for (std::size_t n = 0; n < f.edges.size(); ++n) {
                 const edge_rec& e = f.edges[n];
                 const trial_entry& t = f.cache[n];
-                if (t.stamp == trial_cache::never || t.hp != f.h) continue;
-                std::uint64_t sum = 0;
-                for (int q = 0; q < 4; ++q) sum += c->trials.version[e.cell[q]];
-                if (sum != t.stamp) continue;
+                if (t.hp != f.h || t.used == 0) continue;
+                bool current = true;
+                for (int q = 0; q < 4; ++q)
+                    if ((t.used >> q) & 1u) current = current && t.ver[q] == c->trials.version[e.cell[q]];
+                if (!current) continue;
                 double d[4];
                 for (int q = 0; q < 4; ++q)
                     d[q] = f.sign[q] * e.len * f.h / (q < 2 ? f.a : f.b)[e.sur[q]].S;

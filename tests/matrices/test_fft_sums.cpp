@@ -155,7 +155,9 @@ TEST(FftSums, SameBitsForAnyThreadCount) {
 }
 
 TEST(FftSums, PaddedLengthsHoldTheLinearConvolution) {
-    const int cases[][2] = {{1, 1}, {2, 3}, {4, 7}, {5, 9}, {11, 21}, {33, 70}, {65, 135}};
+    // A power of two within 7 % of the smallest smooth length is taken (63 -> 64,
+    // 125 -> 128).
+    const int cases[][2] = {{1, 1}, {2, 3}, {4, 7}, {5, 9}, {11, 21}, {32, 64}, {33, 70}, {63, 128}, {65, 135}};
     for (const auto& k : cases) EXPECT_EQ(fft_sums::padded_length(k[0]), k[1]) << k[0];
 }
 

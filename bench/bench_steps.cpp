@@ -3,12 +3,15 @@
 // of 3 cells. The case: a 10 mm cube, Jc 2.5e6 A/m2, n = 25, 10 mT at 50 Hz along z,
 // rel 1, symm 1, tolJ 1e-3, ns = 40.
 //
-//   bench_steps [--steps K] [--threads T] [--out DIR] [--direct-max N] [n ...]
+//   bench_steps [--steps K] [--threads T] [--out DIR] [--direct-max N] [--repeat R] [n ...]
 //
 // Each case runs in a child process of its own (so that its peak memory is
 // its own): the set-up of the run, one dA rebuild and one field evaluation
-// on a random current change, then the first K time steps. The table goes
-// to stdout and, as CSV and Markdown, to DIR (default bench/results).
+// on a random current change, then the first K time steps. With --repeat R
+// each case runs R times and the row of the fastest steps is kept: on a
+// shared machine a single run of the 16^3 case took anything from 0.16 to
+// 0.32 s a step. The table goes to stdout and, as CSV and Markdown, to DIR
+// (default bench/results).
 #include <omp.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -205,6 +208,26 @@ const char* const kHeader =
     "cells,sums,sector,threads,setup_s,rebuild_ms,bare_fft3_ms,field_ms,s_per_step,last_step_s,iterations,rss_mb,"
     "power_last_W";
 
+// The CSV row a child case prints, without its line end; empty if none.
+std::string case_row(const std::string& cmd) {
+    FILE* p = popen(cmd.c_str(), "r");
+    char line[512] = {0};
+    const bool ok = p && std::fgets(line, sizeof line, p);
+    if (p) pclose(p);
+    std::string row(ok ? line : "");
+    while (!row.empty() && (row.back() == '\n' || row.back() == '\r')) row.pop_back();
+    return row;
+}
+
+// The s_per_step column of a row (the ninth).
+double step_seconds(const std::string& row) {
+    std::stringstream cells(row);
+    std::string cell;
+    for (int c = 0; c < 9 && std::getline(cells, cell, ','); ++c) {
+    }
+    return std::atof(cell.c_str());
+}
+
 // A cell count: digits only, at least 1.
 bool positive(const std::string& a) {
     if (a.empty() || a.size() > 6) return false;
@@ -216,7 +239,7 @@ bool positive(const std::string& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int steps = 3, threads = 1, direct_max = 24;
+    int steps = 3, threads = 1, direct_max = 24, repeat = 1;
     std::string out_dir = "bench/results";
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) {
@@ -234,11 +257,12 @@ int main(int argc, char** argv) {
         else if (a == "--threads" && i + 1 < argc) threads = std::atoi(argv[++i]);
         else if (a == "--out" && i + 1 < argc) out_dir = argv[++i];
         else if (a == "--direct-max" && i + 1 < argc) direct_max = std::atoi(argv[++i]);
+        else if (a == "--repeat" && i + 1 < argc && positive(argv[i + 1])) repeat = std::atoi(argv[++i]);
         else if (positive(a)) sizes.push_back(std::atoi(a.c_str()));
         else {
             std::fprintf(stderr,
                          "bench_steps: argument \"%s\" is neither an option nor a cell count; usage: "
-                         "bench_steps [--steps N] [--threads T] [--out DIR] [--direct-max N] "
+                         "bench_steps [--steps N] [--threads T] [--out DIR] [--direct-max N] [--repeat K] "
                          "[cells along an edge ...]\n",
                          a.c_str());
             return 2;
@@ -267,17 +291,22 @@ int main(int argc, char** argv) {
             const std::string cmd = self + " --case " + std::to_string(n) + " " + v.sums + " " +
                                     std::to_string(sec) + " " + std::to_string(steps) + " " +
                                     std::to_string(threads);
-            FILE* p = popen(cmd.c_str(), "r");
-            char line[512] = {0};
-            const bool ok = p && std::fgets(line, sizeof line, p);
-            if (p) pclose(p);
-            if (!ok) {
+            std::string row;
+            double best = 1e300;
+            for (int rep = 0; rep < repeat; ++rep) {
+                const std::string got = case_row(cmd);
+                if (got.empty()) continue;
+                const double s = step_seconds(got);
+                if (s < best) {
+                    best = s;
+                    row = got;
+                }
+            }
+            if (row.empty()) {
                 std::fprintf(stderr, "bench_steps: the case %s gave no result row\n", cmd.c_str());
                 failed = true;
                 continue;
             }
-            std::string row(line);
-            while (!row.empty() && (row.back() == '\n' || row.back() == '\r')) row.pop_back();
             std::printf("%s\n", row.c_str());
             std::fflush(stdout);
             rows.push_back(row);
@@ -291,7 +320,8 @@ int main(int argc, char** argv) {
     std::ofstream md(stem + ".md");
     md << "Cube case, first " << steps << " steps, " << threads << " thread(s), machine of "
        << omp_get_num_procs() << " cores; 1-minute load average " << load_start << " at the start, "
-       << load_average() << " at the end (other jobs may share the machine).\n\n";
+       << load_average() << " at the end (other jobs may share the machine); each case the fastest of "
+       << repeat << " run(s).\n\n";
     auto md_row = [&md](const std::string& csv_row) {
         md << "|";
         std::stringstream cells(csv_row);

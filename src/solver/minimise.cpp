@@ -680,7 +680,6 @@ bool apply_winner(class_cube& c, const candidates& best, int sector) {
 // (y = Ly) of a Z-edge, sur[2] and sur[3] of an X-edge.
 template <class F>
 void for_edge_surfaces(class_cube& c, int family, const edge_rec& e, F f) {
-    static const int fam[3][2] = {{1, 2}, {0, 2}, {0, 1}};
     const bool y0 = c.shape == 5 && e.j == 0, y1 = c.shape == 5 && e.j == c.ncy;
     const double hs[3] = {std::max(std::fabs(c.htpx), std::fabs(c.htnx)),
                           std::max(std::fabs(c.htpy), std::fabs(c.htny)),
@@ -689,7 +688,7 @@ void for_edge_surfaces(class_cube& c, int family, const edge_rec& e, F f) {
     for (int q = 0; q < 4; ++q) {
         if (family == 2 && ((q == 0 && y0) || (q == 1 && y1))) continue;
         if (family == 0 && ((q == 2 && y0) || (q == 3 && y1))) continue;
-        const int sf = fam[family][q / 2];
+        const int sf = kSurFamily[family][q / 2];
         const surface_rec& r = surfaces(c, sf)[static_cast<std::size_t>(e.sur[q])];
         f(sf, e.sur[q], partners * r.V * e.len * hs[family] / r.S / c.dt);
     }

@@ -305,7 +305,7 @@ fft_sums::fft_sums() = default;
 fft_sums::~fft_sums() = default;
 
 // FFTW's plans (FFTW_ESTIMATE) for a power of two are several times faster
-// per point than for the other lengths near it: on this project's reference
+// per point than for the other lengths near it: on the benchmarks' 15-core
 // machine a batch of strided complex lines took 0.9 ns a point at 64 and 3.6
 // at 63, 1.15 at 128 and 3.4 at 135. A power of two within 7 % of the
 // smallest smooth length is taken instead.

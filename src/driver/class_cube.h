@@ -290,7 +290,8 @@ public:
     double dTy(int edge, double h);
     // Both trial values of an edge of family 0 (X), 1 (Y) or 2 (Z) for the
     // level's steps, formed as the sector scan forms them (the magnetic part
-    // from the step's table): the bits of dTx/dTy/dTz.
+    // from the step's table, the dissipation cell by cell): the bits of
+    // dTx/dTy/dTz.
     void trial_pair(int family, int edge, double& vp, double& vn);
     void update_dTz(int edge, double h, int sector);
     void update_dTx(int edge, double h, int sector);
@@ -312,15 +313,12 @@ public:
     double UeZ(int edge, double d1, double d2, double d3, double d4);
     double UeX(int edge, double d1, double d2, double d3, double d4);
     double UeY(int edge, double d1, double d2, double d3, double d4);
-    // The same for family 0 (X), 1 (Y), 2 (Z) and face changes d[0..3]; the
-    // pair gives the steps dp and dn from one read of the cells' currents.
+    // The same for family 0 (X), 1 (Y), 2 (Z) and face changes d[0..3].
     double Ue(int family, int edge, const double* d);
-    void Ue_pair(int family, int edge, const double* dp, const double* dn, double& up,
-                 double& un);
     // The same cell by cell: the cells (slots, in the order of Ue's sum) that
     // lie in the grid, as bits; the terms lp[q], ln[q] of the slots in
-    // `mask` for the steps dp and dn; and the sum of four slots' terms, the
-    // bits of Ue.
+    // `mask` for the steps dp and dn, from one read of each cell's current;
+    // and the sum of four slots' terms, the bits of Ue.
     unsigned Ue_slot_mask(int family, int edge) const;
     void Ue_slots(int family, int edge, const double* dp, const double* dn, unsigned mask,
                   double* lp, double* ln);

@@ -182,29 +182,39 @@ ue_plan plan_of(const class_cube& c, int family, const edge_rec& e) {
     return {0, 2, {0, 1, 1, 0}, {2, 2, 3, 3}, {0, 0}, false, 0};
 }
 
+// Whether slot q's cell lies in the grid.
+bool in_grid(const ue_plan& p, int q) { return !p.open || q == p.half[0] || q == p.half[1]; }
+
+// Slot q's term of the trial d: L3 of its cell at the present current J
+// plus half of each of its two face changes.
+double slot_term(class_cube& c, const edge_rec& e, const ue_plan& p, int q, const double* J,
+                 const double* d) {
+    double Jt[3] = {J[0], J[1], J[2]};
+    Jt[p.ax] += d[p.a[q]] / 2;
+    Jt[p.bx] += d[p.b[q]] / 2;
+    return c.L3(e.cell[q], Jt);
+}
+
+// The dissipation change from the slots' terms, summed in slot order.
+double slot_sum(const ue_plan& p, const double* l) {
+    if (p.open) return p.weight * (l[p.half[0]] + l[p.half[1]]);
+    return l[0] + l[1] + l[2] + l[3];
+}
+
 // Dissipation change of the trial d over the plan's cells, whose present
-// currents are J[q]; the sum is formed in slot order.
+// currents are J[q].
 double ue_sum(class_cube& c, const edge_rec& e, const ue_plan& p, const double (*J)[3],
               const double* d) {
-    double Jt[4][3];
-    for (int q = 0; q < 4; ++q) {
-        for (int m = 0; m < 3; ++m) Jt[q][m] = J[q][m];
-        Jt[q][p.ax] += d[p.a[q]] / 2;
-        Jt[q][p.bx] += d[p.b[q]] / 2;
-    }
-    if (p.open) {
-        const int u = p.half[0], v = p.half[1];
-        return p.weight * (c.L3(e.cell[u], Jt[u]) + c.L3(e.cell[v], Jt[v]));
-    }
-    return c.L3(e.cell[0], Jt[0]) + c.L3(e.cell[1], Jt[1]) + c.L3(e.cell[2], Jt[2]) +
-           c.L3(e.cell[3], Jt[3]);
+    double l[4] = {0, 0, 0, 0};
+    for (int q = 0; q < 4; ++q)
+        if (in_grid(p, q)) l[q] = slot_term(c, e, p, q, J[q], d);
+    return slot_sum(p, l);
 }
 
 // The present currents of the plan's cells in the grid.
 void plan_currents(const class_cube& c, const edge_rec& e, const ue_plan& p, double (*J)[3]) {
     for (int q = 0; q < 4; ++q) {
-        const bool in = !p.open || q == p.half[0] || q == p.half[1];
-        if (in)
+        if (in_grid(p, q))
             c.interJ_cell(e.cell[q], J[q]);
         else
             J[q][0] = J[q][1] = J[q][2] = 0;
@@ -226,23 +236,14 @@ double class_cube::Ue(int family, int edge, const double* d) {
     return ue_sum(*this, e, p, J, d);
 }
 
-void class_cube::Ue_pair(int family, int edge, const double* dp, const double* dn, double& up,
-                         double& un) {
-    const edge_rec& e = edge_of(*this, family, edge);
-    const ue_plan p = plan_of(*this, family, e);
-    double J[4][3];
-    plan_currents(*this, e, p, J);
-    up = ue_sum(*this, e, p, J, dp);
-    un = ue_sum(*this, e, p, J, dn);
-}
-
 unsigned class_cube::Ue_slot_mask(int family, int edge) const {
     const ue_plan p = plan_of(*this, family, edge_of(*this, family, edge));
-    return p.open ? (1u << p.half[0]) | (1u << p.half[1]) : 15u;
+    unsigned mask = 0;
+    for (int q = 0; q < 4; ++q)
+        if (in_grid(p, q)) mask |= 1u << q;
+    return mask;
 }
 
-// Slot q's terms as ue_sum forms them: L3 of its cell at the present current
-// plus half of each of its two face changes.
 void class_cube::Ue_slots(int family, int edge, const double* dp, const double* dn,
                           unsigned mask, double* lp, double* ln) {
     const edge_rec& e = edge_of(*this, family, edge);
@@ -251,20 +252,13 @@ void class_cube::Ue_slots(int family, int edge, const double* dp, const double* 
         if (!((mask >> q) & 1u)) continue;
         double J[3];
         interJ_cell(e.cell[q], J);
-        double Jp[3] = {J[0], J[1], J[2]}, Jn[3] = {J[0], J[1], J[2]};
-        Jp[p.ax] += dp[p.a[q]] / 2;
-        Jp[p.bx] += dp[p.b[q]] / 2;
-        Jn[p.ax] += dn[p.a[q]] / 2;
-        Jn[p.bx] += dn[p.b[q]] / 2;
-        lp[q] = L3(e.cell[q], Jp);
-        ln[q] = L3(e.cell[q], Jn);
+        lp[q] = slot_term(*this, e, p, q, J, dp);
+        ln[q] = slot_term(*this, e, p, q, J, dn);
     }
 }
 
 double class_cube::Ue_slot_sum(int family, int edge, const double* l) const {
-    const ue_plan p = plan_of(*this, family, edge_of(*this, family, edge));
-    if (p.open) return p.weight * (l[p.half[0]] + l[p.half[1]]);
-    return l[0] + l[1] + l[2] + l[3];
+    return slot_sum(plan_of(*this, family, edge_of(*this, family, edge)), l);
 }
 
 double class_cube::UeZ(int edge, double d1, double d2, double d3, double d4) {

@@ -360,15 +360,15 @@ double class_cube::dTy(int edge, double h) {
 
 void class_cube::trial_pair(int family, int edge, double& vp, double& vn) {
     const double h[3][2] = {{htpx, htnx}, {htpy, htny}, {htpz, htnz}};
-    double dp[4], dn[4], mp, mn, up, un;
+    double dp[4], dn[4], mp, mn, lp[4] = {0, 0, 0, 0}, ln[4] = {0, 0, 0, 0};
     mag_pair(*this, family, trials.mag[family].data(), edge, h[family][0], h[family][1], dp, dn,
              mp, mn, [this, family](int n, double step, double* d) {
                  return family == 0 ? mag_x(*this, n, step, d)
                                     : (family == 1 ? mag_y(*this, n, step, d) : mag_z(*this, n, step, d));
              });
-    Ue_pair(family, edge, dp, dn, up, un);
-    vp = mp + up;
-    vn = mn + un;
+    Ue_slots(family, edge, dp, dn, Ue_slot_mask(family, edge), lp, ln);
+    vp = mp + Ue_slot_sum(family, edge, lp);
+    vn = mn + Ue_slot_sum(family, edge, ln);
 }
 
 void class_cube::update_dTz(int edge, double h, int sector) {

@@ -46,9 +46,10 @@ double trial_cache_mib(const trial_cache& t) {
 
 // Rough time of a run with the default method (FFT sums) on one thread: a
 // constant per cell and step, measured on this 15-core machine over the five
-// examples (1.3e-4 to 2.9e-4 s) and the cube case of `make bench` (0.9e-4 s
-// for 16^3 cells, 3e-4 s for 48^3). The iterations per step follow the
-// field, the exponent and tolJ, so this is an order of magnitude.
+// examples (1.2e-4 to 3.4e-4 s, set-up and files included) and the cube case
+// of `make bench` (4e-5 s for 16^3 cells, 1.3e-4 s for 48^3). The iterations
+// per step follow the field, the exponent and tolJ, so this is an order of
+// magnitude.
 constexpr double k_seconds_per_cell_step = 2e-4;
 
 // Configured sector sizes beyond the chosen one, with the measured slow-down

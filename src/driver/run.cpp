@@ -47,8 +47,9 @@ double trial_cache_mib(const trial_cache& t) {
 // Rough time of a run with the default method (FFT sums) on one thread: a
 // constant per cell and step, measured on this 15-core machine over the five
 // examples (1.2e-4 to 3.4e-4 s, set-up and files included) and the cube case
-// of `make bench` (4e-5 s for 16^3 cells, 1.3e-4 s for 48^3). The iterations
-// per step follow the field, the exponent and tolJ, so this is an order of
+// of `make bench` (its first three steps: 4e-5 s for 16^3 cells, 1.3e-4 s
+// for 48^3; a whole cycle: 4.8e-5 s and 2.1e-4 s). The iterations per step
+// follow the field, the exponent, tolJ and the grid, so this is an order of
 // magnitude.
 constexpr double k_seconds_per_cell_step = 2e-4;
 

@@ -316,13 +316,12 @@ public:
     // The same for family 0 (X), 1 (Y), 2 (Z) and face changes d[0..3].
     double Ue(int family, int edge, const double* d);
     // The same cell by cell: the cells (slots, in the order of Ue's sum) that
-    // lie in the grid, as bits; the terms lp[q], ln[q] of the slots in
-    // `mask` for the steps dp and dn, from one read of each cell's current;
-    // and the sum of four slots' terms, the bits of Ue.
+    // lie in the grid, as bits; and the terms lp[q], ln[q] of the slots in
+    // `mask` for the steps dp and dn, from one read of each cell's current,
+    // with the sums up, un of all four slots' terms, the bits of Ue.
     unsigned Ue_slot_mask(int family, int edge) const;
     void Ue_slots(int family, int edge, const double* dp, const double* dn, unsigned mask,
-                  double* lp, double* ln);
-    double Ue_slot_sum(int family, int edge, const double* l) const;
+                  double* lp, double* ln, double& up, double& un);
     void recal_U();
 
     double cell_theta(int c) const;

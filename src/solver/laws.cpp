@@ -245,7 +245,7 @@ unsigned class_cube::Ue_slot_mask(int family, int edge) const {
 }
 
 void class_cube::Ue_slots(int family, int edge, const double* dp, const double* dn,
-                          unsigned mask, double* lp, double* ln) {
+                          unsigned mask, double* lp, double* ln, double& up, double& un) {
     const edge_rec& e = edge_of(*this, family, edge);
     const ue_plan p = plan_of(*this, family, e);
     for (int q = 0; q < 4; ++q) {
@@ -255,10 +255,8 @@ void class_cube::Ue_slots(int family, int edge, const double* dp, const double* 
         lp[q] = slot_term(*this, e, p, q, J, dp);
         ln[q] = slot_term(*this, e, p, q, J, dn);
     }
-}
-
-double class_cube::Ue_slot_sum(int family, int edge, const double* l) const {
-    return slot_sum(plan_of(*this, family, edge_of(*this, family, edge)), l);
+    up = slot_sum(p, lp);
+    un = slot_sum(p, ln);
 }
 
 double class_cube::UeZ(int edge, double d1, double d2, double d3, double d4) {

@@ -366,9 +366,10 @@ void class_cube::trial_pair(int family, int edge, double& vp, double& vn) {
                  return family == 0 ? mag_x(*this, n, step, d)
                                     : (family == 1 ? mag_y(*this, n, step, d) : mag_z(*this, n, step, d));
              });
-    Ue_slots(family, edge, dp, dn, Ue_slot_mask(family, edge), lp, ln);
-    vp = mp + Ue_slot_sum(family, edge, lp);
-    vn = mn + Ue_slot_sum(family, edge, ln);
+    double up, un;
+    Ue_slots(family, edge, dp, dn, Ue_slot_mask(family, edge), lp, ln, up, un);
+    vp = mp + up;
+    vn = mn + un;
 }
 
 void class_cube::update_dTz(int edge, double h, int sector) {
@@ -595,11 +596,9 @@ inline void refresh_ue(class_cube& c, int fam, int n, const edge_rec& e, trial_e
     for (int q = 0; q < 4; ++q)
         if (((t.used >> q) & 1u) && t.ver[q] != version[e.cell[q]]) stale |= 1u << q;
     if (!stale) return;
-    c.Ue_slots(fam, n, dp, dn, stale, t.lp, t.ln);
+    c.Ue_slots(fam, n, dp, dn, stale, t.lp, t.ln, t.up, t.un);
     for (int q = 0; q < 4; ++q)
         if ((stale >> q) & 1u) t.ver[q] = version[e.cell[q]];
-    t.up = c.Ue_slot_sum(fam, n, t.lp);
-    t.un = c.Ue_slot_sum(fam, n, t.ln);
 }
 
 // One family's scan: the best +h step into candidate `cp` and the best -h

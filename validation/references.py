@@ -1,0 +1,128 @@
+#!/usr/bin/python3
+"""The reference losses of every validation case, with their convergence in
+space and time.
+
+    validation/references.py [GEOMETRY ...] [--out FILE] [--quick]
+
+For each case the loss per cycle (window T/4 to 5T/4 from the virgin state)
+is computed on a sequence of grids at one tolerance of the time integrator,
+and on the finest grid at a tighter tolerance. The reference value is the
+finest run at the tighter tolerance; its estimated error is the larger of
+the last grid refinement's change (Richardson: the change times
+1/(2^p - 1), p the observed order, p >= 1) and the change with the
+tolerance. Rows already in the output file are not computed again.
+"""
+import argparse
+import json
+import math
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bar as B  # noqa: E402
+import cases as C  # noqa: E402
+import closed_forms as cf  # noqa: E402
+import sheet  # noqa: E402
+
+# Three grids, each twice as fine as the one before, at one tolerance of
+# the integrator, and the middle grid again at a tolerance ten times tighter.
+# Cells across the width (strip), the radius (disk) or the half side (bar).
+PLAN = {
+    "strip-current": ((200, 400, 800), 1e-6, 1e-7),
+    "strip-field": ((200, 400, 800), 1e-6, 1e-7),
+    "disk": ((100, 200, 400), 1e-6, 1e-7),
+    "bar": ((16, 32, 64), 1e-5, 1e-6),
+}
+
+
+def plan_rows(geometry):
+    grids, rtol, tight = PLAN[geometry]
+    return [(c, rtol) for c in grids] + [(grids[1], tight)]
+
+
+def critical_state(geometry, h):
+    """The n -> infinity loss of the case (J/m or J)."""
+    if geometry == "strip-current":
+        return cf.norris(h, C.TAPE_IC)
+    if geometry == "strip-field":
+        return cf.brandt(h, C.TAPE_IC)
+    if geometry == "bar":
+        return cf.bar(h * C.BAR_BP, C.BAR_A, C.BAR_JC)
+    return cf.disk(h * C.DISK_BD, C.DISK_R, C.DISK_D, C.DISK_JC)
+
+
+def solve(geometry, n, h, cells, rtol):
+    """(Q over T/4..5T/4, Q over the next cycle, evaluations) of one run."""
+    q0 = critical_state(geometry, h)
+    if geometry == "strip-current":
+        f = sheet.strip(cells, n, C.TAPE_W, C.TAPE_D, C.TAPE_JC, Im=h * C.TAPE_IC)
+        return sheet.cycle_losses(*f, rtol, q0)
+    if geometry == "strip-field":
+        f = sheet.strip(cells, n, C.TAPE_W, C.TAPE_D, C.TAPE_JC, Bm=h * C.TAPE_BD)
+        return sheet.cycle_losses(*f, rtol, q0)
+    if geometry == "disk":
+        f = sheet.disk(cells, n, C.DISK_R, C.DISK_D, C.DISK_JC, h * C.DISK_BD)
+        return sheet.cycle_losses(*f, rtol, q0)
+    b = B.Bar(cells, n, C.BAR_A, C.BAR_JC, h * C.BAR_BP)
+    return B.cycle_losses(b, rtol, q0)
+
+
+def summarise(geometry, rows):
+    """The reference value and its estimated relative error.
+
+    The value is the finest grid's, moved by the change that the tighter
+    tolerance made on the middle grid; the grid error left in it is the
+    Richardson tail of the last refinement, d / (2^p - 1), with the order p
+    observed on the three grids (at least 1, the safe side)."""
+    grids, rtol, tight = PLAN[geometry]
+    Q = {(r["cells"], r["rtol"]): r for r in rows}
+    q = [Q[(c, rtol)]["Q"] for c in grids]
+    d1, d2 = q[2] - q[1], q[1] - q[0]
+    p = max(1.0, math.log2(abs(d2 / d1))) if d1 != 0 and abs(d2) > abs(d1) else 1.0
+    space = abs(d1) / (2 ** p - 1)
+    timing = Q[(grids[1], tight)]["Q"] - q[1]
+    value = q[2] + timing
+    nxt = Q[(grids[2], rtol)]["Q2"] - q[2]
+    return dict(Q=value, err=(space + abs(timing)) / abs(value), order=p,
+                space=space / abs(value), time=abs(timing) / abs(value),
+                next_cycle=nxt / abs(value), extrapolated=q[2] + d1 / (2 ** p - 1) + timing)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("geometry", nargs="*", default=list(PLAN))
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap.add_argument("--out", default=None)
+    ap.add_argument("--n", type=int, default=None, help="only this exponent")
+    a = ap.parse_args()
+    for g in a.geometry:
+        tag = g if a.n is None else f"{g}-n{a.n}"
+        out = a.out or os.path.join(here, "results", f"reference-{tag}.json")
+        os.makedirs(os.path.dirname(out), exist_ok=True)
+        data = json.load(open(out)) if os.path.exists(out) else {}
+        for n in (C.NS if a.n is None else (a.n,)):
+            for h in C.AMPLITUDES[g]:
+                key = C.case_key(g, n, h)
+                case = data.setdefault(key, {"rows": [], "Qc": critical_state(g, h)})
+                done = {(r["cells"], r["rtol"]) for r in case["rows"]}
+                for cells, rtol in plan_rows(g):
+                    if (cells, rtol) in done:
+                        continue
+                    t0 = time.time()
+                    Q, Q2, nfev = solve(g, n, h, cells, rtol)
+                    case["rows"].append(dict(cells=cells, rtol=rtol, Q=Q, Q2=Q2, nfev=nfev,
+                                             method="Radau" if g != "bar" else "BDF/T400",
+                                             seconds=time.time() - t0))
+                    print(f"{key}: {cells} cells, rtol {rtol:g}: Q = {Q:.7g} "
+                          f"({time.time() - t0:.0f} s)", flush=True)
+                    with open(out, "w") as f:
+                        json.dump(data, f, indent=1, sort_keys=True)
+                case["rows"].sort(key=lambda r: (r["cells"], -r["rtol"]))
+                case.update(summarise(g, case["rows"]))
+                with open(out, "w") as f:
+                    json.dump(data, f, indent=1, sort_keys=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -2,7 +2,7 @@
 """The reference losses of every validation case, with their convergence in
 space and time.
 
-    validation/references.py [GEOMETRY ...] [--out FILE] [--quick]
+    validation/references.py [GEOMETRY ...] [--workers K]
 
 For each case the loss per cycle (window T/4 to 5T/4 from the virgin state)
 is computed on a sequence of grids at one tolerance of the time integrator,
@@ -10,7 +10,7 @@ and on the finest grid at a tighter tolerance. The reference value is the
 finest run at the tighter tolerance; its estimated error is the larger of
 the last grid refinement's change (Richardson: the change times
 1/(2^p - 1), p the observed order, p >= 1) and the change with the
-tolerance. Rows already in the output file are not computed again.
+tolerance. Rows already in validation/results/ are not computed again.
 """
 import argparse
 import json
@@ -69,60 +69,108 @@ def solve(geometry, n, h, cells, rtol):
 
 
 def summarise(geometry, rows):
-    """The reference value and its estimated relative error.
+    """The reference value and its estimated relative error, or None.
 
-    The value is the finest grid's, moved by the change that the tighter
+    From the three finest grids at the plan's tolerance (each twice as fine
+    as the one before) and a run at the tighter tolerance on the middle one:
+    the value is the finest grid's, moved by the change that the tighter
     tolerance made on the middle grid; the grid error left in it is the
     Richardson tail of the last refinement, d / (2^p - 1), with the order p
     observed on the three grids (at least 1, the safe side)."""
-    grids, rtol, tight = PLAN[geometry]
+    _, rtol, tight = PLAN[geometry]
     Q = {(r["cells"], r["rtol"]): r for r in rows}
+    grids = sorted(c for (c, t) in Q if t == rtol)
+    while len(grids) >= 3 and grids[-2] * 2 != grids[-1]:
+        grids.pop()
+    grids = grids[-3:]
+    if len(grids) < 3 or grids[0] * 4 != grids[2]:
+        return None
     q = [Q[(c, rtol)]["Q"] for c in grids]
     d1, d2 = q[2] - q[1], q[1] - q[0]
     p = max(1.0, math.log2(abs(d2 / d1))) if d1 != 0 and abs(d2) > abs(d1) else 1.0
     space = abs(d1) / (2 ** p - 1)
-    timing = Q[(grids[1], tight)]["Q"] - q[1]
-    value = q[2] + timing
+    timing = [Q[(c, tight)]["Q"] - Q[(c, rtol)]["Q"] for c in (grids[1], grids[0], grids[2])
+              if (c, tight) in Q]
+    if not timing:
+        return None
+    value = q[2] + timing[0]
     nxt = Q[(grids[2], rtol)]["Q2"] - q[2]
-    return dict(Q=value, err=(space + abs(timing)) / abs(value), order=p,
-                space=space / abs(value), time=abs(timing) / abs(value),
-                next_cycle=nxt / abs(value), extrapolated=q[2] + d1 / (2 ** p - 1) + timing)
+    return dict(Q=value, err=(space + abs(timing[0])) / abs(value), order=p, grids=grids,
+                space=space / abs(value), time=abs(timing[0]) / abs(value),
+                next_cycle=nxt / abs(value), extrapolated=q[2] + d1 / (2 ** p - 1) + timing[0])
+
+
+def run_case(g, n, h, out):
+    """Compute the missing rows of one case into the file out."""
+    data = json.load(open(out)) if os.path.exists(out) else {}
+    key = C.case_key(g, n, h)
+    case = data.setdefault(key, {"rows": [], "Qc": critical_state(g, h)})
+    done = {(r["cells"], r["rtol"]) for r in case["rows"]}
+    for cells, rtol in plan_rows(g):
+        if (cells, rtol) in done:
+            continue
+        t0 = time.time()
+        Q, Q2, nfev = solve(g, n, h, cells, rtol)
+        case["rows"].append(dict(cells=cells, rtol=rtol, Q=Q, Q2=Q2, nfev=nfev,
+                                 method="Radau" if g != "bar" else "BDF/T400",
+                                 seconds=time.time() - t0))
+        print(f"{key}: {cells} cells, rtol {rtol:g}: Q = {Q:.7g} "
+              f"({time.time() - t0:.0f} s)", flush=True)
+        with open(out, "w") as f:
+            json.dump(data, f, indent=1, sort_keys=True)
+    case["rows"].sort(key=lambda r: (r["cells"], -r["rtol"]))
+    with open(out, "w") as f:
+        json.dump(data, f, indent=1, sort_keys=True)
+
+
+def load_all(results):
+    """Every case of the result files, its rows merged from all of them,
+    with its summary (the keys of summarise) when it has the rows for one."""
+    ref = {}
+    for fn in sorted(os.listdir(results)):
+        if fn.startswith("reference-") and fn.endswith(".json"):
+            with open(os.path.join(results, fn)) as f:
+                for k, v in json.load(f).items():
+                    case = ref.setdefault(k, {"rows": [], "Qc": v["Qc"]})
+                    have = {(r["cells"], r["rtol"]) for r in case["rows"]}
+                    case["rows"] += [r for r in v["rows"] if (r["cells"], r["rtol"]) not in have]
+    for k, case in ref.items():
+        case["rows"].sort(key=lambda r: (r["cells"], -r["rtol"]))
+        summ = summarise(k.split("_")[0], case["rows"])
+        if summ:
+            case.update(summ)
+    return ref
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("geometry", nargs="*", default=list(PLAN))
-    here = os.path.dirname(os.path.abspath(__file__))
-    ap.add_argument("--out", default=None)
-    ap.add_argument("--n", type=int, default=None, help="only this exponent")
+    ap.add_argument("--workers", type=int, default=1,
+                    help="cases computed at once (one core each)")
     a = ap.parse_args()
-    for g in a.geometry:
-        tag = g if a.n is None else f"{g}-n{a.n}"
-        out = a.out or os.path.join(here, "results", f"reference-{tag}.json")
-        os.makedirs(os.path.dirname(out), exist_ok=True)
-        data = json.load(open(out)) if os.path.exists(out) else {}
-        for n in (C.NS if a.n is None else (a.n,)):
-            for h in C.AMPLITUDES[g]:
-                key = C.case_key(g, n, h)
-                case = data.setdefault(key, {"rows": [], "Qc": critical_state(g, h)})
-                done = {(r["cells"], r["rtol"]) for r in case["rows"]}
-                for cells, rtol in plan_rows(g):
-                    if (cells, rtol) in done:
-                        continue
-                    t0 = time.time()
-                    Q, Q2, nfev = solve(g, n, h, cells, rtol)
-                    case["rows"].append(dict(cells=cells, rtol=rtol, Q=Q, Q2=Q2, nfev=nfev,
-                                             method="Radau" if g != "bar" else "BDF/T400",
-                                             seconds=time.time() - t0))
-                    print(f"{key}: {cells} cells, rtol {rtol:g}: Q = {Q:.7g} "
-                          f"({time.time() - t0:.0f} s)", flush=True)
-                    with open(out, "w") as f:
-                        json.dump(data, f, indent=1, sort_keys=True)
-                case["rows"].sort(key=lambda r: (r["cells"], -r["rtol"]))
-                case.update(summarise(g, case["rows"]))
-                with open(out, "w") as f:
-                    json.dump(data, f, indent=1, sort_keys=True)
-
+    here = os.path.dirname(os.path.abspath(__file__))
+    results = os.path.join(here, "results")
+    os.makedirs(results, exist_ok=True)
+    known = load_all(results)
+    todo = [(g, n, h) for g in a.geometry for n in C.NS for h in C.AMPLITUDES[g]
+            if "Q" not in known.get(C.case_key(g, n, h), {})]
+    # One file per case: the workers never write the same file.
+    jobs = []
+    for g, n, h in todo:
+        out = os.path.join(results, f"reference-{C.case_key(g, n, h)}.json")
+        if not os.path.exists(out):
+            partial = known.get(C.case_key(g, n, h))
+            with open(out, "w") as f:
+                json.dump({C.case_key(g, n, h): partial} if partial else {}, f)
+        jobs.append((g, n, h, out))
+    if a.workers == 1:
+        for j in jobs:
+            run_case(*j)
+    else:
+        from concurrent.futures import ProcessPoolExecutor
+        with ProcessPoolExecutor(a.workers) as ex:
+            for fu in [ex.submit(run_case, *j) for j in jobs]:
+                fu.result()
 
 if __name__ == "__main__":
     main()

@@ -1,7 +1,6 @@
 #!/usr/bin/python3
 """Write docs/validation.md and docs/plots/validation.png from the results
 of references.py and sc3d_runs.py (validation/results/)."""
-import glob
 import json
 import os
 import sys
@@ -27,10 +26,7 @@ CRITICAL = {"strip-current": "Norris", "strip-field": "Brandt-Indenbom",
 
 
 def load():
-    ref = {}
-    for fn in sorted(glob.glob(os.path.join(HERE, "results", "reference-*.json"))):
-        with open(fn) as f:
-            ref.update(json.load(f))
+    ref = R.load_all(os.path.join(HERE, "results"))
     sc = {}
     fn = os.path.join(HERE, "results", "sc3d.json")
     if os.path.exists(fn):
@@ -45,10 +41,10 @@ def fmt(x):
 
 def convergence_table(g, ref):
     grids, rtol, tight = R.PLAN[g]
-    head = [f"{c} ({rtol:g})" for c in grids] + [f"{grids[1]} ({tight:g})"]
+    head = ["grid 1", "grid 2", "grid 3", "grid 2, tight"]
     out = [f"| n | amplitude | " + " | ".join(head) +
            " | order | error est. | next cycle | reference | / " + CRITICAL[g] + " |",
-           "|---" * (len(head) + 8) + "|"]
+           "|---" * (len(head) + 7) + "|"]
     for n in C.NS:
         for h in C.AMPLITUDES[g]:
             case = ref.get(C.case_key(g, n, h))
@@ -56,8 +52,11 @@ def convergence_table(g, ref):
                 out.append(f"| {n} | {h:g} | " + " | ".join(["—"] * (len(head) + 5)) + " |")
                 continue
             rows = {(r["cells"], r["rtol"]): r["Q"] for r in case["rows"]}
-            vals = [rows.get((c, rtol)) for c in grids] + [rows.get((grids[1], tight))]
-            out.append(f"| {n} | {h:g} | " + " | ".join(fmt(v) for v in vals) +
+            gr = case["grids"]
+            vals = [f"{c}: {fmt(rows[(c, rtol)])}" for c in gr]
+            vals.append(f"{gr[1]}: {fmt(rows[(gr[1], tight)])}" if (gr[1], tight) in rows
+                        else "—")
+            out.append(f"| {n} | {h:g} | " + " | ".join(vals) +
                        f" | {case['order']:.1f} | {100 * case['err']:.3f} % | "
                        f"{100 * case['next_cycle']:+.3f} % | {fmt(case['Q'])} | "
                        f"{case['Q'] / case['Qc']:.4f} |")
@@ -88,6 +87,8 @@ def settings_table():
     out = ["| sample | settings | cells (x × y × z) | steps per cycle | tolJ |", "|---|---|---|---|---|"]
     for g, ss in S.SETTINGS.items():
         for w in ("default", "converged"):
+            if w not in ss:
+                continue
             s = ss[w]
             name = "refined" if w == "converged" else "default"
             out.append(f"| {g} | {name} | {s['nx']} × {s['ny']} × {s['nz']} | {s['ns']} | "
@@ -120,7 +121,8 @@ def plot(ref, sc, path):
         ax.set_title(TITLES[g].split(" (")[0], fontsize=10)
         ax.set_xlabel("amplitude (" + TITLES[g].split("(amplitude / ")[1].split(",")[0].rstrip(")") + ")")
         ax.set_ylabel("sc3d Qi / reference")
-        ax.set_ylim(0, 2)
+        top = max([2.0] + [1.1 * max(l.get_ydata()) for l in ax.lines if len(l.get_ydata())])
+        ax.set_ylim(0, min(top, 6.0))
     axes[0, 0].legend(fontsize=8)
     fig.tight_layout()
     fig.savefig(path, dpi=110)
@@ -145,7 +147,10 @@ def main():
              "change with the tolerance), the change of the loss in the next cycle (the "
              "transient), the reference value, and its ratio to the critical-state closed form.", ""]
     for g in C.AMPLITUDES:
-        parts += [f"### {TITLES[g]}", "", f"Loss per cycle [{C.UNITS[g]}]; {CELLS[g]}.", "",
+        _, rtol, tight = R.PLAN[g]
+        parts += [f"### {TITLES[g]}", "",
+                  f"Loss per cycle [{C.UNITS[g]}] on grids of the given number of {CELLS[g]}; "
+                  f"rtol {rtol:g}, tight {tight:g}.", "",
                   convergence_table(g, ref), ""]
     with open(os.path.join(ROOT, "docs", "validation.md"), "w") as f:
         f.write("\n".join(parts).rstrip() + "\n")

@@ -30,9 +30,9 @@ SETTINGS = {
     "strip-field": {"default": dict(nx=61, ny=15, nz=1, ns=40, tolJ=1e-4),
                     "converged": dict(nx=121, ny=15, nz=1, ns=80, tolJ=1e-5)},
     # The bar: a piece three cells long of the endless bar (shape 5), the field
-    # along its axis y.
-    "bar": {"default": dict(nx=12, ny=3, nz=12, ns=20, tolJ=1e-3),
-            "converged": dict(nx=24, ny=3, nz=24, ns=80, tolJ=1e-5)},
+    # along its axis y. No refined run: 24 x 3 x 24 cells at tolJ 1e-5 took
+    # over 20 s a step (bar_study.py refines the default run instead).
+    "bar": {"default": dict(nx=12, ny=3, nz=12, ns=20, tolJ=1e-3)},
     "disk": {"default": dict(nx=15, ny=15, nz=1, ns=40, tolJ=1e-3),
              "converged": dict(nx=45, ny=45, nz=1, ns=80, tolJ=1e-5)},
 }
@@ -139,7 +139,7 @@ def main():
     # Every default run first; then the refined ones, n = 25 before n = 100.
     order = {w: i for i, w in enumerate(a.settings.split(","))}
     jobs = sorted([(g, n, h, w) for (g, n, h) in C.all_cases() for w in order
-                   if a.only in C.case_key(g, n, h)],
+                   if a.only in C.case_key(g, n, h) and w in SETTINGS[g]],
                   key=lambda j: (order[j[3]], j[1], C.AMPLITUDES[j[0]].index(j[2]) % 2))
     results = {}
     if os.path.exists(a.out):

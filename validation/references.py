@@ -5,12 +5,9 @@ space and time.
     validation/references.py [GEOMETRY ...] [--workers K]
 
 For each case the loss per cycle (window T/4 to 5T/4 from the virgin state)
-is computed on a sequence of grids at one tolerance of the time integrator,
-and on the finest grid at a tighter tolerance. The reference value is the
-finest run at the tighter tolerance; its estimated error is the larger of
-the last grid refinement's change (Richardson: the change times
-1/(2^p - 1), p the observed order, p >= 1) and the change with the
-tolerance. Rows already in validation/results/ are not computed again.
+is computed on three grids, each twice as fine as the one before, at one
+tolerance of the time integrator, and on the middle grid at a ten times
+tighter tolerance (summarise). Rows already in validation/results/ are not computed again.
 """
 import argparse
 import json
@@ -76,7 +73,7 @@ def summarise(geometry, rows):
     the value is the finest grid's, moved by the change that the tighter
     tolerance made on the middle grid; the grid error left in it is the
     Richardson tail of the last refinement, d / (2^p - 1), with the order p
-    observed on the three grids (at least 1, the safe side)."""
+    observed on the three grids."""
     _, rtol, tight = PLAN[geometry]
     Q = {(r["cells"], r["rtol"]): r for r in rows}
     grids = sorted(c for (c, t) in Q if t == rtol)
@@ -87,7 +84,9 @@ def summarise(geometry, rows):
         return None
     q = [Q[(c, rtol)]["Q"] for c in grids]
     d1, d2 = q[2] - q[1], q[1] - q[0]
-    p = max(1.0, math.log2(abs(d2 / d1))) if d1 != 0 and abs(d2) > abs(d1) else 1.0
+    # The order observed, held to 1..2 (2 is the scheme's, seen on every
+    # smooth case); 1 when the changes alternate in sign (not yet asymptotic).
+    p = min(2.0, max(1.0, math.log2(abs(d2 / d1)))) if d1 * d2 > 0 and abs(d2) > abs(d1) else 1.0
     space = abs(d1) / (2 ** p - 1)
     timing = [Q[(c, tight)]["Q"] - Q[(c, rtol)]["Q"] for c in (grids[1], grids[0], grids[2])
               if (c, tight) in Q]

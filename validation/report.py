@@ -63,6 +63,52 @@ def convergence_table(g, ref):
     return "\n".join(out)
 
 
+def bar_study():
+    fn = os.path.join(HERE, "results", "bar_study.json")
+    if not os.path.exists(fn):
+        return []
+    with open(fn) as f:
+        return json.load(f)
+
+
+def block_rows(ref, study):
+    """The bar rows of the long block (shape 0, loss per metre from two
+    lengths): default = 12 cells across, 20 steps, tolJ 1e-3; refined = the
+    finest block of the study."""
+    out = []
+    for h in sorted({r["h"] for r in study if r.get("block")}):
+        rows = [r for r in study if r.get("block") and r["h"] == h]
+        q = ref.get(C.case_key("bar", 25, h), {}).get("Q")
+        d = [r for r in rows if (r["nx"], r["ns"], r["tolJ"]) == (12, 20, 1e-3)]
+        fine = max(rows, key=lambda r: (r["nx"], r["ns"], -r["tolJ"]))
+        cells = ["bar, long block", "25", f"{h:g}", fmt(q) + " J/m" if q else "—"]
+        for r in (fine, d[0] if d else None):
+            cells += ["—", "—"] if r is None else [fmt(r["Qi"]), f"{r['Qi'] / q:.3f}" if q else "—"]
+        out.append("| " + " | ".join(cells) + " |")
+    return out
+
+
+def study_tables(ref, study):
+    out = ["Periodic piece (`shape` 5, field along its axis y), n = 25:", "",
+           "| B/Bp | cells across | cells along | steps | tolJ | Qi / ref | Qt / ref | Qm / ref |",
+           "|---|---|---|---|---|---|---|---|"]
+    for r in study:
+        if not r.get("block"):
+            out.append(f"| {r['h']:g} | {r['nx']} | {r['ny']} | {r['ns']} | {r['tolJ']:g} | "
+                       f"{r['Qi'] / r['ref']:.3f} | {r['Qt'] / r['ref']:.3f} | "
+                       f"{r['Qm'] / r['ref']:.3f} |")
+    out += ["", "Long block along z (`shape` 0, field along z), 12 mm square, the loss per "
+            "metre from blocks of 24 and 48 mm (cells of 2 mm along z), n = 25:", "",
+            "| B/Bp | cells across | steps | tolJ | Qi / ref | Qt / ref | Qm / ref |",
+            "|---|---|---|---|---|---|---|"]
+    for r in study:
+        if r.get("block"):
+            out.append(f"| {r['h']:g} | {r['nx']} | {r['ns']} | {r['tolJ']:g} | "
+                       f"{r['Qi'] / r['ref']:.3f} | {r['Qt'] / r['ref']:.3f} | "
+                       f"{r['Qm'] / r['ref']:.3f} |")
+    return "\n".join(out)
+
+
 def comparison_table(ref, sc):
     out = ["| sample | n | amplitude | reference | sc3d refined | ratio | sc3d default | ratio |",
            "|---|---|---|---|---|---|---|---|"]
@@ -80,6 +126,8 @@ def comparison_table(ref, sc):
                     else:
                         cells += [fmt(r["Qi"]), f"{r['Qi'] / q:.3f}" if q else "—"]
                 out.append("| " + " | ".join(cells) + " |")
+        if g == "bar":
+            out += block_rows(ref, bar_study())
     return "\n".join(out)
 
 
@@ -138,7 +186,10 @@ def main():
              "per disk), over T/4 to 5T/4, divided by the reference.", "",
              comparison_table(ref, sc), "",
              "![sc3d against the references](plots/validation.png)", "",
-             "The sc3d settings:", "", settings_table(), "",
+             "The sc3d settings (the bar rows: the periodic piece; the long-block rows: "
+             "see the bar study below):", "", settings_table(), "",
+             open(os.path.join(HERE, "validation_findings.md")).read().rstrip(), "",
+             "### The bar study", "", study_tables(ref, bar_study()), "",
              "## Convergence of the references", "",
              "Loss per cycle on three grids, each twice as fine as the one before, at one "
              "tolerance of the time integrator (in brackets), and on the middle grid at a ten "

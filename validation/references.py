@@ -69,9 +69,9 @@ def summarise(geometry, rows):
     """The reference value and its estimated relative error, or None.
 
     From the three finest grids at the plan's tolerance (each twice as fine
-    as the one before) and a run at the tighter tolerance on the middle one:
-    the value is the finest grid's, moved by the change that the tighter
-    tolerance made on the middle grid; the grid error left in it is the
+    as the one before) and a run at the tighter tolerance on one of them
+    (the middle one where it was computed): the value is the finest grid's,
+    moved by the change that the tighter tolerance made; the grid error left in it is the
     Richardson tail of the last refinement, d / (2^p - 1), with the order p
     observed on the three grids."""
     _, rtol, tight = PLAN[geometry]

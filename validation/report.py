@@ -41,7 +41,7 @@ def fmt(x):
 
 def convergence_table(g, ref):
     grids, rtol, tight = R.PLAN[g]
-    head = ["grid 1", "grid 2", "grid 3", "grid 2, tight"]
+    head = ["grid 1", "grid 2", "grid 3", "tight"]
     out = [f"| n | amplitude | " + " | ".join(head) +
            " | order | error est. | next cycle | reference | / " + CRITICAL[g] + " |",
            "|---" * (len(head) + 7) + "|"]
@@ -54,8 +54,8 @@ def convergence_table(g, ref):
             rows = {(r["cells"], r["rtol"]): r["Q"] for r in case["rows"]}
             gr = case["grids"]
             vals = [f"{c}: {fmt(rows[(c, rtol)])}" for c in gr]
-            vals.append(f"{gr[1]}: {fmt(rows[(gr[1], tight)])}" if (gr[1], tight) in rows
-                        else "—")
+            tc = [c for c in (gr[1], gr[0], gr[2]) if (c, tight) in rows]
+            vals.append(f"{tc[0]}: {fmt(rows[(tc[0], tight)])}" if tc else "—")
             out.append(f"| {n} | {h:g} | " + " | ".join(vals) +
                        f" | {case['order']:.1f} | {100 * case['err']:.3f} % | "
                        f"{100 * case['next_cycle']:+.3f} % | {fmt(case['Q'])} | "
@@ -192,8 +192,8 @@ def main():
              "### The bar study", "", study_tables(ref, bar_study()), "",
              "## Convergence of the references", "",
              "Loss per cycle on three grids, each twice as fine as the one before, at one "
-             "tolerance of the time integrator (in brackets), and on the middle grid at a ten "
-             "times tighter tolerance; the observed order of the grid convergence, the estimated "
+             "tolerance of the time integrator, and on one of them (the middle one where it was "
+             "computed) at a ten times tighter tolerance; the observed order of the grid convergence, the estimated "
              "error of the reference value (Richardson tail of the last refinement plus the "
              "change with the tolerance), the change of the loss in the next cycle (the "
              "transient), the reference value, and its ratio to the critical-state closed form.", ""]

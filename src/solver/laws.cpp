@@ -46,9 +46,9 @@ double solver_model::power_law_U(const double* J, double Jc_, double n) const {
 }
 
 double solver_model::xdiss_UJ(const double* J, double Jc_, const double* B, double n, int cell) {
-    if (rel < 4) return power_law_U(J, Jc_, n);
+    if (is_power_law(sw.law)) return power_law_U(J, Jc_, n);
     const double modJ = vec_mod(J);
-    if (rel == 4) {
+    if (sw.law == material_law::anisotropic) {
         const double modB = vec_mod(B);
         double Jcpar_ = Jcpa;
         if (modB <= aniso_ramp) Jcpar_ = Jcpe - (Jcpe - Jcpa) * modB / aniso_ramp;
@@ -58,7 +58,7 @@ double solver_model::xdiss_UJ(const double* J, double Jc_, const double* B, doub
         const double perp = vec_rot1(J, B) / Jcpe;
         return Upe * std::pow((par * par + perp * perp) / (modB * modB), Nh);
     }
-    if (rel == 5) {
+    if (sw.law == material_law::flux_flow) {
         if (modJ < Jc_) return 0;
         return rhoff * (modJ * modJ - Jc_ * Jc_) / 2;
     }
@@ -68,7 +68,7 @@ double solver_model::xdiss_UJ(const double* J, double Jc_, const double* B, doub
 void solver_model::ES_EJ(const double* J, int /*cell*/, double n, double Jc_, const double* B,
                        double* E) const {
     const double modJ = vec_mod(J);
-    if (rel < 4) {
+    if (is_power_law(sw.law)) {
         if (modJ == 0) {
             vec_cpy(E, vzero);
             return;
@@ -78,7 +78,7 @@ void solver_model::ES_EJ(const double* J, int /*cell*/, double n, double Jc_, co
         vec_scale1(J, e / modJ, E);
         return;
     }
-    if (rel == 4) {
+    if (sw.law == material_law::anisotropic) {
         if (modJ == 0) {
             vec_cpy(E, vzero);
             return;
@@ -100,7 +100,7 @@ void solver_model::ES_EJ(const double* J, int /*cell*/, double n, double Jc_, co
             E[c] = F * (b[c] * p / (Jcpa * Jcpa) + (J[c] - b[c] * p) / (X * X));
         return;
     }
-    if (rel == 5) {
+    if (sw.law == material_law::flux_flow) {
         if (modJ < Jc_)
             vec_cpy(E, vzero);
         else
@@ -121,14 +121,15 @@ double solver_model::U(int cell) {
 }
 
 bool solver_model::exact_open_faces() const {
-    return shape == 5 && cube == 1 && !ctx.options.reference;
+    return sw.shape == sample_shape::open_block && cube == 1 && !ctx.options.reference;
 }
 
 // On the open faces y = 0 and y = Ly of shape 5 two of the four cells of a
 // Z- or X-edge lie outside the grid and are left alone.
 void solver_model::U_dTz(int edge) {
     const edge_rec& e = edgesZ[edge];
-    const bool y0 = shape == 5 && e.j == 0, y1 = shape == 5 && e.j == ncy;
+    const bool y0 = sw.shape == sample_shape::open_block && e.j == 0,
+               y1 = sw.shape == sample_shape::open_block && e.j == ncy;
     // cells c1 (i,j-1), c2 (i,j), c3 (i-1,j), c4 (i-1,j-1)
     if (!y0) cells[e.cell[0]].U = U(e.cell[0]);
     if (!y1) cells[e.cell[1]].U = U(e.cell[1]);
@@ -138,7 +139,8 @@ void solver_model::U_dTz(int edge) {
 
 void solver_model::U_dTx(int edge) {
     const edge_rec& e = edgesX[edge];
-    const bool y0 = shape == 5 && e.j == 0, y1 = shape == 5 && e.j == ncy;
+    const bool y0 = sw.shape == sample_shape::open_block && e.j == 0,
+               y1 = sw.shape == sample_shape::open_block && e.j == ncy;
     // cells c1 (j,k-1), c2 (j,k), c3 (j-1,k), c4 (j-1,k-1)
     if (!y1) cells[e.cell[0]].U = U(e.cell[0]);
     if (!y1) cells[e.cell[1]].U = U(e.cell[1]);
@@ -173,7 +175,8 @@ struct ue_plan {
 // (j,k-1), c2 (j,k), c3 (j-1,k), c4 (j-1,k-1); Y-edge: c1 (i,k-1), c2 (i,k),
 // c3 (i-1,k), c4 (i-1,k-1). Faces: d1, d2 along ax, d3, d4 along bx.
 ue_plan plan_of(const solver_model& c, int family, const edge_rec& e) {
-    const bool y0 = c.shape == 5 && e.j == 0, y1 = c.shape == 5 && e.j == c.ncy;
+    const bool y0 = c.sw.shape == sample_shape::open_block && e.j == 0,
+               y1 = c.sw.shape == sample_shape::open_block && e.j == c.ncy;
     const double w = y0 || y1 ? (c.exact_open_faces() ? 1 : 2) : 0;
     if (family == 2)
         return {0, 1, {0, 1, 1, 0}, {2, 2, 3, 3}, {y0 ? 1 : 0, y0 ? 2 : 3}, y0 || y1, w};

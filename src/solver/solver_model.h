@@ -33,7 +33,9 @@ public:
     // quarter period in (Bamode 1).
     int first_step() const {
         // The pulse waveform starts at its peak, a quarter period in.
-        return (Bamode == 0 || Bamode == 2) ? 1 : static_cast<int>(1 + ns / 4.0);
+        return (sw.wave == waveform::sine || sw.wave == waveform::triangle)
+                   ? 1
+                   : static_cast<int>(1 + ns / 4.0);
     }
 
     // =====================================================================

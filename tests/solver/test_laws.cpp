@@ -12,6 +12,7 @@ namespace {
 class_cube one_cell(double rel, double N) {
     class_cube c;
     c.rel = rel;
+    c.sw.law = static_cast<material_law>(static_cast<int>(rel) - 1);
     c.N = N;
     c.Ec = 1e-4;
     c.Jcpa = 3e8;

@@ -180,11 +180,11 @@ void class_cube::time_variable() {
 
 void class_cube::set_Jc(int it_) {
     it = it_;
-    if (sw.law == material_law::jc_of_b || sw.law == material_law::jc_table) magnetic_field();
+    if (law.field_jc()) magnetic_field();
     for (auto& c : cells) vec_cpy(c.pB, c.B);
-    if (sw.law == material_law::jc_table)
+    if (law.table_jc())
         report_Jc_table();  // the table itself was read before the run began
-    if (sw.law != material_law::constant_jc)
+    if (!law.constant_jc())
         initial_Jc(minJc);  // also drops their in-plane B, which U of rel 4 reads next
     else
         minJc = Jc;

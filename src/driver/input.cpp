@@ -514,7 +514,8 @@ void class_cube::input(const std::string& path) {
     guard_memory(chk, *this);  // needs the derived sizes, precedes the allocation
     allocate();
     start_state();
-    if (sw.law == material_law::jc_table)
+    choose_law();
+    if (law.table_jc())
         read_Jc_table();  // checked too before the echo and any file
     echo_input();
 }

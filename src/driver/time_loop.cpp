@@ -140,11 +140,11 @@ double select_h(const class_cube& c) {
 // Field-dependent quantities after a change of the current: the field in
 // every cell, then Jc(B) and n(B) where the law depends on it.
 void refresh_field(class_cube& c, double& field_ms) {
-    if (c.sw.law == material_law::constant_jc) return;
+    if (c.law.constant_jc()) return;
     auto t0 = wall::now();
     c.magnetic_field();
     field_ms += ms_since(t0);
-    if (c.sw.law == material_law::jc_of_b || c.sw.law == material_law::jc_table) {
+    if (c.law.field_jc()) {
         c.recal_theta();
         c.critical_Jc();  // also drops the in-plane field of the superconducting cells
     }
@@ -252,7 +252,7 @@ void class_mcube::excite_step() {
 
 // The damping applies to a bulk and to every law but the constant-Jc power
 // law on a film, where plain sector steps converge on their own.
-bool class_mcube::damped_run() const { return cube == 1 || sw.law != material_law::constant_jc; }
+bool class_mcube::damped_run() const { return cube == 1 || !law.constant_jc(); }
 
 // Levels of decreasing T step: each level iterates until the largest change
 // of dT is within its step, then the steps shrink tenfold, down to tolJ of

@@ -273,13 +273,8 @@ double solver_model::JcB(const double* B, double Jc_prev, double theta) {
     // Only the field normal to the film plane limits the current here.
     const double Bn[3] = {0, 0, B[2]};
     const double b = vec_mod(Bn);
-    if (sw.law == material_law::anisotropic) {
-        if (b <= 0.001) return Jc - (Jc - Jc / 3) * b / 0.001;
-        return Jc / 3;
-    }
-    if (sw.law == material_law::jc_table) return bilinear_inter_JcB(b, theta);
-    if (sw.law == material_law::jc_of_b) return Jc / std::pow(1 + b / B0, alpha);
-    return Jc_prev;
+    if (law.table_jc()) return bilinear_inter_JcB(b, theta);
+    return law.Jc_in_field(b, Jc_prev);
 }
 
 void solver_model::initial_Jc(double& min_jc) {

@@ -504,11 +504,11 @@ sector_edges varied_edges(const solver_model& c, const box& b) {
 trial_inputs inputs_of(const solver_model& c, int cell) {
     const cell_rec& r = c.cells[static_cast<std::size_t>(cell)];
     trial_inputs in;
-    c.interJ_cell(cell, in.J);
+    c.interJ_cell(cell, in.law.J);
+    in.law.Jc = r.Jc;
+    in.law.N = r.N;
+    for (int q = 0; q < 3; ++q) in.law.B[q] = r.B[q];
     in.U = r.U;
-    in.Jc = r.Jc;
-    in.N = r.N;
-    for (int q = 0; q < 3; ++q) in.B[q] = r.B[q];
     return in;
 }
 

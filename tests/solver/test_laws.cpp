@@ -21,6 +21,7 @@ class_cube one_cell(double rel, double N) {
     c.Upe = c.Jcpe * c.Ec / (1 + c.N);
     c.Nh = (1 + c.N) / 2;
     c.cells.resize(1);
+    c.choose_law();
     return c;
 }
 

@@ -126,6 +126,7 @@ void class_cube::save_edges() {
         e.T = e.dT = e.dT0 = 0;
     }
     // Appended: clear_files has emptied them at the start of the run.
+    if (!output.entity_files) return;
     write_edges(ctx.data_path("edgesX.txt"), edgesX);
     write_edges(ctx.data_path("edgesY.txt"), edgesY);
     write_edges(ctx.data_path("edgesZ.txt"), edgesZ);
@@ -226,6 +227,7 @@ void class_cube::save_surfaces() {
         start_values(s);
     }
     surf_shape();
+    if (!output.entity_files) return;
     write_surfaces(ctx.data_path("surfaces_X.txt"), surX);
     write_surfaces(ctx.data_path("surfaces_Y.txt"), surY);
     write_surfaces(ctx.data_path("surfaces_Z.txt"), surZ);

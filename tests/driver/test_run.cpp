@@ -28,14 +28,14 @@ input_file small_block() {
     return in;
 }
 
-double total_loss(const run_result& r) { return console_value(r.out, "Total Loss: "); }
+double total_loss(const run_result& r) { return console_value(r.record, "Total Loss: "); }
 
 // The area of the magnetisation loop: a global measure of the loss that does
 // not depend on how sharply single cells exceed Jc at the end of a step (the
 // E.J loss of an n = 30 power law does, by tens of percent between two
 // discrete states that are equally good minimisers).
 double loop_loss(const run_result& r) {
-    return console_value(r.out, "Total Loss from entire magnetization loop: ");
+    return console_value(r.record, "Total Loss from entire magnetization loop: ");
 }
 
 }  // namespace
@@ -46,11 +46,13 @@ TEST(Run, CompleteRunWritesResultsAndSummary) {
     EXPECT_EQ(read_lines("data/par_plot.plt").size(), 21u);
     // loss.txt: two header lines, the start row and one row per step.
     EXPECT_EQ(read_lines("data/loss.txt").size(), 2u + 1u + 3u);
-    EXPECT_NE(r.out.find("Time start: "), std::string::npos);
-    EXPECT_NE(r.out.find("Total Loss from entire magnetization loop: "), std::string::npos);
-    // stderr: the progress line of each step, nothing else.
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
-    EXPECT_EQ(r.err.rfind("step 1/3 ", 0), 0u) << r.err;
+    EXPECT_NE(r.record.find("Time start: "), std::string::npos);
+    EXPECT_NE(r.record.find("Total Loss from entire magnetization loop: "), std::string::npos);
+    // stderr: that 3 steps give no cycle loss, then the progress line of
+    // each step, nothing else.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 4) << r.err;
+    EXPECT_EQ(r.err.rfind("sc3d: warning: step = 3 ends at 0.15 periods", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\nstep 1/3 "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("\nstep 3/3 "), std::string::npos) << r.err;
 }
 
@@ -254,8 +256,8 @@ TEST(Run, ThinBulkTapeFinishesAndLosesWhatTheFilmDoes) {
     const std::string loss = read_file("data/loss.txt");
     const std::string cells = read_file("data/output3Dy.txt");
     for (const char* l : labels) {
-        EXPECT_GT(console_value(film.out, l), 0) << l;
-        EXPECT_LT(rel_diff(console_value(bulk.out, l), console_value(film.out, l)), 0.03) << l;
+        EXPECT_GT(console_value(film.record, l), 0) << l;
+        EXPECT_LT(rel_diff(console_value(bulk.record, l), console_value(film.record, l)), 0.03) << l;
     }
     const run_result serial = run_case(tape(2, "1"));
     ASSERT_EQ(serial.status, 0) << serial.err;
@@ -282,11 +284,11 @@ TEST(Run, PeriodicTapeInOneSectorReachesItsMinimum) {
     const char* label = "Total Loss from the inductive field: ";
     const run_result groups = run_case(tape("1", "0"));
     ASSERT_EQ(groups.status, 0) << groups.err;
-    const double Q = console_value(groups.out, label);
+    const double Q = console_value(groups.record, label);
     for (const char* layout : {"0", "1"}) {
         SCOPED_TRACE(std::string("matrix_mode ") + layout);
         const run_result one = run_case(tape("0", layout));
         ASSERT_EQ(one.status, 0) << one.err;
-        EXPECT_LT(rel_diff(console_value(one.out, label), Q), 0.02);
+        EXPECT_LT(rel_diff(console_value(one.record, label), Q), 0.02);
     }
 }

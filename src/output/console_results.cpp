@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "driver/class_cube.h"
+#include "output/output_model.h"
 #include "output/readable_units.h"
 
-const char* loss_window_covered(const class_cube& c, int it) {
+const char* loss_window_covered(const output_model& c, int it) {
     const double r = c.dt * it / c.T;
     if (r >= 1.25) return "yes";
     if (r > 0.25) return "partly";
     return "no";
 }
 
-quoted_loss quote_loss(const class_cube& c, int last_it) {
+quoted_loss quote_loss(const output_model& c, int last_it) {
     quoted_loss q;
     q.per_cycle = c.Qi;
     q.per_metre = c.shape == 5;  // open at y = 0 and y = Ly: a length Ly of a long tape
@@ -33,7 +33,7 @@ std::string joules(double v) { return short_number(v) + " J"; }
 
 // The line of the figure to quote, with the window's state when it is not
 // covered.
-void print_quoted(const class_cube& c, const quoted_loss& q, std::ostream& o) {
+void print_quoted(const output_model& c, const quoted_loss& q, std::ostream& o) {
     const std::string window = "the loss window (" + short_number(c.T / 4) + " to " +
                                short_number(1.25 * c.T) + " s)";
     if (q.window[0] == 'n') {
@@ -59,7 +59,7 @@ void print_quoted(const class_cube& c, const quoted_loss& q, std::ostream& o) {
 // The other estimators of the same cycle: the E.J integral with its parts,
 // the magnetisation loop when a field is applied, the supply's work when a
 // current is imposed.
-void print_others(const class_cube& c, std::ostream& o) {
+void print_others(const output_model& c, std::ostream& o) {
     o << "Other estimators of the same cycle:\n";
     o << "  E.J integral (Total Loss): " << joules(c.Qt);
     if (c.ncxl > 0 || c.Ql != 0)
@@ -74,7 +74,7 @@ void print_others(const class_cube& c, std::ostream& o) {
 
 }  // namespace
 
-void print_results_block(const class_cube& c, std::ostream& o) {
+void print_results_block(const output_model& c, std::ostream& o) {
     const quoted_loss q = quote_loss(c, c.step);
     o << "\nResults of " << c.ctx.config_path << " (" << c.ncells << " cells, "
       << c.step - c.first_step() + 1 << " steps); every figure is in data/summary.txt\n";

@@ -7,7 +7,7 @@
 #include <optional>
 #include <ostream>
 
-class class_cube;
+class output_model;
 
 struct quoted_loss {
     double per_cycle = 0;    // J
@@ -24,11 +24,11 @@ struct quoted_loss {
 };
 
 // The figures of the run `c` once step `last_it` is written.
-quoted_loss quote_loss(const class_cube& c, int last_it);
+quoted_loss quote_loss(const output_model& c, int last_it);
 
 // Where step `it` stands against the loss window [T/4, 5T/4], by the
 // fraction of the period that the loss integration uses.
-const char* loss_window_covered(const class_cube& c, int it);
+const char* loss_window_covered(const output_model& c, int it);
 
 // The block after the last step.
-void print_results_block(const class_cube& c, std::ostream& o);
+void print_results_block(const output_model& c, std::ostream& o);

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/run_context.h"
+#include "grid/run_context.h"
 #include "run_util.h"
 
 using namespace sc3d_test;

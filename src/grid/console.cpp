@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "driver/records.h"
-#include "driver/run_context.h"
+#include "grid/records.h"
+#include "grid/run_context.h"
 
 console console::with_log(std::ostream& out, std::ostream& err, verbosity level, bool echo) {
     console c(out, err, level);

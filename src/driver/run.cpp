@@ -10,25 +10,20 @@
 #include <memory>
 #include <system_error>
 
-#include "output/checkpoint.h"
-#include "output/text_writer.h"
+#include "driver/simulation.h"
 
 namespace {
 
-// Reads and checks the configuration of c.ctx; the command line's thread
+// Reads and checks the configuration of `source`; the command line's thread
 // count and result-file options replace the configured ones (results do not
 // depend on them).
-void read_configuration(class_mcube& c) {
-    c.input(c.ctx.config_path);
+void read_configuration(class_mcube& c, const config_source& source) {
+    if (source.in_memory)
+        c.input_text(source.name, source.text);
+    else
+        c.input(source.name);
     if (c.ctx.options.threads > 0) static_cast<config&>(c).threads = c.ctx.options.threads;
     static_cast<config&>(c).output = c.ctx.options.output(c.output);
-}
-
-// The result folder with its parents; an existing folder is kept as it is.
-void make_data_dir(const std::string& dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) throw io_error("cannot create directory " + dir + ": " + ec.message());
 }
 
 // The bytes of the arrays `v`, in MiB.
@@ -108,58 +103,31 @@ void print_check(const class_mcube& c, std::ostream& o) {
 }  // namespace
 
 int sc3d_run(const run_context& ctx) {
-    // The state object is large (record arrays, matrices): keep it on the heap.
-    auto cube = std::make_unique<class_mcube>();
-    class_mcube& c = *cube;
-    c.ctx = ctx;
-    std::ostream& con = c.ctx.con.info();
-    const auto setup_start = std::chrono::steady_clock::now();
-
-    // The configuration is read and checked before any file is touched, so a
-    // bad configuration never destroys the results of an earlier run.
-    read_configuration(c);
-    // So is the checkpoint of a resumed run, whole, against that configuration.
-    checkpoint_head resume;
-    if (ctx.options.resume) resume = check_checkpoint(c);
-    make_data_dir(ctx.data_dir);
-
-    std::time_t start = std::time(nullptr);
-    con << "\nTime start: " << std::asctime(std::localtime(&start)) << "\n";
-
-    // A resumed run keeps its per-step files (cut back to the checkpoint by
-    // the time loop); the set-up files are written again, the same as before.
-    c.clear_files(ctx.options.resume ? appended_result_files(c) : std::vector<std::string>{});
-    c.echo_input();  // the second reading of the configuration gives the same state
-    c.echo_entries();
-    c.save_par();
-    c.save_nodes();
-    c.save_edges();
-    c.save_cells();
-    c.save_surfaces();
-
-    c.save_matrix();
-    std::time_t middle = std::time(nullptr);
-    con << "Time: " << std::difftime(middle, start) << " sec\n\n";
-
-    c.init();
-    c.setup_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - setup_start).count();
-    const int status = c.cycle_dt(ctx.options.resume ? &resume : nullptr);
-
-    std::time_t end1 = std::time(nullptr);
-    double el = std::difftime(end1, start);
-    con << "Time: " << el << " sec(" << el / 3600 << " h)\n";
-    con.flush();
+    simulation_setup setup;
+    setup.ctx = ctx;
+    setup.catch_signals = true;
+    simulation sim(config_source::file(ctx.config_path), setup);
+    const std::time_t start = std::time(nullptr);
+    const int status = sim.run();
+    const double el = std::difftime(std::time(nullptr), start);
+    ctx.con.info() << "Time: " << el << " sec(" << el / 3600 << " h)\n";
+    ctx.con.info().flush();
     return status;
 }
 
 int sc3d_check(const run_context& ctx) {
+    return sc3d_check(config_source::file(ctx.config_path), ctx);
+}
+
+int sc3d_check(const config_source& source, const run_context& ctx) {
     auto cube = std::make_unique<class_mcube>();
     class_mcube& c = *cube;
     c.ctx = ctx;
+    c.ctx.config_path = source.name;
     // The set-up echo of input() belongs to a run; warnings still show.
     c.ctx.con = console(std::cout, ctx.con.warn(), verbosity::quiet);
-    read_configuration(c);
-    c.ctx = ctx;
+    read_configuration(c, source);
+    c.ctx.con = ctx.con;
     print_check(c, ctx.con.info());
     ctx.con.info().flush();
     return 0;

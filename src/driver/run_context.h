@@ -44,8 +44,10 @@ public:
     void set_warnings(int n) const { warnings_ = n; }
 
 private:
+    // One per thread: the stream's state changes with every write, and two
+    // runs may go on in two threads of one process.
     static std::ostream& silent() {
-        static std::ostream none(nullptr);
+        thread_local std::ostream none(nullptr);
         return none;
     }
 
@@ -90,6 +92,10 @@ struct run_context {
     std::string config_path = "input.txt";  // the configuration file the run reads
     console con;
     run_options options;
+    // False: the run writes no file at all (a run driven from a program that
+    // takes its results from memory); data_dir is then only read from (the
+    // measured Jc table, JcBload.txt).
+    bool write_files = true;
 
     // Path of the result file `name` inside the data folder.
     std::string data_path(const std::string& name) const { return data_dir + "/" + name; }

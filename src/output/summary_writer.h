@@ -36,6 +36,9 @@ public:
     // a failed step).
     std::vector<field> fields(const class_cube& c, const std::string& status, int last_it) const;
 
+    // Starts the wall clock of the fields without writing (begin_run does both).
+    void start_clock() { start_ = std::chrono::steady_clock::now(); }
+
 private:
     void write(const class_cube& c, const std::string& status, int last_it) const;
 

@@ -111,9 +111,17 @@ TEST(Simulation, WithoutAResultFolderNothingIsWrittenAndTheFiguresAreTheFiles) {
     const std::string want = alone(current_case());
     const std::string dir = enter_scratch_dir();
     quiet_setup q;
-    simulation sim(config_source::memory("case.txt", read_file(want + "/input.txt")),
-                   q.make("data", false));
+    struct counter : simulation_observer {
+        std::string seen;
+        void on_start(const simulation& s) override { seen += "start " + std::to_string(s.current_step()); }
+        void on_step(const simulation& s) override { seen += " " + std::to_string(s.current_step()); }
+        void on_finish(const simulation& s) override { seen += " " + s.status(); }
+    } told;
+    simulation_setup setup = q.make("data", false);
+    setup.observer = &told;
+    simulation sim(config_source::memory("case.txt", read_file(want + "/input.txt")), setup);
     EXPECT_EQ(sim.run(), 0);
+    EXPECT_EQ(told.seen, "start 0 1 2 3 4 5 6 finished");
     EXPECT_TRUE(nothing_written(dir));
     // The JSON numbers are the shortest that read back: equal texts, equal bits.
     const std::string json = read_file(want + "/data/summary.json");

@@ -26,11 +26,11 @@ config_source config_source::parsed(const config& c, const std::string& name) {
 class simulation::memory_writer : public result_writer {
 public:
     explicit memory_writer(std::vector<std::vector<double>>& rows) : rows_(rows) {}
-    void begin_run(const class_cube&, bool) override {}
-    void write_step(const class_cube& c) override {
+    void begin_run(const output_model&, bool) override {}
+    void write_step(const output_model& c) override {
         for (auto& r : loss_rows(c)) rows_.push_back(std::move(r));
     }
-    void end_run(const class_cube&) override {}
+    void end_run(const output_model&) override {}
 
 private:
     std::vector<std::vector<double>>& rows_;

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/config.h"
-#include "driver/run_context.h"
+#include "grid/config.h"
+#include "grid/run_context.h"
 
 class class_mcube;
 class result_writer;

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/class_cube.h"
+#include "output/output_model.h"
 #include "output/file_headers.h"
 #include "output/loss_table.h"
 #include "output/result_file.h"
@@ -27,7 +27,7 @@ const char* const loss_head_plane =
 // The rows that open the file's blocks hold the state before the step: the
 // previous powers and applied field, the moment columns 0. Written at the
 // stream's default 6 digits.
-void write_opening_rows(std::ostream& out, const class_cube& c) {
+void write_opening_rows(std::ostream& out, const output_model& c) {
     if (c.it == 1) {
         out << 0 << "\t" << c.tp << "\t" << c.Pxp << "\t" << c.t - c.dt / 2 << "\t" << c.Php
             << "\t" << c.Bap[0] << "\t" << c.Bap[1] << "\t" << c.Bap[2];
@@ -47,7 +47,7 @@ void write_opening_rows(std::ostream& out, const class_cube& c) {
 
 // Columns 2 to 17 of the step's row, then with the observation box the
 // position and field of its middle cell.
-std::vector<double> step_columns(const class_cube& c) {
+std::vector<double> step_columns(const output_model& c) {
     std::vector<double> row = {c.t,     c.Px,    c.t - c.dt / 2, c.Ph,    c.Ba[0], c.Ba[1],
                                c.Ba[2], c.mp[0], c.mp[1],        c.mp[2], c.Mv[0], c.Mv[1],
                                c.Mv[2], c.Mea,   c.Ps,           c.Pl};
@@ -61,7 +61,7 @@ std::vector<double> step_columns(const class_cube& c) {
 
 }  // namespace
 
-std::vector<std::vector<double>> loss_rows(const class_cube& c) {
+std::vector<std::vector<double>> loss_rows(const output_model& c) {
     std::vector<std::vector<double>> rows;
     if (c.it == 1) {
         rows.push_back({0, c.tp, c.Pxp, c.t - c.dt / 2, c.Php, c.Bap[0], c.Bap[1], c.Bap[2]});
@@ -81,11 +81,11 @@ std::vector<std::vector<double>> loss_rows(const class_cube& c) {
     return rows;
 }
 
-void write_loss_file_header(const class_cube& c) {
+void write_loss_file_header(const output_model& c) {
     append_text(c.ctx.data_path("loss.txt"), loss_head);
 }
 
-void class_cube::save_loss() const {
+void output_model::save_loss() const {
     // Formatted by a stream (its 9-digit default format is the file's) and
     // appended as one block of whole lines.
     std::ostringstream out;

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/config.h"
-#include "driver/config_table.h"
-#include "driver/records.h"
+#include "grid/config.h"
+#include "grid/config_table.h"
+#include "grid/records.h"
 #include "driver/run.h"
 #include "driver/simulation.h"
 #include "driver/templates.h"

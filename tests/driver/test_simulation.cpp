@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/records.h"
+#include "grid/records.h"
 #include "driver/simulation.h"
 #include "run_util.h"
 

@@ -10,11 +10,13 @@
 #include <memory>
 #include <system_error>
 
+#include "driver/case_report.h"
+#include "driver/time_estimate.h"
 #include "driver/simulation.h"
 
 namespace {
 
-// Reads and checks the configuration of `source`; the command line's thread
+// Reads and checks the configuration of c.ctx; the command line's thread
 // count and result-file options replace the configured ones (results do not
 // depend on them).
 void read_configuration(class_mcube& c, const config_source& source) {
@@ -38,15 +40,6 @@ double trial_cache_mib(const trial_cache& t) {
     for (const auto& g : t.dA_seen) m += mib(g[0], g[1], g[2]);
     return m;
 }
-
-// Rough time of a run with the default method (FFT sums) on one thread: a
-// constant per cell and step, measured on this 15-core machine over the five
-// examples (1.2e-4 to 3.4e-4 s, set-up and files included) and the cube case
-// of `make bench` (its first three steps: 4e-5 s for 16^3 cells, 1.3e-4 s
-// for 48^3; a whole cycle: 4.8e-5 s and 2.1e-4 s). The iterations per step
-// follow the field, the exponent, tolJ and the grid, so this is an order of
-// magnitude.
-constexpr double k_seconds_per_cell_step = 2e-4;
 
 // Configured sector sizes beyond the chosen one, with the measured slow-down
 // per step: on the cube with the FFT sums, against sectors of 3 cells,
@@ -72,6 +65,7 @@ void print_sector_advice(const class_mcube& c, std::ostream& o) {
 
 void print_check(const class_mcube& c, std::ostream& o) {
     o << c.ctx.config_path << ": configuration usable\n";
+    print_case(c, o, -1);
     o << "cells " << c.ncells << " (" << c.ncx << " x " << c.ncy << " x " << c.ncz << "), nodes "
       << c.nnodes << "\n";
     o << "edges X " << c.nedgex << ", Y " << c.nedgey << ", Z " << c.nedgez << "\n";
@@ -91,16 +85,27 @@ void print_check(const class_mcube& c, std::ostream& o) {
              c.snAz)
       << " MiB\n  (the arrays of the set-up; the FFT buffers of the whole-grid sums come on top)\n";
     const int steps = std::max(0, c.step - c.first_step() + 1);
-    const double s = k_seconds_per_cell_step * c.ncells * steps;
-    o << std::defaultfloat << std::setprecision(2) << "time: roughly " << s << " s for " << steps
-      << " steps on one thread, less on more threads\n  (rough: " << k_seconds_per_cell_step
-      << " s per cell and step, measured with the default method on this machine;\n"
-         "  the iterations follow the field and tolJ; --reference is slower)\n";
+    const time_estimate t = estimate_time(c, steps);
+    o << std::defaultfloat << std::setprecision(2) << "time: about " << t.seconds << " s for "
+      << steps << " steps on one thread, less on more threads (within a factor 2 for a\n"
+      << "  block in a field: " << t.iterations_per_step << " iterations per step, "
+      << t.seconds_per_cell_iteration * 1e6 << " us per cell and iteration with the "
+      << sums_name(c) << ")\n";
     print_sector_advice(c, o);
     c.list_free_labels(o);
 }
 
 }  // namespace
+
+// The arrays of the set-up [MiB]: records, trial cache and matrices.
+double setup_arrays_mib(const class_mcube& c) {
+    return mib(c.nodes, c.edgesX, c.edgesY, c.edgesZ, c.surX, c.surY, c.surZ, c.cells) +
+           trial_cache_mib(c.trials) +
+           mib(c.cmAx, c.cmAy, c.cmAz, c.cmHxyz, c.cmHxzy, c.cmHyzx, c.cmHyxz, c.cmHzxy, c.cmHzyx,
+               c.mAx, c.mAy, c.mAz, c.mHxyz, c.mHxzy, c.mHyzx, c.mHyxz, c.mHzxy, c.mHzyx, c.eHxyz,
+               c.eHxzy, c.eHyzx, c.eHyxz, c.eHzxy, c.eHzyx, c.emAx, c.emAy, c.emAz, c.snAx,
+               c.snAy, c.snAz);
+}
 
 int sc3d_run(const run_context& ctx) {
     simulation_setup setup;
@@ -128,7 +133,8 @@ int sc3d_check(const config_source& source, const run_context& ctx) {
     c.ctx.con = console(std::cout, ctx.con.warn(), verbosity::quiet);
     read_configuration(c, source);
     c.ctx.con = ctx.con;
-    print_check(c, ctx.con.info());
-    ctx.con.info().flush();
+    c.warn_implausible();  // the warnings of a run's start: units, sizes, the loss window
+    print_check(c, ctx.con.out());
+    ctx.con.out().flush();
     return 0;
 }

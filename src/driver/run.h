@@ -18,5 +18,9 @@ int sc3d_run(const run_context& ctx = run_context{});
 // memory and time estimate on ctx.con.info(); writes no file and creates no
 // folder. Returns 0; throws config_error for an unusable configuration.
 int sc3d_check(const run_context& ctx);
+
+// The MiB of the arrays of the set-up of `c` (records, trial cache,
+// matrices), for the header of the case.
+double setup_arrays_mib(const class_mcube& c);
 // The same for the configuration of `source` (ctx.config_path is ignored).
 int sc3d_check(const config_source& source, const run_context& ctx);

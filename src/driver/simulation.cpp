@@ -8,10 +8,13 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "driver/case_report.h"
 #include "driver/class_cube.h"
+#include "driver/run.h"
 #include "driver/stop_signal.h"
 #include "driver/toml_config.h"
 #include "output/checkpoint.h"
+#include "output/console_results.h"
 #include "output/loss_table.h"
 #include "output/progress_writer.h"
 #include "output/result_writers.h"
@@ -54,7 +57,6 @@ simulation::simulation(const config_source& source, simulation_setup setup)
     class_mcube& c = *cube_;
     c.start_run(resume_.get());
     out_->begin_run(c, resume_ != nullptr);
-    summary_->start_clock();
     last_done_ = resume_ ? c.it : 0;
     c.it = resume_ ? c.it + 1 : c.first_step();
     if (setup_.observer) setup_.observer->on_start(*this);
@@ -70,7 +72,6 @@ void simulation::set_up(const config_source& source) {
     const run_context& ctx = setup_.ctx;
     c.ctx = ctx;
     c.ctx.config_path = source.name;
-    const auto setup_start = std::chrono::steady_clock::now();
     if (source.in_memory)
         c.input_text(source.name, source.text);
     else
@@ -81,7 +82,14 @@ void simulation::set_up(const config_source& source) {
     static_cast<config&>(c).output = ctx.options.output(c.output);
     if (ctx.options.resume) resume_ = std::make_unique<checkpoint_head>(check_checkpoint(c));
     const bool files = ctx.write_files;
-    if (files) make_data_dir(ctx.data_dir);
+    if (files) {
+        make_data_dir(ctx.data_dir);
+        // The record of the run (kept in memory so far) goes on in its log;
+        // a resumed run adds to the log of the run it continues.
+        ctx.con.open_log(ctx.data_path("console.log"), ctx.options.resume);
+    }
+    print_case(c, ctx.con.screen(), setup_arrays_mib(c));
+    ctx.con.screen().flush();
 
     std::ostream& con = c.ctx.con.info();
     const std::time_t start = std::time(nullptr);
@@ -101,8 +109,8 @@ void simulation::set_up(const config_source& source) {
     c.save_matrix();
     con << "Time: " << std::difftime(std::time(nullptr), start) << " sec\n\n";
     c.init();
-    c.setup_s =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - setup_start).count();
+    // From the start of the process: the summary's phases add up to its wall time.
+    c.setup_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - ctx.started).count();
 }
 
 // With files: the text files, the VTK files when asked for, the summary, the
@@ -154,6 +162,7 @@ void simulation::finish() {
     over_ = true;
     status_ = "finished";
     c.print_loss_summary();
+    print_results_block(c, c.ctx.con.results());
     if (setup_.observer) setup_.observer->on_finish(*this);
 }
 

@@ -16,6 +16,7 @@
 #include "driver/stop_signal.h"
 #include "matrices/potential_sums.h"
 #include "output/checkpoint.h"
+#include "output/console_results.h"
 #include "output/result_writers.h"
 
 namespace {
@@ -185,6 +186,7 @@ int class_mcube::cycle_dt(result_writer& out, const checkpoint_head* resume) {
     }
     out.end_run(*this);
     print_loss_summary();
+    print_results_block(*this, ctx.con.results());
     return 0;
 }
 
@@ -220,7 +222,9 @@ void class_mcube::run_step(result_writer& out) {
     check_finite_state();
     // hypot: |M| of components near the largest double does not overflow.
     Mpeak = std::max(Mpeak, std::hypot(std::hypot(Mv[0], Mv[1]), Mv[2]));
+    const auto files = wall::now();
     out.write_step(*this);
+    files_s += ms_since(files) / 1000;  // the summary, written within, has the steps before
     ctx.con.info() << "Time: " << std::difftime(std::time(nullptr), save_start) << " sec\n\n";
     ctx.con.info().flush();
 }

@@ -128,6 +128,7 @@ void grid_model::save_edges() {
     }
     if (!ctx.write_files) return;
     // Appended: clear_files has emptied them at the start of the run.
+    if (!output.entity_files) return;
     write_edges(ctx.data_path("edgesX.txt"), edgesX);
     write_edges(ctx.data_path("edgesY.txt"), edgesY);
     write_edges(ctx.data_path("edgesZ.txt"), edgesZ);
@@ -230,6 +231,7 @@ void grid_model::save_surfaces() {
     }
     surf_shape();
     if (!ctx.write_files) return;
+    if (!output.entity_files) return;
     write_surfaces(ctx.data_path("surfaces_X.txt"), surX);
     write_surfaces(ctx.data_path("surfaces_Y.txt"), surY);
     write_surfaces(ctx.data_path("surfaces_Z.txt"), surZ);

@@ -31,12 +31,17 @@ namespace py = pybind11;
 namespace {
 
 // The console of one run: the process's streams when verbose, otherwise
-// none for the progress and the warnings kept in `warnings`.
+// none for the progress and the warnings kept in `warnings`. A run with a
+// result folder keeps the record of its console in console.log there, as
+// the command line does.
 struct sinks {
     std::ostream none{nullptr};
     std::ostringstream warnings;
 
-    console make(bool verbose) {
+    console make(bool verbose, bool files) {
+        if (files)
+            return verbose ? console::with_log(std::cout, std::cerr, verbosity::normal, true)
+                           : console::with_log(none, warnings, verbosity::quiet, false);
         if (verbose) return console(std::cout, std::cerr, verbosity::normal);
         return console(none, warnings, verbosity::quiet);
     }
@@ -51,7 +56,7 @@ struct run_options_in {
 
 run_context context_of(sinks& s, const run_options_in& o) {
     run_context ctx;
-    ctx.con = s.make(o.verbose);
+    ctx.con = s.make(o.verbose, o.output.has_value());
     ctx.write_files = o.output.has_value();
     // Without a folder the measured Jc table is read from data/, as the
     // command line does.

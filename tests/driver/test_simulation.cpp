@@ -34,15 +34,16 @@ input_file current_case() {
         .set("threads", "2");
 }
 
-// The files of `dir` with their contents; the summary left out (its wall
-// times and peak memory differ from run to run).
+// The files of `dir` with their contents; the summary and the console's
+// record left out (their wall times and peak memory differ from run to run;
+// a plain console keeps no record).
 std::map<std::string, std::string> files_of(const std::string& dir) {
     std::map<std::string, std::string> files;
     DIR* d = opendir(dir.c_str());
     if (!d) return files;
     while (dirent* e = readdir(d)) {
         const std::string n = e->d_name;
-        if (n == "." || n == ".." || n.rfind("summary.", 0) == 0) continue;
+        if (n == "." || n == ".." || n.rfind("summary.", 0) == 0 || n == "console.log") continue;
         files[n] = read_file(dir + "/" + n);
     }
     closedir(d);

@@ -120,7 +120,7 @@ class CommandLineBits(unittest.TestCase):
             names = sorted(os.listdir("data"))
             self.assertEqual(sorted(os.listdir("run1")), names)
             for n in names:
-                if n.startswith("summary."):
+                if n.startswith("summary.") or n == "console.log":  # wall times
                     continue
                 with open("data/" + n, "rb") as a, open("run1/" + n, "rb") as b:
                     self.assertTrue(a.read() == b.read(), n)

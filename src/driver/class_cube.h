@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@
 #include "driver/records.h"
 #include "driver/run_context.h"
 #include "driver/state.h"
+#include "solver/level_iteration.h"
 #include "solver/trial_cache.h"
 
 class class_cube : public config,
@@ -455,4 +457,7 @@ private:
     void minimise_group(int g, int nsec);
     void damp_back(level_state& L, double& field_ms);
     void lower_relaxation(double& l);
+    // The iteration of the levels, chosen at the first level.
+    std::unique_ptr<level_iteration> level_it_;
+    level_iteration& level_it();
 };

@@ -1,6 +1,6 @@
 // Configuration: reading and checking input.txt (or a named-key .toml file,
 // driver/toml_config.h) through the entry table
-// (driver/config_table.h), the derived sizes and constants, allocation of
+// (grid/config_table.h), the derived sizes and constants, allocation of
 // every array of the state, the console echo, the two small file
 // operations of the run start (clear_files, save_par), and the warnings for
 // entries that are valid but unlikely to be meant (warn_implausible).
@@ -24,10 +24,10 @@
 
 #include <sys/stat.h>
 
-#include "driver/assert.h"
+#include "kernels/assert.h"
 #include "driver/class_cube.h"
-#include "driver/config_table.h"
-#include "driver/files.h"
+#include "grid/config_table.h"
+#include "grid/files.h"
 #include "driver/toml_config.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "driver/class_cube.h"
 #include "driver/command_line.h"
-#include "driver/files.h"
+#include "grid/files.h"
 #include "driver/stop_signal.h"
 #include "matrices/potential_sums.h"
 #include "output/checkpoint.h"
@@ -234,11 +234,6 @@ int class_mcube::stop_after_step(result_writer& out, int sig) {
     ctx.con.note() << "sc3d: stopped by " << name << " after time step " << it << " of " << step
                    << "; to continue: " << resume_command(ctx) << "\n";
     return 128 + sig;
-}
-
-int class_cube::first_step() const {
-    // The pulse waveform starts at its peak, a quarter period in.
-    return (Bamode == 0 || Bamode == 2) ? 1 : static_cast<int>(1 + ns / 4.0);
 }
 
 void class_mcube::excite_step() {

@@ -13,9 +13,9 @@
 #include <sstream>
 #include <toml++/toml.h>
 
-#include "driver/assert.h"
-#include "driver/config_table.h"
-#include "driver/records.h"
+#include "kernels/assert.h"
+#include "grid/config_table.h"
+#include "grid/records.h"
 
 namespace {
 
@@ -386,7 +386,7 @@ bool is_output_key(const std::string& name) {
     return false;
 }
 
-// The [output] table: which result files are written (driver/output_settings.h).
+// The [output] table: which result files are written (grid/output_settings.h).
 void read_output_table(const toml_reader& reader, const toml::table& table,
                        output_settings& out) {
     for (auto&& [key, node] : table) {

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/class_cube.h"
-#include "driver/config_table.h"
-#include "driver/files.h"
+#include "output/output_model.h"
+#include "grid/config_table.h"
+#include "grid/files.h"
 #include "kernels/vec.h"
 #include "matrices/potential_sums.h"
 #include "output/run_steps.h"
@@ -57,7 +57,7 @@ double peak_memory_mib() {
 
 // Where step `it` stands against the loss window [T/4, 5T/4], by the
 // fraction of the period that loss() uses.
-const char* window_covered(const class_cube& c, int it) {
+const char* window_covered(const output_model& c, int it) {
     const double r = c.dt * it / c.T;
     if (r >= 1.25) return "yes";
     if (r > 0.25) return "partly";
@@ -67,7 +67,7 @@ const char* window_covered(const class_cube& c, int it) {
 // The loss figures, divided by `per` and labelled with `unit`: first the
 // one to quote, from the inductive field, and the supply's work (0 without
 // a transport current); then the E.J and magnetisation-loop figures.
-void add_losses(std::vector<summary_writer::field>& f, const class_cube& c, double per,
+void add_losses(std::vector<summary_writer::field>& f, const output_model& c, double per,
                 const std::string& unit) {
     f.push_back(number_field("loss inductive Qi [" + unit + "]", c.Qi / per));
     f.push_back(number_field("work of the current supply Qv [" + unit + "]", c.Qv / per));
@@ -90,7 +90,7 @@ void replace_file(const std::string& path, const std::string& text) {
 
 // FNV-1a 64-bit over the entries, each as 17 significant digits and a
 // newline; `threads` left out when `with_threads` is false.
-std::string entries_digest(const class_cube& c, bool with_threads) {
+std::string entries_digest(const output_model& c, bool with_threads) {
     std::uint64_t h = 0xcbf29ce484222325ULL;
     for (const config_entry& e : config_entries()) {
         if (!with_threads && std::string(e.name) == "threads") continue;
@@ -107,9 +107,9 @@ std::string entries_digest(const class_cube& c, bool with_threads) {
 
 }  // namespace
 
-std::string config_digest(const class_cube& c) { return entries_digest(c, true); }
+std::string config_digest(const output_model& c) { return entries_digest(c, true); }
 
-std::string results_digest(const class_cube& c) { return entries_digest(c, false); }
+std::string results_digest(const output_model& c) { return entries_digest(c, false); }
 
 std::string json_string(const std::string& s) {
     std::string out = "\"";
@@ -132,12 +132,12 @@ std::string json_string(const std::string& s) {
     return out + "\"";
 }
 
-std::vector<summary_writer::field> summary_writer::fields(const class_cube& c,
+std::vector<summary_writer::field> summary_writer::fields(const output_model& c,
                                                           const std::string& status) const {
     return fields(c, status, c.it);
 }
 
-std::vector<summary_writer::field> summary_writer::fields(const class_cube& c,
+std::vector<summary_writer::field> summary_writer::fields(const output_model& c,
                                                           const std::string& status,
                                                           int last_it) const {
     std::vector<field> f;
@@ -178,7 +178,7 @@ std::vector<summary_writer::field> summary_writer::fields(const class_cube& c,
     return f;
 }
 
-void summary_writer::write(const class_cube& c, const std::string& status, int last_it) const {
+void summary_writer::write(const output_model& c, const std::string& status, int last_it) const {
     const std::vector<field> f = fields(c, status, last_it);
     std::ostringstream text, json;
     json << "{\n";
@@ -192,15 +192,15 @@ void summary_writer::write(const class_cube& c, const std::string& status, int l
     replace_file(c.ctx.data_path("summary.json"), json.str());
 }
 
-void summary_writer::begin_run(const class_cube& c, bool resumed) {
+void summary_writer::begin_run(const output_model& c, bool resumed) {
     start_ = std::chrono::steady_clock::now();
     write(c, resumed ? "resumed" : "starting", c.it);
 }
 
-void summary_writer::write_step(const class_cube& c) { write(c, "running", c.it); }
+void summary_writer::write_step(const output_model& c) { write(c, "running", c.it); }
 
-void summary_writer::end_run(const class_cube& c) { write(c, "finished", c.it); }
+void summary_writer::end_run(const output_model& c) { write(c, "finished", c.it); }
 
-void summary_writer::stop_run(const class_cube& c, bool step_written, const std::string& why) {
+void summary_writer::stop_run(const output_model& c, bool step_written, const std::string& why) {
     write(c, why, step_written ? c.it : c.it - 1);
 }

@@ -19,25 +19,25 @@
 
 class summary_writer : public result_writer {
 public:
-    void begin_run(const class_cube& c, bool resumed) override;
-    void write_step(const class_cube& c) override;
-    void end_run(const class_cube& c) override;
+    void begin_run(const output_model& c, bool resumed) override;
+    void write_step(const output_model& c) override;
+    void end_run(const output_model& c) override;
     // The status becomes `why`; after a failed step the steps done are those
     // before it.
-    void stop_run(const class_cube& c, bool step_written, const std::string& why) override;
+    void stop_run(const output_model& c, bool step_written, const std::string& why) override;
 
     // One key with its value as summary.txt and as summary.json write it.
     struct field {
         std::string key, text, json;
     };
     // The fields of the summary of `c` with the run's `status`.
-    std::vector<field> fields(const class_cube& c, const std::string& status) const;
+    std::vector<field> fields(const output_model& c, const std::string& status) const;
     // The same when step `last_it` is the last one written (c.it - 1 after
     // a failed step).
-    std::vector<field> fields(const class_cube& c, const std::string& status, int last_it) const;
+    std::vector<field> fields(const output_model& c, const std::string& status, int last_it) const;
 
 private:
-    void write(const class_cube& c, const std::string& status, int last_it) const;
+    void write(const output_model& c, const std::string& status, int last_it) const;
 
     std::chrono::steady_clock::time_point start_;
 };
@@ -45,9 +45,9 @@ private:
 // FNV-1a 64-bit digest of the configuration entries in file order, each
 // value written with 17 significant digits and a newline: the same digest
 // means the same configuration, as 16 hexadecimal digits.
-std::string config_digest(const class_cube& c);
+std::string config_digest(const output_model& c);
 // The same over the entries that decide the results: all but `threads`.
-std::string results_digest(const class_cube& c);
+std::string results_digest(const output_model& c);
 
 // `s` as a JSON string literal, quotes included.
 std::string json_string(const std::string& s);

@@ -26,7 +26,7 @@
 #include <deque>
 #include <stdexcept>
 
-#include "driver/class_cube.h"
+#include "solver/solver_model.h"
 
 namespace {
 
@@ -73,8 +73,8 @@ void ordered_sums2(std::int64_t n, int threads, double* out, F f) {
 class plain_sweeps : public level_iteration {
 public:
     const char* name() const override { return "sweeps"; }
-    void begin_level(class_cube&) override {}
-    bool between_sweeps(class_cube&) override { return false; }
+    void begin_level(solver_model&) override {}
+    bool between_sweeps(solver_model&) override { return false; }
 };
 
 // The carrying edge families as one vector of dT, and the surface families
@@ -85,7 +85,7 @@ struct layout {
     std::vector<int> surface_family;  // 0 X, 1 Y, 2 Z
     std::int64_t nedges = 0;
 
-    explicit layout(class_cube& c) {
+    explicit layout(solver_model& c) {
         if (c.ncz == 1 || c.cube == 1) edges.push_back(&c.edgesZ);
         if (c.ncx == 1 || c.cube == 1) edges.push_back(&c.edgesX);
         if (c.ncy == 1 || c.cube == 1) edges.push_back(&c.edgesY);
@@ -118,28 +118,28 @@ public:
         return depth_ == 0 ? "extrapolate" : depth_ > 0 ? "anderson" : "multilevel";
     }
 
-    void begin_level(class_cube&) override {
+    void begin_level(solver_model&) override {
         have_prev_ = false;
         dG_.clear();
         dF_.clear();
     }
 
-    bool between_sweeps(class_cube& c) override;
+    bool between_sweeps(solver_model& c) override;
 
 private:
-    void take_history(class_cube& c, const layout& L);
-    bool direction(class_cube& c, const layout& L);
-    void multilevel_direction(class_cube& c, const layout& L);
-    void block_jacobi(class_cube& c, const layout& L, const std::vector<int>& fams,
+    void take_history(solver_model& c, const layout& L);
+    bool direction(solver_model& c, const layout& L);
+    void multilevel_direction(solver_model& c, const layout& L);
+    void block_jacobi(solver_model& c, const layout& L, const std::vector<int>& fams,
                       const std::vector<double>& ge);
-    double block_magnetic(class_cube& c, const layout& L, int l, int fam);
+    double block_magnetic(solver_model& c, const layout& L, int l, int fam);
     std::vector<double> E_, K_;  // per cell: dU/dJ (3) and vol d2U/dJ2 (6)
     std::vector<double> mag_;    // block_magnetic per 3 l + family, -1: not yet made
     double dot(const std::vector<double>& a, const std::vector<double>& b, int threads) const {
         return ordered_sum(static_cast<std::int64_t>(a.size()), threads,
                            [&](std::int64_t i) { return a[i] * b[i]; });
     }
-    bool line_move(class_cube& c, const layout& L);
+    bool line_move(solver_model& c, const layout& L);
 
     int depth_;
     bool have_prev_ = false;
@@ -153,7 +153,7 @@ private:
 
 // G = dT after the sweep, f = its change over the sweep, and the history of
 // their differences.
-void accelerated_sweeps::take_history(class_cube& c, const layout& L) {
+void accelerated_sweeps::take_history(solver_model& c, const layout& L) {
     const std::size_t n = static_cast<std::size_t>(L.nedges);
     G_.resize(n);
     f_.resize(n);
@@ -213,7 +213,7 @@ std::vector<double> solve_small(std::vector<double> A, std::vector<double> b, in
 }
 
 // The direction p of the move from G; false when there is none.
-bool accelerated_sweeps::direction(class_cube& c, const layout& L) {
+bool accelerated_sweeps::direction(solver_model& c, const layout& L) {
     const std::size_t n = static_cast<std::size_t>(L.nedges);
     p_.assign(n, 0.0);
     const int m = static_cast<int>(dF_.size());
@@ -261,7 +261,7 @@ const bool kPositive[3][4] = {
     {true, false, false, true}, {false, true, false, true}, {true, false, true, false}};
 
 // Whether an edge lies off the outer faces of the grid (the sweeps vary it).
-bool inner_edge(const class_cube& c, int fam, const edge_rec& e) {
+bool inner_edge(const solver_model& c, int fam, const edge_rec& e) {
     const bool x = e.i > 0 && e.i<c.ncx, y = e.j> 0 && e.j<c.ncy, z = e.k> 0 && e.k < c.ncz;
     if (fam == 0) return (c.ncy == 1 || y) && (c.ncz == 1 || z);
     if (fam == 1) return (c.ncx == 1 || x) && (c.ncz == 1 || z);
@@ -273,7 +273,7 @@ bool inner_edge(const class_cube& c, int fam, const edge_rec& e) {
 // (|E|/|J|) (I + (n - 1) JJ/|J|^2); for the other laws the same with their
 // exponent (1 for flux flow). A preconditioner only: the move's length is
 // the functional's own minimum along it.
-void cell_stiffness(const class_cube& c, int cell, const double* J, const double* E, double* K) {
+void cell_stiffness(const solver_model& c, int cell, const double* J, const double* E, double* K) {
     const cell_rec& r = c.cells[static_cast<std::size_t>(cell)];
     const double j2 = J[0] * J[0] + J[1] * J[1] + J[2] * J[2];
     for (int q = 0; q < 6; ++q) K[q] = 0;
@@ -303,7 +303,7 @@ inline double pow_int(double x, int m) {
 
 // E = dU/dJ of a cell: for the power law of an odd exponent n (n = 25, the
 // usual one) by squaring, as the sector search forms U, else by the law.
-void law_E(class_cube& c, int cell, const double* J, double* E) {
+void law_E(solver_model& c, int cell, const double* J, double* E) {
     const cell_rec& r = c.cells[static_cast<std::size_t>(cell)];
     const double half = (r.N - 1) / 2;
     if (c.rel < 4 && half >= 0 && half <= 64 && half == std::floor(half)) {
@@ -325,7 +325,7 @@ void law_E(class_cube& c, int cell, const double* J, double* E) {
 // along each axis (l = 1, 2, ... while a block fits the grid twice) and
 // spread back over the block with the weight 4^-l: the correction of the
 // long wavelengths that the 3-cell sectors hand on slowly. p is its negative.
-void accelerated_sweeps::multilevel_direction(class_cube& c, const layout& L) {
+void accelerated_sweeps::multilevel_direction(solver_model& c, const layout& L) {
     const int threads = c.threads;
     // The cells' dU/dJ (E of the law) and dissipation stiffness.
     std::vector<double>& E = E_;
@@ -404,7 +404,7 @@ void accelerated_sweeps::multilevel_direction(class_cube& c, const layout& L) {
 // grid is uniform (mesh 1), so every block away from the faces has the
 // same; made once per block size and family with one dA rebuild, the state
 // put back as it was.
-double accelerated_sweeps::block_magnetic(class_cube& c, const layout& L, int l, int fam) {
+double accelerated_sweeps::block_magnetic(solver_model& c, const layout& L, int l, int fam) {
     const int key = 3 * l + fam;
     if (static_cast<int>(mag_.size()) <= key) mag_.resize(static_cast<std::size_t>(key + 1), -1);
     if (mag_[key] >= 0) return mag_[key];
@@ -449,7 +449,7 @@ double accelerated_sweeps::block_magnetic(class_cube& c, const layout& L, int l,
 // H_BB (the summed gradient over the block's own curvature: the cells'
 // dissipation stiffness over the block's rim of current, and the magnetic
 // self term). The moves of all blocks and levels are added into p.
-void accelerated_sweeps::block_jacobi(class_cube& c, const layout& L, const std::vector<int>& fams,
+void accelerated_sweeps::block_jacobi(solver_model& c, const layout& L, const std::vector<int>& fams,
                                       const std::vector<double>& ge) {
     const int threads = c.threads;
     const std::vector<double>& K = K_;
@@ -576,7 +576,7 @@ void accelerated_sweeps::block_jacobi(class_cube& c, const layout& L, const std:
 
 // The move G + a p with the a in [0, a_max] that minimises the functional,
 // kept when it lowers it.
-bool accelerated_sweeps::line_move(class_cube& c, const layout& L) {
+bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
     const int nf = static_cast<int>(L.surfaces.size());
     const int threads = c.threads;
     for (int f = 0; f < nf; ++f) {
@@ -742,7 +742,7 @@ bool accelerated_sweeps::line_move(class_cube& c, const layout& L) {
     return true;
 }
 
-bool accelerated_sweeps::between_sweeps(class_cube& c) {
+bool accelerated_sweeps::between_sweeps(solver_model& c) {
     const layout L(c);
     take_history(c, L);
     if (!direction(c, L)) return false;
@@ -755,7 +755,7 @@ namespace {
 
 // Every edge of a family of the same length and every surface of a family
 // of the same area (to rounding).
-bool uniform_grid(const class_cube& c) {
+bool uniform_grid(const solver_model& c) {
     auto same = [](const auto& recs, auto value) {
         if (recs.empty()) return true;
         const double v0 = value(recs.front());
@@ -776,7 +776,7 @@ std::vector<std::string> level_iteration_names() {
 }
 
 std::unique_ptr<level_iteration> make_level_iteration(const std::string& name,
-                                                      const class_cube& c) {
+                                                      const solver_model& c) {
     const std::vector<std::string> names = level_iteration_names();
     const bool known = std::find(names.begin(), names.end(), name) != names.end();
     if (!known)

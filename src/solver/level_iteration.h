@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-class class_cube;
+class solver_model;
 
 class level_iteration {
 public:
@@ -32,13 +32,13 @@ public:
 
     // A new level (a new step size) begins: what was learnt about the
     // last one is dropped.
-    virtual void begin_level(class_cube& c) = 0;
+    virtual void begin_level(solver_model& c) = 0;
 
     // After a sweep that left the level unconverged: dT0 holds dT before
     // the sweep, dT, dJ and dA the state after it (dA rebuilt from dJ).
     // Returns true when it has moved dT (with dJ and dA kept consistent);
     // the field-dependent quantities are then the caller's to refresh.
-    virtual bool between_sweeps(class_cube& c) = 0;
+    virtual bool between_sweeps(solver_model& c) = 0;
 };
 
 // The methods by name, for the command line.
@@ -50,4 +50,4 @@ std::vector<std::string> level_iteration_names();
 // the reference method); elsewhere the plain sweeps are used. The
 // multilevel moves need a uniform grid; elsewhere Anderson mixing is used.
 // Throws std::invalid_argument for an unknown name.
-std::unique_ptr<level_iteration> make_level_iteration(const std::string& name, const class_cube& c);
+std::unique_ptr<level_iteration> make_level_iteration(const std::string& name, const solver_model& c);

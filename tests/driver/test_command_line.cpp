@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "driver/command_line.h"
-#include "driver/run_context.h"
+#include "grid/run_context.h"
 #include "run_util.h"
 
 using namespace sc3d_test;

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "driver/class_cube.h"
-#include "driver/config_table.h"
-#include "driver/records.h"
+#include "grid/config_table.h"
+#include "grid/records.h"
 #include "driver/toml_config.h"
 #include "test_util.h"
 

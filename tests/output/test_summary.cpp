@@ -299,14 +299,14 @@ struct recording_writer : result_writer {
     std::vector<std::string>* log;
     std::string name;
     recording_writer(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
-    void begin_run(const class_cube&, bool resumed) override {
+    void begin_run(const output_model&, bool resumed) override {
         log->push_back(name + (resumed ? " resume" : " begin"));
     }
-    void write_step(const class_cube& c) override {
+    void write_step(const output_model& c) override {
         log->push_back(name + " step " + std::to_string(c.it));
     }
-    void end_run(const class_cube&) override { log->push_back(name + " end"); }
-    void stop_run(const class_cube&, bool step_written, const std::string& why) override {
+    void end_run(const output_model&) override { log->push_back(name + " end"); }
+    void stop_run(const output_model&, bool step_written, const std::string& why) override {
         log->push_back(name + " stop " + (step_written ? "after " : "in ") + why);
     }
 };

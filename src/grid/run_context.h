@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "driver/output_settings.h"
+#include "grid/output_settings.h"
 
 enum class verbosity { quiet = 0, normal = 1, verbose = 2 };
 

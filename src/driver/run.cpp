@@ -10,6 +10,8 @@
 #include <memory>
 #include <system_error>
 
+#include "driver/case_report.h"
+#include "driver/time_estimate.h"
 #include "output/checkpoint.h"
 #include "output/text_writer.h"
 
@@ -44,14 +46,16 @@ double trial_cache_mib(const trial_cache& t) {
     return m;
 }
 
-// Rough time of a run with the default method (FFT sums) on one thread: a
-// constant per cell and step, measured on this 15-core machine over the five
-// examples (1.2e-4 to 3.4e-4 s, set-up and files included) and the cube case
-// of `make bench` (its first three steps: 4e-5 s for 16^3 cells, 1.3e-4 s
-// for 48^3; a whole cycle: 4.8e-5 s and 2.1e-4 s). The iterations per step
-// follow the field, the exponent, tolJ and the grid, so this is an order of
-// magnitude.
-constexpr double k_seconds_per_cell_step = 2e-4;
+// The arrays of the set-up [MiB]: records, trial cache and matrices.
+double setup_arrays_mib(const class_mcube& c) {
+    return mib(c.nodes, c.edgesX, c.edgesY, c.edgesZ, c.surX, c.surY, c.surZ, c.cells) +
+           trial_cache_mib(c.trials) +
+           mib(c.cmAx, c.cmAy, c.cmAz, c.cmHxyz, c.cmHxzy, c.cmHyzx, c.cmHyxz, c.cmHzxy, c.cmHzyx,
+               c.mAx, c.mAy, c.mAz, c.mHxyz, c.mHxzy, c.mHyzx, c.mHyxz, c.mHzxy, c.mHzyx, c.eHxyz,
+               c.eHxzy, c.eHyzx, c.eHyxz, c.eHzxy, c.eHzyx, c.emAx, c.emAy, c.emAz, c.snAx,
+               c.snAy, c.snAz);
+}
+
 
 // Configured sector sizes beyond the chosen one, with the measured slow-down
 // per step: on the cube with the FFT sums, against sectors of 3 cells,
@@ -65,8 +69,9 @@ void print_sector_advice(const class_mcube& c, std::ostream& o) {
     const char* const axis = "xyz";
     for (int a = 0; a < 3; ++a) {
         if (given[a] == 0 || cells[a] <= class_cube::kAutoSector) continue;
-        if (a == 2 && c.shape == 4) continue;  // the stack's z is one sector
-        if (a == 0 && c.mesh == 2) continue;   // the graded mesh fixes nscx
+        if (a == 2 && c.sw.shape == sample_shape::tape_stack)
+            continue;                                              // the stack's z is one sector
+        if (a == 0 && c.sw.mesh == mesh_kind::graded_x) continue;  // the graded mesh fixes nscx
         if (used[a] <= class_cube::kAutoSector + 1) continue;
         const double factor = std::pow(used[a] / double(class_cube::kAutoSector), 1.7);
         o << std::defaultfloat << std::setprecision(2) << "sectors along " << axis[a] << ": "
@@ -77,6 +82,7 @@ void print_sector_advice(const class_mcube& c, std::ostream& o) {
 
 void print_check(const class_mcube& c, std::ostream& o) {
     o << c.ctx.config_path << ": configuration usable\n";
+    print_case(c, o, -1);
     o << "cells " << c.ncells << " (" << c.ncx << " x " << c.ncy << " x " << c.ncz << "), nodes "
       << c.nnodes << "\n";
     o << "edges X " << c.nedgex << ", Y " << c.nedgey << ", Z " << c.nedgez << "\n";
@@ -96,11 +102,12 @@ void print_check(const class_mcube& c, std::ostream& o) {
              c.snAz)
       << " MiB\n  (the arrays of the set-up; the FFT buffers of the whole-grid sums come on top)\n";
     const int steps = std::max(0, c.step - c.first_step() + 1);
-    const double s = k_seconds_per_cell_step * c.ncells * steps;
-    o << std::defaultfloat << std::setprecision(2) << "time: roughly " << s << " s for " << steps
-      << " steps on one thread, less on more threads\n  (rough: " << k_seconds_per_cell_step
-      << " s per cell and step, measured with the default method on this machine;\n"
-         "  the iterations follow the field and tolJ; --reference is slower)\n";
+    const time_estimate t = estimate_time(c, steps);
+    o << std::defaultfloat << std::setprecision(2) << "time: about " << t.seconds << " s for "
+      << steps << " steps on one thread, less on more threads (within a factor 2 for a\n"
+      << "  block in a field: " << t.iterations_per_step << " iterations per step, "
+      << t.seconds_per_cell_iteration * 1e6 << " us per cell and iteration with the "
+      << sums_name(c) << ")\n";
     print_sector_advice(c, o);
     c.list_free_labels(o);
 }
@@ -113,7 +120,6 @@ int sc3d_run(const run_context& ctx) {
     class_mcube& c = *cube;
     c.ctx = ctx;
     std::ostream& con = c.ctx.con.info();
-    const auto setup_start = std::chrono::steady_clock::now();
 
     // The configuration is read and checked before any file is touched, so a
     // bad configuration never destroys the results of an earlier run.
@@ -122,6 +128,11 @@ int sc3d_run(const run_context& ctx) {
     checkpoint_head resume;
     if (ctx.options.resume) resume = check_checkpoint(c);
     make_data_dir(ctx.data_dir);
+    // The record of the run (kept in memory so far) goes on in its log; a
+    // resumed run adds to the log of the run it continues.
+    ctx.con.open_log(ctx.data_path("console.log"), ctx.options.resume);
+    print_case(c, ctx.con.screen(), setup_arrays_mib(c));
+    ctx.con.screen().flush();
 
     std::time_t start = std::time(nullptr);
     con << "\nTime start: " << std::asctime(std::localtime(&start)) << "\n";
@@ -142,7 +153,8 @@ int sc3d_run(const run_context& ctx) {
     con << "Time: " << std::difftime(middle, start) << " sec\n\n";
 
     c.init();
-    c.setup_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - setup_start).count();
+    // From the start of the process: the summary's phases add up to its wall time.
+    c.setup_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - ctx.started).count();
     const int status = c.cycle_dt(ctx.options.resume ? &resume : nullptr);
 
     std::time_t end1 = std::time(nullptr);
@@ -160,7 +172,8 @@ int sc3d_check(const run_context& ctx) {
     c.ctx.con = console(std::cout, ctx.con.warn(), verbosity::quiet);
     read_configuration(c);
     c.ctx = ctx;
-    print_check(c, ctx.con.info());
-    ctx.con.info().flush();
+    c.warn_implausible();  // the warnings of a run's start: units, sizes, the loss window
+    print_check(c, ctx.con.out());
+    ctx.con.out().flush();
     return 0;
 }

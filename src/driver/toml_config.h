@@ -11,12 +11,15 @@
 // a string of a number and a unit of the row's dimension ("50 mT",
 // "1 uV/cm"), converted to the row's SI unit. Nested tables and arrays are
 // not used, but for one table after the entry keys, [output], which chooses
-// the result files (grid/output_settings.h):
+// the result files (grid/output_settings.h). Without it the files are
+// lean (output_settings::lean): output3Dz at the last step, no edge or
+// surface files.
 //
 //     [output]
 //     vtk = true          # VTK grids and a .pvd collection in data/vtk/
-//     save_every = 5      # field files at every 5th step and the last
-//     text_fields = "z"   # output3Dz only ("xyz" all three, "none")
+//     save_every = 5      # field files at every 5th step and the last (0: the last)
+//     text_fields = "z"   # output3Dz only ("xyz" all three, "none"; "all": every
+//                         # text file, the edge and surface files too)
 #pragma once
 
 #include <string>

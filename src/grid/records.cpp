@@ -126,6 +126,7 @@ void grid_model::save_edges() {
         e.T = e.dT = e.dT0 = 0;
     }
     // Appended: clear_files has emptied them at the start of the run.
+    if (!output.entity_files) return;
     write_edges(ctx.data_path("edgesX.txt"), edgesX);
     write_edges(ctx.data_path("edgesY.txt"), edgesY);
     write_edges(ctx.data_path("edgesZ.txt"), edgesZ);
@@ -157,7 +158,9 @@ void grid_model::save_cells() {
             }
         }
     }
-    if (ncxl != 0 || shape == 3 || shape == 4) cell_lin();
+    if (ncxl != 0 || sw.shape == sample_shape::striated_tape ||
+        sw.shape == sample_shape::tape_stack)
+        cell_lin();
     if (cellvar == 1) cell_var();
 
     const std::string path = ctx.data_path("cells.txt");
@@ -226,6 +229,7 @@ void grid_model::save_surfaces() {
         start_values(s);
     }
     surf_shape();
+    if (!output.entity_files) return;
     write_surfaces(ctx.data_path("surfaces_X.txt"), surX);
     write_surfaces(ctx.data_path("surfaces_Y.txt"), surY);
     write_surfaces(ctx.data_path("surfaces_Z.txt"), surZ);

@@ -23,8 +23,9 @@ inline void append_text(const std::string& path, const char* text) {
 // Flux_Pump, Flux_Pump_Line with a magnet (cell_files.cpp). A file left out
 // stays as the start of the run left it: empty.
 void write_cell_file_headers(const output_model& c, text_fields fields);
-// output_Jx/Jy/Jz, output_dTz/x/y, output_plane and cross_plane with the
-// observation box, outputAV for a bulk (secondary_files.cpp).
-void write_secondary_file_headers(const output_model& c);
+// output_Jx/Jy/Jz and output_dTz/x/y with `entity_files`, output_plane and
+// cross_plane with the observation box, outputAV for a bulk
+// (secondary_files.cpp).
+void write_secondary_file_headers(const output_model& c, bool entity_files);
 // The two comment lines of loss.txt (loss_file.cpp).
 void write_loss_file_header(const output_model& c);

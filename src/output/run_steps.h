@@ -13,7 +13,7 @@ inline int run_total_steps(const output_model& c) { return c.step - run_first_st
 inline int run_steps_done(const output_model& c) { return c.it - run_first_step(c) + 1; }
 
 // Whether the field files (and the VTK grids) are written at step c.it: a
-// multiple of the save interval, or the last step.
+// multiple of the save interval (none for an interval of 0), or the last step.
 inline bool is_saved_step(const output_model& c) {
-    return c.it == c.step || c.it % c.output.save_every == 0;
+    return c.it == c.step || (c.output.save_every > 0 && c.it % c.output.save_every == 0);
 }

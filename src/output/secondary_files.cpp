@@ -198,12 +198,14 @@ void write_Tz(const output_model& cb, int it, Cell cell, Value value) {
 
 }  // namespace
 
-void write_secondary_file_headers(const output_model& c) {
-    append_text(c.ctx.data_path("output_Jx.txt"), Jx_head);
-    append_text(c.ctx.data_path("output_Jy.txt"), Jy_head);
-    append_text(c.ctx.data_path("output_Jz.txt"), Jz_head);
-    for (const char* name : {"output_dTz.txt", "output_dTx.txt", "output_dTy.txt"})
-        append_text(c.ctx.data_path(name), dT_head);
+void write_secondary_file_headers(const output_model& c, bool entity_files) {
+    if (entity_files) {
+        append_text(c.ctx.data_path("output_Jx.txt"), Jx_head);
+        append_text(c.ctx.data_path("output_Jy.txt"), Jy_head);
+        append_text(c.ctx.data_path("output_Jz.txt"), Jz_head);
+        for (const char* name : {"output_dTz.txt", "output_dTx.txt", "output_dTy.txt"})
+            append_text(c.ctx.data_path(name), dT_head);
+    }
     if (c.plane == 1) {
         append_text(c.ctx.data_path("output_plane.txt"), plane_head);
         append_text(c.ctx.data_path("cross_plane.txt"), cross_plane_head);

@@ -7,8 +7,11 @@
 // Keys: the status, a digest of the configuration, the grid, threads and
 // whole-grid sums, the steps done, the loss integration window and whether
 // the run has covered it, every loss figure per cycle (per metre for shape 5,
-// per unit volume; the inductive loss Qi first, the figure to quote), the peak magnetisation, wall time, peak memory and the
-// number of warnings given.
+// per unit volume; the inductive loss Qi first, the figure to quote, and
+// its estimated relative error where the run has one), the peak
+// magnetisation, the wall time from the start of the process with phases
+// that add up to it (and that of the whole run after a resume), peak memory
+// and the number of warnings given.
 #pragma once
 
 #include <chrono>
@@ -39,7 +42,7 @@ public:
 private:
     void write(const output_model& c, const std::string& status, int last_it) const;
 
-    std::chrono::steady_clock::time_point start_;
+    double before_s_ = 0;  // wall time of the runs a resumed one continues
 };
 
 // FNV-1a 64-bit digest of the configuration entries in file order, each

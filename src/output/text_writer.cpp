@@ -7,7 +7,7 @@
 void text_writer::begin_run(const output_model& c, bool resumed) {
     // A resumed run appends to files that have their headers already.
     if (resumed) return;
-    write_secondary_file_headers(c);
+    write_secondary_file_headers(c, c.output.entity_files);
     write_cell_file_headers(c, c.output.fields);
     write_loss_file_header(c);
 }
@@ -15,8 +15,10 @@ void text_writer::begin_run(const output_model& c, bool resumed) {
 void text_writer::write_step(const output_model& c) {
     if (is_saved_step(c)) {
         if (c.multipole == 1) c.save_sector_table();
-        c.save_surface();
-        c.save_edge();
+        if (c.output.entity_files) {
+            c.save_surface();
+            c.save_edge();
+        }
         c.save_3d(c.output.fields);
         if (c.plane == 1) c.save_plane();
     }

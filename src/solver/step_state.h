@@ -28,7 +28,7 @@ struct step_state {
     // Wall time of the run's phases so far [s]: set-up (configuration,
     // geometry, matrices, sectors), the sector sweeps of the steps, and their
     // fields, cell values, losses and result files.
-    double setup_s = 0, converge_s = 0, results_s = 0;
+    double setup_s = 0, converge_s = 0, results_s = 0, files_s = 0;
     double t = 0, tp = 0;
     // Effective time step, waveform angle and amplitude: the pulse waveform
     // (Bamode 1) switches them to those of its second field.

@@ -299,9 +299,15 @@ struct class_mcube::level_state {
 // instead of -2.0 %, E.J -3.6 % instead of -5.0 %).
 double class_mcube::first_relaxation() const { return ctx.options.reference ? 0.9 : 1.0; }
 
+level_iteration& class_mcube::level_it() {
+    if (!level_it_) level_it_ = make_level_iteration(ctx.options.level_iteration, *this);
+    return *level_it_;
+}
+
 void class_mcube::run_level(double h, double ht0) {
     level_state L;
     L.l = first_relaxation();
+    level_it().begin_level(*this);
     const auto level_start = wall::now();
     do {
         if (!iterate(L, h)) break;
@@ -341,6 +347,9 @@ bool class_mcube::iterate(level_state& L, double h) {
             damped = 1;
         }
     }
+    // The level's method may move dT between sweeps; the test above stays
+    // that of the sweep.
+    if (!L.done && level_it().between_sweeps(*this)) refresh_field(*this, b_ms);
 
     ctx.con.info() << " max " << L.max << " maxl " << L.maxl << " pmax " << L.pmax
                    << "   changed " << edges_changed << " h " << h << " l " << L.l << " " << damped

@@ -35,7 +35,7 @@ symm = {symm}
 nscx = 0
 nscy = 0
 nscz = 0
-threads = 4
+threads = 2
 """
 
 

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -422,6 +423,8 @@ inline void class_cube::interJ_cell(int c, double* J) const {
 
 class result_writer;
 struct checkpoint_head;
+class time_integrator;
+class level_tolerance;
 
 class class_mcube : public class_cube {
 public:
@@ -441,9 +444,17 @@ public:
     void finish_step();      // fields, cell values and loss of the converged step
     void print_loss_summary() const;
 
+    // The run's time rule and end-of-step tolerance, made on first use
+    // (driver/time_integrator.h, driver/level_tolerance.h).
+    time_integrator& integrator();
+    const level_tolerance& tolerance();
+
 private:
+    std::shared_ptr<time_integrator> integrator_;
+    std::shared_ptr<level_tolerance> tolerance_;
     struct level_state;
     void start_run(const checkpoint_head* resume);
+    void converge_levels();
     void run_step(result_writer& out);
     int stop_after_step(result_writer& out, int sig);
     bool damped_run() const;

@@ -78,6 +78,21 @@ void add_losses(std::vector<summary_writer::field>& f, const class_cube& c, doub
     f.push_back(number_field("loss first half of loop Qm2 [" + unit + "]", c.Qm2 / per));
 }
 
+// The estimated relative error of the loss figures (Qi, Qv, Qt of a
+// transport current) from the tolerance and the time step, in %; "none"
+// where the method gives no estimate (--reference).
+void add_error(std::vector<summary_writer::field>& f, const class_cube& c) {
+    auto pct = [&](const std::string& key, double v) {
+        if (c.Q_err_tol < 0)
+            f.push_back(text_field(key, "none"));
+        else
+            f.push_back(number_field(key, 100 * v));
+    };
+    pct("loss estimated relative error [%]", c.Q_err_tol + c.Q_err_dt);
+    pct("loss estimated relative error from the tolerance [%]", c.Q_err_tol);
+    pct("loss estimated relative error from the time step [%]", c.Q_err_dt);
+}
+
 // Writes `text` to `path` through a temporary file renamed into place.
 void replace_file(const std::string& path, const std::string& text) {
     const std::string tmp = path + ".tmp";
@@ -166,6 +181,7 @@ std::vector<summary_writer::field> summary_writer::fields(const class_cube& c,
     // Shape 5 is open at y = 0 and y = Ly: a length Ly of a long conductor.
     if (c.shape == 5) add_losses(f, c, c.Ly, "J/m");
     add_losses(f, c, c.vtotal, "J/m^3");
+    add_error(f, c);
     f.push_back(number_field("peak magnetisation [A/m]", c.Mpeak));
     const double wall_s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();

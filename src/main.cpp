@@ -6,8 +6,8 @@
 #include <iostream>
 
 #include "driver/command_line.h"
-#include "driver/config.h"
-#include "driver/records.h"
+#include "grid/config.h"
+#include "grid/records.h"
 #include "driver/run.h"
 #include "driver/templates.h"
 #include "driver/toml_config.h"

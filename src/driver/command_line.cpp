@@ -1,10 +1,12 @@
 #include "driver/command_line.h"
 
 #include "driver/templates.h"
+#include "solver/level_iteration.h"
 
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -15,7 +17,7 @@ struct parser {
     CLI::App app{"", "sc3d"};
     std::string where, output;
     int threads = 0, every = run_options{}.checkpoint_every;
-    bool quiet = false, verbose = false;
+    bool quiet = false, verbose = false, log = false;
     bool vtk = false;
     int save_every = 0;
     std::string no_text_fields;  // "xy" for the bare flag, or the value after '='
@@ -27,10 +29,12 @@ struct parser {
         app.add_flag("--version", cl.version);
         app.add_flag("--reference", cl.context.options.reference);
         app.add_option("--threads", threads);
+        app.add_option("--level-iteration", cl.context.options.level_iteration);
         app.add_option("--output", output);
         app.add_flag("--check", cl.check);
         app.add_flag("--quiet", quiet);
         app.add_flag("--verbose", verbose);
+        app.add_flag("--log", log);
         app.add_option("--convert", cl.convert);
         app.add_option("--template", cl.template_name)->expected(0, 1);
         app.add_flag("--resume", cl.context.options.resume);
@@ -85,13 +89,24 @@ void fill_context(const parser& p, run_context& ctx) {
     if (p.every < 0)
         throw usage_error("--checkpoint-every " + std::to_string(p.every) +
                           ": expected a step count of 0 (only when stopped) or more");
+    const std::vector<std::string> methods = level_iteration_names();
+    if (std::find(methods.begin(), methods.end(), ctx.options.level_iteration) == methods.end())
+        throw usage_error("--level-iteration " + ctx.options.level_iteration +
+                          ": expected sweeps, extrapolate, anderson or multilevel");
     ctx.options.checkpoint_every = p.every;
     ctx.options.threads = p.threads;
     fill_output_options(p, ctx.options);
     const verbosity level = p.quiet     ? verbosity::quiet
                             : p.verbose ? verbosity::verbose
                                         : verbosity::normal;
-    ctx.con = console(std::cout, std::cerr, level);
+    if (p.quiet && p.log) throw usage_error("--quiet and --log exclude each other");
+    // The reference method prints its record as it always has; any other run
+    // keeps it in data/console.log and prints a header, the progress and the
+    // results.
+    if (ctx.options.reference)
+        ctx.con = console(std::cout, std::cerr, level);
+    else
+        ctx.con = console::with_log(std::cout, std::cerr, level, p.log || p.verbose);
     if (!p.where.empty()) {
         if (is_directory(p.where)) {
             ctx.config_path = p.where + "/input.txt";
@@ -113,14 +128,21 @@ std::string usage_text() {
            "Runs the case of input.txt in the working directory (or in RUN_DIR, or of\n"
            "CONFIG_FILE); results go to data/ there (RUN_DIR/data for a RUN_DIR).\n"
            "  --reference  use the reference method (the sums and estimators that\n"
-           "               reproduce the examples' result files bit for bit)\n"
+           "               reproduce the examples' result files bit for bit); the\n"
+           "               console prints the full record as it comes, no log file\n"
            "  --threads N  threads of the parallel loops, in place of the `threads`\n"
            "               entry (N >= 1; results do not depend on it)\n"
+           "  --level-iteration M\n"
+           "               the iteration of a refinement level: sweeps (the sector\n"
+           "               sweeps, default), extrapolate or anderson (sweeps with a\n"
+           "               move along their changes that lowers the functional)\n"
            "  --output DIR write the results into DIR (created with its parents)\n"
            "  --check      read and check the configuration, print its sizes and a\n"
            "               rough memory and time estimate; write nothing\n"
-           "  --quiet      print only warnings, errors and the closing loss figures\n"
-           "  --verbose    also echo every configuration entry as read\n"
+           "  --quiet      print only warnings, errors and the closing results block\n"
+           "  --log        also print the run's full record (data/console.log: the\n"
+           "               set-up echo, every step's iterations and loss lines)\n"
+           "  --verbose    as --log, and also echo every configuration entry as read\n"
            "  --convert F  write the configuration file F as named-key TOML on stdout\n"
            "  --template S write a commented TOML configuration for the sample kind S\n"
            "               on stdout; --template list (or no S) lists the kinds\n"
@@ -190,6 +212,8 @@ std::string resume_command(const run_context& ctx) {
     const run_context plain;
     std::string cmd = "sc3d --resume";
     if (ctx.options.reference) cmd += " --reference";
+    if (ctx.options.level_iteration != plain.options.level_iteration)
+        cmd += " --level-iteration " + ctx.options.level_iteration;
     if (ctx.options.checkpoint_every != plain.options.checkpoint_every)
         cmd += " --checkpoint-every " + std::to_string(ctx.options.checkpoint_every);
     const std::string suffix = "/input.txt";

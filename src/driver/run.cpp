@@ -10,25 +10,22 @@
 #include <memory>
 #include <system_error>
 
-#include "output/checkpoint.h"
-#include "output/text_writer.h"
+#include "driver/case_report.h"
+#include "driver/time_estimate.h"
+#include "driver/simulation.h"
 
 namespace {
 
 // Reads and checks the configuration of c.ctx; the command line's thread
 // count and result-file options replace the configured ones (results do not
 // depend on them).
-void read_configuration(class_mcube& c) {
-    c.input(c.ctx.config_path);
+void read_configuration(class_mcube& c, const config_source& source) {
+    if (source.in_memory)
+        c.input_text(source.name, source.text);
+    else
+        c.input(source.name);
     if (c.ctx.options.threads > 0) static_cast<config&>(c).threads = c.ctx.options.threads;
     static_cast<config&>(c).output = c.ctx.options.output(c.output);
-}
-
-// The result folder with its parents; an existing folder is kept as it is.
-void make_data_dir(const std::string& dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) throw io_error("cannot create directory " + dir + ": " + ec.message());
 }
 
 // The bytes of the arrays `v`, in MiB.
@@ -44,15 +41,6 @@ double trial_cache_mib(const trial_cache& t) {
     return m;
 }
 
-// Rough time of a run with the default method (FFT sums) on one thread: a
-// constant per cell and step, measured on this 15-core machine over the five
-// examples (1.2e-4 to 3.4e-4 s, set-up and files included) and the cube case
-// of `make bench` (its first three steps: 4e-5 s for 16^3 cells, 1.3e-4 s
-// for 48^3; a whole cycle: 4.8e-5 s and 2.1e-4 s). The iterations per step
-// follow the field, the exponent, tolJ and the grid, so this is an order of
-// magnitude.
-constexpr double k_seconds_per_cell_step = 2e-4;
-
 // Configured sector sizes beyond the chosen one, with the measured slow-down
 // per step: on the cube with the FFT sums, against sectors of 3 cells,
 // x1.6 at 4 cells, x2.9 at 6, x6.2 at 8 and x11 at 10 (s/3)^1.7 follows them
@@ -65,8 +53,9 @@ void print_sector_advice(const class_mcube& c, std::ostream& o) {
     const char* const axis = "xyz";
     for (int a = 0; a < 3; ++a) {
         if (given[a] == 0 || cells[a] <= class_cube::kAutoSector) continue;
-        if (a == 2 && c.shape == 4) continue;  // the stack's z is one sector
-        if (a == 0 && c.mesh == 2) continue;   // the graded mesh fixes nscx
+        if (a == 2 && c.sw.shape == sample_shape::tape_stack)
+            continue;                                              // the stack's z is one sector
+        if (a == 0 && c.sw.mesh == mesh_kind::graded_x) continue;  // the graded mesh fixes nscx
         if (used[a] <= class_cube::kAutoSector + 1) continue;
         const double factor = std::pow(used[a] / double(class_cube::kAutoSector), 1.7);
         o << std::defaultfloat << std::setprecision(2) << "sectors along " << axis[a] << ": "
@@ -77,6 +66,7 @@ void print_sector_advice(const class_mcube& c, std::ostream& o) {
 
 void print_check(const class_mcube& c, std::ostream& o) {
     o << c.ctx.config_path << ": configuration usable\n";
+    print_case(c, o, -1);
     o << "cells " << c.ncells << " (" << c.ncx << " x " << c.ncy << " x " << c.ncz << "), nodes "
       << c.nnodes << "\n";
     o << "edges X " << c.nedgex << ", Y " << c.nedgey << ", Z " << c.nedgez << "\n";
@@ -96,71 +86,56 @@ void print_check(const class_mcube& c, std::ostream& o) {
              c.snAz)
       << " MiB\n  (the arrays of the set-up; the FFT buffers of the whole-grid sums come on top)\n";
     const int steps = std::max(0, c.step - c.first_step() + 1);
-    const double s = k_seconds_per_cell_step * c.ncells * steps;
-    o << std::defaultfloat << std::setprecision(2) << "time: roughly " << s << " s for " << steps
-      << " steps on one thread, less on more threads\n  (rough: " << k_seconds_per_cell_step
-      << " s per cell and step, measured with the default method on this machine;\n"
-         "  the iterations follow the field and tolJ; --reference is slower)\n";
+    const time_estimate t = estimate_time(c, steps);
+    o << std::defaultfloat << std::setprecision(2) << "time: about " << t.seconds << " s for "
+      << steps << " steps on one thread, less on more threads (within a factor 2 for a\n"
+      << "  block in a field: " << t.iterations_per_step << " iterations per step, "
+      << t.seconds_per_cell_iteration * 1e6 << " us per cell and iteration with the "
+      << sums_name(c) << ")\n";
     print_sector_advice(c, o);
     c.list_free_labels(o);
 }
 
 }  // namespace
 
+// The arrays of the set-up [MiB]: records, trial cache and matrices.
+double setup_arrays_mib(const class_mcube& c) {
+    return mib(c.nodes, c.edgesX, c.edgesY, c.edgesZ, c.surX, c.surY, c.surZ, c.cells) +
+           trial_cache_mib(c.trials) +
+           mib(c.cmAx, c.cmAy, c.cmAz, c.cmHxyz, c.cmHxzy, c.cmHyzx, c.cmHyxz, c.cmHzxy, c.cmHzyx,
+               c.mAx, c.mAy, c.mAz, c.mHxyz, c.mHxzy, c.mHyzx, c.mHyxz, c.mHzxy, c.mHzyx, c.eHxyz,
+               c.eHxzy, c.eHyzx, c.eHyxz, c.eHzxy, c.eHzyx, c.emAx, c.emAy, c.emAz, c.snAx,
+               c.snAy, c.snAz);
+}
+
 int sc3d_run(const run_context& ctx) {
-    // The state object is large (record arrays, matrices): keep it on the heap.
-    auto cube = std::make_unique<class_mcube>();
-    class_mcube& c = *cube;
-    c.ctx = ctx;
-    std::ostream& con = c.ctx.con.info();
-    const auto setup_start = std::chrono::steady_clock::now();
-
-    // The configuration is read and checked before any file is touched, so a
-    // bad configuration never destroys the results of an earlier run.
-    read_configuration(c);
-    // So is the checkpoint of a resumed run, whole, against that configuration.
-    checkpoint_head resume;
-    if (ctx.options.resume) resume = check_checkpoint(c);
-    make_data_dir(ctx.data_dir);
-
-    std::time_t start = std::time(nullptr);
-    con << "\nTime start: " << std::asctime(std::localtime(&start)) << "\n";
-
-    // A resumed run keeps its per-step files (cut back to the checkpoint by
-    // the time loop); the set-up files are written again, the same as before.
-    c.clear_files(ctx.options.resume ? appended_result_files(c) : std::vector<std::string>{});
-    c.echo_input();  // the second reading of the configuration gives the same state
-    c.echo_entries();
-    c.save_par();
-    c.save_nodes();
-    c.save_edges();
-    c.save_cells();
-    c.save_surfaces();
-
-    c.save_matrix();
-    std::time_t middle = std::time(nullptr);
-    con << "Time: " << std::difftime(middle, start) << " sec\n\n";
-
-    c.init();
-    c.setup_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - setup_start).count();
-    const int status = c.cycle_dt(ctx.options.resume ? &resume : nullptr);
-
-    std::time_t end1 = std::time(nullptr);
-    double el = std::difftime(end1, start);
-    con << "Time: " << el << " sec(" << el / 3600 << " h)\n";
-    con.flush();
+    simulation_setup setup;
+    setup.ctx = ctx;
+    setup.catch_signals = true;
+    simulation sim(config_source::file(ctx.config_path), setup);
+    const std::time_t start = std::time(nullptr);
+    const int status = sim.run();
+    const double el = std::difftime(std::time(nullptr), start);
+    ctx.con.info() << "Time: " << el << " sec(" << el / 3600 << " h)\n";
+    ctx.con.info().flush();
     return status;
 }
 
 int sc3d_check(const run_context& ctx) {
+    return sc3d_check(config_source::file(ctx.config_path), ctx);
+}
+
+int sc3d_check(const config_source& source, const run_context& ctx) {
     auto cube = std::make_unique<class_mcube>();
     class_mcube& c = *cube;
     c.ctx = ctx;
+    c.ctx.config_path = source.name;
     // The set-up echo of input() belongs to a run; warnings still show.
     c.ctx.con = console(std::cout, ctx.con.warn(), verbosity::quiet);
-    read_configuration(c);
-    c.ctx = ctx;
-    print_check(c, ctx.con.info());
-    ctx.con.info().flush();
+    read_configuration(c, source);
+    c.ctx.con = ctx.con;
+    c.warn_implausible();  // the warnings of a run's start: units, sizes, the loss window
+    print_check(c, ctx.con.out());
+    ctx.con.out().flush();
     return 0;
 }

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "driver/class_cube.h"
-#include "driver/files.h"
+#include "grid/grid_model.h"
+#include "grid/files.h"
 #include "kernels/vec.h"
 
 namespace {
@@ -58,13 +58,14 @@ void write_surfaces(const std::string& path, const std::vector<surface_rec>& sur
 
 }  // namespace
 
-void class_cube::save_nodes() {
+void grid_model::save_nodes() {
     for (int n = 0; n < nnodes; ++n) {
         node_rec& r = nodes[n];
         nnodetoijk(n, r.i, r.j, r.k);
         node_rc(r.i, r.j, r.k, r.rc);
         r.rec[0] = r.rec[1] = r.rec[2] = 0;
     }
+    if (!ctx.write_files) return;
     const std::string path = ctx.data_path("nodes.txt");
     std::ofstream o = open_out(path, false);
     o << "#1\t2\t 3  4  5\t6\t 7\t8\t 9  10\n" << "#n  i  j  k\t x\ty  z  r\t fi  z\n";
@@ -75,7 +76,7 @@ void class_cube::save_nodes() {
     close_out(o, path);
 }
 
-void class_cube::save_edges() {
+void grid_model::save_edges() {
     const int c[3] = {ncx, ncy, ncz};
     for (int n = 0; n < nedgex; ++n) {
         edge_rec& e = edgesX[n];
@@ -125,13 +126,15 @@ void class_cube::save_edges() {
         e.len = edgeZ_lenght(i, j, k);
         e.T = e.dT = e.dT0 = 0;
     }
+    if (!ctx.write_files) return;
     // Appended: clear_files has emptied them at the start of the run.
+    if (!output.entity_files) return;
     write_edges(ctx.data_path("edgesX.txt"), edgesX);
     write_edges(ctx.data_path("edgesY.txt"), edgesY);
     write_edges(ctx.data_path("edgesZ.txt"), edgesZ);
 }
 
-void class_cube::save_cells() {
+void grid_model::save_cells() {
     for (int n = 0; n < ncells; ++n) {
         cell_rec& c = cells[n];
         ncelltoijk(n, c.i, c.j, c.k);
@@ -157,9 +160,12 @@ void class_cube::save_cells() {
             }
         }
     }
-    if (ncxl != 0 || shape == 3 || shape == 4) cell_lin();
+    if (ncxl != 0 || sw.shape == sample_shape::striated_tape ||
+        sw.shape == sample_shape::tape_stack)
+        cell_lin();
     if (cellvar == 1) cell_var();
 
+    if (!ctx.write_files) return;
     const std::string path = ctx.data_path("cells.txt");
     std::ofstream o = open_out(path, false);
     o << "#1\t2\t 3\t4\t 5\t6\t 7  8  9  10 11 12 13\n" << "#n  i\t j  k  x\ty\t z\tr\t FI z  i  j  k \n";
@@ -170,7 +176,7 @@ void class_cube::save_cells() {
     close_out(o, path);
 }
 
-void class_cube::save_surfaces() {
+void grid_model::save_surfaces() {
     const int c[3] = {ncx, ncy, ncz};
     auto start_values = [](surface_rec& s) {
         s.rec[0] = s.rec[1] = s.rec[2] = 0;
@@ -226,6 +232,8 @@ void class_cube::save_surfaces() {
         start_values(s);
     }
     surf_shape();
+    if (!ctx.write_files) return;
+    if (!output.entity_files) return;
     write_surfaces(ctx.data_path("surfaces_X.txt"), surX);
     write_surfaces(ctx.data_path("surfaces_Y.txt"), surY);
     write_surfaces(ctx.data_path("surfaces_Z.txt"), surZ);

@@ -39,8 +39,8 @@ public:
     fft_sums& operator=(const fft_sums&) = delete;
 
     const char* name() const override { return "FFT sums"; }
-    void family_dA(class_cube& c, int d, const std::vector<int>& targets) override;
-    void field_sums(class_cube& c, bool box, std::vector<double>& S) override;
+    void family_dA(operator_model& c, int d, const std::vector<int>& targets) override;
+    void field_sums(operator_model& c, bool box, std::vector<double>& S) override;
 
     // The padded length of an axis with n entities: the smallest length of
     // the form 2^a 3^b 5^c 7^d that holds 2 n - 1 points.
@@ -61,7 +61,7 @@ public:
     };
 
 private:
-    family_fft& prepared(class_cube& c, int d);
+    family_fft& prepared(operator_model& c, int d);
     std::unique_ptr<work_arrays> work_;  // made with the families, at the first sum
     std::array<std::unique_ptr<family_fft>, 3> fam_;
     std::unique_ptr<fft_box_sums> box_;  // made at the first box evaluation on the grid
@@ -70,4 +70,4 @@ private:
 // True when the compressed layout is exact on this grid (uniform cells and,
 // for a tape stack, gaps as high as the tape cells); otherwise `why` says
 // what breaks the translation invariance.
-bool translation_invariant(const class_cube& c, const char** why);
+bool translation_invariant(const operator_model& c, const char** why);

@@ -7,8 +7,8 @@
 #include <iostream>
 #include <string>
 
-#include "driver/assert.h"
-#include "driver/class_cube.h"
+#include "kernels/assert.h"
+#include "matrices/operator_model.h"
 
 namespace {
 
@@ -79,16 +79,16 @@ void choose_axis(int size, int s1, int s2, int cells, bool whole, int& out_size,
         out_s1 = out_s2 = 0;
         return;
     }
-    out_size = class_cube::kAutoSector;
+    out_size = operator_model::kAutoSector;
     out_s1 = 1;
     out_s2 = 2;
 }
 
 }  // namespace
 
-void class_cube::choose_sectors() {
+void operator_model::choose_sectors() {
     const config& c = *this;
-    if (mesh == 2 && c.nscx == 0) {
+    if (sw.mesh == mesh_kind::graded_x && c.nscx == 0) {
         // The graded mesh needs sectors of its ncxs superconducting cells.
         nscx = ncxs;
         shiftx1 = c.shiftx1;
@@ -97,17 +97,19 @@ void class_cube::choose_sectors() {
         choose_axis(c.nscx, c.shiftx1, c.shiftx2, ncx, false, nscx, shiftx1, shiftx2);
     }
     choose_axis(c.nscy, c.shifty1, c.shifty2, ncy, false, nscy, shifty1, shifty2);
-    choose_axis(c.nscz, c.shiftz1, c.shiftz2, ncz, shape == 4, nscz, shiftz1, shiftz2);
+    choose_axis(c.nscz, c.shiftz1, c.shiftz2, ncz, sw.shape == sample_shape::tape_stack, nscz,
+                shiftz1, shiftz2);
 }
 
-void class_cube::warn_coinciding_groups() const {
+void operator_model::warn_coinciding_groups() const {
     const int cells[3] = {ncx, ncy, ncz};
     const int size[3] = {nscx, nscy, nscz};
     const int s1[3] = {shiftx1, shifty1, shiftz1}, s2[3] = {shiftx2, shifty2, shiftz2};
-    const bool single[3] = {false, false, shape == 4};
+    const bool single[3] = {false, false, sw.shape == sample_shape::tape_stack};
     const char* const axis = "xyz";
     for (int a = 0; a < 3; ++a) {
-        if (cells[a] == 1 || single[a] || size[a] < 2 || symm == 0) continue;
+        if (cells[a] == 1 || single[a] || size[a] < 2 || sw.symmetry == sector_symmetry::one_sector)
+            continue;
         const int o1 = s1[a] % size[a], o2 = s2[a] % size[a];
         if (o1 != 0 && o2 != 0 && o1 != o2) continue;
         ctx.con.warn() << "sc3d: warning: along " << axis[a] << " two sector groups coincide (size "
@@ -118,15 +120,16 @@ void class_cube::warn_coinciding_groups() const {
     }
 }
 
-void class_cube::cal_sectors() {
-    const bool half = symm != 1;
+void operator_model::cal_sectors() {
+    const bool half = sw.symmetry != sector_symmetry::shifted_groups;
     nxsec = half ? ncx / 2 + 1 : ncx;
     nysec = half ? ncy / 2 + 1 : ncy;
     nzsec = half ? ncz / 2 + 1 : ncz;
     axis_counts(nxsec, nscx, shiftx1, shiftx2, ncx == 1, nsx1, nsx2, nsx3);
     axis_counts(nysec, nscy, shifty1, shifty2, ncy == 1, nsy1, nsy2, nsy3);
-    axis_counts(nzsec, nscz, shiftz1, shiftz2, ncz == 1 || shape == 4, nsz1, nsz2, nsz3);
-    if (symm == 0) {
+    axis_counts(nzsec, nscz, shiftz1, shiftz2, ncz == 1 || sw.shape == sample_shape::tape_stack,
+                nsz1, nsz2, nsz3);
+    if (sw.symmetry == sector_symmetry::one_sector) {
         nsall1 = nsall2 = nsall3 = 1;
     } else {
         nsall1 = nsx1 * nsy1 * nsz1;
@@ -136,7 +139,7 @@ void class_cube::cal_sectors() {
     nsall = nsall1 + nsall2 + nsall3;
 }
 
-void class_cube::cal_e_sectors() {
+void operator_model::cal_e_sectors() {
     // 1 + (c - 1) / nsc rounds up without overflowing for a size near INT_MAX.
     auto count = [](int c, int nsc) { return c == 1 ? 1 : 1 + (c - 1) / nsc; };
     nsxe = count(ncx, nscxe);
@@ -145,7 +148,7 @@ void class_cube::cal_e_sectors() {
     nseall = nsxe * nsye * nsze;
 }
 
-void class_cube::nsectortoijk(int g, int s, int& ix, int& iy, int& iz) const {
+void operator_model::nsectortoijk(int g, int s, int& ix, int& iy, int& iz) const {
     int nx = nsx1, ny = nsy1;
     if (g == 1) {
         nx = nsx2;
@@ -162,7 +165,7 @@ void class_cube::nsectortoijk(int g, int s, int& ix, int& iy, int& iz) const {
     ix = s - nx * (iy + iz * ny);
 }
 
-void class_cube::nrange(int g) {
+void operator_model::nrange(int g) {
     sector_group = g;
     const int nall = g == 0 ? nsall1 : (g == 1 ? nsall2 : nsall3);
     const int lx = g == 0 ? nsx1 : (g == 1 ? nsx2 : nsx3);
@@ -171,13 +174,12 @@ void class_cube::nrange(int g) {
     const int sx = g == 1 ? shiftx1 : (g == 2 ? shiftx2 : 0);
     const int sy = g == 1 ? shifty1 : (g == 2 ? shifty2 : 0);
     const int sz = g == 1 ? shiftz1 : (g == 2 ? shiftz2 : 0);
-    const bool whole = symm == 1;
+    const bool whole = sw.symmetry == sector_symmetry::shifted_groups;
     // The range arrays hold every group's sectors (nsall): a group with more
     // would write past them.
     SC3D_ASSERT(nall >= 0 && static_cast<std::size_t>(nall) <= sec_i0.size(),
                 "group " + std::to_string(g) + " has " + std::to_string(nall) +
                     " sectors, the range arrays hold " + std::to_string(sec_i0.size()));
-    trials.enter_group(g, nall);
     for (int s = 0; s < nall; ++s) {
         int ix, iy, iz;
         nsectortoijk(g, s, ix, iy, iz);
@@ -185,7 +187,7 @@ void class_cube::nrange(int g) {
         axis_range(g, iy, nscy, sy, ly, nysec, ncy, whole, sec_j0[s], sec_j1[s]);
         axis_range(g, iz, nscz, sz, lz, nzsec, ncz, whole, sec_k0[s], sec_k1[s]);
     }
-    if (symm == 0) {
+    if (sw.symmetry == sector_symmetry::one_sector) {
         sec_i0[0] = 0;
         sec_i1[0] = ncx - 1;
         sec_j0[0] = 0;
@@ -195,7 +197,7 @@ void class_cube::nrange(int g) {
     }
 }
 
-void class_cube::nrange_db(int g) {
+void operator_model::nrange_db(int g) {
     const int nall = g == 0 ? nsall1 : (g == 1 ? nsall2 : nsall3);
     for (int s = 0; s < nall; ++s) {
         int ix, iy, iz;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/class_cube.h"
+#include "solver/solver_model.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ void check_cells(int it, const std::vector<cell_rec>& cells) {
 
 }  // namespace
 
-void class_cube::check_finite_state() const {
+void solver_model::check_finite_state() const {
     check_edges(it, edgesX, "X-edge");
     check_edges(it, edgesY, "Y-edge");
     check_edges(it, edgesZ, "Z-edge");

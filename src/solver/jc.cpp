@@ -14,10 +14,10 @@
 
 #include <sys/stat.h>
 
-#include "driver/assert.h"
-#include "driver/class_cube.h"
-#include "driver/config_table.h"
-#include "driver/files.h"
+#include "kernels/assert.h"
+#include "solver/solver_model.h"
+#include "grid/config_table.h"
+#include "grid/files.h"
 #include "kernels/vec.h"
 #include "solver/jc_table.h"
 
@@ -110,7 +110,7 @@ double table_lookup(const std::vector<jcb_entry>& tab, int nB, int nth, double B
 }
 
 // One warning per run: the lookup has held the edge of the table.
-void warn_left(class_cube& c, double B, double theta) {
+void warn_left(solver_model& c, double B, double theta) {
     if (c.jcb_warned) return;
     c.jcb_warned = true;
     c.ctx.con.warn() << "warning: |B| = " << B << " T, theta = " << theta << " deg lies outside the table of "
@@ -258,31 +258,26 @@ inline void drop_in_plane_field(cell_rec& c) {
 
 }  // namespace
 
-double class_cube::cell_theta(int c) const {
+double solver_model::cell_theta(int c) const {
     const double* B = cells[c].B;
     double th = std::atan2(std::sqrt(B[0] * B[0] + B[1] * B[1]), B[2]) * 180 / pi;
     if (th < 0) th += 360;
     return th;
 }
 
-void class_cube::recal_theta() {
+void solver_model::recal_theta() {
     for (int c = 0; c < ncells; ++c) cells[c].theta = cell_theta(c);
 }
 
-double class_cube::JcB(const double* B, double Jc_prev, double theta) {
+double solver_model::JcB(const double* B, double Jc_prev, double theta) {
     // Only the field normal to the film plane limits the current here.
     const double Bn[3] = {0, 0, B[2]};
     const double b = vec_mod(Bn);
-    if (rel == 4) {
-        if (b <= 0.001) return Jc - (Jc - Jc / 3) * b / 0.001;
-        return Jc / 3;
-    }
-    if (rel == 3) return bilinear_inter_JcB(b, theta);
-    if (rel == 2) return Jc / std::pow(1 + b / B0, alpha);
-    return Jc_prev;
+    if (law.table_jc()) return bilinear_inter_JcB(b, theta);
+    return law.Jc_in_field(b, Jc_prev);
 }
 
-void class_cube::initial_Jc(double& min_jc) {
+void solver_model::initial_Jc(double& min_jc) {
     min_jc = Jc;
     for (auto& c : cells) {
         if (has_linear_Jc(c)) continue;  // linear material keeps its own values
@@ -292,7 +287,7 @@ void class_cube::initial_Jc(double& min_jc) {
     }
 }
 
-void class_cube::critical_Jc() {
+void solver_model::critical_Jc() {
     // Linear-material cells are skipped for every shape, not only for the
     // stack of tapes: otherwise the first field update would give the strip
     // of shape 0 and the mask of the sphere and cylinder the superconductor's
@@ -302,7 +297,7 @@ void class_cube::critical_Jc() {
         drop_in_plane_field(c);  // the cell keeps only B[2] (see there)
         c.Jc = JcB(c.B, c.Jc, c.theta);
     }
-    if (shape == 3) {
+    if (sw.shape == sample_shape::striated_tape) {
         const int q = ncxs / (ncxl + 1);
         for (int k = 0; k < ncz; ++k)
             for (int j = 0; j < ncy; ++j)
@@ -314,7 +309,7 @@ void class_cube::critical_Jc() {
     }
 }
 
-void class_cube::recal_nB() {
+void solver_model::recal_nB() {
     // The same linear-material test as critical_Jc (for the stack of tapes,
     // whose gap layers have N = Nl = 1, it selects the same cells as N != 1).
     // |B| is that of the film-normal field critical_Jc has left in the cell.
@@ -324,21 +319,21 @@ void class_cube::recal_nB() {
     }
 }
 
-double class_cube::bilinear_inter_JcB(double B, double theta) {
+double solver_model::bilinear_inter_JcB(double B, double theta) {
     bool left = false;
     const double v = table_lookup(jcb, nJcB, nJcth, B, theta, false, left);
     if (left) warn_left(*this, B, theta);
     return v;
 }
 
-double class_cube::bilinear_inter_nB(double B, double theta) {
+double solver_model::bilinear_inter_nB(double B, double theta) {
     bool left = false;
     const double v = table_lookup(jcb, nJcB, nJcth, B, theta, true, left);
     if (left) warn_left(*this, B, theta);
     return v;
 }
 
-void class_cube::read_Jc_table() {
+void solver_model::read_Jc_table() {
     SC3D_ASSERT(nJcB >= 1 && nJcth >= 1,
                 "the table sizes are checked with the configuration for rel = 3; found nJcB = " +
                     std::to_string(nJcB) + ", nJcth = " + std::to_string(nJcth));
@@ -364,7 +359,7 @@ std::vector<jcb_entry> read_jc_table(std::istream& in, const std::string& path, 
     return tab;
 }
 
-void class_cube::report_Jc_table() {
+void solver_model::report_Jc_table() {
     if (it == 1) {
         ctx.con.info() << "Loaded measured data\n" << "i  B[T]  theta Jc[A/m2]  n\n";
         for (int r = 0; r < nJcB; ++r) {
@@ -384,9 +379,12 @@ void class_cube::report_Jc_table() {
     const bool warned = jcb_warned;
     jcb_warned = true;
     const std::string path = ctx.data_path("JcB1.txt");
-    std::ofstream out = open_out(path, false);
+    std::ofstream file;
+    std::ostringstream none;  // the samples are taken with or without the file
+    if (ctx.write_files) file = open_out(path, false);
+    std::ostream& out = ctx.write_files ? static_cast<std::ostream&>(file) : none;
     for (double B = 0; B < 2.0; B += 0.05)
         out << B << '\t' << bilinear_inter_JcB(B, 0) << '\t' << bilinear_inter_nB(B, 0) << '\n';
     jcb_warned = warned;
-    close_out(out, path);
+    if (ctx.write_files) close_out(file, path);
 }

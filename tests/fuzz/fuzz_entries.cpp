@@ -6,9 +6,9 @@
 #include <sstream>
 #include <vector>
 
-#include "driver/config.h"
-#include "driver/config_table.h"
-#include "driver/records.h"
+#include "grid/config.h"
+#include "grid/config_table.h"
+#include "grid/records.h"
 #include "driver/toml_config.h"
 #include "solver/jc_table.h"
 

@@ -11,7 +11,7 @@
 #include <array>
 #include <string>
 
-#include "driver/config.h"
+#include "grid/config.h"
 
 constexpr int k_config_entries = 89;
 

@@ -27,8 +27,8 @@ Ec = "1e-4 V/m"         # electric-field criterion
 
 Bamax = "50 mT"         # sine field along z (thetaBa = 0)
 f = "50 Hz"
-ns = 40                 # steps per period
-step = 50               # a quarter period, then one full period
+ns = 32                 # steps per period
+step = 40               # a quarter period, then one full period
 
 tolJ = "auto"           # the last step of T follows the step's change (0.3 %)
 symm = 1                # three shifted sector groups
@@ -61,8 +61,8 @@ Nl = 1                  # Ohmic
 
 Bamax = "20 mT"
 f = "50 Hz"
-ns = 40
-step = 50               # the loss window T/4 to 5T/4 complete
+ns = 32
+step = 40               # the loss window T/4 to 5T/4 complete
 
 tolJ = "auto"
 symm = 1
@@ -94,8 +94,8 @@ Nl = 1
 
 Bamax = "20 mT"
 f = "50 Hz"
-ns = 40
-step = 50
+ns = 32
+step = 40
 
 tolJ = "auto"
 symm = 1

@@ -28,7 +28,7 @@ input_file tape(const std::string& Im, int ns, const std::string& tolJ) {
 }
 
 double inductive(const run_result& r) {
-    return console_value(r.out, "Total Loss from the inductive field: ");
+    return console_value(r.record, "Total Loss from the inductive field: ");
 }
 
 // The E.J loss pairs E with the whole current, induced and source: 2 % at
@@ -39,11 +39,11 @@ TEST(Accuracy, TransportEJLossTakesTheWholeSource) {
     for (const char* Im : {"50", "90"}) {
         const run_result r = run_case(tape(Im, 40, "0"));
         ASSERT_EQ(r.status, 0) << r.err;
-        const double Qt = console_value(r.out, "Total Loss: ");
+        const double Qt = console_value(r.record, "Total Loss: ");
         EXPECT_LT(std::fabs(Qt / inductive(r) - 1), 0.02) << Im << " A: Qt " << Qt;
         const run_result ref = run_case(tape(Im, 20, "1e-3"), nullptr, "--reference");
         ASSERT_EQ(ref.status, 0) << ref.err;
-        EXPECT_LT(console_value(ref.out, "Total Loss: ") / inductive(ref), 0.9) << Im << " A";
+        EXPECT_LT(console_value(ref.record, "Total Loss: ") / inductive(ref), 0.9) << Im << " A";
     }
 }
 
@@ -73,7 +73,7 @@ TEST(Accuracy, SummaryGivesTheEstimatedError) {
     EXPECT_GT(et, 0);
     EXPECT_GT(ed, et);  // 20 steps per period: the time step dominates
     EXPECT_NEAR(e, et + ed, 1e-5 * e);
-    EXPECT_NE(r.out.find("Estimated relative error of the loss: "), std::string::npos);
+    EXPECT_NE(r.record.find("Estimated relative error of the loss: "), std::string::npos);
     EXPECT_NE(read_file("data/summary.json").find("\"loss estimated relative error [%]\": "),
               std::string::npos);
     const run_result ref = run_case(tape("50", 20, "1e-3"), nullptr, "--reference");

@@ -29,7 +29,7 @@ double run_loss(int ns, double* error) {
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string s = read_file("data/summary.txt");
     if (error) *error = console_value("\n" + s, "loss estimated relative error [%]: ") / 100;
-    return console_value(r.out, "Total Loss from the inductive field: ");
+    return console_value(r.record, "Total Loss from the inductive field: ");
 }
 
 TEST(TimeStep, FortyStepsAreWithinOnePercent) {

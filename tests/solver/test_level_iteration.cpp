@@ -28,7 +28,7 @@ input_file cube(const char* tolJ) {
 // The area of the magnetisation loop so far: a global figure of the current
 // that does not hang on single cells far above Jc.
 double loop_loss(const run_result& r) {
-    return console_value(r.out, "Total Loss from entire magnetization loop: ");
+    return console_value(r.record, "Total Loss from entire magnetization loop: ");
 }
 
 const char* const kAccelerated[] = {"extrapolate", "anderson", "multilevel"};

@@ -90,8 +90,10 @@ public:
     // Reads, checks and derives the configuration from `path` (by key when it
     // ends in ".toml", by position otherwise), allocates the arrays. Throws
     // config_error for an unusable configuration; nothing is written to disk
-    // before the whole file has been checked.
-    void input(const std::string& path = "input.txt");
+    // before the whole file has been checked. Without `make_arrays` (a
+    // check of the configuration) only the sizes are derived: no array of
+    // the run is made.
+    void input(const std::string& path = "input.txt", bool make_arrays = true);
     // One line per label of the file read that names no entry (free_labels),
     // e.g. for a check of the file; nothing when every label is a name.
     void list_free_labels(std::ostream& out) const;

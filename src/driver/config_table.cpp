@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "driver/assert.h"
+#include "driver/cores.h"
 
 namespace {
 
@@ -108,9 +109,9 @@ constexpr std::array<config_entry, k_config_entries> k_table = {{
      "1: also compute the field in a box of observation cells"},
     {21, REAL(Ismax), "A", "0", within(-1e7, 1e7), always,
      "a current from -1e7 to 1e7 A", "transport-current amplitude along y (0: none)"},
-    {22, REAL(xplane), "m", "0.006", any, always, "", "x of the centre of the observation box"},
-    {23, REAL(yplane), "m", "0.006", any, always, "", "y of the centre of the observation box"},
-    {24, REAL(zplane), "m", "0.005", any, always, "", "z of the centre of the observation box"},
+    {22, REAL(xplane), "m", "0.006", within(-1e3, 1e3), when("plane", 1), "a position from -1000 to 1000 m", "x of the centre of the observation box"},
+    {23, REAL(yplane), "m", "0.006", within(-1e3, 1e3), when("plane", 1), "a position from -1000 to 1000 m", "y of the centre of the observation box"},
+    {24, REAL(zplane), "m", "0.005", within(-1e3, 1e3), when("plane", 1), "a position from -1000 to 1000 m", "z of the centre of the observation box"},
     {25, REAL(Lxp), "m", "0.009", within(0, 1e3), always, "a size from 0 to 1000 m", "size of the observation box along x"},
     {26, REAL(Lyp), "m", "0.009", within(0, 1e3), always, "a size from 0 to 1000 m", "size of the observation box along y"},
     {27, REAL(Lzp), "m", "0.001", within(0, 1e3), always, "a size from 0 to 1000 m", "size of the observation box along z"},
@@ -120,10 +121,10 @@ constexpr std::array<config_entry, k_config_entries> k_table = {{
      "observation cells along y"},
     {30, INT(nczp), "", "1", ge(1), when("plane", 1), "a positive cell count",
      "observation cells along z"},
-    {31, REAL(phiBa), "deg", "0", any, always, "",
+    {31, REAL(phiBa), "deg", "0", within(-3600, 3600), always, "an angle from -3600 to 3600 degrees",
      "azimuth of the applied field, from x in the xy plane"},
-    {32, REAL(thetaBa), "deg", "0", any, always, "", "polar angle of the applied field, from z"},
-    {33, REAL(thetaBa2), "deg", "0", any, always, "",
+    {32, REAL(thetaBa), "deg", "0", within(-3600, 3600), always, "an angle from -3600 to 3600 degrees", "polar angle of the applied field, from z"},
+    {33, REAL(thetaBa2), "deg", "0", within(-3600, 3600), always, "an angle from -3600 to 3600 degrees",
      "polar angle of the second field of waveform 1"},
     {34, REAL(mesh), "", "1", in({1, 2}), always, "1 (uniform) or 2 (graded x)",
      "1 uniform nodes; 2 graded x nodes around a central linear strip"},
@@ -178,12 +179,19 @@ constexpr std::array<config_entry, k_config_entries> k_table = {{
      "time steps per period"},
     {55, INT(step), "", "25", ge(0), always, "a step index of 0 or more",
      "index of the last time step computed"},
-    {56, REAL(tolJ), "", "0.001", gt(0), always, "a positive tolerance",
+    // The finest tolerance the iteration reaches: each level shrinks the
+    // steps of T tenfold, and below 1e-8 of the starting step they fall
+    // under the rounding of the potentials, so the last level never meets
+    // its test (the default example, 3 steps on one thread: 1.9 s at 1e-8,
+    // step 1 unfinished after 100 s at 1e-9).
+    {56, REAL(tolJ), "", "0.001", ge(1e-8), always,
+     "a tolerance of 1e-8 or more (finer steps fall under the rounding of T and the iteration "
+     "never ends)",
      "convergence tolerance, relative to the starting step size"},
     {57, INT(shape), "", "0", in({0, 1, 2, 3, 4, 5}), always, "0, 1, 2, 3, 4 or 5",
      "0 block, 1 sphere, 2 cylinder along z, 3 striated tape, 4 stack of tapes, 5 block open at "
      "y = 0 and y = Ly"},
-    {58, INT(threads), "", "2", within(1, 1024), always,
+    {58, INT(threads), "", "2", within(1, k_max_threads), always,
      "a thread count from 1 to 1024",
      "threads of every parallel loop (results do not depend on it)"},
     {59, INT(nscx), "", "4", ge(0), always, "a sector size in cells, or 0 to have it chosen",
@@ -227,17 +235,17 @@ constexpr std::array<config_entry, k_config_entries> k_table = {{
     {78, REAL(nloops), "", "10", within(1, 1e5), when("magnet", 1),
      "a number of loops from 1 to 1e5",
      "current loops modelling the magnet (a whole number)"},
-    {79, REAL(xm1), "m", "0.02", any, always, "", "start of the linear sweep"},
-    {80, REAL(xm2), "m", "-0.02", any, always, "", "end of the linear sweep"},
+    {79, REAL(xm1), "m", "0.02", within(-1e3, 1e3), when("magnet", 1), "a position from -1000 to 1000 m", "start of the linear sweep"},
+    {80, REAL(xm2), "m", "-0.02", within(-1e3, 1e3), when("magnet", 1), "a position from -1000 to 1000 m", "end of the linear sweep"},
     {81, REAL(Rm), "m", "0.05", within(0, 1e3), when("magnet", 1), "a radius from 0 to 1000 m", "radius of the circular path"},
-    {82, REAL(xm0), "m", "0.006", any, always, "",
+    {82, REAL(xm0), "m", "0.006", within(-1e3, 1e3), when("magnet", 1), "a position from -1000 to 1000 m",
      "x of the magnet and of the centre of the circular path"},
     {83, REAL(gapm), "m", "0.002", within(0, 1e3), when("magnet", 1), "a gap from 0 to 1000 m", "gap between magnet and sample top"},
-    {84, REAL(angm0), "deg", "0", any, always, "", "start angle of the circular motion"},
-    {85, INT(nmag), "", "1", any, always, "", "number of magnets"},
+    {84, REAL(angm0), "deg", "0", within(-3600, 3600), when("magnet", 1), "an angle from -3600 to 3600 degrees", "start angle of the circular motion"},
+    {85, INT(nmag), "", "1", within(1, 1000), when("magnet", 1), "a number of magnets from 1 to 1000", "number of magnets"},
     {86, INT(magarr), "", "1", in({1, 2}), when("magnet", 1), "1 or 2 rows",
      "arrangement: 1 one row, 2 two rows"},
-    {87, REAL(dym), "m", "0", any, always, "", "distance between the two rows along y"},
+    {87, REAL(dym), "m", "0", within(-1e3, 1e3), when("magnet", 1), "a distance from -1000 to 1000 m", "distance between the two rows along y"},
     {88, INT(unused88), "", "0", any, always, "", "not used"},
     {89, FLAG(magrot), "", "0", flag01, always, "0 or 1",
      "1: magnet present from the start, and the linear sweep keeps its axis along z"},

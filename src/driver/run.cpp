@@ -10,6 +10,9 @@
 #include <memory>
 #include <system_error>
 
+#include "driver/cores.h"
+#include "driver/folder_lock.h"
+#include "driver/memory_model.h"
 #include "output/checkpoint.h"
 #include "output/text_writer.h"
 
@@ -18,30 +21,33 @@ namespace {
 // Reads and checks the configuration of c.ctx; the command line's thread
 // count and result-file options replace the configured ones (results do not
 // depend on them).
-void read_configuration(class_mcube& c) {
-    c.input(c.ctx.config_path);
-    if (c.ctx.options.threads > 0) static_cast<config&>(c).threads = c.ctx.options.threads;
+void read_configuration(class_mcube& c, bool make_arrays = true) {
+    c.input(c.ctx.config_path, make_arrays);
+    config& cfg = c;
+    if (c.ctx.options.threads > 0) cfg.threads = c.ctx.options.threads;
+    cfg.threads = usable_threads(cfg.threads, available_cores(), c.ctx.con);
     static_cast<config&>(c).output = c.ctx.options.output(c.output);
 }
 
 // The result folder with its parents; an existing folder is kept as it is.
+// A symbolic link that leads nowhere is named as such (mkdir only says that
+// the name exists).
 void make_data_dir(const std::string& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (ec) throw io_error("cannot create directory " + dir + ": " + ec.message());
-}
-
-// The bytes of the arrays `v`, in MiB.
-template <class... V>
-double mib(const V&... v) {
-    const double bytes = (0.0 + ... + static_cast<double>(v.size() * sizeof(v[0])));
-    return bytes / (1024.0 * 1024.0);
-}
-
-double trial_cache_mib(const trial_cache& t) {
-    double m = mib(t.x, t.y, t.z, t.mag[0], t.mag[1], t.mag[2], t.version, t.seen);
-    for (const auto& g : t.dA_seen) m += mib(g[0], g[1], g[2]);
-    return m;
+    if (!ec) return;
+    namespace fs = std::filesystem;
+    std::error_code lec;
+    const fs::file_status link = fs::symlink_status(dir, lec);
+    if (!lec && fs::is_symlink(link) && !fs::exists(fs::status(dir, lec))) {
+        const fs::path target = fs::read_symlink(dir, lec);
+        throw io_error("cannot create directory " + dir + ": it is a symbolic link to " +
+                       target.string() + ", which does not exist");
+    }
+    if (!lec && fs::exists(link) && !fs::is_directory(fs::status(dir, lec)))
+        throw io_error("cannot create directory " + dir + ": a file of that name exists, "
+                       "which is not a folder");
+    throw io_error("cannot create directory " + dir + ": " + ec.message());
 }
 
 // Rough time of a run with the default method (FFT sums) on one thread: a
@@ -75,6 +81,19 @@ void print_sector_advice(const class_mcube& c, std::ostream& o) {
     }
 }
 
+// The memory model's parts (nothing of the run is allocated for them), their
+// sum as the estimate of the run's peak, and the memory the process may take.
+void print_memory(const class_mcube& c, std::ostream& o) {
+    const std::vector<memory_part> parts = memory_parts(c);
+    o << "memory:";
+    for (std::size_t q = 0; q < parts.size(); ++q)
+        o << (q ? ", " : " ") << parts[q].name << " " << mib_text(parts[q].bytes);
+    o << "\n  about " << mib_text(total_bytes(parts)) << " at the peak of the run";
+    const memory_limit lim = process_memory_limit();
+    if (lim.bytes >= 0) o << ", of " << mib_text(lim.bytes) << " available (" << lim.what << ")";
+    o << "\n";
+}
+
 void print_check(const class_mcube& c, std::ostream& o) {
     o << c.ctx.config_path << ": configuration usable\n";
     o << "cells " << c.ncells << " (" << c.ncx << " x " << c.ncy << " x " << c.ncz << "), nodes "
@@ -86,15 +105,8 @@ void print_check(const class_mcube& c, std::ostream& o) {
     for (int g = 0; g < c.ngroups; ++g)
         o << (g ? ", " : " ") << "group " << g + 1 << " " << per_group[g];
     if (c.multipole == 1) o << "; exterior sectors " << c.nseall;
-    o << "\n" << std::fixed << std::setprecision(2);
-    o << "memory: records "
-      << mib(c.nodes, c.edgesX, c.edgesY, c.edgesZ, c.surX, c.surY, c.surZ, c.cells)
-      << " MiB, trial cache " << trial_cache_mib(c.trials) << " MiB, matrices "
-      << mib(c.cmAx, c.cmAy, c.cmAz, c.cmHxyz, c.cmHxzy, c.cmHyzx, c.cmHyxz, c.cmHzxy, c.cmHzyx,
-             c.mAx, c.mAy, c.mAz, c.mHxyz, c.mHxzy, c.mHyzx, c.mHyxz, c.mHzxy, c.mHzyx, c.eHxyz,
-             c.eHxzy, c.eHyzx, c.eHyxz, c.eHzxy, c.eHzyx, c.emAx, c.emAy, c.emAz, c.snAx, c.snAy,
-             c.snAz)
-      << " MiB\n  (the arrays of the set-up; the FFT buffers of the whole-grid sums come on top)\n";
+    o << "\n";
+    print_memory(c, o);
     const int steps = std::max(0, c.step - c.first_step() + 1);
     const double s = k_seconds_per_cell_step * c.ncells * steps;
     o << std::defaultfloat << std::setprecision(2) << "time: roughly " << s << " s for " << steps
@@ -122,6 +134,8 @@ int sc3d_run(const run_context& ctx) {
     checkpoint_head resume;
     if (ctx.options.resume) resume = check_checkpoint(c);
     make_data_dir(ctx.data_dir);
+    // Held to the end of the run: a second run on the folder stops here.
+    const folder_lock lock(ctx.data_dir);
 
     std::time_t start = std::time(nullptr);
     con << "\nTime start: " << std::asctime(std::localtime(&start)) << "\n";
@@ -158,7 +172,7 @@ int sc3d_check(const run_context& ctx) {
     c.ctx = ctx;
     // The set-up echo of input() belongs to a run; warnings still show.
     c.ctx.con = console(std::cout, ctx.con.warn(), verbosity::quiet);
-    read_configuration(c);
+    read_configuration(c, false);  // the sizes only: a check allocates nothing of the run
     c.ctx = ctx;
     print_check(c, ctx.con.info());
     ctx.con.info().flush();

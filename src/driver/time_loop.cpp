@@ -17,6 +17,7 @@
 #include "matrices/potential_sums.h"
 #include "output/checkpoint.h"
 #include "output/result_writers.h"
+#include "output/step_rollback.h"
 
 namespace {
 
@@ -220,7 +221,14 @@ void class_mcube::run_step(result_writer& out) {
     check_finite_state();
     // hypot: |M| of components near the largest double does not overflow.
     Mpeak = std::max(Mpeak, std::hypot(std::hypot(Mv[0], Mv[1]), Mv[2]));
-    out.write_step(*this);
+    // A step that cannot be written whole is taken out of every file.
+    const step_mark mark(*this);
+    try {
+        out.write_step(*this);
+    } catch (...) {
+        mark.roll_back();
+        throw;
+    }
     ctx.con.info() << "Time: " << std::difftime(std::time(nullptr), save_start) << " sec\n\n";
     ctx.con.info().flush();
 }

@@ -42,11 +42,12 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
-// FNV-1a 64-bit digest of the configuration entries in file order, each
-// value written with 17 significant digits and a newline: the same digest
-// means the same configuration, as 16 hexadecimal digits.
+// FNV-1a 64-bit digest of the configuration entries in file order but
+// `threads` (which changes no result), each value written with 17
+// significant digits and a newline: the same digest means the same
+// configuration, as 16 hexadecimal digits.
 std::string config_digest(const class_cube& c);
-// The same over the entries that decide the results: all but `threads`.
+// The digest a checkpoint carries: the same entries, the same digest.
 std::string results_digest(const class_cube& c);
 
 // `s` as a JSON string literal, quotes included.

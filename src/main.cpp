@@ -7,9 +7,9 @@
 #include <string>
 
 #include "driver/command_line.h"
-#include "driver/config.h"
 #include "driver/messages.h"
-#include "driver/records.h"
+#include "grid/config.h"
+#include "grid/records.h"
 #include "driver/run.h"
 #include "driver/templates.h"
 #include "driver/toml_config.h"

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/config_table.h"
+#include "grid/config_table.h"
 
 namespace sc3d_test {
 
 // The 89 entries of input.txt, set and read by name through the entry table
-// (driver/config_table.h). The defaults describe a 4 x 3 x 2 bulk block,
+// (grid/config_table.h). The defaults describe a 4 x 3 x 2 bulk block,
 // 4 x 3 x 2 mm, constant Jc, sine field.
 struct input_file {
     std::vector<std::string> label, value;

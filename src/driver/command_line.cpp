@@ -16,7 +16,7 @@ struct parser {
     CLI::App app{"", "sc3d"};
     std::string where, output;
     int threads = 0, every = run_options{}.checkpoint_every;
-    bool quiet = false, verbose = false;
+    bool quiet = false, verbose = false, log = false;
     bool vtk = false;
     int save_every = 0;
     std::string no_text_fields;  // "xy" for the bare flag, or the value after '='
@@ -32,6 +32,7 @@ struct parser {
         app.add_flag("--check", cl.check);
         app.add_flag("--quiet", quiet);
         app.add_flag("--verbose", verbose);
+        app.add_flag("--log", log);
         app.add_option("--convert", cl.convert);
         app.add_option("--template", cl.template_name)->expected(0, 1);
         app.add_flag("--resume", cl.context.options.resume);
@@ -92,7 +93,14 @@ void fill_context(const parser& p, run_context& ctx) {
     const verbosity level = p.quiet     ? verbosity::quiet
                             : p.verbose ? verbosity::verbose
                                         : verbosity::normal;
-    ctx.con = console(std::cout, std::cerr, level);
+    if (p.quiet && p.log) throw usage_error("--quiet and --log exclude each other");
+    // The reference method prints its record as it always has; any other run
+    // keeps it in data/console.log and prints a header, the progress and the
+    // results.
+    if (ctx.options.reference)
+        ctx.con = console(std::cout, std::cerr, level);
+    else
+        ctx.con = console::with_log(std::cout, std::cerr, level, p.log || p.verbose);
     if (!p.where.empty()) {
         if (is_directory(p.where)) {
             ctx.config_path = p.where + "/input.txt";
@@ -114,15 +122,18 @@ std::string usage_text() {
            "Runs the case of input.txt in the working directory (or in RUN_DIR, or of\n"
            "CONFIG_FILE); results go to data/ there (RUN_DIR/data for a RUN_DIR).\n"
            "  --reference  use the reference method (the sums and estimators that\n"
-           "               reproduce the examples' result files bit for bit)\n"
+           "               reproduce the examples' result files bit for bit); the\n"
+           "               console prints the full record as it comes, no log file\n"
            "  --threads N  threads of the parallel loops, in place of the `threads`\n"
            "               entry (1 to 1024, at most one per available core; results\n"
            "               do not depend on it)\n"
            "  --output DIR write the results into DIR (created with its parents)\n"
            "  --check      read and check the configuration, print its sizes and a\n"
            "               rough memory and time estimate; write nothing\n"
-           "  --quiet      print only warnings, errors and the closing loss figures\n"
-           "  --verbose    also echo every configuration entry as read\n"
+           "  --quiet      print only warnings, errors and the closing results block\n"
+           "  --log        also print the run's full record (data/console.log: the\n"
+           "               set-up echo, every step's iterations and loss lines)\n"
+           "  --verbose    as --log, and also echo every configuration entry as read\n"
            "  --convert F  write the configuration file F as named-key TOML on stdout\n"
            "  --template S write a commented TOML configuration for the sample kind S\n"
            "               on stdout; --template list (or no S) lists the kinds\n"

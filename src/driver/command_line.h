@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "driver/run_context.h"
+#include "grid/run_context.h"
 
 // A command line that cannot be understood: usage on stderr, exit status 64.
 struct usage_error : std::runtime_error {

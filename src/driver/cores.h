@@ -1,12 +1,9 @@
 // The processor cores a run may use, and the thread count it runs with.
 #pragma once
 
-#include "driver/run_context.h"
+#include "grid/config_table.h"  // k_max_threads
+#include "grid/run_context.h"
 
-// The largest thread count the `threads` entry and the --threads option
-// take; beyond it the OpenMP runtime fails to start its threads or takes
-// minutes to do so.
-constexpr int k_max_threads = 1024;
 
 // The cores available to this process: those of its CPU affinity mask,
 // fewer when a cgroup CPU quota (cpu.max, cpu.cfs_quota_us) allows less;

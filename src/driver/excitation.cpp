@@ -222,3 +222,21 @@ void class_cube::set_Jc(int it_) {
     ctx.con.info() << "htpy " << htpy << "\n";
     ctx.con.info() << "htny " << htny << std::endl;
 }
+
+// Applied-field potential A = Ba ((z - Lz/2) sin t sin p, (x - Lx/2) cos t,
+// (y - Ly/2) sin t cos p), whose curl is the applied field; each returns the
+// change still to be applied at the surface centre.
+double class_cube::surX_dA(int n) const {
+    const double th = thetaBa * pi / 180, ph = phiBa * pi / 180;
+    return Bat * (surX[n].X[2] - Lz / 2) * std::sin(th) * std::sin(ph) - surX[n].Aa;
+}
+
+double class_cube::surY_dA(int n) const {
+    const double th = thetaBa * pi / 180;
+    return Bat * (surY[n].X[0] - Lx / 2) * std::cos(th) - surY[n].Aa;
+}
+
+double class_cube::surZ_dA(int n) const {
+    const double th = thetaBa * pi / 180, ph = phiBa * pi / 180;
+    return Bat * (surZ[n].X[1] - Ly / 2) * std::sin(th) * std::cos(ph) - surZ[n].Aa;
+}

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "driver/records.h"
+#include "grid/records.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Configuration: reading and checking input.txt (or a named-key .toml file,
 // driver/toml_config.h) through the entry table
-// (driver/config_table.h), the derived sizes and constants, allocation of
+// (grid/config_table.h), the derived sizes and constants, allocation of
 // every array of the state, the console echo, the two small file
 // operations of the run start (clear_files, save_par), and the warnings for
 // entries that are valid but unlikely to be meant (warn_implausible).
@@ -24,11 +24,12 @@
 
 #include <sys/stat.h>
 
-#include "driver/assert.h"
+#include "kernels/assert.h"
+#include "driver/case_report.h"
 #include "driver/class_cube.h"
-#include "driver/config_table.h"
-#include "driver/files.h"
 #include "driver/memory_model.h"
+#include "grid/config_table.h"
+#include "grid/files.h"
 #include "driver/toml_config.h"
 
 namespace {
@@ -66,19 +67,16 @@ private:
     const entry_texts& text_;
 };
 
-// Whether `line` is a comment: its first character after blanks is '#'.
-bool is_comment(const std::string& line) {
-    const size_t p = line.find_first_not_of(" \t\r\v\f");
-    return p != std::string::npos && line[p] == '#';
-}
+// `line` without its comment: a '#' and what follows it on the line, on
+// every line alike (a whole-line comment leaves nothing to read).
+std::string without_comment(const std::string& line) { return line.substr(0, line.find('#')); }
 
-// The first `max` words of `in` outside comment lines.
+// The first `max` words of `in` outside comments.
 std::vector<std::string> read_words(std::istream& in, size_t max) {
     std::vector<std::string> words;
     std::string line, w;
     while (words.size() < max && std::getline(in, line)) {
-        if (is_comment(line)) continue;
-        std::istringstream s(line);
+        std::istringstream s(without_comment(line));
         while (words.size() < max && s >> w) words.push_back(w);
     }
     return words;
@@ -98,8 +96,8 @@ void check_label(const std::string& path, int pos, const std::string& label,
     if (!named && !(label == "unused" && (pos == 12 || pos == 88))) free.emplace_back(pos, label);
 }
 
-// The 89 label/value pairs of `path`, separated by any white space; lines
-// whose first non-blank character is '#' are comments. Only the position
+// The 89 label/value pairs of `path`, separated by any white space; a '#'
+// begins a comment that runs to the end of its line. Only the position
 // gives an entry its meaning: the labels are checked (check_label), and
 // those that name no entry are returned in `free`. Every complete pair's
 // label is checked before a short file is reported, so that a lost line is
@@ -745,7 +743,15 @@ void warn_closed_current(const console& con, const config& c) {
 void warn_partial_cycle(const console& con, const config& c) {
     const bool cyclic = (c.Bamode == 0 || c.Bamode == 2) && (c.Bamax != 0 || c.Ismax != 0);
     const std::int64_t s4 = 4 * static_cast<std::int64_t>(c.step), ns = c.ns;
-    if (!cyclic || s4 < ns || s4 >= 5 * ns) return;
+    if (!cyclic || s4 >= 5 * ns) return;
+    if (s4 <= ns) {
+        con.warn() << "sc3d: warning: step = " << c.step << " ends at "
+                   << static_cast<double>(c.step) / c.ns << " periods (ns = " << c.ns
+                   << "), before the loss window (0.25 to 1.25 periods) begins: the run gives "
+                      "no cycle loss; step = "
+                   << (5 * ns + 3) / 4 << " completes it\n";
+        return;
+    }
     con.warn() << "sc3d: warning: step = " << c.step << " ends at " << static_cast<double>(c.step) / c.ns
       << " periods (ns = " << c.ns << "): the cycle loss integrates from 0.25 to 1.25 periods, "
       << "so the reported loss covers only part of the cycle; step = " << (5 * ns + 3) / 4
@@ -815,6 +821,43 @@ void warn_elongated_cells(const console& con, const double* size) {
 
 }  // namespace
 
+namespace {
+
+// Sizes and values far outside those of the samples this solver is meant
+// for, most likely a value in the wrong unit (a TOML value without a unit
+// is in SI: Lx = 10 is 10 m).
+constexpr double k_largest_sample = 1, k_smallest_sample = 1e-6;  // m
+constexpr double k_lowest_Jc = 1e5, k_highest_Jc = 1e12;          // A/m²
+constexpr double k_flattest_cell = 100;
+
+void warn_sizes(const console& con, const config& c) {
+    const double L[3] = {c.Lx, c.Ly, c.Lz};
+    const char* const name[3] = {"Lx", "Ly", "Lz"};
+    for (int a = 0; a < 3; ++a)
+        if (L[a] > k_largest_sample || L[a] < k_smallest_sample)
+            con.warn() << "sc3d: warning: " << name[a] << " = " << L[a] << " m is "
+                       << (L[a] > k_largest_sample ? "over 1 m" : "under 1 um")
+                       << ", far outside the usual samples; lengths are in metres (0.012 or "
+                          "\"12 mm\")\n";
+}
+
+void warn_Jc(const console& con, const config& c) {
+    if (c.Jc < k_lowest_Jc || c.Jc > k_highest_Jc)
+        con.warn() << "sc3d: warning: Jc = " << c.Jc
+                   << " A/m2 is outside 1e5 to 1e12 A/m2, the range of practical "
+                      "superconductors; Jc is in A/m2 (1 MA/cm2 is 1e10 A/m2)\n";
+}
+
+void warn_flat_cells(const console& con, double aspect) {
+    if (aspect > k_flattest_cell)
+        con.warn() << "sc3d: warning: cells " << aspect
+                   << " times longer than short: over 100:1 the sector iteration converges "
+                      "slowly and the cell fields are coarse; check the sizes (Lx, Ly, Lz "
+                      "in metres) and cell counts\n";
+}
+
+}  // namespace
+
 void class_cube::warn_implausible() const {
     const console& con = ctx.con;
     const config& c = *this;
@@ -835,5 +878,8 @@ void class_cube::warn_implausible() const {
     const double size[3] = {c.mesh == 2 ? (c.Lx - c.Llx) / std::max(c.nscx, 1) : cx, cy,
                             c.shape == 4 ? c.dtape / std::max(c.nczt, 1) : cz};
     if (ctx.options.reference && c.numA == 0) warn_elongated_cells(con, size);
+    warn_sizes(con, c);
+    warn_Jc(con, c);
+    warn_flat_cells(con, cell_aspect(*this));
 }
 

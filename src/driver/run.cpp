@@ -10,9 +10,11 @@
 #include <memory>
 #include <system_error>
 
+#include "driver/case_report.h"
 #include "driver/cores.h"
 #include "driver/folder_lock.h"
 #include "driver/memory_model.h"
+#include "driver/time_estimate.h"
 #include "output/checkpoint.h"
 #include "output/text_writer.h"
 
@@ -49,15 +51,6 @@ void make_data_dir(const std::string& dir) {
                        "which is not a folder");
     throw io_error("cannot create directory " + dir + ": " + ec.message());
 }
-
-// Rough time of a run with the default method (FFT sums) on one thread: a
-// constant per cell and step, measured on this 15-core machine over the five
-// examples (1.2e-4 to 3.4e-4 s, set-up and files included) and the cube case
-// of `make bench` (its first three steps: 4e-5 s for 16^3 cells, 1.3e-4 s
-// for 48^3; a whole cycle: 4.8e-5 s and 2.1e-4 s). The iterations per step
-// follow the field, the exponent, tolJ and the grid, so this is an order of
-// magnitude.
-constexpr double k_seconds_per_cell_step = 2e-4;
 
 // Configured sector sizes beyond the chosen one, with the measured slow-down
 // per step: on the cube with the FFT sums, against sectors of 3 cells,
@@ -96,6 +89,7 @@ void print_memory(const class_mcube& c, std::ostream& o) {
 
 void print_check(const class_mcube& c, std::ostream& o) {
     o << c.ctx.config_path << ": configuration usable\n";
+    print_case(c, o, -1);
     o << "cells " << c.ncells << " (" << c.ncx << " x " << c.ncy << " x " << c.ncz << "), nodes "
       << c.nnodes << "\n";
     o << "edges X " << c.nedgex << ", Y " << c.nedgey << ", Z " << c.nedgez << "\n";
@@ -108,11 +102,12 @@ void print_check(const class_mcube& c, std::ostream& o) {
     o << "\n";
     print_memory(c, o);
     const int steps = std::max(0, c.step - c.first_step() + 1);
-    const double s = k_seconds_per_cell_step * c.ncells * steps;
-    o << std::defaultfloat << std::setprecision(2) << "time: roughly " << s << " s for " << steps
-      << " steps on one thread, less on more threads\n  (rough: " << k_seconds_per_cell_step
-      << " s per cell and step, measured with the default method on this machine;\n"
-         "  the iterations follow the field and tolJ; --reference is slower)\n";
+    const time_estimate t = estimate_time(c, steps);
+    o << std::defaultfloat << std::setprecision(2) << "time: about " << t.seconds << " s for "
+      << steps << " steps on one thread, less on more threads (within a factor 2 for a\n"
+      << "  block in a field: " << t.iterations_per_step << " iterations per step, "
+      << t.seconds_per_cell_iteration * 1e6 << " us per cell and iteration with the "
+      << sums_name(c) << ")\n";
     print_sector_advice(c, o);
     c.list_free_labels(o);
 }
@@ -125,7 +120,6 @@ int sc3d_run(const run_context& ctx) {
     class_mcube& c = *cube;
     c.ctx = ctx;
     std::ostream& con = c.ctx.con.info();
-    const auto setup_start = std::chrono::steady_clock::now();
 
     // The configuration is read and checked before any file is touched, so a
     // bad configuration never destroys the results of an earlier run.
@@ -134,8 +128,14 @@ int sc3d_run(const run_context& ctx) {
     checkpoint_head resume;
     if (ctx.options.resume) resume = check_checkpoint(c);
     make_data_dir(ctx.data_dir);
-    // Held to the end of the run: a second run on the folder stops here.
+    // Held to the end of the run: a second run on the folder stops here,
+    // before it writes anything (its log included).
     const folder_lock lock(ctx.data_dir);
+    // The record of the run (kept in memory so far) goes on in its log; a
+    // resumed run adds to the log of the run it continues.
+    ctx.con.open_log(ctx.data_path("console.log"), ctx.options.resume);
+    print_case(c, ctx.con.screen(), total_bytes(memory_parts(c)) / (1024.0 * 1024.0));
+    ctx.con.screen().flush();
 
     std::time_t start = std::time(nullptr);
     con << "\nTime start: " << std::asctime(std::localtime(&start)) << "\n";
@@ -156,7 +156,8 @@ int sc3d_run(const run_context& ctx) {
     con << "Time: " << std::difftime(middle, start) << " sec\n\n";
 
     c.init();
-    c.setup_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - setup_start).count();
+    // From the start of the process: the summary's phases add up to its wall time.
+    c.setup_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - ctx.started).count();
     const int status = c.cycle_dt(ctx.options.resume ? &resume : nullptr);
 
     std::time_t end1 = std::time(nullptr);
@@ -174,7 +175,8 @@ int sc3d_check(const run_context& ctx) {
     c.ctx.con = console(std::cout, ctx.con.warn(), verbosity::quiet);
     read_configuration(c, false);  // the sizes only: a check allocates nothing of the run
     c.ctx = ctx;
-    print_check(c, ctx.con.info());
-    ctx.con.info().flush();
+    c.warn_implausible();  // the warnings of a run's start: units, sizes, the loss window
+    print_check(c, ctx.con.out());
+    ctx.con.out().flush();
     return 0;
 }

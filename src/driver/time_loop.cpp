@@ -12,10 +12,11 @@
 
 #include "driver/class_cube.h"
 #include "driver/command_line.h"
-#include "driver/files.h"
+#include "grid/files.h"
 #include "driver/stop_signal.h"
 #include "matrices/potential_sums.h"
 #include "output/checkpoint.h"
+#include "output/console_results.h"
 #include "output/result_writers.h"
 #include "output/step_rollback.h"
 
@@ -186,6 +187,7 @@ int class_mcube::cycle_dt(result_writer& out, const checkpoint_head* resume) {
     }
     out.end_run(*this);
     print_loss_summary();
+    print_results_block(*this, ctx.con.results());
     return 0;
 }
 
@@ -223,12 +225,14 @@ void class_mcube::run_step(result_writer& out) {
     Mpeak = std::max(Mpeak, std::hypot(std::hypot(Mv[0], Mv[1]), Mv[2]));
     // A step that cannot be written whole is taken out of every file.
     const step_mark mark(*this);
+    const auto files = wall::now();
     try {
         out.write_step(*this);
     } catch (...) {
         mark.roll_back();
         throw;
     }
+    files_s += ms_since(files) / 1000;  // the summary, written within, has the steps before
     ctx.con.info() << "Time: " << std::difftime(std::time(nullptr), save_start) << " sec\n\n";
     ctx.con.info().flush();
 }
@@ -242,11 +246,6 @@ int class_mcube::stop_after_step(result_writer& out, int sig) {
     ctx.con.note() << "sc3d: stopped by " << name << " after time step " << it << " of " << step
                    << "; to continue: " << resume_command(ctx) << "\n";
     return 128 + sig;
-}
-
-int class_cube::first_step() const {
-    // The pulse waveform starts at its peak, a quarter period in.
-    return (Bamode == 0 || Bamode == 2) ? 1 : static_cast<int>(1 + ns / 4.0);
 }
 
 void class_mcube::excite_step() {

@@ -13,9 +13,9 @@
 #include <sstream>
 #include <toml++/toml.h>
 
-#include "driver/assert.h"
-#include "driver/config_table.h"
-#include "driver/records.h"
+#include "kernels/assert.h"
+#include "grid/config_table.h"
+#include "grid/records.h"
 
 namespace {
 
@@ -386,7 +386,7 @@ bool is_output_key(const std::string& name) {
     return false;
 }
 
-// The [output] table: which result files are written (driver/output_settings.h).
+// The [output] table: which result files are written (grid/output_settings.h).
 void read_output_table(const toml_reader& reader, const toml::table& table,
                        output_settings& out) {
     for (auto&& [key, node] : table) {
@@ -398,15 +398,17 @@ void read_output_table(const toml_reader& reader, const toml::table& table,
             out.vtk = v->get();
         } else if (name == "save_every") {
             const auto* v = node.as_integer();
-            if (!v || v->get() < 1 || v->get() > INT32_MAX)
-                reader.fail(node.source(), at + "expected a whole number of steps, 1 or more");
+            if (!v || v->get() < 0 || v->get() > INT32_MAX)
+                reader.fail(node.source(),
+                            at + "expected a whole number of steps, 1 or more (0: the last "
+                                 "step only)");
             out.save_every = static_cast<int>(v->get());
         } else if (name == "text_fields") {
             const auto* v = node.as_string();
-            if (!v || !parse_text_fields(v->get(), out.fields))
+            if (!v || !parse_text_fields(v->get(), out))
                 reader.fail(node.source(),
-                            at + "expected \"xyz\" (output3Dx/y/z), \"z\" (output3Dz only) "
-                                 "or \"none\"");
+                            at + "expected \"all\" (every text file), \"xyz\" "
+                                 "(output3Dx/y/z), \"z\" (output3Dz only) or \"none\"");
         } else {
             reader.fail(key.source(),
                         "unknown key \"" + name +
@@ -417,12 +419,16 @@ void read_output_table(const toml_reader& reader, const toml::table& table,
 }
 
 // The [output] table of `c`, or "" when every setting has its default.
+// A positional file has no settings of its own (it writes every file): its
+// TOML form, as any TOML file without the table, writes the lean set.
 std::string output_table_toml(const output_settings& o) {
-    if (o == output_settings()) return "";
+    if (o == output_settings::lean() || o == output_settings()) return "";
+    const char* fields =
+        o.entity_files && o.fields == text_fields::xyz ? "all" : text_fields_name(o.fields);
     return std::string("\n# Result files: VTK grids, the step interval of the field files, and\n"
                        "# the orderings of the per-cell table written as text.\n[output]\n") +
            "vtk = " + (o.vtk ? "true" : "false") + "\nsave_every = " +
-           std::to_string(o.save_every) + "\ntext_fields = \"" + text_fields_name(o.fields) +
+           std::to_string(o.save_every) + "\ntext_fields = \"" + fields +
            "\"\n";
 }
 
@@ -458,7 +464,7 @@ void read_toml_text(const std::string& path, const std::string& text, config& ou
     const toml_reader reader(path);
     std::vector<bool> given(k_config_entries, false);
     texts.assign(k_config_entries, "");
-    out.output = output_settings();
+    out.output = output_settings::lean();
     for (auto&& [key, node] : doc) {
         const std::string name(key.str());
         if (name == "output" && node.is_table()) {

@@ -1,5 +1,5 @@
 // The configuration by named keys: a TOML file with one key per entry of the
-// entry table (driver/config_table.h), in any order, with comments.
+// entry table (grid/config_table.h), in any order, with comments.
 //
 //     # 12 x 12 x 4 mm block in a 50 mT, 50 Hz field
 //     Lx = "12 mm"
@@ -11,18 +11,21 @@
 // a string of a number and a unit of the row's dimension ("50 mT",
 // "1 uV/cm"), converted to the row's SI unit. Nested tables and arrays are
 // not used, but for one table after the entry keys, [output], which chooses
-// the result files (driver/output_settings.h):
+// the result files (grid/output_settings.h). Without it the files are
+// lean (output_settings::lean): output3Dz at the last step, no edge or
+// surface files.
 //
 //     [output]
 //     vtk = true          # VTK grids and a .pvd collection in data/vtk/
-//     save_every = 5      # field files at every 5th step and the last
-//     text_fields = "z"   # output3Dz only ("xyz" all three, "none")
+//     save_every = 5      # field files at every 5th step and the last (0: the last)
+//     text_fields = "z"   # output3Dz only ("xyz" all three, "none"; "all": every
+//                         # text file, the edge and surface files too)
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "driver/config.h"
+#include "grid/config.h"
 
 // Whether `path` names a TOML configuration (it ends in ".toml").
 bool is_toml_path(const std::string& path);

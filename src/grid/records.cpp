@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "driver/class_cube.h"
-#include "driver/files.h"
+#include "grid/grid_model.h"
+#include "grid/files.h"
 #include "kernels/vec.h"
 
 namespace {
@@ -58,7 +58,7 @@ void write_surfaces(const std::string& path, const std::vector<surface_rec>& sur
 
 }  // namespace
 
-void class_cube::save_nodes() {
+void grid_model::save_nodes() {
     for (int n = 0; n < nnodes; ++n) {
         node_rec& r = nodes[n];
         nnodetoijk(n, r.i, r.j, r.k);
@@ -75,7 +75,7 @@ void class_cube::save_nodes() {
     close_out(o, path);
 }
 
-void class_cube::save_edges() {
+void grid_model::save_edges() {
     const int c[3] = {ncx, ncy, ncz};
     for (int n = 0; n < nedgex; ++n) {
         edge_rec& e = edgesX[n];
@@ -126,12 +126,13 @@ void class_cube::save_edges() {
         e.T = e.dT = e.dT0 = 0;
     }
     // Appended: clear_files has emptied them at the start of the run.
+    if (!output.entity_files) return;
     write_edges(ctx.data_path("edgesX.txt"), edgesX);
     write_edges(ctx.data_path("edgesY.txt"), edgesY);
     write_edges(ctx.data_path("edgesZ.txt"), edgesZ);
 }
 
-void class_cube::save_cells() {
+void grid_model::save_cells() {
     for (int n = 0; n < ncells; ++n) {
         cell_rec& c = cells[n];
         ncelltoijk(n, c.i, c.j, c.k);
@@ -170,7 +171,7 @@ void class_cube::save_cells() {
     close_out(o, path);
 }
 
-void class_cube::save_surfaces() {
+void grid_model::save_surfaces() {
     const int c[3] = {ncx, ncy, ncz};
     auto start_values = [](surface_rec& s) {
         s.rec[0] = s.rec[1] = s.rec[2] = 0;
@@ -226,6 +227,7 @@ void class_cube::save_surfaces() {
         start_values(s);
     }
     surf_shape();
+    if (!output.entity_files) return;
     write_surfaces(ctx.data_path("surfaces_X.txt"), surX);
     write_surfaces(ctx.data_path("surfaces_Y.txt"), surY);
     write_surfaces(ctx.data_path("surfaces_Z.txt"), surZ);

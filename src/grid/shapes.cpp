@@ -3,7 +3,7 @@
 // the placement of the observation cells.
 #include <cmath>
 
-#include "driver/class_cube.h"
+#include "grid/grid_model.h"
 #include "kernels/vec.h"
 
 namespace {
@@ -15,7 +15,7 @@ void make_linear(cell_rec& c, double Jol, double Nl) {
 
 }  // namespace
 
-void class_cube::cell_lin() {
+void grid_model::cell_lin() {
     if (shape == 0) {
         // Central strip of ncxl cells after the left half of the
         // superconductor, in the bottom layer only.
@@ -37,7 +37,7 @@ void class_cube::cell_lin() {
     }
 }
 
-void class_cube::cell_var() {
+void grid_model::cell_var() {
     // Four spots of radius 2 mm with doubled Jc and a 10 % higher exponent;
     // in a film (ncz = 1) they are discs measured in the xy plane.
     const double r0 = 0.002;
@@ -60,7 +60,7 @@ void class_cube::cell_var() {
         }
 }
 
-void class_cube::surf_shape() {
+void grid_model::surf_shape() {
     if (shape != 1 && shape != 2) return;
     // Sphere around the block centre, or cylinder along z; radius Lx/2.
     const bool cylinder = shape == 2;
@@ -75,7 +75,7 @@ void class_cube::surf_shape() {
     }
 }
 
-double class_cube::xnode_prc(int i, int j, int k, int axis) const {
+double grid_model::xnode_prc(int i, int j, int k, int axis) const {
     // A box one cell thick along x or y is placed by its size entry; along z
     // the first layer of cells is centred at zplane.
     if (axis == 0) return ncxp == 1 ? Lxp : i * cxp + (xplane - Lxp / 2);
@@ -84,7 +84,7 @@ double class_cube::xnode_prc(int i, int j, int k, int axis) const {
     return 0;
 }
 
-double class_cube::cell_rc_plane(int i, int j, int k, int axis) const {
+double grid_model::cell_rc_plane(int i, int j, int k, int axis) const {
     double s = 0;
     for (int dk = 0; dk < 2; ++dk)
         for (int dj = 0; dj < 2; ++dj)

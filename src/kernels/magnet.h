@@ -27,6 +27,12 @@ struct magnet_params {
 // Complete elliptic integrals with the modulus clamped below 1 (see above).
 void magnet_ellint(double k, double& K, double& E);
 
+// Turns GSL's aborting error handler off (process-wide): the loop fields
+// clamp the modulus below 1 and skip the axis themselves, so a status GSL
+// could still report becomes a returned value, never an abort mid-run.
+// Called when a run sets up its magnet.
+void magnet_errors_handled_by_caller();
+
 // Vector potential of one magnet at P: the azimuthal value and its Cartesian
 // components.
 void magnet_A(const magnet_params& p, double x1, double y1, double z1, double x2, double y2,

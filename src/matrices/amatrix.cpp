@@ -13,7 +13,7 @@
 #include <iostream>
 #include <vector>
 
-#include "driver/class_cube.h"
+#include "matrices/operator_model.h"
 #include "kernels/box_kernel.h"
 #include "kernels/pair_kernel.h"
 #include "kernels/vec.h"
@@ -30,7 +30,7 @@ namespace {
 // that keeps the closed-form box term on the diagonal of the X matrix under
 // numerical integration. Otherwise every pair up to kNearReach longest
 // edges apart takes the box value, and a periodic tape sums the images.
-double entry(const class_cube& c, int d, int a, int b, double R, bool full) {
+double entry(const operator_model& c, int d, int a, int b, double R, bool full) {
     const std::vector<surface_rec>& s = family(c, d);
     if (c.numA != 0) {
         if (full && d == 0 && a == b)
@@ -56,7 +56,7 @@ double entry(const class_cube& c, int d, int a, int b, double R, bool full) {
 // a periodic tape (period ncy + 1 cells) the index offset j along y is
 // taken to the nearest image, min(j, ncy + 1 - j), so that the table is
 // exactly symmetric and periodic.
-int compressed_stand_in(const class_cube& c, int d, int n) {
+int compressed_stand_in(const operator_model& c, int d, int n) {
     if (!periodic_tape(c)) return n;
     const surface_rec& r = family(c, d)[n];
     const int j = std::min(r.j, c.ncy + 1 - r.j);
@@ -64,14 +64,14 @@ int compressed_stand_in(const class_cube& c, int d, int n) {
                   : (d == 1 ? c.ijktonsurY(r.i, j, r.k) : c.ijktonsurZ(r.i, j, r.k));
 }
 
-std::vector<double>& cm_of(class_cube& c, int d) {
+std::vector<double>& cm_of(operator_model& c, int d) {
     return d == 0 ? c.cmAx : (d == 1 ? c.cmAy : c.cmAz);
 }
-const std::vector<double>& cm_of(const class_cube& c, int d) {
+const std::vector<double>& cm_of(const operator_model& c, int d) {
     return d == 0 ? c.cmAx : (d == 1 ? c.cmAy : c.cmAz);
 }
-std::vector<double>& m_of(class_cube& c, int d) { return d == 0 ? c.mAx : (d == 1 ? c.mAy : c.mAz); }
-const std::vector<double>& m_of(const class_cube& c, int d) {
+std::vector<double>& m_of(operator_model& c, int d) { return d == 0 ? c.mAx : (d == 1 ? c.mAy : c.mAz); }
+const std::vector<double>& m_of(const operator_model& c, int d) {
     return d == 0 ? c.mAx : (d == 1 ? c.mAy : c.mAz);
 }
 
@@ -87,7 +87,7 @@ struct source_list {
 // Direct sum out[t] = sum_j w_j M(j, targets[t]) over the sources in
 // increasing j, compressed layout. Each target's sum is sequential, so the
 // result does not depend on the thread count.
-void direct_sum_compressed(const class_cube& c, int d, const source_list& src, const int* targets,
+void direct_sum_compressed(const operator_model& c, int d, const source_list& src, const int* targets,
                            int ntargets, double* out) {
     const int ns = static_cast<int>(src.n.size());
     const int nt = team(c);
@@ -153,7 +153,7 @@ void direct_sum_compressed(const class_cube& c, int d, const source_list& src, c
 }
 
 // The same sum over the full layout.
-void direct_sum_full(const class_cube& c, int d, const source_list& src, const int* targets,
+void direct_sum_full(const operator_model& c, int d, const source_list& src, const int* targets,
                      int ntargets, double* out) {
     const int ns = static_cast<int>(src.n.size());
     const int nt = team(c);
@@ -164,7 +164,7 @@ void direct_sum_full(const class_cube& c, int d, const source_list& src, const i
     const std::int64_t nsur = family_size(c, d);
     std::vector<std::int64_t> base(ns);
     for (int q = 0; q < ns; ++q)
-        base[q] = class_cube::full_row_offset(src.n[q], nsur) - src.n[q];
+        base[q] = operator_model::full_row_offset(src.n[q], nsur) - src.n[q];
     const std::int64_t* __restrict pbase = base.data();
     const int* __restrict sn = src.n.data();
     const double* __restrict m = m_of(c, d).data();
@@ -174,14 +174,14 @@ void direct_sum_full(const class_cube& c, int d, const source_list& src, const i
         const int split = static_cast<int>(std::lower_bound(sn, sn + ns, i) - sn);
         double sum = 0;
         for (int q = 0; q < split; ++q) sum += w[q] * m[pbase[q] + i];
-        const std::int64_t row = class_cube::full_row_offset(i, nsur) - i;
+        const std::int64_t row = operator_model::full_row_offset(i, nsur) - i;
         for (int q = split; q < ns; ++q) sum += w[q] * m[row + sn[q]];
         out[t] = sum;
     }
 }
 
 // Direct sum of either layout; with no matrix built every entry reads as 0.
-void direct_sum(const class_cube& c, int d, const source_list& src, const int* targets,
+void direct_sum(const operator_model& c, int d, const source_list& src, const int* targets,
                 int ntargets, double* out) {
     if (c.matrix_mode == 0)
         direct_sum_compressed(c, d, src, targets, ntargets, out);
@@ -193,7 +193,7 @@ void direct_sum(const class_cube& c, int d, const source_list& src, const int* t
 
 // dA of the listed surfaces of family d from dJ of the whole family, by the
 // direct sum: the family_dA of direct_sums.
-void rebuild_dA(class_cube& c, int d, const std::vector<int>& targets) {
+void rebuild_dA(operator_model& c, int d, const std::vector<int>& targets) {
     std::vector<surface_rec>& sur = family(c, d);
     const int nsur = family_size(c, d);
     source_list src;
@@ -228,11 +228,11 @@ void sub_counts(const double* s, int n, int ncz, int* cnt) {
 
 }  // namespace
 
-void direct_sums::family_dA(class_cube& c, int d, const std::vector<int>& targets) {
+void direct_sums::family_dA(operator_model& c, int d, const std::vector<int>& targets) {
     rebuild_dA(c, d, targets);
 }
 
-void class_cube::save_matrix() {
+void operator_model::save_matrix() {
     if (shape == 5 && !ctx.options.reference && !periodic_tape(*this))
         ctx.con.note() << "sc3d: note: " << (multipole == 1 ? "the multipole far field" : "numA")
                        << " has no periodic images: only the transport source of the tape repeats "
@@ -261,7 +261,7 @@ void class_cube::save_matrix() {
     ctx.con.info() << (ncxl == 0 ? "Without linear material.\n" : "With linear material.\n");
 }
 
-void class_cube::fast_matrix_cmA() {
+void operator_model::fast_matrix_cmA() {
     const double R = std::max(cx, std::max(cy, cz));
     const double edge[3] = {R, R, R};
     ctx.con.info() << "The analytical formula radius "
@@ -281,7 +281,7 @@ void class_cube::fast_matrix_cmA() {
     }
 }
 
-void class_cube::full_matrix_mA() {
+void operator_model::full_matrix_mA() {
     const double* s0 = cells[0].size;
     const double s = std::max(s0[0], std::max(s0[1], s0[2]));
     // One part in 300 beyond the largest cell edge: centres exactly one edge
@@ -310,11 +310,11 @@ void class_cube::full_matrix_mA() {
 }
 
 
-double class_cube::read_cmAx(int a, int b) const { return read_A(*this, 0, a, b); }
-double class_cube::read_cmAy(int a, int b) const { return read_A(*this, 1, a, b); }
-double class_cube::read_cmAz(int a, int b) const { return read_A(*this, 2, a, b); }
+double operator_model::read_cmAx(int a, int b) const { return read_A(*this, 0, a, b); }
+double operator_model::read_cmAy(int a, int b) const { return read_A(*this, 1, a, b); }
+double operator_model::read_cmAz(int a, int b) const { return read_A(*this, 2, a, b); }
 
-double class_cube::num_a_auto(int a, int b, int d) const {
+double operator_model::num_a_auto(int a, int b, int d) const {
     const std::vector<surface_rec>& s = family(*this, d);
     int n = 4;
     double result = 0;
@@ -334,7 +334,7 @@ double class_cube::num_a_auto(int a, int b, int d) const {
     return result;
 }
 
-double class_cube::num_a(int a, int b, const int* nA, const int* nB, int d) const {
+double operator_model::num_a(int a, int b, const int* nA, const int* nB, int d) const {
     // Along d the current of each element falls linearly from its centre to 0
     // one size away (the tent spanning the two cells of the surface); across
     // d it is uniform.
@@ -398,7 +398,7 @@ double class_cube::num_a(int a, int b, const int* nA, const int* nB, int d) cons
     return mu0 * S / (4 * pi * Va * Vb);
 }
 
-void class_cube::cal_av_dA(int g) {
+void operator_model::cal_av_dA(int g) {
     if (symm == 1) {
         for (int d = 0; d < 3; ++d) {
             if (cells_along(*this, d) == 1) continue;
@@ -439,12 +439,12 @@ void class_cube::cal_av_dA(int g) {
     // symm 0: the single sector keeps dA up to date incrementally.
 }
 
-void class_cube::set_us() {
+void operator_model::set_us() {
     const double us = 1 / (Lx * Lz);
     for (surface_rec& r : surY) r.us = us;
 }
 
-void class_cube::matrix_snA() {
+void operator_model::matrix_snA() {
     ctx.con.info() << "Matrix for current source ... \n";
     static const char* const msg[3] = {"snAx...\n", "snAy...\n", "snAz...\n"};
     const int nt = team(*this);
@@ -496,20 +496,3 @@ void class_cube::matrix_snA() {
     }
 }
 
-// Applied-field potential A = Ba ((z - Lz/2) sin t sin p, (x - Lx/2) cos t,
-// (y - Ly/2) sin t cos p), whose curl is the applied field; each returns the
-// change still to be applied at the surface centre.
-double class_cube::surX_dA(int n) const {
-    const double th = thetaBa * pi / 180, ph = phiBa * pi / 180;
-    return Bat * (surX[n].X[2] - Lz / 2) * std::sin(th) * std::sin(ph) - surX[n].Aa;
-}
-
-double class_cube::surY_dA(int n) const {
-    const double th = thetaBa * pi / 180;
-    return Bat * (surY[n].X[0] - Lx / 2) * std::cos(th) - surY[n].Aa;
-}
-
-double class_cube::surZ_dA(int n) const {
-    const double th = thetaBa * pi / 180, ph = phiBa * pi / 180;
-    return Bat * (surZ[n].X[1] - Ly / 2) * std::sin(th) * std::cos(ph) - surZ[n].Aa;
-}

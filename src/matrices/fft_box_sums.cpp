@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/assert.h"
-#include "driver/class_cube.h"
+#include "kernels/assert.h"
+#include "matrices/operator_model.h"
 #include "kernels/box_kernel.h"
 #include "matrices/fft_sums.h"
 #include "matrices/matrix_util.h"
@@ -34,25 +34,25 @@ int smooth_length(int m) {
 }
 
 // Whether family d carries current: as in the direct field sums.
-bool carries(const class_cube& c, int d) {
+bool carries(const operator_model& c, int d) {
     const int along[3] = {c.ncx, c.ncy, c.ncz};
     return along[d] != 1 || c.cube == 1;
 }
 
-void surfaces_along(const class_cube& c, int d, int* S) {
+void surfaces_along(const operator_model& c, int d, int* S) {
     const int nc[3] = {c.ncx, c.ncy, c.ncz};
     for (int a = 0; a < 3; ++a) S[a] = nc[a] + (a == d ? 1 : 0);
 }
 
-int surface_number(const class_cube& c, int d, int i, int j, int k) {
+int surface_number(const operator_model& c, int d, int i, int j, int k) {
     return d == 0 ? c.ijktonsurX(i, j, k) : (d == 1 ? c.ijktonsurY(i, j, k) : c.ijktonsurZ(i, j, k));
 }
 
-int box_point(const class_cube& c, int a, int b, int k) { return a + c.ncxp * (b + c.ncyp * k); }
+int box_point(const operator_model& c, int a, int b, int k) { return a + c.ncxp * (b + c.ncyp * k); }
 
 // Mean step of the box's points and of family d's surfaces along `axis`,
 // over the whole lattice (rounding of single steps averages out).
-double box_step(const class_cube& c, int axis) {
+double box_step(const operator_model& c, int axis) {
     const int B[3] = {c.ncxp, c.ncyp, c.nczp};
     int last[3] = {0, 0, 0};
     last[axis] = B[axis] - 1;
@@ -61,7 +61,7 @@ double box_step(const class_cube& c, int axis) {
     return (p1[axis] - p0[axis]) / (B[axis] - 1);
 }
 
-double surface_step(const class_cube& c, int d, int axis, int count) {
+double surface_step(const operator_model& c, int d, int axis, int count) {
     int last[3] = {0, 0, 0};
     last[axis] = count - 1;
     const std::vector<surface_rec>& sur = family(c, d);
@@ -89,7 +89,7 @@ struct fft_box_sums::family_plan {
     fftw_plan fwd = nullptr, bwd = nullptr;
     std::vector<cplx> kH[2];  // transformed kernels, scaled for the inverse
 
-    family_plan(const class_cube& c, int d) {
+    family_plan(const operator_model& c, int d) {
         surfaces_along(c, d, S);
         const int b[3] = {c.ncxp, c.ncyp, c.nczp};
         for (int a = 0; a < 3; ++a) {
@@ -129,7 +129,7 @@ struct fft_box_sums::family_plan {
     // The kernel of distance axis `dist` for every index difference u = box
     // point - surface, from -(S - 1) to B - 1 per axis, at u mod P, from the
     // pair (max(u, 0), max(u, 0) - u) of each axis.
-    void transform_kernel(const class_cube& c, int d, int dist, std::vector<cplx>& out) {
+    void transform_kernel(const operator_model& c, int d, int dist, std::vector<cplx>& out) {
         const double scale = 1.0 / static_cast<double>(nreal);
         const std::vector<surface_rec>& sur = family(c, d);
         clear_real();
@@ -161,7 +161,7 @@ struct fft_box_sums::family_plan {
 fft_box_sums::fft_box_sums() = default;
 fft_box_sums::~fft_box_sums() = default;
 
-bool fft_box_sums::on_grid(const class_cube& c) {
+bool fft_box_sums::on_grid(const operator_model& c) {
     if (c.plane != 1 || c.ncp <= 0 || !translation_invariant(c, nullptr)) return false;
     const int B[3] = {c.ncxp, c.ncyp, c.nczp};
     for (int d = 0; d < 3; ++d) {
@@ -177,7 +177,7 @@ bool fft_box_sums::on_grid(const class_cube& c) {
     return true;
 }
 
-std::int64_t fft_box_sums::memory_bytes(const class_cube& c) {
+std::int64_t fft_box_sums::memory_bytes(const operator_model& c) {
     std::int64_t bytes = 6 * static_cast<std::int64_t>(c.ncp) * 8;  // the sums
     const int B[3] = {c.ncxp, c.ncyp, c.nczp};
     for (int d = 0; d < 3; ++d) {
@@ -196,7 +196,7 @@ std::int64_t fft_box_sums::memory_bytes(const class_cube& c) {
     return bytes;
 }
 
-void fft_box_sums::field_sums(class_cube& c, std::vector<double>& S) {
+void fft_box_sums::field_sums(operator_model& c, std::vector<double>& S) {
     S.assign(static_cast<std::size_t>(c.ncp) * 6, 0.0);
     for (int d = 0; d < 3; ++d) {
         if (!carries(c, d)) continue;

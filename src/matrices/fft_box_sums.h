@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-class class_cube;
+class operator_model;
 
 class fft_box_sums {
 public:
@@ -31,14 +31,14 @@ public:
     fft_box_sums& operator=(const fft_box_sums&) = delete;
 
     // True when the observation box lies on the grid's spacing (above).
-    static bool on_grid(const class_cube& c);
+    static bool on_grid(const operator_model& c);
     // The bytes of the box's transforms (three families' work arrays and two
     // kernels each, and the sums) for the derived sizes of `c`.
-    static std::int64_t memory_bytes(const class_cube& c);
+    static std::int64_t memory_bytes(const operator_model& c);
 
     // S[6 p + m] for every box point p, m in the kernel order of
     // potential_sums::field_sums, from Jn of every surface.
-    void field_sums(class_cube& c, std::vector<double>& S);
+    void field_sums(operator_model& c, std::vector<double>& S);
 
     struct family_plan;  // plans, buffers and transformed kernels of a family
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/assert.h"
-#include "driver/class_cube.h"
+#include "kernels/assert.h"
+#include "matrices/operator_model.h"
 #include "matrices/matrix_util.h"
 
 using namespace sc3d_matrix;
@@ -37,14 +37,14 @@ bool wrap(int i, int P, int pos, int neg, int& h) {
 // kernels (X: z, y; Y: z, x; Z: y, x).
 const int kDist[3][2] = {{2, 1}, {2, 0}, {1, 0}};
 
-const std::vector<double>& cmA_of(const class_cube& c, int d) {
+const std::vector<double>& cmA_of(const operator_model& c, int d) {
     return d == 0 ? c.cmAx : (d == 1 ? c.cmAy : c.cmAz);
 }
-const std::vector<double>& cmH_of(const class_cube& c, int d, int which) {
-    static const std::vector<double> class_cube::* const k[3][2] = {
-        {&class_cube::cmHyxz, &class_cube::cmHzxy},
-        {&class_cube::cmHxyz, &class_cube::cmHzyx},
-        {&class_cube::cmHxzy, &class_cube::cmHyzx}};
+const std::vector<double>& cmH_of(const operator_model& c, int d, int which) {
+    static const std::vector<double> operator_model::* const k[3][2] = {
+        {&operator_model::cmHyxz, &operator_model::cmHzxy},
+        {&operator_model::cmHxyz, &operator_model::cmHzyx},
+        {&operator_model::cmHxzy, &operator_model::cmHyzx}};
     return c.*k[d][which];
 }
 
@@ -83,7 +83,7 @@ struct fft_sums::family_fft {
     // Transformed kernels, scaled by 1/(P0 P1 P2); empty until first used.
     std::vector<cplx> kA, kH[2];
 
-    family_fft(const class_cube& c, int d) {
+    family_fft(const operator_model& c, int d) {
         const int nc[3] = {c.ncx, c.ncy, c.ncz};
         for (int a = 0; a < 3; ++a) {
             C[a] = nc[a];
@@ -323,7 +323,7 @@ int fft_sums::padded_length(int n) {
     return two <= smooth + smooth * 7 / 100 ? two : smooth;
 }
 
-std::int64_t fft_sums::memory_bytes(const class_cube& c) {
+std::int64_t fft_sums::memory_bytes(const operator_model& c) {
     std::int64_t nreal = 0, ncplx = 0, own = 0;
     for (int d = 0; d < 3; ++d) {
         const family_fft f(c, d);
@@ -365,7 +365,7 @@ fft_sums::work_arrays::~work_arrays() {
     fftw_free(prod);
 }
 
-fft_sums::family_fft& fft_sums::prepared(class_cube& c, int d) {
+fft_sums::family_fft& fft_sums::prepared(operator_model& c, int d) {
     if (!work_) {
         std::size_t nr = 0, nc = 0;
         for (int f = 0; f < 3; ++f) {
@@ -379,7 +379,7 @@ fft_sums::family_fft& fft_sums::prepared(class_cube& c, int d) {
     return *fam_[d];
 }
 
-void fft_sums::family_dA(class_cube& c, int d, const std::vector<int>& targets) {
+void fft_sums::family_dA(operator_model& c, int d, const std::vector<int>& targets) {
     family_fft& F = prepared(c, d);
     if (F.kA.empty()) {
         // M(s, t) = cm[|di| + S0 (|dj| + S1 |dk|)]: differences up to the
@@ -407,7 +407,7 @@ void fft_sums::family_dA(class_cube& c, int d, const std::vector<int>& targets) 
     for (std::int64_t q = 0; q < nt; ++q) sr[tg[q]].dA = re[pt[tg[q]]];
 }
 
-void fft_sums::field_sums(class_cube& c, bool box, std::vector<double>& S) {
+void fft_sums::field_sums(operator_model& c, bool box, std::vector<double>& S) {
     if (box) {
         if (!fft_box_sums::on_grid(c)) {
             direct_sums::field_sums(c, box, S);
@@ -457,7 +457,7 @@ void fft_sums::field_sums(class_cube& c, bool box, std::vector<double>& S) {
     }
 }
 
-bool translation_invariant(const class_cube& c, const char** why) {
+bool translation_invariant(const operator_model& c, const char** why) {
     const char* w = nullptr;
     if (c.mesh == 2)
         w = "mesh 2 grades the cells along x";

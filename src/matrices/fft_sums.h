@@ -40,14 +40,14 @@ public:
     fft_sums& operator=(const fft_sums&) = delete;
 
     const char* name() const override { return "FFT sums"; }
-    void family_dA(class_cube& c, int d, const std::vector<int>& targets) override;
-    void field_sums(class_cube& c, bool box, std::vector<double>& S) override;
+    void family_dA(operator_model& c, int d, const std::vector<int>& targets) override;
+    void field_sums(operator_model& c, bool box, std::vector<double>& S) override;
 
     // The bytes the scheme allocates for the grid of `c` (its derived sizes
     // alone, nothing allocated): the shared work arrays, each current-carrying
     // family's three transformed kernels and surface points, the field sums
     // of the cells, and the observation box's transforms when they apply.
-    static std::int64_t memory_bytes(const class_cube& c);
+    static std::int64_t memory_bytes(const operator_model& c);
 
     // The padded length of an axis with n entities: the smallest length of
     // the form 2^a 3^b 5^c 7^d that holds 2 n - 1 points.
@@ -68,7 +68,7 @@ public:
     };
 
 private:
-    family_fft& prepared(class_cube& c, int d);
+    family_fft& prepared(operator_model& c, int d);
     std::unique_ptr<work_arrays> work_;  // made with the families, at the first sum
     std::array<std::unique_ptr<family_fft>, 3> fam_;
     std::unique_ptr<fft_box_sums> box_;  // made at the first box evaluation on the grid
@@ -77,4 +77,4 @@ private:
 // True when the compressed layout is exact on this grid (uniform cells and,
 // for a tape stack, gaps as high as the tape cells); otherwise `why` says
 // what breaks the translation invariance.
-bool translation_invariant(const class_cube& c, const char** why);
+bool translation_invariant(const operator_model& c, const char** why);

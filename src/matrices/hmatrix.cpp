@@ -12,7 +12,7 @@
 #include <iostream>
 #include <vector>
 
-#include "driver/class_cube.h"
+#include "matrices/operator_model.h"
 #include "kernels/box_kernel.h"
 #include "kernels/pair_kernel.h"
 #include "kernels/vec.h"
@@ -35,22 +35,22 @@ struct kernel_arrays {
     std::vector<double>* a[3][2];
 };
 
-kernel_arrays compressed(class_cube& c) {
+kernel_arrays compressed(operator_model& c) {
     return {{{&c.cmHyxz, &c.cmHzxy}, {&c.cmHxyz, &c.cmHzyx}, {&c.cmHxzy, &c.cmHyzx}}};
 }
-kernel_arrays full(class_cube& c) {
+kernel_arrays full(operator_model& c) {
     return {{{&c.mHyxz, &c.mHzxy}, {&c.mHxyz, &c.mHzyx}, {&c.mHxzy, &c.mHyzx}}};
 }
-kernel_arrays observation(class_cube& c) {
+kernel_arrays observation(operator_model& c) {
     return {{{&c.eHyxz, &c.eHzxy}, {&c.eHxyz, &c.eHzyx}, {&c.eHxzy, &c.eHyzx}}};
 }
 
 // The radius line of both field builders: no pair uses a near-field formula
 // (the field kernels are point kernels in every method).
-void print_radius(const class_cube& c) { c.ctx.con.info() << "The analytical formula radius 2R " << 0 << " m\n"; }
+void print_radius(const operator_model& c) { c.ctx.con.info() << "The analytical formula radius 2R " << 0 << " m\n"; }
 
 // Period of the field kernels: that of a periodic tape, 0 for none.
-double field_period(const class_cube& c) { return periodic_tape(c) ? tape_period(c) : 0.0; }
+double field_period(const operator_model& c) { return periodic_tape(c) ? tape_period(c) : 0.0; }
 
 // The point kernel of field point p and a current element at q of weight
 // w, with the periodic images when `period` is not 0.
@@ -60,7 +60,7 @@ double field_kernel(double period, const double* p, const double* q, double w, i
 
 // Full kernels of `npts` field points (3 doubles each, stride `pstride`
 // doubles) against every surface of family d, row-major [point * nsur + s].
-void fill_rows(const class_cube& c, int d, const double* pts, int pstride, int npts,
+void fill_rows(const operator_model& c, int d, const double* pts, int pstride, int npts,
                double* k0, double* k1) {
     const std::vector<surface_rec>& sur = family(c, d);
     const surface_rec* __restrict s = sur.data();
@@ -88,7 +88,7 @@ struct sources {
     std::vector<double> Jn;
 };
 
-sources gather(const class_cube& c, int d) {
+sources gather(const operator_model& c, int d) {
     sources s;
     const std::vector<surface_rec>& sur = family(c, d);
     const int st[3] = {1, c.ncx, c.ncx * c.ncy};
@@ -110,7 +110,7 @@ sources gather(const class_cube& c, int d) {
 // This is the whole-grid sum of the field evaluation (a convolution may
 // replace the compressed direct sum; this one stays the reference).
 // The two sums of family d at every cell, compressed kernels k0, k1.
-void packed_field_sums(const class_cube& c, int d, const sources& src, const double* k0,
+void packed_field_sums(const operator_model& c, int d, const sources& src, const double* k0,
                        const double* k1, double* out) {
     const int npts = c.ncells;
     const int ns = static_cast<int>(src.n.size());
@@ -164,7 +164,7 @@ void packed_field_sums(const class_cube& c, int d, const sources& src, const dou
         }
 }
 
-void direct_field_sums(class_cube& c, bool obs, std::vector<double>& S) {
+void direct_field_sums(operator_model& c, bool obs, std::vector<double>& S) {
     const int npts = obs ? c.ncp : c.ncells;
     S.assign(static_cast<size_t>(npts) * 6, 0.0);
     const bool use[3] = {c.ncx != 1 || c.cube == 1, c.ncy != 1 || c.cube == 1,
@@ -203,19 +203,8 @@ void direct_field_sums(class_cube& c, bool obs, std::vector<double>& S) {
     }
 }
 
-void update_Jn(class_cube& c) {
-    const int nt = team(c);
-    for (int d = 0; d < 3; ++d) {
-        std::vector<surface_rec>& sur = family(c, d);
-        surface_rec* __restrict s = sur.data();
-        const int n = static_cast<int>(sur.size());
-#pragma omp parallel for schedule(static) num_threads(nt)
-        for (int j = 0; j < n; ++j) s[j].Jn = s[j].J + s[j].dJ;
-    }
-}
-
 // Compressed read of a kernel fed by family d with distance axis `dist`.
-double read_packed(const class_cube& c, const std::vector<double>& cm,
+double read_packed(const operator_model& c, const std::vector<double>& cm,
                    const std::vector<double>& fm, int d, int dist, int cell, int surface) {
     const std::vector<surface_rec>& sur = family(c, d);
     if (c.matrix_mode == 1) return fm[static_cast<std::int64_t>(cell) * sur.size() + surface];
@@ -234,11 +223,11 @@ double read_packed(const class_cube& c, const std::vector<double>& cm,
 
 }  // namespace
 
-void direct_sums::field_sums(class_cube& c, bool box, std::vector<double>& S) {
+void direct_sums::field_sums(operator_model& c, bool box, std::vector<double>& S) {
     direct_field_sums(c, box, S);
 }
 
-void class_cube::fast_matrix_Hx() {
+void operator_model::fast_matrix_Hx() {
     print_radius(*this);
     static const char* const msg[3] = {"cmHyxz, cmHzxy ...\n", "cmHxyz, cmHzyx ...\n", nullptr};
     const kernel_arrays K = compressed(*this);
@@ -264,7 +253,7 @@ void class_cube::fast_matrix_Hx() {
     }
 }
 
-void class_cube::full_matrix_Hx() {
+void operator_model::full_matrix_Hx() {
     print_radius(*this);
     static const char* const msg[3] = {"mHyxz, mHzxy \n", "mHxyz, mHzyx \n", "mHxzy, mHyzx \n"};
     const kernel_arrays K = full(*this);
@@ -280,7 +269,7 @@ void class_cube::full_matrix_Hx() {
     }
 }
 
-void class_cube::matrix_eHx() {
+void operator_model::matrix_eHx() {
     const kernel_arrays K = observation(*this);
     for (int d = 0; d < 3; ++d) {
         const std::int64_t n = static_cast<std::int64_t>(ncp) * family_size(*this, d);
@@ -290,78 +279,26 @@ void class_cube::matrix_eHx() {
     }
 }
 
-double class_cube::read_cmHyxz(int cell, int s) const {
+double operator_model::read_cmHyxz(int cell, int s) const {
     return read_packed(*this, cmHyxz, mHyxz, 0, 2, cell, s);
 }
-double class_cube::read_cmHzxy(int cell, int s) const {
+double operator_model::read_cmHzxy(int cell, int s) const {
     return read_packed(*this, cmHzxy, mHzxy, 0, 1, cell, s);
 }
-double class_cube::read_cmHxyz(int cell, int s) const {
+double operator_model::read_cmHxyz(int cell, int s) const {
     return read_packed(*this, cmHxyz, mHxyz, 1, 2, cell, s);
 }
-double class_cube::read_cmHzyx(int cell, int s) const {
+double operator_model::read_cmHzyx(int cell, int s) const {
     return read_packed(*this, cmHzyx, mHzyx, 1, 0, cell, s);
 }
-double class_cube::read_cmHxzy(int cell, int s) const {
+double operator_model::read_cmHxzy(int cell, int s) const {
     return read_packed(*this, cmHxzy, mHxzy, 2, 1, cell, s);
 }
-double class_cube::read_cmHyzx(int cell, int s) const {
+double operator_model::read_cmHyzx(int cell, int s) const {
     return read_packed(*this, cmHyzx, mHyzx, 2, 0, cell, s);
 }
 
-void class_cube::magnetic_field() {
-    update_Jn(*this);
-    std::vector<double> S;
-    sums().field_sums(*this, false, S);
-    const double* __restrict s = S.data();
-    cell_rec* __restrict cel = cells.data();
-    const double* bmx = Bmx.data();
-    const double* bmy = Bmy.data();
-    const double* bmz = Bmz.data();
-    const bool mag = magnet == 1;
-    const double ba[3] = {Ba[0], Ba[1], Ba[2]};
-#pragma omp parallel for schedule(static) num_threads(team(*this))
-    for (int i = 0; i < ncells; ++i) {
-        // S order: Hyxz, Hzxy, Hxyz, Hzyx, Hxzy, Hyzx.
-        const double* t = s + 6 * i;
-        double* bj = cel[i].B_J;
-        bj[0] = t[2] - t[4];
-        bj[1] = t[5] - t[0];
-        bj[2] = t[1] - t[3];
-        double* b = cel[i].B;
-        if (mag) {
-            b[0] = bmx[i] + (bj[0] + ba[0]);
-            b[1] = bmy[i] + (bj[1] + ba[1]);
-            b[2] = bmz[i] + (bj[2] + ba[2]);
-        } else {
-            b[0] = ba[0] + bj[0];
-            b[1] = ba[1] + bj[1];
-            b[2] = ba[2] + bj[2];
-        }
-    }
-}
-
-void class_cube::external_magnetic_field() {
-    update_Jn(*this);
-    std::vector<double> S;
-    sums().field_sums(*this, true, S);
-    fit(B_Jp, 3 * static_cast<std::int64_t>(ncp));
-    fit(Bp, 3 * static_cast<std::int64_t>(ncp));
-    const double* __restrict s = S.data();
-    double* __restrict bj = B_Jp.data();
-    double* __restrict b = Bp.data();
-    const double ba[3] = {Ba[0], Ba[1], Ba[2]};
-#pragma omp parallel for schedule(static) num_threads(team(*this))
-    for (int i = 0; i < ncp; ++i) {
-        const double* t = s + 6 * i;
-        bj[3 * i + 0] = t[2] - t[4];
-        bj[3 * i + 1] = t[5] - t[0];
-        bj[3 * i + 2] = t[1] - t[3];
-        for (int k = 0; k < 3; ++k) b[3 * i + k] = ba[k] + bj[3 * i + k];
-    }
-}
-
-void class_cube::magnetic_moment(int cell, double* m) const {
+void operator_model::magnetic_moment(int cell, double* m) const {
     vec_rot(cells[cell].rc, cells[cell].J, m);
     vec_scale(m, cells[cell].vol / 2);
 }

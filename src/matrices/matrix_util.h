@@ -6,26 +6,26 @@
 #include <string>
 #include <vector>
 
-#include "driver/assert.h"
-#include "driver/class_cube.h"
+#include "kernels/assert.h"
+#include "matrices/operator_model.h"
 
 namespace sc3d_matrix {
 
 // Thread count of a parallel region (a non-positive setting runs serially).
-inline int team(const class_cube& c) { return c.threads > 0 ? c.threads : 1; }
+inline int team(const operator_model& c) { return c.threads > 0 ? c.threads : 1; }
 
 // The surface family carrying current component d (0 x, 1 y, 2 z).
-inline const std::vector<surface_rec>& family(const class_cube& c, int d) {
+inline const std::vector<surface_rec>& family(const operator_model& c, int d) {
     return d == 0 ? c.surX : (d == 1 ? c.surY : c.surZ);
 }
-inline std::vector<surface_rec>& family(class_cube& c, int d) {
+inline std::vector<surface_rec>& family(operator_model& c, int d) {
     return d == 0 ? c.surX : (d == 1 ? c.surY : c.surZ);
 }
-inline int family_size(const class_cube& c, int d) {
+inline int family_size(const operator_model& c, int d) {
     return d == 0 ? c.nsurx : (d == 1 ? c.nsury : c.nsurz);
 }
 // Cells along axis d.
-inline int cells_along(const class_cube& c, int d) {
+inline int cells_along(const operator_model& c, int d) {
     return d == 0 ? c.ncx : (d == 1 ? c.ncy : c.ncz);
 }
 
@@ -34,7 +34,7 @@ inline int cells_along(const class_cube& c, int d) {
 // those sums, so that a step costs what it did. The reference method, the
 // multipole far field and the numerical integration (numA) keep the images
 // of the transport source only.
-inline bool periodic_tape(const class_cube& c) {
+inline bool periodic_tape(const operator_model& c) {
     return c.shape == 5 && !c.ctx.options.reference && c.multipole != 1 && c.numA == 0;
 }
 
@@ -46,10 +46,10 @@ inline bool periodic_tape(const class_cube& c) {
 // face between. (With the period Ly the two face planes would be one
 // plane, varied by two sectors of a group at once, and the minimisation
 // does not converge.)
-inline double tape_period(const class_cube& c) { return c.Ly + c.cy; }
+inline double tape_period(const operator_model& c) { return c.Ly + c.cy; }
 
 // Index strides of the surface numbering of family d along x, y, z.
-inline void family_strides(const class_cube& c, int d, int* st) {
+inline void family_strides(const operator_model& c, int d, int* st) {
     const int A = d == 0 ? c.nnx : c.ncx;
     const int B = d == 1 ? c.nny : c.ncy;
     st[0] = 1;
@@ -71,7 +71,7 @@ inline void fit(std::vector<double>& v, std::int64_t n) {
 // Entry M(a, b) of the vector-potential matrix of family d, in the layout in
 // use (read_cmAx/y/z). Inline for the trial steps of the minimisation, which
 // read the self terms and the pairs of an edge's own faces at every scan.
-inline double read_A(const class_cube& c, int d, int a, int b) {
+inline double read_A(const operator_model& c, int d, int a, int b) {
     const std::vector<surface_rec>& sur = family(c, d);
     if (c.matrix_mode == 0) {
         const surface_rec& ra = sur[a];
@@ -85,9 +85,21 @@ inline double read_A(const class_cube& c, int d, int a, int b) {
     if (c.matrix_mode == 1) {
         const int lo = a < b ? a : b;
         const std::vector<double>& m = d == 0 ? c.mAx : (d == 1 ? c.mAy : c.mAz);
-        return m[class_cube::full_row_offset(lo, family_size(c, d)) + std::abs(a - b)];
+        return m[operator_model::full_row_offset(lo, family_size(c, d)) + std::abs(a - b)];
     }
     return 0.0;
+}
+
+// Jn = J + dJ on every surface: the currents the field sums read.
+inline void update_Jn(operator_model& c) {
+    const int nt = team(c);
+    for (int d = 0; d < 3; ++d) {
+        std::vector<surface_rec>& sur = family(c, d);
+        surface_rec* __restrict s = sur.data();
+        const int n = static_cast<int>(sur.size());
+#pragma omp parallel for schedule(static) num_threads(nt)
+        for (int j = 0; j < n; ++j) s[j].Jn = s[j].J + s[j].dJ;
+    }
 }
 
 }  // namespace sc3d_matrix

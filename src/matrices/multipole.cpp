@@ -18,32 +18,32 @@
 #include <string>
 #include <vector>
 
-#include "driver/class_cube.h"
-#include "driver/files.h"
+#include "matrices/operator_model.h"
+#include "grid/files.h"
 
 namespace {
 
-int team(const class_cube& c) { return c.threads > 0 ? c.threads : 1; }
+int team(const operator_model& c) { return c.threads > 0 ? c.threads : 1; }
 
-int cells_along(const class_cube& c, int d) { return d == 0 ? c.ncx : (d == 1 ? c.ncy : c.ncz); }
+int cells_along(const operator_model& c, int d) { return d == 0 ? c.ncx : (d == 1 ? c.ncy : c.ncz); }
 
-const std::vector<surface_rec>& family(const class_cube& c, int d) {
+const std::vector<surface_rec>& family(const operator_model& c, int d) {
     return d == 0 ? c.surX : (d == 1 ? c.surY : c.surZ);
 }
-std::vector<surface_rec>& family(class_cube& c, int d) {
+std::vector<surface_rec>& family(operator_model& c, int d) {
     return d == 0 ? c.surX : (d == 1 ? c.surY : c.surZ);
 }
 
-int family_size(const class_cube& c, int d) {
+int family_size(const operator_model& c, int d) {
     return d == 0 ? c.nsurx : (d == 1 ? c.nsury : c.nsurz);
 }
 
-int sur_index(const class_cube& c, int d, int i, int j, int k) {
+int sur_index(const operator_model& c, int d, int i, int j, int k) {
     return d == 0 ? c.ijktonsurX(i, j, k) : (d == 1 ? c.ijktonsurY(i, j, k) : c.ijktonsurZ(i, j, k));
 }
 
 // Surface range of block n for the family d, inclusive, in lo[3], hi[3].
-void surface_range(const class_cube& c, int d, int n, int* lo, int* hi) {
+void surface_range(const operator_model& c, int d, int n, int* lo, int* hi) {
     if (d == 0) {
         lo[0] = c.esx_i0[n]; hi[0] = c.esx_i1[n];
         lo[1] = c.esx_j0[n]; hi[1] = c.esx_j1[n];
@@ -61,23 +61,23 @@ void surface_range(const class_cube& c, int d, int n, int* lo, int* hi) {
 
 // Families that carry a far field: a family whose own axis has one cell
 // carries no current; the Z family of a film has no ranges at all.
-bool family_used(const class_cube& c, int d) { return cells_along(c, d) != 1; }
+bool family_used(const operator_model& c, int d) { return cells_along(c, d) != 1; }
 
 // Families that own surface ranges (Z only when there is more than one layer).
-bool family_ranged(const class_cube& c, int d) { return d != 2 || c.ncz != 1; }
+bool family_ranged(const operator_model& c, int d) { return d != 2 || c.ncz != 1; }
 
 const double* centroid(const esector_rec& e, int d) { return d == 0 ? e.rcX : (d == 1 ? e.rcY : e.rcZ); }
 double* moment(esector_rec& e, int d) { return d == 0 ? e.PX : (d == 1 ? e.PY : e.PZ); }
 
-std::vector<double>& emA(class_cube& c, int d) { return d == 0 ? c.emAx : (d == 1 ? c.emAy : c.emAz); }
-std::vector<std::vector<int>>& near_lists(class_cube& c, int d) {
+std::vector<double>& emA(operator_model& c, int d) { return d == 0 ? c.emAx : (d == 1 ? c.emAy : c.emAz); }
+std::vector<std::vector<int>>& near_lists(operator_model& c, int d) {
     return d == 0 ? c.rijkX : (d == 1 ? c.rijkY : c.rijkZ);
 }
 
-void print_ranges(const class_cube& c, const std::vector<int>* r) {
+void print_ranges(const operator_model& c, const std::vector<int>* r) {
     for (int n = 0; n < c.nseall; ++n) {
         int ix, iy, iz;
-        class_cube::inv_ijk(n, c.nsxe, c.nsye, ix, iy, iz);
+        operator_model::inv_ijk(n, c.nsxe, c.nsye, ix, iy, iz);
         c.ctx.con.info() << n << " " << ix << " " << iy << " " << iz << "    " << r[0][n] << " " << r[1][n]
                   << " " << r[2][n] << " " << r[3][n] << " " << r[4][n] << " " << r[5][n] << "\n";
     }
@@ -89,7 +89,7 @@ void print_ranges(const class_cube& c, const std::vector<int>* r) {
 // the grid's last cell, so that a block size larger than the grid gives one
 // block covering the axis rather than a range reaching past it. Only the last
 // block of an axis takes the closing surface plane of that axis.
-void class_cube::ne_range() {
+void operator_model::ne_range() {
     const int nc[3] = {ncx, ncy, ncz};
     const int nsc[3] = {nscxe, nscye, nscze};
     const int nse[3] = {nsxe, nsye, nsze};
@@ -124,11 +124,11 @@ void class_cube::ne_range() {
     }
 }
 
-double class_cube::ijktosec(int ix, int iy, int iz) const { return ix + nsxe * (iy + nsye * iz); }
+double operator_model::ijktosec(int ix, int iy, int iz) const { return ix + nsxe * (iy + nsye * iz); }
 
 // Only superconducting surfaces count: the cell of a surface is the cell with
 // its indices, or the one just inside the grid for the closing plane.
-void class_cube::vol_sector(int n, double* out) const {
+void operator_model::vol_sector(int n, double* out) const {
     for (int d = 0; d < 3; ++d) {
         out[d] = 0;
         if (!family_used(*this, d)) continue;
@@ -147,7 +147,7 @@ void class_cube::vol_sector(int n, double* out) const {
     }
 }
 
-void class_cube::sector_rc(int d, int n, double* out) const {
+void operator_model::sector_rc(int d, int n, double* out) const {
     out[0] = out[1] = out[2] = 0;
     if (!family_ranged(*this, d)) return;
     const std::vector<surface_rec>& sur = family(*this, d);
@@ -165,7 +165,7 @@ void class_cube::sector_rc(int d, int n, double* out) const {
     for (int a = 0; a < 3; ++a) out[a] = s[a] / count;
 }
 
-void class_cube::save_sectors() {
+void operator_model::save_sectors() {
     for (int n = 0; n < nseall; ++n) {
         esector_rec& e = esectors[n];
         inv_ijk(n, nsxe, nsye, e.i, e.j, e.k);
@@ -180,7 +180,7 @@ void class_cube::save_sectors() {
 // Monopole potential at surface l per unit mean current change of block n.
 // A surface at the centroid of its own block would divide by 0; its block is
 // always near, so the entry is never used and is stored as 0.
-void class_cube::multipole_emA() {
+void operator_model::multipole_emA() {
     ctx.con.info() << "Expansion interacion matrix ...\n";
     static const char* const msg[3] = {"emAx...\n", "emAy...\n", "emAz...\n"};
     const int nt = team(*this);
@@ -214,7 +214,7 @@ void class_cube::multipole_emA() {
     }
 }
 
-void class_cube::ne_range_db() {
+void operator_model::ne_range_db() {
     ctx.con.info() << "Range of expansion sectors:\n" << "sec i  j  k \n" << "Cells: \n";
     const std::vector<int> cr[6] = {esc_i0, esc_i1, esc_j0, esc_j1, esc_k0, esc_k1};
     print_ranges(*this, cr);
@@ -238,7 +238,7 @@ void class_cube::ne_range_db() {
     }
 }
 
-void class_cube::vs_sadr() {
+void operator_model::vs_sadr() {
     for (int d = 0; d < 3; ++d) {
         if (!family_ranged(*this, d)) continue;
         std::vector<surface_rec>& sur = family(*this, d);
@@ -264,7 +264,7 @@ void class_cube::vs_sadr() {
 // bound of the first near block to the upper bound of the last one, which
 // includes the closing plane when the last block of an axis is near. Order:
 // i outermost, k innermost.
-void class_cube::vs_rijk1() {
+void operator_model::vs_rijk1() {
     const int nse[3] = {nsxe, nsye, nsze};
     for (int d = 0; d < 3; ++d) {
         std::vector<std::vector<int>>& lists = near_lists(*this, d);
@@ -303,7 +303,7 @@ void class_cube::vs_rijk1() {
 
 // Distance tables, row-major [surface * nseall + block]. As for emA, a
 // surface at its own block's centroid gets 0 instead of an unused infinity.
-void class_cube::s_dis() {
+void operator_model::s_dis() {
     const int nt = team(*this);
     const std::int64_t ne = nseall;
     for (int d = 0; d < 3; ++d) {
@@ -342,7 +342,7 @@ void class_cube::s_dis() {
     }
 }
 
-void class_cube::recal_e_sec() {
+void operator_model::recal_e_sec() {
     const int nt = team(*this);
     for (int d = 0; d < 3; ++d) {
         if (!family_ranged(*this, d)) continue;
@@ -375,7 +375,7 @@ void class_cube::recal_e_sec() {
 // dA_i = near part (exact matrix reads over the block's near list) + far part
 // (monopole J*emA and dipole P.r * mu0/(4 pi r^3) of every far block). Each
 // surface sums in a fixed order, so the result does not depend on threads.
-void class_cube::multipole_expansion_av_dA() {
+void operator_model::multipole_expansion_av_dA() {
     const int nt = team(*this);
     const int ne = nseall;
     const int reach = nnear;
@@ -401,7 +401,7 @@ void class_cube::multipole_expansion_av_dA() {
         const double* __restrict pJ = Jd.data();
         const double* __restrict pP = Pd.data();
         const int nsur = family_size(*this, d);
-        const class_cube& self = *this;
+        const operator_model& self = *this;
 #pragma omp parallel for schedule(static) num_threads(nt)
         for (int i = 0; i < nsur; ++i) {
             const int* sa = sur[i].sadr;

@@ -1,8 +1,8 @@
 #include "matrices/multipole_sums.h"
 
-#include "driver/class_cube.h"
+#include "matrices/operator_model.h"
 
-void multipole_sums::group_dA(class_cube& c, int) {
+void multipole_sums::group_dA(operator_model& c, int) {
     // Every surface, whatever the symmetry mode: the expansion needs the
     // moments of every sector, and the sweep reads dA everywhere.
     c.recal_e_sec();

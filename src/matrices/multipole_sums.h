@@ -9,5 +9,5 @@
 class multipole_sums : public direct_sums {
 public:
     const char* name() const override { return "multipole far field"; }
-    void group_dA(class_cube& c, int g) override;
+    void group_dA(operator_model& c, int g) override;
 };

@@ -1,12 +1,12 @@
 #include "matrices/potential_sums.h"
 
-#include "driver/class_cube.h"
+#include "matrices/operator_model.h"
 #include "matrices/fft_sums.h"
 #include "matrices/multipole_sums.h"
 
-void potential_sums::group_dA(class_cube& c, int g) { c.cal_av_dA(g); }
+void potential_sums::group_dA(operator_model& c, int g) { c.cal_av_dA(g); }
 
-std::shared_ptr<potential_sums> make_potential_sums(const class_cube& c) {
+std::shared_ptr<potential_sums> make_potential_sums(const operator_model& c) {
     if (c.multipole == 1) return std::make_shared<multipole_sums>();
     if (c.matrix_mode == 0 && !c.ctx.options.reference) {
         const char* why = nullptr;
@@ -16,7 +16,7 @@ std::shared_ptr<potential_sums> make_potential_sums(const class_cube& c) {
     return std::make_shared<direct_sums>();
 }
 
-potential_sums& class_cube::sums() {
+potential_sums& operator_model::sums() {
     if (!sums_) sums_ = make_potential_sums(*this);
     return *sums_;
 }

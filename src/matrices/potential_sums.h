@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-class class_cube;
+class operator_model;
 
 class potential_sums {
 public:
@@ -26,23 +26,23 @@ public:
     // dA of family d (0 x, 1 y, 2 z) at the listed surfaces, from dJ*V of
     // every surface of the family: sur[t].dA = sum_j dJ_j V_j M(j, t) for
     // each t in `targets`. Other surfaces keep their dA.
-    virtual void family_dA(class_cube& c, int d, const std::vector<int>& targets) = 0;
+    virtual void family_dA(operator_model& c, int d, const std::vector<int>& targets) = 0;
 
     // The dA rebuild after the sectors of group g have moved: the surfaces
-    // whose dA the next group reads (class_cube::cal_av_dA chooses them).
+    // whose dA the next group reads (operator_model::cal_av_dA chooses them).
     // Side effect in mirror mode (symm 2): the sector range arrays are left
     // set to group (g + 1) % 3.
-    virtual void group_dA(class_cube& c, int g);
+    virtual void group_dA(operator_model& c, int g);
 
     // The six Biot-Savart sums of every cell (`box` false) or observation
     // cell (`box` true) from Jn of every surface: S[6 p + m], m in the
     // kernel order Hyxz, Hzxy, Hxyz, Hzyx, Hxzy, Hyzx.
-    virtual void field_sums(class_cube& c, bool box, std::vector<double>& S) = 0;
+    virtual void field_sums(operator_model& c, bool box, std::vector<double>& S) = 0;
 };
 
 // The scheme of a configuration: the multipole far field when `multipole`
 // is 1, the direct sums otherwise.
-std::shared_ptr<potential_sums> make_potential_sums(const class_cube& c);
+std::shared_ptr<potential_sums> make_potential_sums(const operator_model& c);
 
 // The direct sums over every pair of surfaces (or surface and cell), in a
 // fixed order per target: the reference scheme, and the exact near part of
@@ -50,6 +50,6 @@ std::shared_ptr<potential_sums> make_potential_sums(const class_cube& c);
 class direct_sums : public potential_sums {
 public:
     const char* name() const override { return "direct sums"; }
-    void family_dA(class_cube& c, int d, const std::vector<int>& targets) override;
-    void field_sums(class_cube& c, bool box, std::vector<double>& S) override;
+    void family_dA(operator_model& c, int d, const std::vector<int>& targets) override;
+    void field_sums(operator_model& c, bool box, std::vector<double>& S) override;
 };

@@ -7,8 +7,8 @@
 #include <iostream>
 #include <string>
 
-#include "driver/assert.h"
-#include "driver/class_cube.h"
+#include "kernels/assert.h"
+#include "matrices/operator_model.h"
 
 namespace {
 
@@ -79,14 +79,14 @@ void choose_axis(int size, int s1, int s2, int cells, bool whole, int& out_size,
         out_s1 = out_s2 = 0;
         return;
     }
-    out_size = class_cube::kAutoSector;
+    out_size = operator_model::kAutoSector;
     out_s1 = 1;
     out_s2 = 2;
 }
 
 }  // namespace
 
-void class_cube::choose_sectors() {
+void operator_model::choose_sectors() {
     const config& c = *this;
     if (mesh == 2 && c.nscx == 0) {
         // The graded mesh needs sectors of its ncxs superconducting cells.
@@ -100,7 +100,7 @@ void class_cube::choose_sectors() {
     choose_axis(c.nscz, c.shiftz1, c.shiftz2, ncz, shape == 4, nscz, shiftz1, shiftz2);
 }
 
-void class_cube::warn_coinciding_groups() const {
+void operator_model::warn_coinciding_groups() const {
     const int cells[3] = {ncx, ncy, ncz};
     const int size[3] = {nscx, nscy, nscz};
     const int s1[3] = {shiftx1, shifty1, shiftz1}, s2[3] = {shiftx2, shifty2, shiftz2};
@@ -118,7 +118,7 @@ void class_cube::warn_coinciding_groups() const {
     }
 }
 
-void class_cube::cal_sectors() {
+void operator_model::cal_sectors() {
     const bool half = symm != 1;
     nxsec = half ? ncx / 2 + 1 : ncx;
     nysec = half ? ncy / 2 + 1 : ncy;
@@ -136,7 +136,7 @@ void class_cube::cal_sectors() {
     nsall = nsall1 + nsall2 + nsall3;
 }
 
-void class_cube::cal_e_sectors() {
+void operator_model::cal_e_sectors() {
     // 1 + (c - 1) / nsc rounds up without overflowing for a size near INT_MAX.
     auto count = [](int c, int nsc) { return c == 1 ? 1 : 1 + (c - 1) / nsc; };
     nsxe = count(ncx, nscxe);
@@ -145,7 +145,7 @@ void class_cube::cal_e_sectors() {
     nseall = nsxe * nsye * nsze;
 }
 
-void class_cube::nsectortoijk(int g, int s, int& ix, int& iy, int& iz) const {
+void operator_model::nsectortoijk(int g, int s, int& ix, int& iy, int& iz) const {
     int nx = nsx1, ny = nsy1;
     if (g == 1) {
         nx = nsx2;
@@ -162,7 +162,7 @@ void class_cube::nsectortoijk(int g, int s, int& ix, int& iy, int& iz) const {
     ix = s - nx * (iy + iz * ny);
 }
 
-void class_cube::nrange(int g) {
+void operator_model::nrange(int g) {
     sector_group = g;
     const int nall = g == 0 ? nsall1 : (g == 1 ? nsall2 : nsall3);
     const int lx = g == 0 ? nsx1 : (g == 1 ? nsx2 : nsx3);
@@ -177,7 +177,6 @@ void class_cube::nrange(int g) {
     SC3D_ASSERT(nall >= 0 && static_cast<std::size_t>(nall) <= sec_i0.size(),
                 "group " + std::to_string(g) + " has " + std::to_string(nall) +
                     " sectors, the range arrays hold " + std::to_string(sec_i0.size()));
-    trials.enter_group(g, nall);
     for (int s = 0; s < nall; ++s) {
         int ix, iy, iz;
         nsectortoijk(g, s, ix, iy, iz);
@@ -195,7 +194,7 @@ void class_cube::nrange(int g) {
     }
 }
 
-void class_cube::nrange_db(int g) {
+void operator_model::nrange_db(int g) {
     const int nall = g == 0 ? nsall1 : (g == 1 ? nsall2 : nsall3);
     for (int s = 0; s < nall; ++s) {
         int ix, iy, iz;

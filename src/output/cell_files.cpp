@@ -5,8 +5,8 @@
 // results (step_results.cpp).
 #include <string>
 
-#include "driver/assert.h"
-#include "driver/class_cube.h"
+#include "kernels/assert.h"
+#include "output/output_model.h"
 #include "kernels/vec.h"
 #include "output/file_headers.h"
 #include "output/result_file.h"
@@ -73,7 +73,7 @@ const char* const y_head =
 // ---- the step's block of each file ----
 
 // output3Dz: z layers, x innermost; the magnet columns are 0 without one.
-void write_z_slices(const class_cube& c) {
+void write_z_slices(const output_model& c) {
     result_file out(c.ctx.data_path("output3Dz.txt"));
     write_step_label(out, c.it);
     const magnet_at_cell none;
@@ -93,7 +93,7 @@ void write_z_slices(const class_cube& c) {
     out.close();
 }
 
-void write_flux_pump(const class_cube& c) {
+void write_flux_pump(const output_model& c) {
     const flux_pump_row& r = c.fp_row;
     result_file out(c.ctx.data_path("Flux_Pump.txt"));
     out << c.it << '\t' << c.t << '\t' << r.Eav << '\t' << r.Ee << '\t' << r.DeltaV << '\t'
@@ -104,7 +104,7 @@ void write_flux_pump(const class_cube& c) {
 }
 
 // The bottom-layer cells of the middle row j = ncy/2 across the tape.
-void write_flux_pump_line(const class_cube& c) {
+void write_flux_pump_line(const output_model& c) {
     result_file out(c.ctx.data_path("Flux_Pump_Line.txt"));
     write_step_label(out, c.it);
     const int jm = c.ncy / 2;
@@ -121,7 +121,7 @@ void write_flux_pump_line(const class_cube& c) {
 
 // At the last step: the voltages of every step integrated over time. The
 // file gets its header here, as it is written once.
-void write_flux_pump_accu(const class_cube& c) {
+void write_flux_pump_accu(const output_model& c) {
     result_file out(c.ctx.data_path("Flux_Pump_Accu.txt"));
     out << "#1\t \t2\t\t\t\t\t  3\t\t\t\t\t\t\t     4\t           6\t\n"
            "#it\tt[s]\tEe_accu.l[V]\tDV_accu.l[V]\t DV_av.l[V]\n";
@@ -136,7 +136,7 @@ void write_flux_pump_accu(const class_cube& c) {
 }
 
 // The cells i = ncx/2, one group per z layer, numbered on through the step.
-void write_cross_section_x(const class_cube& c) {
+void write_cross_section_x(const output_model& c) {
     result_file out(c.ctx.data_path("cross_sectionX.txt"));
     write_step_label(out, c.it);
     const int im = c.ncx / 2;
@@ -154,7 +154,7 @@ void write_cross_section_x(const class_cube& c) {
 }
 
 // The cells j = ncy/2 in one group (the cells whose current is Itotal).
-void write_cross_section_y(const class_cube& c) {
+void write_cross_section_y(const output_model& c) {
     result_file out(c.ctx.data_path("cross_sectionY.txt"));
     write_step_label(out, c.it);
     const int jm = c.ncy / 2;
@@ -171,7 +171,7 @@ void write_cross_section_y(const class_cube& c) {
 }
 
 // output3Dx: x slices, y innermost.
-void write_x_slices(const class_cube& c) {
+void write_x_slices(const output_model& c) {
     result_file out(c.ctx.data_path("output3Dx.txt"));
     write_step_label(out, c.it);
     for (int i = 0; i < c.ncx; ++i) {
@@ -187,7 +187,7 @@ void write_x_slices(const class_cube& c) {
 }
 
 // output3Dy: y slices, x innermost; U and N are written as 0.
-void write_y_slices(const class_cube& c) {
+void write_y_slices(const output_model& c) {
     result_file out(c.ctx.data_path("output3Dy.txt"));
     write_step_label(out, c.it);
     for (int j = 0; j < c.ncy; ++j) {
@@ -204,7 +204,7 @@ void write_y_slices(const class_cube& c) {
 
 }  // namespace
 
-void write_cell_file_headers(const class_cube& c, text_fields fields) {
+void write_cell_file_headers(const output_model& c, text_fields fields) {
     if (fields != text_fields::none) append_text(c.ctx.data_path("output3Dz.txt"), z_head);
     if (c.magnet == 1) {
         append_text(c.ctx.data_path("Flux_Pump.txt"), flux_pump_head);
@@ -218,7 +218,7 @@ void write_cell_file_headers(const class_cube& c, text_fields fields) {
     }
 }
 
-void class_cube::save_3d(text_fields fields) const {
+void output_model::save_3d(text_fields fields) const {
     SC3D_ASSERT(magnet != 1 || mag_cells.size() == static_cast<std::size_t>(ncells),
                 "the magnet's field at the " + std::to_string(ncells) +
                     " cells (flux_pump_step) before the cell files, found " +
@@ -233,7 +233,7 @@ void class_cube::save_3d(text_fields fields) const {
     }
 }
 
-void class_cube::save_flux_pump() const {
+void output_model::save_flux_pump() const {
     write_flux_pump(*this);
     if (it == step) write_flux_pump_accu(*this);
 }

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "driver/class_cube.h"
-#include "driver/files.h"
+#include "output/output_model.h"
+#include "grid/files.h"
 #include "output/run_steps.h"
 #include "output/summary_writer.h"
 #include "output/text_writer.h"
@@ -47,7 +47,7 @@ constexpr std::uint64_t k_hash_seed = 0xcbf29ce484222325ULL;
 
 // Digest of the measured Jc table (rel 3): a changed JcBload.txt changes
 // the results as a changed entry would.
-std::uint64_t table_digest(const class_cube& c) {
+std::uint64_t table_digest(const output_model& c) {
     return hash_chunk(k_hash_seed, reinterpret_cast<const char*>(c.jcb.data()),
                       c.jcb.size() * sizeof(jcb_entry));
 }
@@ -302,7 +302,7 @@ struct identity {
     std::uint8_t reference = 0;
 };
 
-identity identity_of(const class_cube& c) {
+identity identity_of(const output_model& c) {
     identity id;
     id.digest = results_digest(c);
     id.table = table_digest(c);
@@ -340,7 +340,7 @@ void read_head(source& in, checkpoint_head& h) {
 }
 
 // Every value of the run state, in file order; the same list reads and
-// writes. `Cube` is class_cube or const class_cube.
+// writes. `Cube` is output_model or const output_model.
 template <class IO, class Cube>
 void visit_state(IO& io, Cube& c) {
     // step_state (not the wall times: a resumed run reports its own)
@@ -376,7 +376,7 @@ void visit_state(IO& io, Cube& c) {
 
 // The head of the run's checkpoint at step c.it. The file names are those
 // in the data folder, so that the run resumes whatever path reaches it.
-checkpoint_head head_of(const class_cube& c) {
+checkpoint_head head_of(const output_model& c) {
     checkpoint_head h;
     h.it = c.it;
     for (const std::string& name : appended_result_files(c)) {
@@ -390,7 +390,7 @@ checkpoint_head head_of(const class_cube& c) {
 }
 
 // Reads the identity and head of `in` and checks them against `c`.
-checkpoint_head read_and_check_head(source& in, const class_cube& c) {
+checkpoint_head read_and_check_head(source& in, const output_model& c) {
     const identity now = identity_of(c);
     identity was;
     visit_identity(in, was);
@@ -418,9 +418,9 @@ checkpoint_head read_and_check_head(source& in, const class_cube& c) {
 
 }  // namespace
 
-std::string checkpoint_path(const class_cube& c) { return c.ctx.data_path("checkpoint.bin"); }
+std::string checkpoint_path(const output_model& c) { return c.ctx.data_path("checkpoint.bin"); }
 
-std::uint64_t write_checkpoint(const class_cube& c) {
+std::uint64_t write_checkpoint(const output_model& c) {
     const std::string path = checkpoint_path(c);
     checkpoint_head h = head_of(c);
     identity id = identity_of(c);
@@ -441,7 +441,7 @@ std::uint64_t write_checkpoint(const class_cube& c) {
     return bytes;
 }
 
-checkpoint_head check_checkpoint(const class_cube& c) {
+checkpoint_head check_checkpoint(const output_model& c) {
     source in(checkpoint_path(c));
     checkpoint_head h = read_and_check_head(in, c);
     in.finish();
@@ -449,7 +449,7 @@ checkpoint_head check_checkpoint(const class_cube& c) {
     return h;
 }
 
-void load_checkpoint(class_cube& c) {
+void load_checkpoint(output_model& c) {
     source in(checkpoint_path(c));
     read_and_check_head(in, c);
     visit_state(in, c);
@@ -459,33 +459,33 @@ void load_checkpoint(class_cube& c) {
     c.ctx.con.set_warnings(warnings);
 }
 
-void checkpoint_writer::begin_run(const class_cube& c, bool resumed) {
+void checkpoint_writer::begin_run(const output_model& c, bool resumed) {
     written_it_ = resumed ? c.it : -1;
     // A fresh run has emptied the files an earlier checkpoint would resume.
     if (!resumed) remove_files(c);
 }
 
-void checkpoint_writer::write_step(const class_cube& c) {
+void checkpoint_writer::write_step(const output_model& c) {
     if (every_ <= 0 || c.it >= c.step) return;
     if (run_steps_done(c) % every_ == 0) write(c);
 }
 
-void checkpoint_writer::end_run(const class_cube& c) {
+void checkpoint_writer::end_run(const output_model& c) {
     // A finished run has nothing to resume; its checkpoint is large.
     remove_files(c);
 }
 
-void checkpoint_writer::remove_files(const class_cube& c) {
+void checkpoint_writer::remove_files(const output_model& c) {
     // (The temporary file is left only by a run killed while it wrote one.)
     std::remove(checkpoint_path(c).c_str());
     std::remove((checkpoint_path(c) + ".tmp").c_str());
 }
 
-void checkpoint_writer::stop_run(const class_cube& c, bool step_written, const std::string&) {
+void checkpoint_writer::stop_run(const output_model& c, bool step_written, const std::string&) {
     if (step_written && written_it_ != c.it) write(c);
 }
 
-void checkpoint_writer::write(const class_cube& c) {
+void checkpoint_writer::write(const output_model& c) {
     const auto t0 = std::chrono::steady_clock::now();
     const std::uint64_t bytes = write_checkpoint(c);
     written_it_ = c.it;

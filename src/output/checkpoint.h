@@ -20,7 +20,7 @@
 
 #include "output/result_writer.h"
 
-class class_cube;
+class output_model;
 
 // The format version this build writes and reads. Version 2: the checksum
 // covers the head too (a version-1 file is refused by its version).
@@ -35,22 +35,22 @@ struct checkpoint_head {
 };
 
 // data/checkpoint.bin of the run of `c`.
-std::string checkpoint_path(const class_cube& c);
+std::string checkpoint_path(const output_model& c);
 
 // Writes the checkpoint of step c.it (reads the state only); throws io_error
 // naming the file and the reason. Returns the bytes written.
-std::uint64_t write_checkpoint(const class_cube& c);
+std::uint64_t write_checkpoint(const output_model& c);
 
 // Reads the whole checkpoint of `c`'s data folder and checks it against the
 // configuration of `c` (read, not yet run): the format version, the length,
 // the checksum, the configuration and Jc-table digests, the method and the
 // record layout. Throws config_error, one line naming the file and what
 // differs; touches no file.
-checkpoint_head check_checkpoint(const class_cube& c);
+checkpoint_head check_checkpoint(const output_model& c);
 
 // Puts the state of the checkpoint into `c`, once its set-up is done (the
 // records exist); checks the file as check_checkpoint does.
-void load_checkpoint(class_cube& c);
+void load_checkpoint(output_model& c);
 
 // The checkpoint writer of the time loop: after every `every`-th step of the
 // run (counted from its first step), and when a stop signal ends the run
@@ -60,14 +60,14 @@ void load_checkpoint(class_cube& c);
 class checkpoint_writer : public result_writer {
 public:
     explicit checkpoint_writer(int every) : every_(every) {}
-    void begin_run(const class_cube& c, bool resumed) override;
-    void write_step(const class_cube& c) override;
-    void end_run(const class_cube& c) override;
-    void stop_run(const class_cube& c, bool step_written, const std::string& why) override;
+    void begin_run(const output_model& c, bool resumed) override;
+    void write_step(const output_model& c) override;
+    void end_run(const output_model& c) override;
+    void stop_run(const output_model& c, bool step_written, const std::string& why) override;
 
 private:
-    void write(const class_cube& c);
-    static void remove_files(const class_cube& c);
+    void write(const output_model& c);
+    static void remove_files(const output_model& c);
 
     int every_;
     int written_it_ = -1;  // the step of the last checkpoint written

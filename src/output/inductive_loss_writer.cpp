@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/class_cube.h"
+#include "output/output_model.h"
 #include "output/result_file.h"
 
 namespace {
@@ -15,7 +15,7 @@ const char* const head =
 
 }  // namespace
 
-void inductive_loss_writer::begin_run(const class_cube& c, bool resumed) {
+void inductive_loss_writer::begin_run(const output_model& c, bool resumed) {
     if (resumed) return;
     result_file out(c.ctx.data_path("loss_inductive.txt"), false);
     out << head;
@@ -24,7 +24,7 @@ void inductive_loss_writer::begin_run(const class_cube& c, bool resumed) {
 
 // One whole line per step, with nine digits (the energies are differences
 // of sums over the run, and six digits would hide a 1e-6 disagreement).
-void inductive_loss_writer::write_step(const class_cube& c) {
+void inductive_loss_writer::write_step(const output_model& c) {
     std::ostringstream line;
     line << c.it << std::setprecision(9);
     const double row[] = {c.t, c.Pi, c.Qi, c.Ism, c.Vs, c.Pv, c.Qv};

@@ -9,7 +9,7 @@
 
 class inductive_loss_writer : public result_writer {
 public:
-    void begin_run(const class_cube& c, bool resumed) override;
-    void write_step(const class_cube& c) override;
-    void end_run(const class_cube&) override {}
+    void begin_run(const output_model& c, bool resumed) override;
+    void write_step(const output_model& c) override;
+    void end_run(const output_model&) override {}
 };

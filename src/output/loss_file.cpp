@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/class_cube.h"
+#include "output/output_model.h"
 #include "output/file_headers.h"
 #include "output/result_file.h"
 
@@ -26,7 +26,7 @@ const char* const loss_head_plane =
 // The rows that open the file's blocks hold the state before the step: the
 // previous powers and applied field, the moment columns 0. Written at the
 // stream's default 6 digits.
-void write_opening_rows(std::ostream& out, const class_cube& c) {
+void write_opening_rows(std::ostream& out, const output_model& c) {
     if (c.it == 1) {
         out << 0 << "\t" << c.tp << "\t" << c.Pxp << "\t" << c.t - c.dt / 2 << "\t" << c.Php
             << "\t" << c.Bap[0] << "\t" << c.Bap[1] << "\t" << c.Bap[2];
@@ -46,11 +46,11 @@ void write_opening_rows(std::ostream& out, const class_cube& c) {
 
 }  // namespace
 
-void write_loss_file_header(const class_cube& c) {
+void write_loss_file_header(const output_model& c) {
     append_text(c.ctx.data_path("loss.txt"), loss_head);
 }
 
-void class_cube::save_loss() const {
+void output_model::save_loss() const {
     // Formatted by a stream (its 9-digit default format is the file's) and
     // appended as one block of whole lines.
     std::ostringstream out;

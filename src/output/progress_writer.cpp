@@ -9,13 +9,13 @@
 
 progress_writer::progress_writer() : in_place_(isatty(STDERR_FILENO) != 0) {}
 
-void progress_writer::begin_run(const class_cube& c, bool resumed) {
+void progress_writer::begin_run(const output_model& c, bool resumed) {
     start_ = std::chrono::steady_clock::now();
     last_width_ = 0;
     done_before_ = resumed ? run_steps_done(c) : 0;
 }
 
-std::string progress_writer::line(const class_cube& c, double elapsed_s, int done_before) {
+std::string progress_writer::line(const output_model& c, double elapsed_s, int done_before) {
     const int done = run_steps_done(c);
     const int total = run_total_steps(c);
     // The rate of this process's steps: a resumed run did not time the others.
@@ -29,7 +29,7 @@ std::string progress_writer::line(const class_cube& c, double elapsed_s, int don
     return buf;
 }
 
-void progress_writer::write_step(const class_cube& c) {
+void progress_writer::write_step(const output_model& c) {
     const double elapsed_s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const std::string text = line(c, elapsed_s, done_before_);
@@ -45,6 +45,6 @@ void progress_writer::write_step(const class_cube& c) {
     o.flush();
 }
 
-void progress_writer::end_run(const class_cube& c) {
+void progress_writer::end_run(const output_model& c) {
     if (in_place_ && last_width_ > 0) c.ctx.con.progress() << '\n' << std::flush;
 }

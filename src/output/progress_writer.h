@@ -19,13 +19,13 @@ public:
     progress_writer();
     explicit progress_writer(bool in_place) : in_place_(in_place) {}
 
-    void begin_run(const class_cube& c, bool resumed) override;
-    void write_step(const class_cube& c) override;
-    void end_run(const class_cube& c) override;
+    void begin_run(const output_model& c, bool resumed) override;
+    void write_step(const output_model& c) override;
+    void end_run(const output_model& c) override;
 
     // The line of step c.it after `elapsed_s` seconds of the run, of which
     // `done_before` steps were done before it began (a resumed run).
-    static std::string line(const class_cube& c, double elapsed_s, int done_before = 0);
+    static std::string line(const output_model& c, double elapsed_s, int done_before = 0);
 
 private:
     bool in_place_;

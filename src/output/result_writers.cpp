@@ -1,29 +1,29 @@
 #include "output/result_writers.h"
 
-#include "driver/class_cube.h"
+#include "output/output_model.h"
 #include "output/inductive_loss_writer.h"
 #include "output/progress_writer.h"
 #include "output/summary_writer.h"
 #include "output/text_writer.h"
 #include "output/vtk_writer.h"
 
-void result_writers::begin_run(const class_cube& c, bool resumed) {
+void result_writers::begin_run(const output_model& c, bool resumed) {
     for (auto& w : writers_) w->begin_run(c, resumed);
 }
 
-void result_writers::write_step(const class_cube& c) {
+void result_writers::write_step(const output_model& c) {
     for (auto& w : writers_) w->write_step(c);
 }
 
-void result_writers::end_run(const class_cube& c) {
+void result_writers::end_run(const output_model& c) {
     for (auto& w : writers_) w->end_run(c);
 }
 
-void result_writers::stop_run(const class_cube& c, bool step_written, const std::string& why) {
+void result_writers::stop_run(const output_model& c, bool step_written, const std::string& why) {
     for (auto& w : writers_) w->stop_run(c, step_written, why);
 }
 
-result_writers run_writers(const class_cube& c) {
+result_writers run_writers(const output_model& c) {
     result_writers out;
     out.add(std::make_unique<text_writer>());
     out.add(std::make_unique<inductive_loss_writer>());

@@ -13,18 +13,18 @@ public:
     void add(std::unique_ptr<result_writer> w) { writers_.push_back(std::move(w)); }
     int size() const { return static_cast<int>(writers_.size()); }
 
-    void begin_run(const class_cube& c, bool resumed) override;
-    void write_step(const class_cube& c) override;
-    void end_run(const class_cube& c) override;
-    void stop_run(const class_cube& c, bool step_written, const std::string& why) override;
+    void begin_run(const output_model& c, bool resumed) override;
+    void write_step(const output_model& c) override;
+    void end_run(const output_model& c) override;
+    void stop_run(const output_model& c, bool step_written, const std::string& why) override;
 
 private:
     std::vector<std::unique_ptr<result_writer>> writers_;
 };
 
-class class_cube;
+class output_model;
 
 // The writers of a run of `c`, in order: the text files of the data folder,
 // the VTK files when c.output asks for them, the run summary and the
 // progress line.
-result_writers run_writers(const class_cube& c);
+result_writers run_writers(const output_model& c);

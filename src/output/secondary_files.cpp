@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/class_cube.h"
+#include "output/output_model.h"
 #include "output/file_headers.h"
 #include "output/result_file.h"
 
@@ -47,7 +47,7 @@ void write_surface_core(result_file& out, int n, int i, int j, int k, const surf
         << s.X[2] << '\t' << s.J + s.dJ << '\t' << s.dJ << '\t' << last;
 }
 
-void write_Jx(const class_cube& c) {
+void write_Jx(const output_model& c) {
     result_file out(c.ctx.data_path("output_Jx.txt"));
     write_step_label(out, c.it);
     for (int k = 0; k < c.ncz; ++k)
@@ -62,7 +62,7 @@ void write_Jx(const class_cube& c) {
 }
 
 // With a transport current also the source matrix and its share us.
-void write_Jy(const class_cube& c) {
+void write_Jy(const output_model& c) {
     const bool source = c.Ismax != 0;
     result_file out(c.ctx.data_path("output_Jy.txt"));
     write_step_label(out, c.it);
@@ -79,7 +79,7 @@ void write_Jy(const class_cube& c) {
     out.close();
 }
 
-void write_Jz(const class_cube& c) {
+void write_Jz(const output_model& c) {
     const bool source = c.Ismax != 0;
     result_file out(c.ctx.data_path("output_Jz.txt"));
     write_step_label(out, c.it);
@@ -101,7 +101,7 @@ void write_Jz(const class_cube& c) {
 // the two axes across it in the order (b, cc), innermost cc; `count` is the
 // number of edges along x, y and z.
 template <class Number>
-void write_dT(const class_cube& c, const char* name, const std::vector<edge_rec>& edges, int ax,
+void write_dT(const output_model& c, const char* name, const std::vector<edge_rec>& edges, int ax,
               int b, int cc, const int (&count)[3], Number number) {
     result_file out(c.ctx.data_path(name));
     write_step_label(out, c.it);
@@ -125,7 +125,7 @@ void write_vec3(result_file& out, const std::vector<double>& v, int n) {
     out << '\t' << v[p] << '\t' << v[p + 1] << '\t' << v[p + 2];
 }
 
-void write_plane(const class_cube& c) {
+void write_plane(const output_model& c) {
     result_file out(c.ctx.data_path("output_plane.txt"));
     write_step_label(out, c.it);
     for (int k = 0; k < c.nczp; ++k) {
@@ -145,7 +145,7 @@ void write_plane(const class_cube& c) {
 
 // Not emptied at the start of a run: successive runs (a parameter sweep)
 // collect their field profiles in this one file.
-void write_cross_plane(const class_cube& c) {
+void write_cross_plane(const output_model& c) {
     result_file out(c.ctx.data_path("cross_plane.txt"));
     write_step_label(out, c.it);
     // The row of the observation box taken is the sample's middle row
@@ -173,7 +173,7 @@ void write_cross_plane(const class_cube& c) {
 // draw the mesh lines in both directions. `cell(i, j)` gives the bottom-layer
 // cell, `value(i, j)` the value written.
 template <class Cell, class Value>
-void write_Tz(const class_cube& cb, int it, Cell cell, Value value) {
+void write_Tz(const output_model& cb, int it, Cell cell, Value value) {
     const std::string path = cb.ctx.data_path("Tz.txt");
     result_file out(path);
     write_step_label(out, it);
@@ -198,12 +198,14 @@ void write_Tz(const class_cube& cb, int it, Cell cell, Value value) {
 
 }  // namespace
 
-void write_secondary_file_headers(const class_cube& c) {
-    append_text(c.ctx.data_path("output_Jx.txt"), Jx_head);
-    append_text(c.ctx.data_path("output_Jy.txt"), Jy_head);
-    append_text(c.ctx.data_path("output_Jz.txt"), Jz_head);
-    for (const char* name : {"output_dTz.txt", "output_dTx.txt", "output_dTy.txt"})
-        append_text(c.ctx.data_path(name), dT_head);
+void write_secondary_file_headers(const output_model& c, bool entity_files) {
+    if (entity_files) {
+        append_text(c.ctx.data_path("output_Jx.txt"), Jx_head);
+        append_text(c.ctx.data_path("output_Jy.txt"), Jy_head);
+        append_text(c.ctx.data_path("output_Jz.txt"), Jz_head);
+        for (const char* name : {"output_dTz.txt", "output_dTx.txt", "output_dTy.txt"})
+            append_text(c.ctx.data_path(name), dT_head);
+    }
     if (c.plane == 1) {
         append_text(c.ctx.data_path("output_plane.txt"), plane_head);
         append_text(c.ctx.data_path("cross_plane.txt"), cross_plane_head);
@@ -211,13 +213,13 @@ void write_secondary_file_headers(const class_cube& c) {
     if (c.ncz != 1) append_text(c.ctx.data_path("outputAV.txt"), AV_head);
 }
 
-void class_cube::save_surface() const {
+void output_model::save_surface() const {
     write_Jx(*this);
     write_Jy(*this);
     write_Jz(*this);
 }
 
-void class_cube::save_edge() const {
+void output_model::save_edge() const {
     // Z-edges: layers z, then y, x innermost; X-edges: layers x, then z, y;
     // Y-edges: layers y, then z, x.
     write_dT(*this, "output_dTz.txt", edgesZ, 2, 1, 0, {ncx + 1, ncy + 1, ncz},
@@ -228,12 +230,12 @@ void class_cube::save_edge() const {
              [this](int i, int j, int k) { return ijktonedgeY(i, j, k); });
 }
 
-void class_cube::save_plane() const {
+void output_model::save_plane() const {
     write_plane(*this);
     write_cross_plane(*this);
 }
 
-void class_cube::save_AV() const {
+void output_model::save_AV() const {
     {
         result_file out(ctx.data_path("outputAV.txt"));
         write_step_label(out, it);
@@ -255,7 +257,7 @@ void class_cube::save_AV() const {
         [this](int i, int j) { return avTz[static_cast<std::size_t>(icell(i, j, 0))]; });
 }
 
-void class_cube::save_Tz() const {
+void output_model::save_Tz() const {
     auto cell = [this](int i, int j) -> const cell_rec& { return cells[icell(i, j, 0)]; };
     write_Tz(*this, it, cell, [&](int i, int j) { return cell(i, j).T[2]; });
 }
@@ -263,7 +265,7 @@ void class_cube::save_Tz() const {
 // The expansion sectors as the last sector group of the step left them: the
 // mean dJ of each family and the dipole moment of the X family. Truncated
 // and rewritten: the file holds the present step only.
-void class_cube::save_sector_table() const {
+void output_model::save_sector_table() const {
     result_file out(ctx.data_path("sector.txt"), false);
     out << "#1  2  3  4  5    6    7     8  9  10 11 12 13\n"
         << "#n  i  j  k  X[0] X[1] X[2]  Jx Jy Jz Px Py Pz\n";

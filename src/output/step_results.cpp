@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/class_cube.h"
+#include "output/output_model.h"
 #include "kernels/vec.h"
 
 namespace {
@@ -20,7 +20,7 @@ double signed_mag(double mx, double my) {
 
 // Field of the magnet at every cell; each value costs 2 nloops + 4 elliptic
 // integrals, so it is evaluated once per cell and step.
-void magnet_at_cells(class_cube& c) {
+void magnet_at_cells(output_model& c) {
     c.mag_cells.resize(static_cast<std::size_t>(c.ncells));
     for (int n = 0; n < c.ncells; ++n) {
         magnet_at_cell& m = c.mag_cells[static_cast<std::size_t>(n)];
@@ -33,7 +33,7 @@ void magnet_at_cells(class_cube& c) {
 // plus the induced parts dAa/dt (magnet) and dA/dt (currents), each as the
 // mean over the layer's ncx*ncy cells and faces; the _c values along the
 // middle row j = ncy/2 over the magnet's width Dmag.
-void flux_pump_voltages(const class_cube& c, flux_pump_row& r) {
+void flux_pump_voltages(const output_model& c, flux_pump_row& r) {
     const double nlay = static_cast<double>(c.ncx) * c.ncy;
     double Ex = 0, Ey = 0, aX = 0, aY = 0, sX = 0, sY = 0;
     for (int j = 0; j < c.ncy; ++j)
@@ -65,7 +65,7 @@ void flux_pump_voltages(const class_cube& c, flux_pump_row& r) {
 
 // Lorentz force on the sample, J x (B of the magnet + B of the sample's own
 // currents); the linear stripes are taken out again.
-void flux_pump_force(const class_cube& c, double* F) {
+void flux_pump_force(const output_model& c, double* F) {
     auto cell_force = [&c](int n, double* f) {
         const cell_rec& e = c.cells[n];
         const magnet_at_cell& m = c.mag_cells[static_cast<std::size_t>(n)];
@@ -91,7 +91,7 @@ void flux_pump_force(const class_cube& c, double* F) {
 }
 
 // Gap between the magnet and the tape's faces [mm], below or above it.
-double magnet_gap(const class_cube& c) {
+double magnet_gap(const output_model& c) {
     double mx = 0, my = 0, mz = 0, ma = 0;
     c.Magloc_linear(mx, my, mz, ma);
     if (mz < 0) return (std::fabs(mz) - c.Lmag / 2) * 1000;
@@ -101,7 +101,7 @@ double magnet_gap(const class_cube& c) {
 
 }  // namespace
 
-void class_cube::flux_pump_step() {
+void output_model::flux_pump_step() {
     // The magnet's position follows t: everything below is taken at the t
     // the step was solved for, before t moves to it * dt.
     magnet_at_cells(*this);
@@ -115,7 +115,7 @@ void class_cube::flux_pump_step() {
     t = it * dt;
 }
 
-void class_cube::cross_section_current() {
+void output_model::cross_section_current() {
     // Sum of Jy dx dz over the cells of the middle row j = ncy/2, in the
     // order the cross_sectionY file lists them.
     const int jm = ncy / 2;
@@ -128,7 +128,7 @@ void class_cube::cross_section_current() {
     Itotal = I;
 }
 
-void class_cube::cal_AV() {
+void output_model::cal_AV() {
     const std::size_t ncol = static_cast<std::size_t>(ncx) * ncy;
     std::vector<double>* av[9] = {&avJx, &avJy, &avJz, &avBx, &avBy, &avBz, &avTx, &avTy, &avTz};
     for (auto* a : av) a->assign(ncol, 0.0);

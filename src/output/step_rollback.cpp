@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "driver/class_cube.h"
+#include "output/output_model.h"
 #include "output/text_writer.h"
 
-step_mark::step_mark(const class_cube& c) {
+step_mark::step_mark(const output_model& c) {
     for (const std::string& name : appended_result_files(c)) {
         const std::string p = c.ctx.data_path(name);
         struct stat st;

@@ -8,11 +8,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/class_cube.h"
-#include "driver/config_table.h"
-#include "driver/files.h"
+#include "output/output_model.h"
+#include "grid/config_table.h"
+#include "grid/files.h"
 #include "kernels/vec.h"
 #include "matrices/potential_sums.h"
+#include "output/console_results.h"
 #include "output/run_steps.h"
 
 namespace {
@@ -55,19 +56,10 @@ double peak_memory_mib() {
     return -1;
 }
 
-// Where step `it` stands against the loss window [T/4, 5T/4], by the
-// fraction of the period that loss() uses.
-const char* window_covered(const class_cube& c, int it) {
-    const double r = c.dt * it / c.T;
-    if (r >= 1.25) return "yes";
-    if (r > 0.25) return "partly";
-    return "no";
-}
-
 // The loss figures, divided by `per` and labelled with `unit`: first the
 // one to quote, from the inductive field, and the supply's work (0 without
 // a transport current); then the E.J and magnetisation-loop figures.
-void add_losses(std::vector<summary_writer::field>& f, const class_cube& c, double per,
+void add_losses(std::vector<summary_writer::field>& f, const output_model& c, double per,
                 const std::string& unit) {
     f.push_back(number_field("loss inductive Qi [" + unit + "]", c.Qi / per));
     f.push_back(number_field("work of the current supply Qv [" + unit + "]", c.Qv / per));
@@ -76,6 +68,41 @@ void add_losses(std::vector<summary_writer::field>& f, const class_cube& c, doub
     f.push_back(number_field("loss linear Ql [" + unit + "]", c.Ql / per));
     f.push_back(number_field("loss magnetisation loop Qm [" + unit + "]", c.Qm / per));
     f.push_back(number_field("loss first half of loop Qm2 [" + unit + "]", c.Qm2 / per));
+}
+
+// The wall time of this process, from its start, with its phases: set-up
+// (reading, matrices, everything before the first step), sector sweeps,
+// fields and losses, result files, and the rest (the excitation of each
+// step, the console), so that they add up to it. `before_s`: the wall time
+// of the runs this one resumes; the whole run is their sum.
+void add_wall_times(std::vector<summary_writer::field>& f, const output_model& c, double before_s) {
+    const double wall_s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - c.ctx.started).count();
+    const double setup_s = std::min(c.setup_s, wall_s);
+    const double other_s = std::max(0.0, wall_s - setup_s - c.converge_s - c.results_s - c.files_s);
+    f.push_back(number_field("wall time [s]", wall_s));
+    f.push_back(number_field("wall time set-up [s]", setup_s));
+    f.push_back(number_field("wall time sector sweeps [s]", c.converge_s));
+    f.push_back(number_field("wall time fields and losses [s]", c.results_s));
+    f.push_back(number_field("wall time result files [s]", c.files_s));
+    f.push_back(number_field("wall time other [s]", other_s));
+    f.push_back(number_field("wall time whole run [s]", before_s + wall_s));
+}
+
+// The whole run's wall time in the summary.txt at `path` (that of the run a
+// resumed one continues), or 0 where it holds none.
+double whole_run_wall(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    double whole = 0, part = 0;
+    const std::string k_whole = "wall time whole run [s]: ", k_part = "wall time [s]: ";
+    while (std::getline(in, line)) {
+        if (line.compare(0, k_whole.size(), k_whole) == 0)
+            whole = std::strtod(line.c_str() + k_whole.size(), nullptr);
+        if (line.compare(0, k_part.size(), k_part) == 0)
+            part = std::strtod(line.c_str() + k_part.size(), nullptr);
+    }
+    return whole > 0 ? whole : part;
 }
 
 // Writes `text` to `path` through a temporary file renamed into place.
@@ -90,7 +117,7 @@ void replace_file(const std::string& path, const std::string& text) {
 
 // FNV-1a 64-bit over the entries but `threads`, each as 17 significant
 // digits and a newline.
-std::string entries_digest(const class_cube& c) {
+std::string entries_digest(const output_model& c) {
     std::uint64_t h = 0xcbf29ce484222325ULL;
     for (const config_entry& e : config_entries()) {
         if (std::string(e.name) == "threads") continue;
@@ -109,9 +136,9 @@ std::string entries_digest(const class_cube& c) {
 
 // The thread count changes no result: runs that differ only in it carry
 // one digest.
-std::string config_digest(const class_cube& c) { return entries_digest(c); }
+std::string config_digest(const output_model& c) { return entries_digest(c); }
 
-std::string results_digest(const class_cube& c) { return entries_digest(c); }
+std::string results_digest(const output_model& c) { return entries_digest(c); }
 
 std::string json_string(const std::string& s) {
     std::string out = "\"";
@@ -134,12 +161,12 @@ std::string json_string(const std::string& s) {
     return out + "\"";
 }
 
-std::vector<summary_writer::field> summary_writer::fields(const class_cube& c,
+std::vector<summary_writer::field> summary_writer::fields(const output_model& c,
                                                           const std::string& status) const {
     return fields(c, status, c.it);
 }
 
-std::vector<summary_writer::field> summary_writer::fields(const class_cube& c,
+std::vector<summary_writer::field> summary_writer::fields(const output_model& c,
                                                           const std::string& status,
                                                           int last_it) const {
     std::vector<field> f;
@@ -163,24 +190,22 @@ std::vector<summary_writer::field> summary_writer::fields(const class_cube& c,
     f.push_back(number_field("time [s]", started ? c.t : 0));
     f.push_back({"loss window [s]", number_text(c.T / 4, 6) + " to " + number_text(1.25 * c.T, 6),
                  "[" + json_number(c.T / 4) + ", " + json_number(1.25 * c.T) + "]"});
-    f.push_back(text_field("loss window covered", started ? window_covered(c, it) : "no"));
+    f.push_back(text_field("loss window covered", started ? loss_window_covered(c, it) : "no"));
     add_losses(f, c, 1, "J");
+    // The estimated relative error of Qi, when the run estimates one.
+    if (const auto e = quote_loss(c, it).relative_error)
+        f.push_back(number_field("estimated relative error of Qi", *e));
     // Shape 5 is open at y = 0 and y = Ly: a length Ly of a long conductor.
     if (c.shape == 5) add_losses(f, c, c.Ly, "J/m");
     add_losses(f, c, c.vtotal, "J/m^3");
     f.push_back(number_field("peak magnetisation [A/m]", c.Mpeak));
-    const double wall_s =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    f.push_back(number_field("wall time [s]", wall_s));
-    f.push_back(number_field("wall time set-up [s]", c.setup_s));
-    f.push_back(number_field("wall time sector sweeps [s]", c.converge_s));
-    f.push_back(number_field("wall time fields and losses [s]", c.results_s));
+    add_wall_times(f, c, before_s_);
     f.push_back(number_field("peak memory [MiB]", peak_memory_mib()));
     f.push_back(count_field("warnings", c.ctx.con.warnings()));
     return f;
 }
 
-void summary_writer::write(const class_cube& c, const std::string& status, int last_it) const {
+void summary_writer::write(const output_model& c, const std::string& status, int last_it) const {
     const std::vector<field> f = fields(c, status, last_it);
     std::ostringstream text, json;
     json << "{\n";
@@ -194,15 +219,15 @@ void summary_writer::write(const class_cube& c, const std::string& status, int l
     replace_file(c.ctx.data_path("summary.json"), json.str());
 }
 
-void summary_writer::begin_run(const class_cube& c, bool resumed) {
-    start_ = std::chrono::steady_clock::now();
+void summary_writer::begin_run(const output_model& c, bool resumed) {
+    before_s_ = resumed ? whole_run_wall(c.ctx.data_path("summary.txt")) : 0;
     write(c, resumed ? "resumed" : "starting", c.it);
 }
 
-void summary_writer::write_step(const class_cube& c) { write(c, "running", c.it); }
+void summary_writer::write_step(const output_model& c) { write(c, "running", c.it); }
 
-void summary_writer::end_run(const class_cube& c) { write(c, "finished", c.it); }
+void summary_writer::end_run(const output_model& c) { write(c, "finished", c.it); }
 
-void summary_writer::stop_run(const class_cube& c, bool step_written, const std::string& why) {
+void summary_writer::stop_run(const output_model& c, bool step_written, const std::string& why) {
     write(c, why, step_written ? c.it : c.it - 1);
 }

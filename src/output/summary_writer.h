@@ -7,8 +7,11 @@
 // Keys: the status, a digest of the configuration, the grid, threads and
 // whole-grid sums, the steps done, the loss integration window and whether
 // the run has covered it, every loss figure per cycle (per metre for shape 5,
-// per unit volume; the inductive loss Qi first, the figure to quote), the peak magnetisation, wall time, peak memory and the
-// number of warnings given.
+// per unit volume; the inductive loss Qi first, the figure to quote, and
+// its estimated relative error where the run has one), the peak
+// magnetisation, the wall time from the start of the process with phases
+// that add up to it (and that of the whole run after a resume), peak memory
+// and the number of warnings given.
 #pragma once
 
 #include <chrono>
@@ -19,36 +22,36 @@
 
 class summary_writer : public result_writer {
 public:
-    void begin_run(const class_cube& c, bool resumed) override;
-    void write_step(const class_cube& c) override;
-    void end_run(const class_cube& c) override;
+    void begin_run(const output_model& c, bool resumed) override;
+    void write_step(const output_model& c) override;
+    void end_run(const output_model& c) override;
     // The status becomes `why`; after a failed step the steps done are those
     // before it.
-    void stop_run(const class_cube& c, bool step_written, const std::string& why) override;
+    void stop_run(const output_model& c, bool step_written, const std::string& why) override;
 
     // One key with its value as summary.txt and as summary.json write it.
     struct field {
         std::string key, text, json;
     };
     // The fields of the summary of `c` with the run's `status`.
-    std::vector<field> fields(const class_cube& c, const std::string& status) const;
+    std::vector<field> fields(const output_model& c, const std::string& status) const;
     // The same when step `last_it` is the last one written (c.it - 1 after
     // a failed step).
-    std::vector<field> fields(const class_cube& c, const std::string& status, int last_it) const;
+    std::vector<field> fields(const output_model& c, const std::string& status, int last_it) const;
 
 private:
-    void write(const class_cube& c, const std::string& status, int last_it) const;
+    void write(const output_model& c, const std::string& status, int last_it) const;
 
-    std::chrono::steady_clock::time_point start_;
+    double before_s_ = 0;  // wall time of the runs a resumed one continues
 };
 
 // FNV-1a 64-bit digest of the configuration entries in file order but
 // `threads` (which changes no result), each value written with 17
 // significant digits and a newline: the same digest means the same
 // configuration, as 16 hexadecimal digits.
-std::string config_digest(const class_cube& c);
+std::string config_digest(const output_model& c);
 // The digest a checkpoint carries: the same entries, the same digest.
-std::string results_digest(const class_cube& c);
+std::string results_digest(const output_model& c);
 
 // `s` as a JSON string literal, quotes included.
 std::string json_string(const std::string& s);

@@ -1,22 +1,24 @@
 #include "output/text_writer.h"
 
-#include "driver/class_cube.h"
+#include "output/output_model.h"
 #include "output/file_headers.h"
 #include "output/run_steps.h"
 
-void text_writer::begin_run(const class_cube& c, bool resumed) {
+void text_writer::begin_run(const output_model& c, bool resumed) {
     // A resumed run appends to files that have their headers already.
     if (resumed) return;
-    write_secondary_file_headers(c);
+    write_secondary_file_headers(c, c.output.entity_files);
     write_cell_file_headers(c, c.output.fields);
     write_loss_file_header(c);
 }
 
-void text_writer::write_step(const class_cube& c) {
+void text_writer::write_step(const output_model& c) {
     if (is_saved_step(c)) {
         if (c.multipole == 1) c.save_sector_table();
-        c.save_surface();
-        c.save_edge();
+        if (c.output.entity_files) {
+            c.save_surface();
+            c.save_edge();
+        }
         c.save_3d(c.output.fields);
         if (c.plane == 1) c.save_plane();
     }
@@ -29,9 +31,9 @@ void text_writer::write_step(const class_cube& c) {
         c.save_AV();
 }
 
-void text_writer::end_run(const class_cube&) {}
+void text_writer::end_run(const output_model&) {}
 
-std::vector<std::string> appended_result_files(const class_cube& c) {
+std::vector<std::string> appended_result_files(const output_model& c) {
     std::vector<std::string> f = {"output_Jx.txt",      "output_Jy.txt",      "output_Jz.txt",
                                   "output_dTz.txt",     "output_dTx.txt",     "output_dTy.txt",
                                   "output3Dz.txt",      "cross_sectionX.txt", "cross_sectionY.txt",

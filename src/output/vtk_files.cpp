@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "driver/files.h"
-#include "driver/records.h"
+#include "grid/files.h"
+#include "grid/records.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <system_error>
 
-#include "driver/class_cube.h"
-#include "driver/records.h"
+#include "output/output_model.h"
+#include "grid/records.h"
 #include "kernels/vec.h"
 #include "output/run_steps.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 const char* const collection = "run.pvd";
 
-std::string vtk_dir(const class_cube& c) { return c.ctx.data_path("vtk"); }
+std::string vtk_dir(const output_model& c) { return c.ctx.data_path("vtk"); }
 
 // "sample_000025.vtr": six digits keep the files of a run in step order.
 std::string step_file(const char* grid, int step) {
@@ -53,7 +53,7 @@ std::vector<double> axis_nodes(int n, Node node) {
 
 // One value (or vector) per cell of the sample, in cell order.
 template <class Value>
-std::vector<double> per_cell(const class_cube& c, int components, Value value) {
+std::vector<double> per_cell(const output_model& c, int components, Value value) {
     std::vector<double> v(static_cast<std::size_t>(c.ncells) * components);
     for (int n = 0; n < c.ncells; ++n)
         value(c.cells[static_cast<std::size_t>(n)], &v[static_cast<std::size_t>(n) * components]);
@@ -63,7 +63,7 @@ std::vector<double> per_cell(const class_cube& c, int components, Value value) {
 // The edge potential T + dT of the edges along `axis`, for a grid one cell
 // across it: node (i, j, k) gets the value of the edge that starts at its
 // position in layer 0 of that axis.
-std::vector<double> edge_potential(const class_cube& c, int axis) {
+std::vector<double> edge_potential(const output_model& c, int axis) {
     std::vector<double> v;
     v.reserve(static_cast<std::size_t>(c.nnodes));
     for (int k = 0; k <= c.ncz; ++k)
@@ -77,7 +77,7 @@ std::vector<double> edge_potential(const class_cube& c, int axis) {
     return v;
 }
 
-void add_cell_values(const class_cube& c, vtr_grid& g) {
+void add_cell_values(const output_model& c, vtr_grid& g) {
     auto vec3 = [](const double* from, double* to) { std::copy(from, from + 3, to); };
     g.add_cell_array("J", 3, per_cell(c, 3, [&](const cell_rec& r, double* o) { vec3(r.J, o); }));
     // 0 where Jc is 0: the Jc array shows such cells.
@@ -104,7 +104,7 @@ void add_cell_values(const class_cube& c, vtr_grid& g) {
     g.add_cell_array("material", std::move(material));
 }
 
-vtr_grid sample_grid(const class_cube& c) {
+vtr_grid sample_grid(const output_model& c) {
     vtr_grid g(axis_nodes(c.ncx, [&](int q) { return c.xnode_rc(q, 0, 0, 0); }),
                axis_nodes(c.ncy, [&](int q) { return c.xnode_rc(0, q, 0, 1); }),
                axis_nodes(c.ncz, [&](int q) { return c.xnode_rc(0, 0, q, 2); }));
@@ -117,7 +117,7 @@ vtr_grid sample_grid(const class_cube& c) {
     return g;
 }
 
-vtr_grid box_grid(const class_cube& c) {
+vtr_grid box_grid(const output_model& c) {
     vtr_grid g(axis_nodes(c.ncxp, [&](int q) { return c.xnode_prc(q, 0, 0, 0); }),
                axis_nodes(c.ncyp, [&](int q) { return c.xnode_prc(0, q, 0, 1); }),
                axis_nodes(c.nczp, [&](int q) { return c.xnode_prc(0, 0, q, 2); }));
@@ -129,7 +129,7 @@ vtr_grid box_grid(const class_cube& c) {
 
 }  // namespace
 
-void vtk_writer::begin_run(const class_cube& c, bool resumed) {
+void vtk_writer::begin_run(const output_model& c, bool resumed) {
     const std::string dir = vtk_dir(c);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -144,7 +144,7 @@ void vtk_writer::begin_run(const class_cube& c, bool resumed) {
     write_pvd(dir + "/" + collection, entries_);
 }
 
-void vtk_writer::write_step(const class_cube& c) {
+void vtk_writer::write_step(const output_model& c) {
     if (!is_saved_step(c)) return;
     // A resumed run computes this step again: its entries are replaced.
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
@@ -153,7 +153,7 @@ void vtk_writer::write_step(const class_cube& c) {
     const std::string dir = vtk_dir(c) + "/";
     struct grid_part {
         const char* name;
-        vtr_grid (*make)(const class_cube&);
+        vtr_grid (*make)(const output_model&);
     };
     const grid_part parts[] = {{"sample", sample_grid}, {"box", box_grid}};
     const int nparts = c.plane == 1 ? 2 : 1;
@@ -168,4 +168,4 @@ void vtk_writer::write_step(const class_cube& c) {
     write_pvd(dir + collection, entries_);
 }
 
-void vtk_writer::end_run(const class_cube&) {}
+void vtk_writer::end_run(const output_model&) {}

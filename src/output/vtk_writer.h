@@ -23,9 +23,9 @@ class vtk_writer : public result_writer {
 public:
     // A fresh run removes the grids and collection of an earlier run from
     // data/vtk/; a resumed run goes on with the collection it finds.
-    void begin_run(const class_cube& c, bool resumed) override;
-    void write_step(const class_cube& c) override;
-    void end_run(const class_cube& c) override;
+    void begin_run(const output_model& c, bool resumed) override;
+    void write_step(const output_model& c) override;
+    void end_run(const output_model& c) override;
 
 private:
     std::vector<pvd_entry> entries_;

@@ -1,11 +1,11 @@
 // Current density from the edge potential: dJ of a face is the circulation
 // of dT around it divided by its area (Stokes on one grid face), and the
 // mirror operations that complete dT and dJ from the computed octant.
-#include "driver/class_cube.h"
+#include "solver/solver_model.h"
 
 // Circulation signs follow the right-hand rule about the face normal; the
 // edge order is the one stored in the surface record.
-double class_cube::Jx_Tdl(int s) const {
+double solver_model::Jx_Tdl(int s) const {
     const surface_rec& f = surX[s];
     const edge_rec& e0 = edgesY[f.edge[0]];
     const edge_rec& e1 = edgesY[f.edge[1]];
@@ -14,7 +14,7 @@ double class_cube::Jx_Tdl(int s) const {
     return (e0.len * e0.dT - e1.len * e1.dT + e2.len * e2.dT - e3.len * e3.dT) / f.S;
 }
 
-double class_cube::Jy_Tdl(int s) const {
+double solver_model::Jy_Tdl(int s) const {
     const surface_rec& f = surY[s];
     const edge_rec& e0 = edgesX[f.edge[0]];
     const edge_rec& e1 = edgesX[f.edge[1]];
@@ -23,7 +23,7 @@ double class_cube::Jy_Tdl(int s) const {
     return (-e0.len * e0.dT + e1.len * e1.dT - e2.len * e2.dT + e3.len * e3.dT) / f.S;
 }
 
-double class_cube::Jz_Tdl(int s) const {
+double solver_model::Jz_Tdl(int s) const {
     const surface_rec& f = surZ[s];
     const edge_rec& e0 = edgesX[f.edge[0]];
     const edge_rec& e1 = edgesX[f.edge[1]];
@@ -32,7 +32,7 @@ double class_cube::Jz_Tdl(int s) const {
     return (e0.len * e0.dT - e1.len * e1.dT + e2.len * e2.dT - e3.len * e3.dT) / f.S;
 }
 
-void class_cube::cal_dJfromdT() {
+void solver_model::cal_dJfromdT() {
     // Every surface is written once, from dT alone: any thread count gives
     // the same values.
     if (symm == 1) {
@@ -102,7 +102,7 @@ int mirror_threads(int ncz, int threads) { return ncz % 2 == 0 ? 1 : threads; }
 
 }  // namespace
 
-void class_cube::symm_dT() {
+void solver_model::symm_dT() {
     // Parities of T: X-edges odd/even/odd, Y-edges even/odd/odd, Z-edges even.
     const parity pz(1, 1, 1), px(-1, 1, -1), py(1, -1, -1);
     static const int z_always[] = {0, 1, 2}, z_cond[] = {3, 4, 5, 6};
@@ -147,7 +147,7 @@ void class_cube::symm_dT() {
     }
 }
 
-void class_cube::symm_dJ() {
+void solver_model::symm_dJ() {
     // Parities of J: X-surfaces even/odd/even, Y-surfaces odd/even/even,
     // Z-surfaces odd in all three.
     const parity px(1, -1, 1), py(-1, 1, 1), pz(-1, -1, -1);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/class_cube.h"
+#include "solver/solver_model.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ void check_array(int it, const std::vector<double>& v, const char* what) {
 
 // The magnet's field at the cells and the flux-pump row of the step
 // (Flux_Pump.txt, Flux_Pump_Line.txt).
-void check_magnet(int it, const class_cube& c) {
+void check_magnet(int it, const solver_model& c) {
     for (std::size_t n = 0; n < c.mag_cells.size(); ++n) {
         const magnet_at_cell& m = c.mag_cells[n];
         const struct {
@@ -137,7 +137,7 @@ void check_magnet(int it, const class_cube& c) {
 
 }  // namespace
 
-void class_cube::check_finite_state() const {
+void solver_model::check_finite_state() const {
     check_edges(it, edgesX, "X-edge");
     check_edges(it, edgesY, "Y-edge");
     check_edges(it, edgesZ, "Z-edge");

@@ -72,7 +72,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/class_cube.h"
+#include "solver/solver_model.h"
 #include "matrices/matrix_util.h"
 
 using sc3d_matrix::family;
@@ -105,12 +105,12 @@ inline double face_share(const surface_rec& s, int p, int n, double vol) {
 // exchanged, and the values the time loop left are kept for the files
 // (restore_dA). A direct rebuild of dA over the grid would cost as much as
 // a sector group's.
-void exchange_dA_dJ(class_cube& c) {
+void exchange_dA_dJ(solver_model& c) {
     for (int d = 0; d < 3; ++d)
         for (surface_rec& r : family(c, d)) std::swap(r.dA, r.dJ);
 }
 
-void mirror_dA(class_cube& c) {
+void mirror_dA(solver_model& c) {
     for (int d = 0; d < 3; ++d) {
         const std::vector<surface_rec>& sur = family(c, d);
         for (int n = 0; n < family_size(c, d); ++n) c.dA_keep[d][n] = sur[n].dA;
@@ -120,7 +120,7 @@ void mirror_dA(class_cube& c) {
     exchange_dA_dJ(c);
 }
 
-void restore_dA(class_cube& c) {
+void restore_dA(solver_model& c) {
     for (int d = 0; d < 3; ++d) {
         std::vector<surface_rec>& sur = family(c, d);
         for (int n = 0; n < family_size(c, d); ++n) sur[n].dA = c.dA_keep[d][n];
@@ -129,7 +129,7 @@ void restore_dA(class_cube& c) {
 
 // Every column (i, k) of cells along y: the voltage sum_j dy (E_y - Ei_y)
 // into col_V and its weight into col_w; then Vs, their weighted mean.
-double piece_voltage(class_cube& c) {
+double piece_voltage(solver_model& c) {
     const int nx = c.ncx, ny = c.ncy, ncol = c.ncx * c.ncz;
     const double dt = c.dt;
     double* __restrict cV = c.col_V.data();
@@ -167,7 +167,7 @@ double piece_voltage(class_cube& c) {
 // loss_ind of every cell: the face shares of V Jm Ei of the induced
 // current and of V Jsm Ei of the source, and the work of the supply's
 // voltage on the source.
-void cell_powers(class_cube& c, double v_per_len) {
+void cell_powers(solver_model& c, double v_per_len) {
     const int nc = c.ncells;
     const double dt = c.dt;
     double* __restrict out = c.loss_ind.data();
@@ -195,7 +195,7 @@ void cell_powers(class_cube& c, double v_per_len) {
 // The energies count the steps that end in (T/4, 5T/4]: one period after
 // the virgin ramp. The margin keeps a t/T that rounds to just above 0.25 at
 // step ns/4 out of it, and one just above 1.25 at step 5 ns/4 in.
-bool in_period(const class_cube& c) {
+bool in_period(const solver_model& c) {
     const double r = c.dt * c.it / c.T;
     const double margin = 1e-9;
     return r > 0.25 + margin && r <= 1.25 + margin;
@@ -203,7 +203,7 @@ bool in_period(const class_cube& c) {
 
 }  // namespace
 
-void class_cube::inductive_loss() {
+void solver_model::inductive_loss() {
     if (symm == 2) mirror_dA(*this);
     Ism = Ismax != 0 ? Is - dIs / 2 : 0;
     Vs = Ismax != 0 ? piece_voltage(*this) : 0;

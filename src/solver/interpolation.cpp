@@ -3,7 +3,7 @@
 // density, applied potential) or over its four edges along it (T).
 #include <cmath>
 
-#include "driver/class_cube.h"
+#include "solver/solver_model.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ struct cell_faces {
     const surface_rec &x0, &x1, &y0, &y1, &z0, &z1;
 };
 
-inline cell_faces faces_of(const class_cube& c, const cell_rec& r) {
+inline cell_faces faces_of(const solver_model& c, const cell_rec& r) {
     const int i = r.i, j = r.j, k = r.k;
     return {c.surX[c.ijktonsurX(i, j, k)], c.surX[c.ijktonsurX(i + 1, j, k)],
             c.surY[c.ijktonsurY(i, j, k)], c.surY[c.ijktonsurY(i, j + 1, k)],
@@ -21,14 +21,14 @@ inline cell_faces faces_of(const class_cube& c, const cell_rec& r) {
 
 }  // namespace
 
-void class_cube::interJ0_cell(int c, double* J) const {
+void solver_model::interJ0_cell(int c, double* J) const {
     const cell_faces fc = faces_of(*this, cells[c]);
     J[0] = 0.5 * (fc.x0.J + fc.x1.J);
     J[1] = 0.5 * (fc.y0.J + fc.y1.J);
     J[2] = 0.5 * (fc.z0.J + fc.z1.J);
 }
 
-double class_cube::interJs_cell(int c, int comp) const {
+double solver_model::interJs_cell(int c, int comp) const {
     if (comp != 1) return 0;
     const cell_rec& r = cells[c];
     const surface_rec& y0 = surY[ijktonsurY(r.i, r.j, r.k)];
@@ -36,7 +36,7 @@ double class_cube::interJs_cell(int c, int comp) const {
     return 0.5 * (y0.us * y0.Is + y1.us * y1.Is);
 }
 
-void class_cube::intercell_A(int c, double* A) const {
+void solver_model::intercell_A(int c, double* A) const {
     const cell_rec& r = cells[c];
     const cell_faces fc = faces_of(*this, r);
     const surface_rec &x0 = fc.x0, &x1 = fc.x1, &y0 = fc.y0, &y1 = fc.y1, &z0 = fc.z0, &z1 = fc.z1;
@@ -55,7 +55,7 @@ inline double edge_mean(const edge_rec& a, const edge_rec& b, const edge_rec& c,
 
 }  // namespace
 
-void class_cube::intercell_T(int c, double* Tc) const {
+void solver_model::intercell_T(int c, double* Tc) const {
     const cell_rec& r = cells[c];
     const int i = r.i, j = r.j, k = r.k;
     Tc[0] = edge_mean(edgesX[ijktonedgeX(i, j, k)], edgesX[ijktonedgeX(i, j + 1, k)],
@@ -66,7 +66,7 @@ void class_cube::intercell_T(int c, double* Tc) const {
                       edgesZ[ijktonedgeZ(i, j + 1, k)], edgesZ[ijktonedgeZ(i + 1, j + 1, k)]);
 }
 
-void class_cube::interpolation_cell() {
+void solver_model::interpolation_cell() {
     const int nc = ncells;
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int c = 0; c < nc; ++c) {

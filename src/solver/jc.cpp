@@ -14,10 +14,10 @@
 
 #include <sys/stat.h>
 
-#include "driver/assert.h"
-#include "driver/class_cube.h"
-#include "driver/config_table.h"
-#include "driver/files.h"
+#include "kernels/assert.h"
+#include "solver/solver_model.h"
+#include "grid/config_table.h"
+#include "grid/files.h"
 #include "kernels/vec.h"
 #include "solver/jc_table.h"
 
@@ -110,7 +110,7 @@ double table_lookup(const std::vector<jcb_entry>& tab, int nB, int nth, double B
 }
 
 // One warning per run: the lookup has held the edge of the table.
-void warn_left(class_cube& c, double B, double theta) {
+void warn_left(solver_model& c, double B, double theta) {
     if (c.jcb_warned) return;
     c.jcb_warned = true;
     c.ctx.con.warn() << "warning: |B| = " << B << " T, theta = " << theta << " deg lies outside the table of "
@@ -260,18 +260,18 @@ inline void drop_in_plane_field(cell_rec& c) {
 
 }  // namespace
 
-double class_cube::cell_theta(int c) const {
+double solver_model::cell_theta(int c) const {
     const double* B = cells[c].B;
     double th = std::atan2(std::sqrt(B[0] * B[0] + B[1] * B[1]), B[2]) * 180 / pi;
     if (th < 0) th += 360;
     return th;
 }
 
-void class_cube::recal_theta() {
+void solver_model::recal_theta() {
     for (int c = 0; c < ncells; ++c) cells[c].theta = cell_theta(c);
 }
 
-double class_cube::JcB(const double* B, double Jc_prev, double theta) {
+double solver_model::JcB(const double* B, double Jc_prev, double theta) {
     // Only the field normal to the film plane limits the current here.
     const double Bn[3] = {0, 0, B[2]};
     const double b = vec_mod(Bn);
@@ -284,7 +284,7 @@ double class_cube::JcB(const double* B, double Jc_prev, double theta) {
     return Jc_prev;
 }
 
-void class_cube::initial_Jc(double& min_jc) {
+void solver_model::initial_Jc(double& min_jc) {
     min_jc = Jc;
     for (auto& c : cells) {
         if (has_linear_Jc(c)) continue;  // linear material keeps its own values
@@ -294,7 +294,7 @@ void class_cube::initial_Jc(double& min_jc) {
     }
 }
 
-void class_cube::critical_Jc() {
+void solver_model::critical_Jc() {
     // Linear-material cells are skipped for every shape, not only for the
     // stack of tapes: otherwise the first field update would give the strip
     // of shape 0 and the mask of the sphere and cylinder the superconductor's
@@ -316,7 +316,7 @@ void class_cube::critical_Jc() {
     }
 }
 
-void class_cube::recal_nB() {
+void solver_model::recal_nB() {
     // The same linear-material test as critical_Jc (for the stack of tapes,
     // whose gap layers have N = Nl = 1, it selects the same cells as N != 1).
     // |B| is that of the film-normal field critical_Jc has left in the cell.
@@ -326,21 +326,21 @@ void class_cube::recal_nB() {
     }
 }
 
-double class_cube::bilinear_inter_JcB(double B, double theta) {
+double solver_model::bilinear_inter_JcB(double B, double theta) {
     bool left = false;
     const double v = table_lookup(jcb, nJcB, nJcth, B, theta, false, left);
     if (left) warn_left(*this, B, theta);
     return v;
 }
 
-double class_cube::bilinear_inter_nB(double B, double theta) {
+double solver_model::bilinear_inter_nB(double B, double theta) {
     bool left = false;
     const double v = table_lookup(jcb, nJcB, nJcth, B, theta, true, left);
     if (left) warn_left(*this, B, theta);
     return v;
 }
 
-void class_cube::read_Jc_table() {
+void solver_model::read_Jc_table() {
     SC3D_ASSERT(nJcB >= 1 && nJcth >= 1,
                 "the table sizes are checked with the configuration for rel = 3; found nJcB = " +
                     std::to_string(nJcB) + ", nJcth = " + std::to_string(nJcth));
@@ -366,7 +366,7 @@ std::vector<jcb_entry> read_jc_table(std::istream& in, const std::string& path, 
     return tab;
 }
 
-void class_cube::report_Jc_table() {
+void solver_model::report_Jc_table() {
     if (it == 1) {
         ctx.con.info() << "Loaded measured data\n" << "i  B[T]  theta Jc[A/m2]  n\n";
         for (int r = 0; r < nJcB; ++r) {

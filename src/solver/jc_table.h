@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/records.h"
+#include "grid/records.h"
 
 // Reads the table from `in`: a header line, then nJcB rows of nJcth records
 // (index, B, theta, Jc, n), B increasing from row to row and theta along the

@@ -3,7 +3,7 @@
 // the dissipation change of one trial step on an edge.
 #include <cmath>
 
-#include "driver/class_cube.h"
+#include "solver/solver_model.h"
 #include "kernels/vec.h"
 
 namespace {
@@ -38,14 +38,14 @@ constexpr int max_even_half = 64;
 // times cheaper than pow(), and within a few units of 1e-16 of it, far
 // below the dissipation changes a trial step compares (the step changes J by
 // 1e-3 Jc or more). The reference method keeps pow().
-double class_cube::power_law_U(const double* J, double Jc_, double n) const {
+double solver_model::power_law_U(const double* J, double Jc_, double n) const {
     const double m = (n + 1) / 2;
     if (!ctx.options.reference && m >= 1 && m <= max_even_half && m == std::floor(m))
         return Ec * Jc_ / (n + 1) * pow_int(vec_dot(J, J) / (Jc_ * Jc_), static_cast<int>(m));
     return Ec * Jc_ / (n + 1) * std::pow(vec_mod(J) / Jc_, n + 1);
 }
 
-double class_cube::xdiss_UJ(const double* J, double Jc_, const double* B, double n, int cell) {
+double solver_model::xdiss_UJ(const double* J, double Jc_, const double* B, double n, int cell) {
     if (rel < 4) return power_law_U(J, Jc_, n);
     const double modJ = vec_mod(J);
     if (rel == 4) {
@@ -65,7 +65,7 @@ double class_cube::xdiss_UJ(const double* J, double Jc_, const double* B, double
     return 0;
 }
 
-void class_cube::ES_EJ(const double* J, int /*cell*/, double n, double Jc_, const double* B,
+void solver_model::ES_EJ(const double* J, int /*cell*/, double n, double Jc_, const double* B,
                        double* E) const {
     const double modJ = vec_mod(J);
     if (rel < 4) {
@@ -108,25 +108,25 @@ void class_cube::ES_EJ(const double* J, int /*cell*/, double n, double Jc_, cons
     }
 }
 
-double class_cube::L3(int cell, const double* J) {
+double solver_model::L3(int cell, const double* J) {
     cell_rec& c = cells[cell];
     return (xdiss_UJ(J, c.Jc, c.B, c.N, cell) - c.U) * c.vol;
 }
 
-double class_cube::U(int cell) {
+double solver_model::U(int cell) {
     double J[3];
     interJ_cell(cell, J);
     const cell_rec& c = cells[cell];
     return xdiss_UJ(J, c.Jc, c.B, c.N, cell);
 }
 
-bool class_cube::exact_open_faces() const {
+bool solver_model::exact_open_faces() const {
     return shape == 5 && cube == 1 && !ctx.options.reference;
 }
 
 // On the open faces y = 0 and y = Ly of shape 5 two of the four cells of a
 // Z- or X-edge lie outside the grid and are left alone.
-void class_cube::U_dTz(int edge) {
+void solver_model::U_dTz(int edge) {
     const edge_rec& e = edgesZ[edge];
     const bool y0 = shape == 5 && e.j == 0, y1 = shape == 5 && e.j == ncy;
     // cells c1 (i,j-1), c2 (i,j), c3 (i-1,j), c4 (i-1,j-1)
@@ -136,7 +136,7 @@ void class_cube::U_dTz(int edge) {
     if (!y0) cells[e.cell[3]].U = U(e.cell[3]);
 }
 
-void class_cube::U_dTx(int edge) {
+void solver_model::U_dTx(int edge) {
     const edge_rec& e = edgesX[edge];
     const bool y0 = shape == 5 && e.j == 0, y1 = shape == 5 && e.j == ncy;
     // cells c1 (j,k-1), c2 (j,k), c3 (j-1,k), c4 (j-1,k-1)
@@ -146,7 +146,7 @@ void class_cube::U_dTx(int edge) {
     if (!y0) cells[e.cell[3]].U = U(e.cell[3]);
 }
 
-void class_cube::U_dTy(int edge) {
+void solver_model::U_dTy(int edge) {
     const edge_rec& e = edgesY[edge];
     for (int q = 0; q < 4; ++q) cells[e.cell[q]].U = U(e.cell[q]);
 }
@@ -172,7 +172,7 @@ struct ue_plan {
 // Z-edge: cells c1 (i,j-1), c2 (i,j), c3 (i-1,j), c4 (i-1,j-1); X-edge: c1
 // (j,k-1), c2 (j,k), c3 (j-1,k), c4 (j-1,k-1); Y-edge: c1 (i,k-1), c2 (i,k),
 // c3 (i-1,k), c4 (i-1,k-1). Faces: d1, d2 along ax, d3, d4 along bx.
-ue_plan plan_of(const class_cube& c, int family, const edge_rec& e) {
+ue_plan plan_of(const solver_model& c, int family, const edge_rec& e) {
     const bool y0 = c.shape == 5 && e.j == 0, y1 = c.shape == 5 && e.j == c.ncy;
     const double w = y0 || y1 ? (c.exact_open_faces() ? 1 : 2) : 0;
     if (family == 2)
@@ -187,7 +187,7 @@ bool in_grid(const ue_plan& p, int q) { return !p.open || q == p.half[0] || q ==
 
 // Slot q's term of the trial d: L3 of its cell at the present current J
 // plus half of each of its two face changes.
-double slot_term(class_cube& c, const edge_rec& e, const ue_plan& p, int q, const double* J,
+double slot_term(solver_model& c, const edge_rec& e, const ue_plan& p, int q, const double* J,
                  const double* d) {
     double Jt[3] = {J[0], J[1], J[2]};
     Jt[p.ax] += d[p.a[q]] / 2;
@@ -203,7 +203,7 @@ double slot_sum(const ue_plan& p, const double* l) {
 
 // Dissipation change of the trial d over the plan's cells, whose present
 // currents are J[q].
-double ue_sum(class_cube& c, const edge_rec& e, const ue_plan& p, const double (*J)[3],
+double ue_sum(solver_model& c, const edge_rec& e, const ue_plan& p, const double (*J)[3],
               const double* d) {
     double l[4] = {0, 0, 0, 0};
     for (int q = 0; q < 4; ++q)
@@ -212,7 +212,7 @@ double ue_sum(class_cube& c, const edge_rec& e, const ue_plan& p, const double (
 }
 
 // The present currents of the plan's cells in the grid.
-void plan_currents(const class_cube& c, const edge_rec& e, const ue_plan& p, double (*J)[3]) {
+void plan_currents(const solver_model& c, const edge_rec& e, const ue_plan& p, double (*J)[3]) {
     for (int q = 0; q < 4; ++q) {
         if (in_grid(p, q))
             c.interJ_cell(e.cell[q], J[q]);
@@ -221,14 +221,14 @@ void plan_currents(const class_cube& c, const edge_rec& e, const ue_plan& p, dou
     }
 }
 
-const edge_rec& edge_of(const class_cube& c, int family, int edge) {
+const edge_rec& edge_of(const solver_model& c, int family, int edge) {
     const std::vector<edge_rec>& v = family == 0 ? c.edgesX : (family == 1 ? c.edgesY : c.edgesZ);
     return v[static_cast<std::size_t>(edge)];
 }
 
 }  // namespace
 
-double class_cube::Ue(int family, int edge, const double* d) {
+double solver_model::Ue(int family, int edge, const double* d) {
     const edge_rec& e = edge_of(*this, family, edge);
     const ue_plan p = plan_of(*this, family, e);
     double J[4][3];
@@ -236,7 +236,7 @@ double class_cube::Ue(int family, int edge, const double* d) {
     return ue_sum(*this, e, p, J, d);
 }
 
-unsigned class_cube::Ue_slot_mask(int family, int edge) const {
+unsigned solver_model::Ue_slot_mask(int family, int edge) const {
     const ue_plan p = plan_of(*this, family, edge_of(*this, family, edge));
     unsigned mask = 0;
     for (int q = 0; q < 4; ++q)
@@ -244,7 +244,7 @@ unsigned class_cube::Ue_slot_mask(int family, int edge) const {
     return mask;
 }
 
-void class_cube::Ue_slots(int family, int edge, const double* dp, const double* dn,
+void solver_model::Ue_slots(int family, int edge, const double* dp, const double* dn,
                           unsigned mask, double* lp, double* ln, double& up, double& un) {
     const edge_rec& e = edge_of(*this, family, edge);
     const ue_plan p = plan_of(*this, family, e);
@@ -259,22 +259,22 @@ void class_cube::Ue_slots(int family, int edge, const double* dp, const double* 
     un = slot_sum(p, ln);
 }
 
-double class_cube::UeZ(int edge, double d1, double d2, double d3, double d4) {
+double solver_model::UeZ(int edge, double d1, double d2, double d3, double d4) {
     const double d[4] = {d1, d2, d3, d4};
     return Ue(2, edge, d);
 }
 
-double class_cube::UeX(int edge, double d1, double d2, double d3, double d4) {
+double solver_model::UeX(int edge, double d1, double d2, double d3, double d4) {
     const double d[4] = {d1, d2, d3, d4};
     return Ue(0, edge, d);
 }
 
-double class_cube::UeY(int edge, double d1, double d2, double d3, double d4) {
+double solver_model::UeY(int edge, double d1, double d2, double d3, double d4) {
     const double d[4] = {d1, d2, d3, d4};
     return Ue(1, edge, d);
 }
 
-void class_cube::recal_U() {
+void solver_model::recal_U() {
     const int nc = ncells;
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int c = 0; c < nc; ++c) cells[c].U = U(c);

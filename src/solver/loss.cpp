@@ -4,10 +4,10 @@
 // to loss.txt).
 #include <cmath>
 
-#include "driver/class_cube.h"
+#include "solver/solver_model.h"
 #include "kernels/vec.h"
 
-void class_cube::local_loss(int c) {
+void solver_model::local_loss(int c) {
     cell_rec& r = cells[c];
     double J0[3], Jm[3];
     interJ0_cell(c, J0);
@@ -26,14 +26,14 @@ namespace {
 
 // Only the part of the cycle from a quarter to one and a quarter period
 // counts towards the energies: the first quarter is the virgin ramp.
-bool in_periodic_part(const class_cube& c) {
+bool in_periodic_part(const solver_model& c) {
     const double r = c.dt * c.it / c.T;
     return !(r < 0.25 || r > 1.25);
 }
 
 // The powers of the step and the total moment m; the powers of the previous
 // step move to the *p members.
-void sum_powers(class_cube& c, double* m) {
+void sum_powers(solver_model& c, double* m) {
     c.Pxp = c.Px;
     c.Plp = c.Pl;
     c.Psp = c.Ps;
@@ -57,7 +57,7 @@ void sum_powers(class_cube& c, double* m) {
 // Over the periodic part: the magnetisation loss -(m . dBa)/2 with m the
 // mean moment of this and the previous step, and the trapezoid integrals of
 // the powers from tp to t (from the second step of that part on).
-void sum_energies(class_cube& c, const double* m) {
+void sum_energies(solver_model& c, const double* m) {
     if (!in_periodic_part(c)) return;
     const double r = c.dt * c.it / c.T;
     double mm[3];
@@ -74,7 +74,7 @@ void sum_energies(class_cube& c, const double* m) {
 
 }  // namespace
 
-void class_cube::loss() {
+void solver_model::loss() {
     // loss.txt restarts its rows at step 1, and with the observation box a
     // second time at step 11 (save_loss): the moment history restarts with
     // them, so the Qm of such a step sees no previous moment.

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/assert.h"
-#include "driver/class_cube.h"
+#include "kernels/assert.h"
+#include "solver/solver_model.h"
 #include "matrices/matrix_util.h"
 
 namespace {
@@ -26,7 +26,7 @@ struct box {
 // that a sector neither varies the edges on the grid's outer faces nor
 // addresses surfaces beyond them. It may be empty (last = first - 1): the
 // leading block of a shifted group whose shift is 0.
-box sector_box(const class_cube& c, int s) {
+box sector_box(const solver_model& c, int s) {
     const box b{c.sec_i0[s], c.sec_i1[s], c.sec_j0[s], c.sec_j1[s], c.sec_k0[s], c.sec_k1[s]};
     auto fits = [](int first, int last, int n) {
         return first >= 0 && last < n && last >= first - 1;
@@ -51,13 +51,13 @@ struct family {
     int mode;
 };
 
-family fam_x(class_cube& c) {
+family fam_x(solver_model& c) {
     return {c.surX.data(), c.nnx, c.ncy, c.nsurx, c.cmAx.data(), c.mAx.data(), c.matrix_mode};
 }
-family fam_y(class_cube& c) {
+family fam_y(solver_model& c) {
     return {c.surY.data(), c.ncx, c.nny, c.nsury, c.cmAy.data(), c.mAy.data(), c.matrix_mode};
 }
-family fam_z(class_cube& c) {
+family fam_z(solver_model& c) {
     return {c.surZ.data(), c.ncx, c.ncy, c.nsurz, c.cmAz.data(), c.mAz.data(), c.matrix_mode};
 }
 
@@ -88,11 +88,11 @@ void add_dA(const family& f, const int* lo, const int* hi, int a, double Va, dou
     } else if (f.mode == 1) {
         const double* __restrict full = f.full;
         const std::int64_t n = f.nsur;
-        const std::int64_t offa = class_cube::full_row_offset(a, n);
-        const std::int64_t offb = class_cube::full_row_offset(b, n);
+        const std::int64_t offa = solver_model::full_row_offset(a, n);
+        const std::int64_t offb = solver_model::full_row_offset(b, n);
         auto entry = [&](std::int64_t src, std::int64_t off, std::int64_t t) {
             return t >= src ? full[off + (t - src)]
-                            : full[class_cube::full_row_offset(t, n) + (src - t)];
+                            : full[solver_model::full_row_offset(t, n) + (src - t)];
         };
         for (int k = lo[2]; k <= hi[2]; ++k)
             for (int j = lo[1]; j <= hi[1]; ++j)
@@ -117,7 +117,7 @@ void add_dA(const family& f, const int* lo, const int* hi, int a, double Va, dou
 // So with a rebuild to follow the additions to the planes that are not grid
 // faces are skipped; the state after the rebuild is the same as in serial
 // order. With symm = 0 the single sector's planes are all grid faces.
-void target_box(const class_cube& c, const box& b, int axis, int* lo, int* hi) {
+void target_box(const solver_model& c, const box& b, int axis, int* lo, int* hi) {
     lo[0] = b.i0;
     hi[0] = b.i1;
     lo[1] = b.j0;
@@ -134,23 +134,23 @@ void target_box(const class_cube& c, const box& b, int axis, int* lo, int* hi) {
 
 }  // namespace
 
-double class_cube::L1_x(int s, double d) const {
+double solver_model::L1_x(int s, double d) const {
     const surface_rec& r = surX[s];
     return (sc3d_matrix::read_A(*this, 0, s, s) * r.V * d / 2 + r.dA) * r.V * d / dt;
 }
-double class_cube::L1_y(int s, double d) const {
+double solver_model::L1_y(int s, double d) const {
     const surface_rec& r = surY[s];
     return (sc3d_matrix::read_A(*this, 1, s, s) * r.V * d / 2 + r.dA) * r.V * d / dt;
 }
-double class_cube::L1_z(int s, double d) const {
+double solver_model::L1_z(int s, double d) const {
     const surface_rec& r = surZ[s];
     return (sc3d_matrix::read_A(*this, 2, s, s) * r.V * d / 2 + r.dA) * r.V * d / dt;
 }
-double class_cube::L2_x(int s, double d) const { return surX[s].dAa * surX[s].V * d / dt; }
-double class_cube::L2_y(int s, double d) const {
+double solver_model::L2_x(int s, double d) const { return surX[s].dAa * surX[s].V * d / dt; }
+double solver_model::L2_y(int s, double d) const {
     return (surY[s].dAs + surY[s].dAa) * surY[s].V * d / dt;
 }
-double class_cube::L2_z(int s, double d) const { return surZ[s].dAa * surZ[s].V * d / dt; }
+double solver_model::L2_z(int s, double d) const { return surZ[s].dAa * surZ[s].V * d / dt; }
 
 // The trial value of a step is its magnetic part (self and mutual terms of
 // the edge's four surfaces, applied and source potentials) plus the change
@@ -173,7 +173,7 @@ namespace {
 
 // The exact change of a step on a Z-edge of an open face: `x` is its
 // X-surface in the grid, changed by dx, and s3, s4 its Y-surfaces.
-double mag_z_open(const class_cube& c, int x, double dx, int s3, double d3, int s4, double d4) {
+double mag_z_open(const solver_model& c, int x, double dx, int s3, double d3, int s4, double d4) {
     const double V3 = c.surY[s3].V, V4 = c.surY[s4].V;
     return c.L1_y(s3, d3) + c.L1_x(x, dx) + c.L1_y(s4, d4) + c.L2_y(s3, d3) + c.L2_x(x, dx) +
            c.L2_y(s4, d4) + sc3d_matrix::read_A(c, 1, s4, s3) * d3 * d4 * V3 * V4 / c.dt;
@@ -181,7 +181,7 @@ double mag_z_open(const class_cube& c, int x, double dx, int s3, double d3, int 
 
 // Magnetic part of a step h on Z-edge `edge`; d receives the surface
 // changes d1..d4 that the dissipation change takes.
-double mag_z(const class_cube& c, int edge, double h, double* d) {
+double mag_z(const solver_model& c, int edge, double h, double* d) {
     const edge_rec& e = c.edgesZ[edge];
     const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
     const double l = e.len, dt = c.dt;
@@ -219,7 +219,7 @@ double mag_z(const class_cube& c, int edge, double h, double* d) {
            sc3d_matrix::read_A(c, 1, s4, s3) * d3 * d4 * V3 * V4 / dt;
 }
 
-double mag_x(const class_cube& c, int edge, double h, double* d) {
+double mag_x(const solver_model& c, int edge, double h, double* d) {
     const edge_rec& e = c.edgesX[edge];
     const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
     const double l = e.len, dt = c.dt;
@@ -247,7 +247,7 @@ double mag_x(const class_cube& c, int edge, double h, double* d) {
     return r;
 }
 
-double mag_y(const class_cube& c, int edge, double h, double* d) {
+double mag_y(const solver_model& c, int edge, double h, double* d) {
     const edge_rec& e = c.edgesY[edge];
     const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
     const double l = e.len, dt = c.dt;
@@ -273,16 +273,16 @@ const bool kPositive[3][4] = {{true, false, false, true},
                               {false, true, false, true},
                               {true, false, true, false}};
 
-const std::vector<surface_rec>& surfaces(const class_cube& c, int f) {
+const std::vector<surface_rec>& surfaces(const solver_model& c, int f) {
     return f == 0 ? c.surX : (f == 1 ? c.surY : c.surZ);
 }
-const std::vector<edge_rec>& edges(const class_cube& c, int fam) {
+const std::vector<edge_rec>& edges(const solver_model& c, int fam) {
     return fam == 0 ? c.edgesX : (fam == 1 ? c.edgesY : c.edgesZ);
 }
 
 // The table entry of edge n for the step h: every term as mag_x, mag_y and
 // mag_z form it, with the same operations in the same order.
-void make_mag_entry(const class_cube& c, int fam, int n, double h, mag_entry& t) {
+void make_mag_entry(const solver_model& c, int fam, int n, double h, mag_entry& t) {
     const edge_rec& e = edges(c, fam)[static_cast<std::size_t>(n)];
     t.h = h;
     t.dt = c.dt;
@@ -311,7 +311,7 @@ void make_mag_entry(const class_cube& c, int fam, int n, double h, mag_entry& t)
 // faces of shape 5 and steps that are not exactly opposite), from the table
 // and the edge's four dA.
 template <class Mag>
-inline void mag_pair(const class_cube& c, int fam, mag_entry* __restrict table, int n, double hp,
+inline void mag_pair(const solver_model& c, int fam, mag_entry* __restrict table, int n, double hp,
                      double hn, double* dp, double* dn, double& mp, double& mn, Mag mag) {
     mag_entry& t = table[n];
     if (t.h != hp || t.dt != c.dt || t.it != c.it) make_mag_entry(c, fam, n, hp, t);
@@ -340,25 +340,25 @@ inline void mag_pair(const class_cube& c, int fam, mag_entry* __restrict table, 
 
 }  // namespace
 
-double class_cube::dTz(int edge, double h) {
+double solver_model::dTz(int edge, double h) {
     double d[4];
     const double m = mag_z(*this, edge, h, d);
     return m + UeZ(edge, d[0], d[1], d[2], d[3]);
 }
 
-double class_cube::dTx(int edge, double h) {
+double solver_model::dTx(int edge, double h) {
     double d[4];
     const double m = mag_x(*this, edge, h, d);
     return m + UeX(edge, d[0], d[1], d[2], d[3]);
 }
 
-double class_cube::dTy(int edge, double h) {
+double solver_model::dTy(int edge, double h) {
     double d[4];
     const double m = mag_y(*this, edge, h, d);
     return m + UeY(edge, d[0], d[1], d[2], d[3]);
 }
 
-void class_cube::trial_pair(int family, int edge, double& vp, double& vn) {
+void solver_model::trial_pair(int family, int edge, double& vp, double& vn) {
     const double h[3][2] = {{htpx, htnx}, {htpy, htny}, {htpz, htnz}};
     double dp[4], dn[4], mp, mn, lp[4] = {0, 0, 0, 0}, ln[4] = {0, 0, 0, 0};
     mag_pair(*this, family, trials.mag[family].data(), edge, h[family][0], h[family][1], dp, dn,
@@ -372,7 +372,7 @@ void class_cube::trial_pair(int family, int edge, double& vp, double& vn) {
     vn = mn + un;
 }
 
-void class_cube::update_dTz(int edge, double h, int sector) {
+void solver_model::update_dTz(int edge, double h, int sector) {
     edge_rec& e = edgesZ[edge];
     e.dT += h;
     const bool y0 = shape == 5 && e.j == 0, y1 = shape == 5 && e.j == ncy;
@@ -398,7 +398,7 @@ void class_cube::update_dTz(int edge, double h, int sector) {
     U_dTz(edge);
 }
 
-void class_cube::update_dTx(int edge, double h, int sector) {
+void solver_model::update_dTx(int edge, double h, int sector) {
     edge_rec& e = edgesX[edge];
     e.dT += h;
     const bool y0 = shape == 5 && e.j == 0, y1 = shape == 5 && e.j == ncy;
@@ -422,7 +422,7 @@ void class_cube::update_dTx(int edge, double h, int sector) {
     U_dTx(edge);
 }
 
-void class_cube::update_dTy(int edge, double h, int sector) {
+void solver_model::update_dTy(int edge, double h, int sector) {
     edge_rec& e = edgesY[edge];
     e.dT += h;
     const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
@@ -479,7 +479,7 @@ struct sector_edges {
 // (the loss 7 % from that of one sector spanning the tape). Group 0 varies
 // both faces, group 1 only y = Ly and group 2 only y = 0: the iteration
 // converges, within 0.6 % of the spanning sector's loss.
-sector_edges varied_edges(const class_cube& c, const box& b) {
+sector_edges varied_edges(const solver_model& c, const box& b) {
     bool low = c.shape == 5 && b.j0 == 0, high = c.shape == 5 && b.j1 == c.ncy - 1;
     if (sc3d_matrix::periodic_tape(c) && !(low && high)) {
         if (c.sector_group == 1) low = false;
@@ -496,7 +496,7 @@ sector_edges varied_edges(const class_cube& c, const box& b) {
 }
 
 // What a trial step reads from cell `cell` at present.
-trial_inputs inputs_of(const class_cube& c, int cell) {
+trial_inputs inputs_of(const solver_model& c, int cell) {
     const cell_rec& r = c.cells[static_cast<std::size_t>(cell)];
     trial_inputs in;
     c.interJ_cell(cell, in.J);
@@ -509,7 +509,7 @@ trial_inputs inputs_of(const class_cube& c, int cell) {
 
 // Raises the version of `cell` if what a trial reads from it has changed
 // since it was last seen (always = true: it has, by an accepted step).
-void see_cell(class_cube& c, int cell, bool always) {
+void see_cell(solver_model& c, int cell, bool always) {
     const std::size_t p = static_cast<std::size_t>(cell);
     const trial_inputs in = inputs_of(c, cell);
     trial_inputs& seen = c.trials.seen[p];
@@ -522,7 +522,7 @@ void see_cell(class_cube& c, int cell, bool always) {
 // was last seen (the rebuild of dJ from dT, the damping, recal_U, a new
 // step). Returns the sum of the box's versions: it differs from the sum at
 // the end of the sector's last visit exactly when a cell has changed since.
-std::uint64_t see_box(class_cube& c, const box& b) {
+std::uint64_t see_box(solver_model& c, const box& b) {
     std::uint64_t sum = 0;
     for (int k = b.k0; k <= b.k1; ++k)
         for (int j = b.j0; j <= b.j1; ++j)
@@ -534,7 +534,7 @@ std::uint64_t see_box(class_cube& c, const box& b) {
     return sum;
 }
 
-std::uint64_t box_versions(const class_cube& c, const box& b) {
+std::uint64_t box_versions(const solver_model& c, const box& b) {
     std::uint64_t sum = 0;
     for (int k = b.k0; k <= b.k1; ++k)
         for (int j = b.j0; j <= b.j1; ++j)
@@ -547,7 +547,7 @@ std::uint64_t box_versions(const class_cube& c, const box& b) {
 // (i, j, k) touches cells (i-1..i, j-1..j, k), X-edge (i, j-1..j, k-1..k),
 // Y-edge (i-1..i, j, k-1..k). Only on the open faces y = 0 and y = Ly of
 // shape 5 does a varied edge have cells outside the grid, which are skipped.
-void see_around(class_cube& c, int family, const edge_rec& e) {
+void see_around(solver_model& c, int family, const edge_rec& e) {
     for (int a = 0; a < 2; ++a)
         for (int b = 0; b < 2; ++b) {
             int ci = e.i, cj = e.j, ck = e.k;
@@ -583,7 +583,7 @@ struct candidates {
 // brought up to date: the terms of the cells that have changed since they
 // were made (all four after a change of step) are made again, and the sum
 // formed anew.
-inline void refresh_ue(class_cube& c, int fam, int n, const edge_rec& e, trial_entry& t,
+inline void refresh_ue(solver_model& c, int fam, int n, const edge_rec& e, trial_entry& t,
                        double hp, double hn, const double* dp, const double* dn) {
     if (t.hp != hp || t.hn != hn) {
         t.hp = hp;
@@ -609,7 +609,7 @@ inline void refresh_ue(class_cube& c, int fam, int n, const edge_rec& e, trial_e
 // `mag` is the family's magnetic part where there is no table. The hot loop
 // of the minimisation.
 template <class Num, class Mag>
-inline void scan_family(class_cube& c, int fam, const edge_range& r,
+inline void scan_family(solver_model& c, int fam, const edge_range& r,
                         trial_entry* __restrict cache, double hp, double hn, int cp, int cn,
                         candidates& best, Num num, Mag mag) {
     double dp[4], dn[4];
@@ -638,7 +638,7 @@ inline void scan_family(class_cube& c, int fam, const edge_range& r,
 // it, with a negative loss. The default method applies the first of the
 // tied candidates in the order of the choice; the next pass finds the
 // mirror step.
-int pass_winner(const class_cube& c, const candidates& best) {
+int pass_winner(const solver_model& c, const candidates& best) {
     int w = -1;
     for (int q = 0; q < n_candidates; ++q)
         if (best.m[q] < 0 && (w < 0 || best.m[q] < best.m[w])) w = q;
@@ -650,7 +650,7 @@ int pass_winner(const class_cube& c, const candidates& best) {
 
 // Applies the pass's winner, if any, and raises the versions of its edge's
 // cells. Returns whether a step was applied.
-bool apply_winner(class_cube& c, const candidates& best, int sector) {
+bool apply_winner(solver_model& c, const candidates& best, int sector) {
     const int w = pass_winner(c, best);
     if (w < 0) return false;
     const int e = best.e[w];
@@ -678,7 +678,7 @@ bool apply_winner(class_cube& c, const candidates& best, int sector) {
 // grid on the open faces of shape 5 are skipped: sur[0] (y = 0) and sur[1]
 // (y = Ly) of a Z-edge, sur[2] and sur[3] of an X-edge.
 template <class F>
-void for_edge_surfaces(class_cube& c, int family, const edge_rec& e, F f) {
+void for_edge_surfaces(solver_model& c, int family, const edge_rec& e, F f) {
     const bool y0 = c.shape == 5 && e.j == 0, y1 = c.shape == 5 && e.j == c.ncy;
     const double hs[3] = {std::max(std::fabs(c.htpx), std::fabs(c.htnx)),
                           std::max(std::fabs(c.htpy), std::fabs(c.htny)),
@@ -695,7 +695,7 @@ void for_edge_surfaces(class_cube& c, int family, const edge_rec& e, F f) {
 
 // Calls f(family, edge record, edge number) for every varied edge of `r`.
 template <class F>
-void for_varied_edges(class_cube& c, const sector_edges& r, F f) {
+void for_varied_edges(solver_model& c, const sector_edges& r, F f) {
     const edge_range* ranges[3] = {&r.x, &r.y, &r.z};
     for (int fam = 0; fam < 3; ++fam) {
         const edge_range& g = *ranges[fam];
@@ -710,7 +710,7 @@ void for_varied_edges(class_cube& c, const sector_edges& r, F f) {
     }
 }
 
-bool same_key(const class_cube& c, const sector_memo& m, const box& b) {
+bool same_key(const solver_model& c, const sector_memo& m, const box& b) {
     const int bx[6] = {b.i0, b.i1, b.j0, b.j1, b.k0, b.k1};
     const double h[6] = {c.htpx, c.htnx, c.htpy, c.htny, c.htpz, c.htnz};
     for (int q = 0; q < 6; ++q)
@@ -729,7 +729,7 @@ constexpr double gap_floor = 1e-9;
 // the weighted shift of its edge; the smallest value of the last pass, less
 // the rounding the gap is trusted to, bounds them all. A skip never changes
 // a result: a scan would apply nothing.
-bool still_quiet(class_cube& c, int sector, const box& b, const sector_edges& r,
+bool still_quiet(solver_model& c, int sector, const box& b, const sector_edges& r,
                  std::uint64_t versions) {
     const sector_memo& m = c.trials.memo[c.trials.group][static_cast<std::size_t>(sector)];
     if (!m.valid || m.versions != versions || !same_key(c, m, b)) return false;
@@ -748,7 +748,7 @@ bool still_quiet(class_cube& c, int sector, const box& b, const sector_edges& r,
 
 // After a visit whose final pass applied nothing with smallest value `gap`:
 // the memo and the dA of the edges' surfaces.
-void remember(class_cube& c, int sector, const box& b, const sector_edges& r, double gap) {
+void remember(solver_model& c, int sector, const box& b, const sector_edges& r, double gap) {
     sector_memo& m = c.trials.memo[c.trials.group][static_cast<std::size_t>(sector)];
     auto& seen = c.trials.dA_seen[c.trials.group];
     const trial_entry* cache[3] = {c.trials.x.data(), c.trials.y.data(), c.trials.z.data()};
@@ -785,7 +785,7 @@ void remember(class_cube& c, int sector, const box& b, const sector_edges& r, do
 // pass scans the Z-, X- and Y-edges into the six candidates, then applies
 // the winner. A sector that is still quiet since its last visit is
 // not scanned: its pass would find nothing.
-void class_cube::sector_iter(int sector) {
+void solver_model::sector_iter(int sector) {
     const box b = sector_box(*this, sector);
     const sector_edges r = varied_edges(*this, b);
     const std::uint64_t versions = see_box(*this, b);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "driver/command_line.h"
-#include "driver/run_context.h"
+#include "grid/run_context.h"
 #include "run_util.h"
 
 using namespace sc3d_test;
@@ -267,7 +267,7 @@ TEST(CommandLine, CheckWritesNothing) {
     for (const char* line :
          {"input.txt: configuration usable\n", "\ncells 24 (4 x 3 x 2), nodes 60\n",
           "\nedges X 48, Y 45, Z 40\n", "\nsurfaces X 30, Y 32, Z 36\n", "\nmemory: records ",
-          "\ntime: roughly "})
+          "\ntime: about "})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
 
     rmdir_all("data");
@@ -279,19 +279,22 @@ TEST(CommandLine, CheckWritesNothing) {
     EXPECT_NE(bad.err.find("(ncy)"), std::string::npos) << bad.err;
 }
 
-// --quiet keeps the console to warnings and errors; --threads replaces the
-// configured count (the set-up echo of the run shows the count in effect).
+// --quiet keeps the console to warnings, errors and the results block;
+// --threads replaces the configured count (the set-up echo of the run's
+// record shows the count in effect).
 TEST(CommandLine, QuietAndThreads) {
     const run_result q = run_case(short_case(), nullptr, "--quiet");
     EXPECT_EQ(q.status, 0) << q.err;
-    // Only the closing loss figures on stdout, no progress line on stderr.
+    // Only the results block on stdout, no progress line on stderr; the
+    // record is whole in the log.
     EXPECT_LE(std::count(q.out.begin(), q.out.end(), '\n'), 10) << q.out;
-    EXPECT_NE(q.out.find("Total Loss: "), std::string::npos) << q.out;
+    EXPECT_NE(q.out.find("AC loss per cycle"), std::string::npos) << q.out;
+    EXPECT_NE(q.record.find("Total Loss: "), std::string::npos) << q.record;
     EXPECT_EQ(q.err.find("step 1/"), std::string::npos) << q.err;
     EXPECT_EQ(read_lines("data/loss.txt").size(), 4u);
     const run_result t = run_case(short_case().set("threads", "1"), nullptr, "--threads 3");
     EXPECT_EQ(t.status, 0) << t.err;
-    EXPECT_NE(t.out.find("\nthreads 3\n"), std::string::npos) << t.out;
+    EXPECT_NE(t.record.find("\nthreads 3\n"), std::string::npos) << t.record;
 }
 
 TEST(RunContext, ConsoleLevels) {
@@ -317,7 +320,8 @@ TEST(RunContext, ConsoleLevels) {
     EXPECT_EQ(ctx.data_path("loss.txt"), "out/run1/loss.txt");
 }
 
-// The TOML written by --convert runs the same case: every result file is
+// The TOML written by --convert runs the same case: with the [output]
+// settings that bring back every file of every step, each result file is
 // byte-identical to that of the positional file.
 TEST(CommandLine, ConvertedConfigurationRunsTheSameCase) {
     std::string dir;
@@ -325,7 +329,7 @@ TEST(CommandLine, ConvertedConfigurationRunsTheSameCase) {
     ASSERT_EQ(plain.status, 0) << plain.err;
     const run_result conv = run_sc3d("--convert input.txt");
     ASSERT_EQ(conv.status, 0) << conv.err;
-    std::ofstream("case.toml") << conv.out;
+    std::ofstream("case.toml") << conv.out << "[output]\ntext_fields = \"all\"\nsave_every = 1\n";
     ASSERT_EQ(std::system("mkdir -p fromtoml"), 0);
     const run_result toml = run_sc3d("case.toml --output fromtoml");
     ASSERT_EQ(toml.status, 0) << toml.err;
@@ -333,6 +337,7 @@ TEST(CommandLine, ConvertedConfigurationRunsTheSameCase) {
     for (const auto& e : std::filesystem::directory_iterator("data")) {
         const std::string name = e.path().filename().string();
         if (name.rfind("summary.", 0) == 0) continue;  // holds the wall time
+        if (name == "console.log") continue;           // and so does this
         EXPECT_EQ(read_file("data/" + name), read_file("fromtoml/" + name)) << name;
         ++compared;
     }

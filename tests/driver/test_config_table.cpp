@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "driver/class_cube.h"
-#include "driver/config_table.h"
+#include "grid/config_table.h"
 #include "test_util.h"
 
 using namespace sc3d_test;

@@ -640,6 +640,20 @@ TEST(InputComments, CommentAndBlankLinesAreSkipped) {
              for (const auto& s : l) t += s + "\r\n \t\r\n";
              return t;
          }},
+        // A comment after the value on every line, the last one included
+        // (once read as more entries, shifting every later one).
+        {"comment after the value on every line",
+         [](const std::vector<std::string>& l) {
+             std::string t;
+             for (const auto& s : l) t += s + " # unit and meaning, 2 words\n";
+             return t;
+         }},
+        {"comment glued to the value",
+         [](const std::vector<std::string>& l) {
+             std::string t;
+             for (const auto& s : l) t += s + "#no space\n";
+             return t;
+         }},
         // Label and value on lines of their own, a comment between them.
         {"comment between label and value",
          [](const std::vector<std::string>& l) {
@@ -813,7 +827,8 @@ const warn_case k_warn[] = {
     {"run ends inside the cycle", {{"step", "24"}},
      {"step = 24 ends at 1.2 periods (ns = 20)"}},
     {"run ends at the start of the cycle", {{"step", "5"}}, {"step = 25 completes it"}},
-    {"run ends in the virgin ramp", {{"step", "4"}}, {}},
+    {"run ends in the virgin ramp", {{"step", "4"}},
+     {"step = 4 ends at 0.2 periods (ns = 20), before the loss window"}},
     {"triangle ends inside the cycle", {{"Bamode", "2"}, {"step", "10"}}, {"step = 10"}},
     {"pulse", {{"Bamode", "1"}, {"step", "10"}}, {}},
     {"current ends inside the cycle",
@@ -827,8 +842,17 @@ const warn_case k_warn[] = {
      {"ncxs + ncxl = 2", "ncy = 2"}},
     {"two cells per tape",
      {{"shape", "4"}, {"Jol", "1e6"}, {"ntapes", "2"}, {"nczt", "2"}, {"ncz", "5"}},
-     {"nczt = 2: only 2 cells across each tape along z"}},
+     {"nczt = 2: only 2 cells across each tape along z", "cells 2000 times longer than short"}},
     {"film tapes", {{"shape", "4"}, {"Jol", "1e6"}, {"ntapes", "2"}, {"nczt", "1"}}, {}},
+    {"samples over 1 m", {{"Lx", "1.2"}, {"Ly", "1.2"}, {"Lz", "0.4"}},
+     {"Lx = 1.2 m is over 1 m", "Ly = 1.2 m is over 1 m"}},
+    {"samples under 1 um", {{"Lx", "9e-7"}, {"Ly", "9e-7"}, {"Lz", "9e-7"}},
+     {"Lx = 9e-07 m is under 1 um", "Ly = 9e-07", "Lz = 9e-07"}},
+    {"flat cells", {{"Lz", "2.4e-5"}}, {"cells 125 times longer than short"}},
+    {"cells 99 times longer", {{"Lz", "3.03e-5"}}, {}},
+    {"low Jc", {{"Jc", "5e4"}}, {"Jc = 50000 A/m2 is outside 1e5 to 1e12 A/m2"}},
+    {"high Jc", {{"Jc", "2e12"}}, {"Jc = 2e+12 A/m2"}},
+    {"Jc of 1e5 and 1e12", {{"Jc", "1e5"}, {"Jcpa", "1e12"}}, {}},
     {"coarse tolJ at N 100", {{"tolJ", "0.01"}, {"N", "100"}},
      {"tolJ = 0.01 with N = 100: the current is resolved to about 1 % of Jc"}},
     {"coarse tolJ at N 50", {{"tolJ", "0.002"}, {"N", "50"}}, {"tolJ = 0.002 with N = 50"}},

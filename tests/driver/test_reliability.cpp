@@ -35,14 +35,15 @@ run_result run_shell(const std::string& cmd) {
     return r;
 }
 
-// The files of folder `dir` with their contents; the summary (wall times,
-// peak memory) left out.
+// The files of folder `dir` with their contents; the summary and the
+// console log (wall times, peak memory) left out.
 std::map<std::string, std::string> folder_files(const std::string& dir) {
     std::map<std::string, std::string> files;
     if (DIR* d = opendir(dir.c_str())) {
         while (const dirent* e = readdir(d)) {
             const std::string n = e->d_name;
-            if (n == "." || n == ".." || n.rfind("summary.", 0) == 0) continue;
+            if (n == "." || n == ".." || n.rfind("summary.", 0) == 0 || n == "console.log")
+                continue;
             files[n] = read_file(dir + "/" + n);
         }
         closedir(d);
@@ -103,7 +104,7 @@ TEST(Reliability, ThreadsBeyondTheCoresRunOnTheCores) {
     block_case(3).write("input.txt");
     const run_result r = run_shell("taskset -c 0 \"$SC3D\" --threads 64 > console.txt 2> stderr.txt");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(count_of(r.err, "warning:"), 1) << r.err;
+    EXPECT_EQ(count_of(r.err, "threads asked for"), 1) << r.err;
     EXPECT_NE(r.err.find("warning: 64 threads asked for, but 1 core is available"),
               std::string::npos)
         << r.err;

@@ -3,6 +3,8 @@
 // byte for byte; a checkpoint that does not belong to the run is refused.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -31,14 +33,15 @@ input_file current_case() {
 }
 
 // The result files of `dir`/data with their contents. Left out: the summary,
-// whose wall times and peak memory differ from run to run.
+// whose wall times and peak memory differ from run to run, and console.log
+// with its timings.
 std::map<std::string, std::string> data_files(const std::string& dir) {
     std::map<std::string, std::string> files;
     DIR* d = opendir((dir + "/data").c_str());
     if (!d) return files;
     while (dirent* e = readdir(d)) {
         const std::string n = e->d_name;
-        if (n == "." || n == ".." || n.rfind("summary.", 0) == 0) continue;
+        if (n == "." || n == ".." || n.rfind("summary.", 0) == 0 || n == "console.log") continue;
         files[n] = read_file(dir + "/data/" + n);
     }
     closedir(d);
@@ -155,11 +158,18 @@ TEST_P(StopAndResume, SignalAfterStepGivesTheUninterruptedFiles) {
     EXPECT_NE(read_file("data/summary.txt").find("steps done: " + std::to_string(k.k) + "\n"),
               std::string::npos);
     EXPECT_FALSE(read_file("data/checkpoint.bin").empty());
+    const double first_part = summary_number("data/summary.txt", "wall time [s]");
 
     const run_result resumed = run_sc3d(std::string("--resume --quiet ") + k.resume_args);
     ASSERT_EQ(resumed.status, 0) << resumed.err;
     expect_same_files(want, data_files(dir));  // the finished run removes its checkpoint
     EXPECT_NE(read_file("data/summary.txt").find("status: finished\n"), std::string::npos);
+    // The summary times this part and the whole run: the two parts' sum (to
+    // the 6 digits of the text, a relative 1e-5 of each).
+    const double part = summary_number("data/summary.txt", "wall time [s]");
+    const double whole = summary_number("data/summary.txt", "wall time whole run [s]");
+    EXPECT_GT(first_part, 0);
+    EXPECT_NEAR(whole, first_part + part, 1e-5 * whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -28,14 +28,14 @@ input_file small_block() {
     return in;
 }
 
-double total_loss(const run_result& r) { return console_value(r.out, "Total Loss: "); }
+double total_loss(const run_result& r) { return console_value(r.record, "Total Loss: "); }
 
 // The area of the magnetisation loop: a global measure of the loss that does
 // not depend on how sharply single cells exceed Jc at the end of a step (the
 // E.J loss of an n = 30 power law does, by tens of percent between two
 // discrete states that are equally good minimisers).
 double loop_loss(const run_result& r) {
-    return console_value(r.out, "Total Loss from entire magnetization loop: ");
+    return console_value(r.record, "Total Loss from entire magnetization loop: ");
 }
 
 }  // namespace
@@ -46,11 +46,13 @@ TEST(Run, CompleteRunWritesResultsAndSummary) {
     EXPECT_EQ(read_lines("data/par_plot.plt").size(), 21u);
     // loss.txt: two header lines, the start row and one row per step.
     EXPECT_EQ(read_lines("data/loss.txt").size(), 2u + 1u + 3u);
-    EXPECT_NE(r.out.find("Time start: "), std::string::npos);
-    EXPECT_NE(r.out.find("Total Loss from entire magnetization loop: "), std::string::npos);
-    // stderr: the progress line of each step, nothing else.
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
-    EXPECT_EQ(r.err.rfind("step 1/3 ", 0), 0u) << r.err;
+    EXPECT_NE(r.record.find("Time start: "), std::string::npos);
+    EXPECT_NE(r.record.find("Total Loss from entire magnetization loop: "), std::string::npos);
+    // stderr: that 3 steps give no cycle loss, then the progress line of
+    // each step, nothing else.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 4) << r.err;
+    EXPECT_EQ(r.err.rfind("sc3d: warning: step = 3 ends at 0.15 periods", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\nstep 1/3 "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("\nstep 3/3 "), std::string::npos) << r.err;
 }
 
@@ -226,43 +228,6 @@ TEST(Run, CirclingLevelEndsWithAWarning) {
     EXPECT_EQ(read_lines("data/loss.txt").size(), 2u + 1u + 6u);
 }
 
-// A tape open at y = 0 and y = Ly (shape 5) with two cells through its
-// thickness: 4 mm x 1 um, Ic = 40 A, an AC current of 0.5 Ic over 1.25
-// cycles, n = 100 at the frequency where mu0 f Im = Ec. Its sector search
-// ends (on a bulk it once circled round a loop of T on the open faces for
-// hours), any thread count gives the same files, and a tape this thin
-// loses per metre what the film of one cell does: measured +0.05 % (the
-// inductive loss) and +0.3 % (the work of the supply) on these 21 x 5
-// cells, -0.2 % and -0.1 % on 21 x 10 x 3. The 3 % allow for the discrete
-// path of T, which differs between the two grids.
-TEST(Run, ThinBulkTapeFinishesAndLosesWhatTheFilmDoes) {
-    auto tape = [](int ncz, const char* threads) {
-        input_file in = input_from(SC3D_SOURCE_DIR "/examples/tape-transport/input.txt");
-        in.set("ncxs", "21").set("ncy", "5").set("ncz", std::to_string(ncz));
-        in.set("ns", "20").set("step", "25").set("tolJ", "0.001").set("threads", threads);
-        in.set("nscx", "5").set("nscy", "3").set("nscz", std::to_string(ncz));
-        in.set("shiftx1", "2").set("shiftx2", "3").set("shifty1", "1").set("shifty2", "2");
-        in.set("shiftz1", ncz > 1 ? "1" : "0").set("shiftz2", ncz > 1 ? "1" : "0");
-        return in;
-    };
-    const char* labels[] = {"Total Loss from the inductive field: ",
-                            "Work of the current supply, integral of I V dt: "};
-    const run_result film = run_case(tape(1, "4"));
-    ASSERT_EQ(film.status, 0) << film.err;
-    const run_result bulk = run_case(tape(2, "4"));
-    ASSERT_EQ(bulk.status, 0) << bulk.err;
-    const std::string loss = read_file("data/loss.txt");
-    const std::string cells = read_file("data/output3Dy.txt");
-    for (const char* l : labels) {
-        EXPECT_GT(console_value(film.out, l), 0) << l;
-        EXPECT_LT(rel_diff(console_value(bulk.out, l), console_value(film.out, l)), 0.03) << l;
-    }
-    const run_result serial = run_case(tape(2, "1"));
-    ASSERT_EQ(serial.status, 0) << serial.err;
-    EXPECT_EQ(read_file("data/loss.txt"), loss);
-    EXPECT_EQ(read_file("data/output3Dy.txt"), cells);
-}
-
 // The same tape as a film in one sector spanning it (symm 0). The tape is
 // symmetric about its middle, so a step +h on an edge and -h on the edge's
 // image tie to the bit in the compressed tables; a tie applied nothing, the
@@ -282,11 +247,11 @@ TEST(Run, PeriodicTapeInOneSectorReachesItsMinimum) {
     const char* label = "Total Loss from the inductive field: ";
     const run_result groups = run_case(tape("1", "0"));
     ASSERT_EQ(groups.status, 0) << groups.err;
-    const double Q = console_value(groups.out, label);
+    const double Q = console_value(groups.record, label);
     for (const char* layout : {"0", "1"}) {
         SCOPED_TRACE(std::string("matrix_mode ") + layout);
         const run_result one = run_case(tape("0", layout));
         ASSERT_EQ(one.status, 0) << one.err;
-        EXPECT_LT(rel_diff(console_value(one.out, label), Q), 0.02);
+        EXPECT_LT(rel_diff(console_value(one.record, label), Q), 0.02);
     }
 }

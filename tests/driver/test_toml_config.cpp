@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "driver/class_cube.h"
-#include "driver/config_table.h"
-#include "driver/records.h"
+#include "grid/config_table.h"
+#include "grid/records.h"
 #include "driver/toml_config.h"
 #include "test_util.h"
 
@@ -121,7 +121,7 @@ TEST(TomlConfig, NamedKeysUnitsAndDefaults) {
         else defaults.*e.dp = c.*e.dp;
     }
     EXPECT_EQ(differing_entries(c, defaults), "");
-    EXPECT_TRUE(c.output == output_settings()) << "no [output] table: today's files";
+    EXPECT_TRUE(c.output == output_settings::lean()) << "no [output] table: the lean files";
 
     // The [output] table after the entry keys chooses the result files.
     write_text("y.toml", "ncz = 2\n[output]\nvtk = true\nsave_every = 5\ntext_fields = \"z\"\n");
@@ -175,7 +175,7 @@ TEST(TomlConfig, BadFilesGiveOneClearLine) {
         {"syntax", "Lx = 0.01\nLy = \n", {"x.toml:2:6: ", "expected value"}},
         {"output_vtk_int", "[output]\nvtk = 1\n",
          {"x.toml: line 2: key \"output.vtk\": expected true or false"}},
-        {"output_every_0", "[output]\nsave_every = 0\n",
+        {"output_every_negative", "[output]\nsave_every = -1\n",
          {"x.toml: line 2: key \"output.save_every\"", "1 or more"}},
         {"output_fields", "[output]\ntext_fields = \"xy\"\n",
          {"x.toml: line 2: key \"output.text_fields\"", "\"xyz\"", "\"none\""}},
@@ -254,7 +254,7 @@ TEST(TomlConfig, WriterRoundTripsEveryBit) {
     c.Ly = 5e-324;  // the smallest subnormal
     c.Lz = 1.7976931348623157e308;
     c.Bamax = 50;  // a whole real is written 50.0 and stays a real
-    c.output = {true, 7, text_fields::none};
+    c.output = {true, 7, text_fields::none, false};
     write_text("w.toml", config_to_toml(c));
     config back;
     read_toml_config("w.toml", back);

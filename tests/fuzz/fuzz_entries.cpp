@@ -14,10 +14,10 @@
 
 #include "driver/class_cube.h"
 #include "driver/command_line.h"
-#include "driver/config.h"
 #include "driver/messages.h"
-#include "driver/config_table.h"
-#include "driver/records.h"
+#include "grid/config.h"
+#include "grid/config_table.h"
+#include "grid/records.h"
 #include "driver/toml_config.h"
 #include "solver/jc_table.h"
 

@@ -68,7 +68,7 @@ void expect_thinned(const input_file& in, const std::string& args, const std::st
     const std::vector<std::string> names = data_files(full + "/data");
     EXPECT_EQ(data_files(thin + "/data"), names);
     for (const std::string& name : names) {
-        if (name.rfind("summary.", 0) == 0) continue;
+        if (name.rfind("summary.", 0) == 0 || name == "console.log") continue;  // timings
         const std::string a = read_file(full + "/data/" + name);
         const std::string b = read_file(thin + "/data/" + name);
         EXPECT_EQ(b, dropped.count(name) ? "" : keep_steps(a, saved)) << args << ": " << name;
@@ -90,9 +90,21 @@ TEST(OutputControl, SavedStepsAreThoseOfAFullRun) {
     input_file film;
     film.set("step", "4").set("ncz", "1").set("nscz", "1").set("Lz", "1e-6").set("magnet", "1");
     expect_thinned(film, "--save-every 2 --no-text-fields=all", "", {2, 4}, xyz);
+    // The one-line-per-edge and per-surface files follow text_fields: only
+    // "all" writes them.
+    std::set<std::string> none = xyz;
+    for (const char* f : {"edgesX.txt", "edgesY.txt", "edgesZ.txt", "surfaces_X.txt",
+                          "surfaces_Y.txt", "surfaces_Z.txt", "output_Jx.txt", "output_Jy.txt",
+                          "output_Jz.txt", "output_dTx.txt", "output_dTy.txt", "output_dTz.txt"})
+        none.insert(f);
     expect_thinned(bulk, "--save-every 3", "save_every = 2\ntext_fields = \"none\"\n", {3, 6, 7},
-                   xyz);
-    expect_thinned(bulk, "", "save_every = 100\n", {7}, {});
+                   none);
+    expect_thinned(bulk, "", "save_every = 100\ntext_fields = \"all\"\n", {7}, {});
+    // Without those settings a TOML run is lean: output3Dz and the
+    // cross-sections of the last step, the geometry of nodes and cells.
+    std::set<std::string> lean = none;
+    lean.erase("output3Dz.txt");
+    expect_thinned(bulk, "", "vtk = false\n", {7}, lean);
 }
 
 // The measure on a smaller grid: 25 steps of 8 x 8 x 4 cells with

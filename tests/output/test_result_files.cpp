@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "driver/class_cube.h"
-#include "driver/files.h"
+#include "grid/files.h"
 #include "output/result_file.h"
 #include "output/text_writer.h"
 #include "test_util.h"

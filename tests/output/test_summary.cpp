@@ -165,7 +165,7 @@ TEST(Summary, FilesAgreeWithTheConsoleAndEachOther) {
         {"loss magnetisation loop Qm [J]", "Total Loss from entire magnetization loop: "},
     };
     for (const auto& l : losses) {
-        const double con = console_value(r.out, l.console);
+        const double con = console_value(r.record, l.console);
         ASSERT_FALSE(std::isnan(con)) << l.console;
         EXPECT_EQ(std::stod(txt.values.at(l.key)), con) << l.key;
         EXPECT_LE(rel_diff(std::stod(json.values.at(l.key)), con), 5e-6) << l.key;
@@ -177,6 +177,22 @@ TEST(Summary, FilesAgreeWithTheConsoleAndEachOther) {
               1e-12);  // one division apart
     EXPECT_EQ(txt.values.count("loss total Qt [J/m]"), 0u);  // shape 5 only
     EXPECT_GT(std::stod(txt.values.at("peak magnetisation [A/m]")), 0);
+
+    // The wall time runs from the start of the process; its phases add up
+    // to it (the JSON's full digits; "other" is the remainder, never
+    // negative), and without a resume the whole run is this part.
+    double phases = 0;
+    for (const char* k : {"wall time set-up [s]", "wall time sector sweeps [s]",
+                          "wall time fields and losses [s]", "wall time result files [s]",
+                          "wall time other [s]"}) {
+        const double v = std::stod(json.values.at(k));
+        EXPECT_GE(v, 0) << k;
+        phases += v;
+    }
+    const double wall = std::stod(json.values.at("wall time [s]"));
+    EXPECT_NEAR(phases, wall, 1e-9 * wall);
+    EXPECT_GT(std::stod(json.values.at("wall time set-up [s]")), 0);
+    EXPECT_EQ(std::stod(json.values.at("wall time whole run [s]")), wall);
 
     // Every warning the run gave is counted.
     size_t warned = 0;
@@ -300,14 +316,14 @@ struct recording_writer : result_writer {
     std::vector<std::string>* log;
     std::string name;
     recording_writer(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
-    void begin_run(const class_cube&, bool resumed) override {
+    void begin_run(const output_model&, bool resumed) override {
         log->push_back(name + (resumed ? " resume" : " begin"));
     }
-    void write_step(const class_cube& c) override {
+    void write_step(const output_model& c) override {
         log->push_back(name + " step " + std::to_string(c.it));
     }
-    void end_run(const class_cube&) override { log->push_back(name + " end"); }
-    void stop_run(const class_cube&, bool step_written, const std::string& why) override {
+    void end_run(const output_model&) override { log->push_back(name + " end"); }
+    void stop_run(const output_model&, bool step_written, const std::string& why) override {
         log->push_back(name + " stop " + (step_written ? "after " : "in ") + why);
     }
 };

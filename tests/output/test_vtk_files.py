@@ -217,7 +217,7 @@ class VtkFiles(unittest.TestCase):
         # the z nodes are not evenly spaced. VTK asked for by the [output] table.
         entries = {"shape": 4, "ntapes": 2, "nczt": 1, "ncz": 3, "dtape": 1e-6, "dgap": 3e-6,
                    "ncxs": 6, "ncy": 4, "Jol": 1e4, "nscz": 0, "step": 3}
-        data = self.run_sc3d(entries, [], toml_output="vtk = true\n")
+        data = self.run_sc3d(entries, [], toml_output="vtk = true\nsave_every = 1\n")
         self.check_collection(data, [1, 2, 3], ["sample"])
         blocks = step_blocks(os.path.join(data, "output3Dz.txt"))
         nodes = np.array([r[4:7] for r in text_rows(os.path.join(data, "nodes.txt"))])

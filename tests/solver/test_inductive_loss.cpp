@@ -77,9 +77,9 @@ input_file field_run(const field_case& k) {
 TEST_P(InductiveLoss, EqualsTheMagnetisationLoopOverOnePeriod) {
     const run_result r = run_case(field_run(GetParam()));
     ASSERT_EQ(r.status, 0) << r.err;
-    const double Qi = console_value(r.out, "Total Loss from the inductive field: ");
+    const double Qi = console_value(r.record, "Total Loss from the inductive field: ");
     const double Qloop = one_period_loop(20);
-    const double Qt = console_value(r.out, "Total Loss: ");
+    const double Qt = console_value(r.record, "Total Loss: ");
     EXPECT_GT(Qloop, 0);
     EXPECT_LT(std::fabs(Qi / Qloop - 1), 0.02) << "Qi " << Qi << " loop " << Qloop << " Qt " << Qt;
 
@@ -136,8 +136,8 @@ TEST(InductiveLoss, TransportLossIsTheWorkOfTheSupply) {
         in.set("nscx", "0").set("nscy", "0").set("nscz", "0");
         const run_result r = run_case(in);
         ASSERT_EQ(r.status, 0) << r.err;
-        const double Qi = console_value(r.out, "Total Loss from the inductive field: ");
-        const double Qv = console_value(r.out, "Work of the current supply, integral of I V dt: ");
+        const double Qi = console_value(r.record, "Total Loss from the inductive field: ");
+        const double Qv = console_value(r.record, "Work of the current supply, integral of I V dt: ");
         EXPECT_GT(Qv, 0) << Ly;
         EXPECT_LT(std::fabs(Qi / Qv - 1), 0.02) << "Ly " << Ly << ": Qi " << Qi << " Qv " << Qv;
         // The supply's work is the last row's Q_supply (9 digits, the console 6).

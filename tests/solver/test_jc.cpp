@@ -385,8 +385,8 @@ TEST(JcLoad, BadTableStopsTheRunBeforeAnyFileIsTouched) {
         if (!k.message) {
             ASSERT_EQ(r.status, 0) << r.err;
             std::size_t listings = 0;
-            for (std::size_t p = r.out.find("Loaded measured data"); p != std::string::npos;
-                 p = r.out.find("Loaded measured data", p + 1))
+            for (std::size_t p = r.record.find("Loaded measured data"); p != std::string::npos;
+                 p = r.record.find("Loaded measured data", p + 1))
                 ++listings;
             EXPECT_EQ(listings, 1u);
             EXPECT_EQ(sc3d_test::read_lines("data/JcB1.txt").size(), 40u);

@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "driver/config.h"
+#include "grid/config.h"
 #include "driver/templates.h"
 #include "run_util.h"
 

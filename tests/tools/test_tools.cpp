@@ -65,6 +65,40 @@ const plot_case k_plot_cases[] = {
      {"loss-power.png", "current-map.png", "current-profile.png", "flux-pump.png"}},
 };
 
+// The loss plot of a transport run shows the inductive power beside E.J and
+// states the cycle loss; the profile plot names the step of every line.
+TEST(PlotTool, LabelsTheLossToQuoteAndTheProfileSteps) {
+    input_file in;
+    in.set("Lx", "0.004").set("Ly", "0.004").set("Lz", "1e-6").set("ncz", "1").set("nscz", "1");
+    in.set("shape", "5").set("Jc", "1e10").set("Bamax", "0").set("Ismax", "20").set("step", "26");
+    in.set("tolJ", "0.01");
+    ASSERT_EQ(run_case(in).status, 0);
+    std::ofstream("labels.py")
+        << "import importlib.machinery, importlib.util, types\n"
+        << "import matplotlib\nmatplotlib.use('Agg')\nimport matplotlib.pyplot as plt\n"
+        << "l = importlib.machinery.SourceFileLoader('sp', '" << k_tools << "sc3d-plot')\n"
+        << "sp = importlib.util.module_from_spec(importlib.util.spec_from_loader('sp', l))\n"
+        << "l.exec_module(sp)\n"
+        << "par = sp.read_par('data')\n"
+        << "ax = sp.plot_loss_power(plt, 'data', par).axes[0]\n"
+        << "print('title|' + ax.get_title())\n"
+        << "for t in ax.get_legend().get_texts(): print('loss|' + t.get_text())\n"
+        << "args = types.SimpleNamespace(step=None, layer=None)\n"
+        << "ax = sp.plot_current_profile(plt, 'data', par, args)[0].axes[0]\n"
+        << "for t in ax.get_legend().get_texts(): print('profile|' + t.get_text())\n";
+    const run_result r = run_tool(k_python + "labels.py");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const double q = summary_number("data/summary.txt", "loss inductive Qi [J/m]");
+    char title[80];
+    std::snprintf(title, sizeof title, "title|Loss power; AC loss per cycle %.4g J/m\n", q);
+    EXPECT_NE(r.out.find(title), std::string::npos) << title << r.out;
+    EXPECT_NE(r.out.find("loss|from the inductive field (the loss to quote)\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("loss|E·J, all cells\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("profile|step 26 (chosen)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("profile|step 1\n"), std::string::npos) << r.out;
+}
+
 class PlotTool : public testing::TestWithParam<plot_case> {};
 
 TEST_P(PlotTool, WritesEveryPlotOfTheRun) {
@@ -180,6 +214,53 @@ TEST(SweepTool, AFailedCaseIsReportedWithStatus1) {
                                   "--out sweep --sc3d " + SC3D_BINARY);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("01-ns-0: sc3d failed (exit 2)"), std::string::npos) << r.err;
+}
+
+// Run from the folder above the cases as a user does: a relative --sc3d path
+// is that of the working directory; the case that fails is named, left out
+// of the plot, and the others are plotted.
+TEST(SweepTool, RelativePathsAndAFailedCaseLeftOut) {
+    input_file in;
+    in.set("step", "2");
+    run_case(in);
+    ASSERT_EQ(std::system(("mkdir -p bin && ln -s " + std::string(SC3D_BINARY) + " bin/sc3d").c_str()), 0);
+    const run_result r = run_tool(k_python + k_tools +
+                                  "sc3d-sweep input.txt --set Jc=1e10,-1 --out sweep --sc3d bin/sc3d");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("01-Jc-1e+10: finished"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.err.find("02-Jc--1: sc3d failed (exit 2), see "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("left out of the plot"), std::string::npos) << r.err;
+    EXPECT_GT(png_size("sweep/sweep.png").first, 0u);
+}
+
+// The sweep's plot of a transport current: Im/Ic on x, log axes once the
+// values span more than a decade. Ic = Jc Lx Lz = 1e10 x 4 mm x 1 um = 40 A.
+TEST(SweepTool, TransportSweepPlotsImOverIcOnLogAxes) {
+    input_file in;
+    in.set("Lx", "0.004").set("Ly", "0.004").set("Lz", "1e-6").set("ncz", "1").set("nscz", "1");
+    in.set("shape", "5").set("Jc", "1e10").set("Bamax", "0").set("Ismax", "20");
+    enter_scratch_dir();
+    in.write("input.txt");
+    std::ofstream("axes.py")
+        << "import importlib.machinery, importlib.util, os\n"
+        << "l = importlib.machinery.SourceFileLoader('sw', '" << k_tools << "sc3d-sweep')\n"
+        << "sw = importlib.util.module_from_spec(importlib.util.spec_from_loader('sw', l))\n"
+        << "l.exec_module(sw)\n"
+        << "cfg = sw.si_config('" << SC3D_BINARY << "', 'input.txt')\n"
+        << "class C: pass\n"
+        << "cases = []\n"
+        << "for i, a in enumerate([2.0, 20.0, 38.0]):\n"
+        << "    c = C(); c.number = a; c.dir = str(i)\n"
+        << "    c.summary = {'loss inductive Qi [J/m]': 1e-7 * a ** 3, 'loss total Qt [J/m]': 1e-7 * a ** 3,\n"
+        << "                 'loss magnetisation loop Qm [J/m]': 0, 'loss window covered': 'yes'}\n"
+        << "    cases.append(c)\n"
+        << "os.makedirs('out', exist_ok=True)\n"
+        << "ax = sw.plot(cases, 'Ismax', 'A', 1.0, lambda c: cfg, False, 'out').axes[0]\n"
+        << "print(ax.get_xlabel() + '|' + ax.get_xscale() + '|' + ax.get_yscale() + '|' +\n"
+        << "      repr(min(ax.lines[0].get_xdata())))\n";
+    const run_result r = run_tool(k_python + "axes.py");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Im/Ic (Ic = 40 A)|log|log|0.05"), std::string::npos) << r.out;
 }
 
 // The closed-form loss per cycle that the sweep overlays, for a configuration:

@@ -87,7 +87,7 @@ input_file strip_in_field(double x, double Ly, int ncy, const char* tolJ) {
 }
 
 double loop_loss(const run_result& r) {
-    return console_value(r.out, "Total Loss from entire magnetization loop: ");
+    return console_value(r.record, "Total Loss from entire magnetization loop: ");
 }
 
 // Loss per cycle and unit length of the middle half of the strip, from the
@@ -177,7 +177,7 @@ TEST_P(StripInductiveLoss, MatchesCriticalStateWithin5Percent) {
     const run_result longer = run_case(strip_in_field(x, L, 41, "0.001"));
     ASSERT_EQ(longer.status, 0) << longer.err;
     const char* label = "Total Loss from the inductive field: ";
-    const double Q = (console_value(longer.out, label) - console_value(shorter.out, label)) / (L / 2);
+    const double Q = (console_value(longer.record, label) - console_value(shorter.record, label)) / (L / 2);
     const double Qref = brandt(x);
     std::cout << "x = " << x << ": Qi = " << Q << " J/m, closed form " << Qref << " J/m\n";
     EXPECT_LT(rel_diff(Q, Qref), 0.05);
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Validation, StripInductiveLoss,
 TEST(StripInField, EJLossEqualsMagnetisationLoss) {
     const run_result r = run_case(strip_in_field(3.0, L / 2, 21, "0.0001"));
     ASSERT_EQ(r.status, 0) << r.err;
-    const double Qt = console_value(r.out, "Total Loss: "), Qm = loop_loss(r);
+    const double Qt = console_value(r.record, "Total Loss: "), Qm = loop_loss(r);
     std::cout << "Qt = " << Qt << " J, Qm = " << Qm << " J\n";
     EXPECT_GT(Qm, 0);
     EXPECT_LT(rel_diff(Qt, Qm), 0.05);
@@ -265,8 +265,8 @@ struct tape_loss {
 tape_loss run_tape(const input_file& in, double Ly) {
     const run_result r = run_case(in);
     EXPECT_EQ(r.status, 0) << r.err;
-    return {console_value(r.out, "Total Loss from the inductive field: ") / Ly,
-            console_value(r.out, "Work of the current supply, integral of I V dt: ") / Ly};
+    return {console_value(r.record, "Total Loss from the inductive field: ") / Ly,
+            console_value(r.record, "Work of the current supply, integral of I V dt: ") / Ly};
 }
 
 }  // namespace

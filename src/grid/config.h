@@ -1,6 +1,6 @@
 // The configuration entries of a run, as read from input.txt.
 //
-// Every entry is declared once in the entry table (driver/config_table.cpp):
+// Every entry is declared once in the entry table (grid/config_table.cpp):
 // position, name, type, unit, default, allowed range and a description. The
 // reader, the range checks and the README's table come from that table. A
 // config is not changed once it has been read: the values a run derives or
@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "driver/output_settings.h"
+#include "grid/output_settings.h"
 
 struct config {
     double Lx = 0, Llx = 0, Ly = 0, Lz = 0;

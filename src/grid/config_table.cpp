@@ -1,6 +1,6 @@
 // The entry table of input.txt, the parse rules of its types, and the
 // README's table rendered from it.
-#include "driver/config_table.h"
+#include "grid/config_table.h"
 
 #include <cerrno>
 #include <cmath>
@@ -9,8 +9,7 @@
 #include <initializer_list>
 #include <sstream>
 
-#include "driver/assert.h"
-#include "driver/cores.h"
+#include "kernels/assert.h"
 
 namespace {
 

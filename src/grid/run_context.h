@@ -2,30 +2,48 @@
 // where its console lines go, and the options of the command line.
 #pragma once
 
+#include <chrono>
 #include <iostream>
+#include <memory>
+#include <sstream>
+#include <streambuf>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
 
-#include "driver/output_settings.h"
+#include "grid/output_settings.h"
 
 enum class verbosity { quiet = 0, normal = 1, verbose = 2 };
 
-// The console sink. info() carries the progress of the run (the set-up echo,
-// the per-step and per-iteration lines, the loss summary); detail() carries
-// what only a developer wants to read; warn() the warnings, whatever the
-// level, and counts them (one call per message); progress() the one-line
-// step report of the progress writer, on the error stream whatever the
-// level. A silenced level writes to a stream without a buffer, which drops
-// the text.
+// The console sink. info() carries the lines of the run's record (the
+// set-up echo, the per-step and per-iteration lines, the loss lines);
+// detail() what only a developer wants to read; warn() the warnings,
+// whatever the level, and counts them (one call per message); progress() the
+// one-line step report of the progress writer, on the error stream.
+//
+// A plain console (the constructor below, and --reference) prints the record
+// on `out` as it comes. A console with a log (with_log) sends the record to
+// the run's console.log instead, and prints it only when asked to (--log,
+// --verbose); `out` then gets the few lines a reader wants: the header of
+// the case (screen()) and the closing results block (results()).
 class console {
 public:
     console() = default;
     console(std::ostream& out, std::ostream& err, verbosity level)
         : out_(&out), err_(&err), level_(level) {}
+    // The record goes to a log held in memory until open_log names its file;
+    // `echo`: it is printed on `out` as well.
+    static console with_log(std::ostream& out, std::ostream& err, verbosity level, bool echo);
 
-    std::ostream& info() const { return level_ >= verbosity::normal ? *out_ : silent(); }
-    std::ostream& detail() const { return level_ >= verbosity::verbose ? *out_ : silent(); }
+    std::ostream& info() const {
+        if (log_) return log_->stream;
+        return level_ >= verbosity::normal ? *out_ : silent();
+    }
+    std::ostream& detail() const {
+        if (level_ < verbosity::verbose) return silent();
+        return log_ ? log_->stream : *out_;
+    }
     std::ostream& warn() const {
         ++warnings_;
         return *err_;
@@ -35,15 +53,46 @@ public:
     std::ostream& note() const { return *err_; }
     // The progress line (stderr), silenced by --quiet.
     std::ostream& progress() const { return level_ >= verbosity::normal ? *err_ : silent(); }
-    // The closing figures of a run: printed at every level, also with --quiet.
-    std::ostream& result() const { return *out_; }
+    // The closing loss lines of the record: printed at every level by a
+    // plain console, also with --quiet; part of the log otherwise.
+    std::ostream& result() const { return log_ ? log_->stream : *out_; }
+    // The header of a console with a log (silenced by --quiet); nothing on a
+    // plain console.
+    std::ostream& screen() const {
+        return log_ && level_ >= verbosity::normal ? *out_ : silent();
+    }
+    // The closing results block of a console with a log, at every level;
+    // nothing on a plain console.
+    std::ostream& results() const { return log_ ? *out_ : silent(); }
+    // Standard output whatever the console: the report of --check.
+    std::ostream& out() const { return *out_; }
     verbosity level() const { return level_; }
+    bool has_log() const { return log_ != nullptr; }
+    // From now on the log is the file `path` (appended to when `append`),
+    // beginning with what was logged so far. Throws io_error when the file
+    // cannot be opened. Nothing on a plain console.
+    void open_log(const std::string& path, bool append) const;
     // Messages given through warn() so far.
     int warnings() const { return warnings_; }
     // A resumed run goes on counting from the warnings of the run it resumes.
     void set_warnings(int n) const { warnings_ = n; }
 
 private:
+    // The log's buffer: every character to the log target (memory, then the
+    // file) and, when echoed, to standard output.
+    struct log_buf : std::streambuf {
+        std::streambuf* echo = nullptr;
+        std::stringbuf memory;
+        std::filebuf file;
+        std::streambuf* target = &memory;
+        int overflow(int ch) override;
+        std::streamsize xsputn(const char* s, std::streamsize n) override;
+        int sync() override;
+    };
+    struct log_sink {
+        log_buf buf;
+        std::ostream stream{&buf};
+    };
     static std::ostream& silent() {
         static std::ostream none(nullptr);
         return none;
@@ -52,6 +101,7 @@ private:
     std::ostream* out_ = &std::cout;
     std::ostream* err_ = &std::cerr;
     verbosity level_ = verbosity::normal;
+    std::shared_ptr<log_sink> log_;
     mutable int warnings_ = 0;
 };
 
@@ -90,6 +140,9 @@ struct run_context {
     std::string config_path = "input.txt";  // the configuration file the run reads
     console con;
     run_options options;
+    // When the process began (the context is made first thing in main): the
+    // summary's wall time and set-up time count from here.
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
     // Path of the result file `name` inside the data folder.
     std::string data_path(const std::string& name) const { return data_dir + "/" + name; }

@@ -1,4 +1,4 @@
-#include "driver/files.h"
+#include "grid/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "driver/class_cube.h"
+#include "grid/records.h"
 
 std::ofstream open_out(const std::string& path, bool append) {
     errno = 0;

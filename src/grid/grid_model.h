@@ -1,0 +1,131 @@
+// The grid layer of the state: the configuration as read, the grid's sizes,
+// records and geometry, and the run context (where results and console lines
+// go). Each layer above adds its part of the state and its operations:
+// grid_model <- operator_model (matrices/) <- solver_model (solver/) <-
+// output_model (output/) <- class_cube (driver/).
+//
+// Glossary of the terse physics names:
+//   T, dT    current vector potential on an edge, and its change within the
+//            present time step [A/m]; dT0 is dT at the start of an iteration
+//   J, dJ    current density through a surface (normal component) and its
+//            change in the step [A/m^2]; Jn = J + dJ (field evaluation)
+//   dA       vector-potential change at a surface caused by dJ of all
+//            surfaces of the same family
+//   Aa, dAa  applied vector potential (field or magnet) and its change
+//   dAs      source term of the transport current (Y-surfaces)
+//   V        volume attached to a surface; S its area
+//   U        dissipation function of a cell at its present current [W/m^3]
+//   htpz..   step sizes of T: h, t(=T), p/n (positive/negative), x/y/z edge
+//   cmA*     compressed (translation-invariant) vector-potential matrices
+//   mA*      full (upper-triangle) vector-potential matrices
+//   cmH/mH/eH field kernels: compressed, full, observation box; the three
+//            letters name field component, current component, distance axis
+//   symm     0 one sector; 1 three shifted sector groups; 2 the same over the
+//            lower half of each axis with mirror symmetry
+//   rel      material law: 1 constant Jc, 2 Jc(B), 3 table, 4 anisotropic,
+//            5 flux flow
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "grid/config.h"
+#include "grid/grid_state.h"
+#include "grid/records.h"
+#include "grid/run_context.h"
+
+class grid_model : public config, public grid_state {
+public:
+    // The configured Jol and sector layout are the entries as read
+    // (config::Jol, ...); these names denote the values in effect.
+    using grid_state::Jol;
+    using grid_state::nscx;
+    using grid_state::nscy;
+    using grid_state::nscz;
+    using grid_state::shiftx1;
+    using grid_state::shiftx2;
+    using grid_state::shifty1;
+    using grid_state::shifty2;
+    using grid_state::shiftz1;
+    using grid_state::shiftz2;
+
+    run_context ctx;
+
+    // Material of a cell. The Jc updates tell the linear material by the Jc
+    // it was given at set-up (Jol); the loss split tells it by the exponent
+    // (Nl for the linear material, N for the superconductor). The two tests
+    // differ only where a superconducting cell's Jc(B) or n(B) lands exactly
+    // on the linear value.
+    bool has_linear_Jc(const cell_rec& c) const { return c.Jc == Jol; }
+    bool has_linear_exponent(const cell_rec& c) const { return c.N == Nl; }
+    bool has_sc_exponent(const cell_rec& c) const { return c.N == N; }
+
+    // =====================================================================
+    // grid/: numbering (inline below), geometry, records, files, shapes
+    // =====================================================================
+    double xnode_rc(int i, int j, int k, int axis) const;
+    void node_rc(int i, int j, int k, double* out) const;
+    void edgeX_rc(int i, int j, int k, double* out) const;
+    void edgeY_rc(int i, int j, int k, double* out) const;
+    void edgeZ_rc(int i, int j, int k, double* out) const;
+    double edgeX_lenght(int i, int j, int k) const;
+    double edgeY_lenght(int i, int j, int k) const;
+    double edgeZ_lenght(int i, int j, int k) const;
+    void surfacex_rc(int i, int j, int k, double* out) const;
+    void surfacey_rc(int i, int j, int k, double* out) const;
+    void surfacez_rc(int i, int j, int k, double* out) const;
+    void surfaceX_size(int i, int j, int k, double* out) const;
+    void surfaceY_size(int i, int j, int k, double* out) const;
+    void surfaceZ_size(int i, int j, int k, double* out) const;
+    double surX_S(int n, int i, int j, int k) const;
+    double surY_S(int n, int i, int j, int k) const;
+    double surZ_S(int n, int i, int j, int k) const;
+    double vol_infX(int i, int j, int k) const;
+    double vol_infY(int i, int j, int k) const;
+    double vol_infZ(int i, int j, int k) const;
+    void cell_rc(int i, int j, int k, double* out) const;
+    void cell_size(int i, int j, int k, double* out) const;
+    double cell_vol(const double* size, int i, int j, int k) const;
+    void edgeZtosurXY(int n, int& s1, int& s2, int& s3, int& s4) const;
+    void edgeXtosurYZ(int n, int& s1, int& s2, int& s3, int& s4) const;
+    void edgeYtosurXZ(int n, int& s1, int& s2, int& s3, int& s4) const;
+    void cell_lin();
+    void cell_var();
+    void surf_shape();
+    double xnode_prc(int i, int j, int k, int axis) const;
+    double cell_rc_plane(int i, int j, int k, int axis) const;
+    void save_nodes();
+    void save_edges();
+    void save_cells();
+    void save_surfaces();
+
+    // Numbering: n = i + A*(j + k*B), i fastest. No range checks.
+    int inode(int i, int j, int k) const { return i + nnx * (j + k * nny); }
+    int ijktonedgeX(int i, int j, int k) const { return i + ncx * (j + k * nny); }
+    int ijktonedgeY(int i, int j, int k) const { return i + nnx * (j + k * ncy); }
+    int ijktonedgeZ(int i, int j, int k) const { return i + nnx * (j + k * nny); }
+    int ijktonsurX(int i, int j, int k) const { return i + nnx * (j + k * ncy); }
+    int ijktonsurY(int i, int j, int k) const { return i + ncx * (j + k * nny); }
+    int ijktonsurZ(int i, int j, int k) const { return i + ncx * (j + k * ncy); }
+    int icell(int i, int j, int k) const { return i + ncx * (j + k * ncy); }
+    int iplanecell(int i, int j, int k) const { return i + ncxp * (j + k * ncyp); }
+    static void inv_ijk(int n, int A, int B, int& i, int& j, int& k) {
+        k = n / (A * B);
+        j = (n - k * A * B) / A;
+        i = n - A * (j + k * B);
+    }
+    void nnodetoijk(int n, int& i, int& j, int& k) const { inv_ijk(n, nnx, nny, i, j, k); }
+    void nedgeXtoijk(int n, int& i, int& j, int& k) const { inv_ijk(n, ncx, nny, i, j, k); }
+    void nedgeYtoijk(int n, int& i, int& j, int& k) const { inv_ijk(n, nnx, ncy, i, j, k); }
+    void nedgeZtoijk(int n, int& i, int& j, int& k) const { inv_ijk(n, nnx, nny, i, j, k); }
+    void nsurXtoijk(int n, int& i, int& j, int& k) const { inv_ijk(n, nnx, ncy, i, j, k); }
+    void nsurYtoijk(int n, int& i, int& j, int& k) const { inv_ijk(n, ncx, nny, i, j, k); }
+    void nsurZtoijk(int n, int& i, int& j, int& k) const { inv_ijk(n, ncx, ncy, i, j, k); }
+    void ncelltoijk(int n, int& i, int& j, int& k) const { inv_ijk(n, ncx, ncy, i, j, k); }
+    void ncellplanetoijk(int n, int& i, int& j, int& k) const {
+        inv_ijk(n, ncxp, ncyp, i, j, k);
+    }
+
+};

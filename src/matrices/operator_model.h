@@ -1,0 +1,80 @@
+// The matrices layer of the state: the operators (interaction matrices,
+// field kernels, expansion sectors, the whole-grid sums) over the grid.
+#pragma once
+
+#include <cstdint>
+
+#include "grid/grid_model.h"
+#include "matrices/operator_state.h"
+
+class operator_model : public grid_model, public operators {
+public:
+    // The whole-grid sums of this state's scheme, made on first use.
+    potential_sums& sums();
+
+    // =====================================================================
+    // matrices/: sectors, vector-potential and field matrices, multipole
+    // =====================================================================
+    // Sector sizes in effect: the configured ones, and for a size of 0 the
+    // size that runs fastest (kAutoSector cells, shifts 1 and 2), the whole
+    // axis for the z of a tape stack, ncxs for the graded mesh.
+    static constexpr int kAutoSector = 3;
+    void choose_sectors();
+    // A warning when two sector groups coincide along an axis: the edges
+    // where their faces cross those of the third are never varied.
+    void warn_coinciding_groups() const;
+    void cal_sectors();
+    // Loads the sector ranges of group g into the range arrays and records
+    // g in sector_group.
+    void nrange(int g);
+    int sector_group = 0;
+    void nsectortoijk(int g, int s, int& ix, int& iy, int& iz) const;
+    void nrange_db(int g);
+
+    void save_matrix();
+    void fast_matrix_cmA();
+    void full_matrix_mA();
+    double read_cmAx(int a, int b) const;
+    double read_cmAy(int a, int b) const;
+    double read_cmAz(int a, int b) const;
+    double num_a_auto(int a, int b, int d) const;
+    double num_a(int a, int b, const int* nA, const int* nB, int d) const;
+    // dA rebuild after sector group g through sums().family_dA: every
+    // surface (symm 1), or in mirror mode (symm 2) the box of the sectors of
+    // group (g + 1) % 3, with dA zeroed elsewhere; nothing with symm 0. In
+    // mirror mode it calls nrange((g + 1) % 3): the sector range arrays are
+    // left set to the next group.
+    void cal_av_dA(int g);
+    void set_us();
+    void matrix_snA();
+    // Offset of row p in the upper-triangle storage of an n x n matrix.
+    static std::int64_t full_row_offset(std::int64_t p, std::int64_t n) {
+        return p * n - p * (p - 1) / 2;
+    }
+
+    void fast_matrix_Hx();
+    void full_matrix_Hx();
+    void matrix_eHx();
+    double read_cmHxyz(int cell, int surface) const;
+    double read_cmHxzy(int cell, int surface) const;
+    double read_cmHyzx(int cell, int surface) const;
+    double read_cmHyxz(int cell, int surface) const;
+    double read_cmHzxy(int cell, int surface) const;
+    double read_cmHzyx(int cell, int surface) const;
+    void magnetic_moment(int cell, double* m) const;
+
+    void cal_e_sectors();
+    void ne_range();
+    double ijktosec(int ix, int iy, int iz) const;
+    void vol_sector(int n, double* out) const;
+    void sector_rc(int d, int n, double* out) const;
+    void save_sectors();
+    void multipole_emA();
+    void ne_range_db();
+    void vs_sadr();
+    void vs_rijk1();
+    void s_dis();
+    void recal_e_sec();
+    void multipole_expansion_av_dA();
+
+};

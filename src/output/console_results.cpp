@@ -1,0 +1,84 @@
+#include "output/console_results.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "output/output_model.h"
+#include "output/readable_units.h"
+
+const char* loss_window_covered(const output_model& c, int it) {
+    const double r = c.dt * it / c.T;
+    if (r >= 1.25) return "yes";
+    if (r > 0.25) return "partly";
+    return "no";
+}
+
+quoted_loss quote_loss(const output_model& c, int last_it) {
+    quoted_loss q;
+    q.per_cycle = c.Qi;
+    q.per_metre = c.shape == 5;  // open at y = 0 and y = Ly: a length Ly of a long tape
+    q.per_length = c.Qi / c.Ly;
+    q.per_volume = c.Qi / c.vtotal;
+    q.frequency = c.T > 0 ? 1 / c.T : 0;
+    q.mean_power = c.Qi * q.frequency;
+    q.window = loss_window_covered(c, std::min(last_it, c.step));
+    // The first step at or past 1.25 periods (the 1e-9 keeps 25.0000001 at 25).
+    q.window_end_step = c.dt > 0 ? static_cast<int>(std::ceil(1.25 * c.T / c.dt - 1e-9)) : 0;
+    return q;
+}
+
+namespace {
+
+std::string joules(double v) { return short_number(v) + " J"; }
+
+// The line of the figure to quote, with the window's state when it is not
+// covered.
+void print_quoted(const output_model& c, const quoted_loss& q, std::ostream& o) {
+    const std::string window = "the loss window (" + short_number(c.T / 4) + " to " +
+                               short_number(1.25 * c.T) + " s)";
+    if (q.window[0] == 'n') {
+        o << "AC loss per cycle: none: the run ended at step " << c.step << ", before "
+          << window << "; step = " << q.window_end_step << " completes it\n";
+        return;
+    }
+    o << "AC loss per cycle: " << joules(q.per_cycle);
+    if (q.per_metre) o << " = " << short_number(q.per_length) << " J/m";
+    o << " = " << short_number(q.per_volume) << " J/m^3";
+    if (q.window[0] == 'p')
+        o << "  (PART of the cycle only: the run ended at step " << c.step << " inside " << window
+          << "; step = " << q.window_end_step << " completes it)";
+    o << "\n";
+    o << "  mean power at " << readable(q.frequency, "Hz") << ": " << readable(q.mean_power, "W");
+    if (q.per_metre) o << " = " << readable(q.mean_power / c.Ly, "W/m");
+    o << "\n";
+    if (q.relative_error)
+        o << "  estimated relative error: " << short_number(*q.relative_error * 100) << " %\n";
+    o << "  (from the inductive field over exactly one period, the figure to quote)\n";
+}
+
+// The other estimators of the same cycle: the E.J integral with its parts,
+// the magnetisation loop when a field is applied, the supply's work when a
+// current is imposed.
+void print_others(const output_model& c, std::ostream& o) {
+    o << "Other estimators of the same cycle:\n";
+    o << "  E.J integral (Total Loss): " << joules(c.Qt);
+    if (c.ncxl > 0 || c.Ql != 0)
+        o << " (superconductor " << joules(c.Qs) << ", linear material " << joules(c.Ql) << ")";
+    o << "\n";
+    if (c.Bamax != 0 || c.magnet != 0) {
+        o << "  magnetisation loop, whole cycle: " << joules(c.Qm) << "\n";
+        o << "  magnetisation loop, first half: " << joules(c.Qm2) << "\n";
+    }
+    if (c.Ismax != 0) o << "  work of the current supply (integral of I V dt): " << joules(c.Qv) << "\n";
+}
+
+}  // namespace
+
+void print_results_block(const output_model& c, std::ostream& o) {
+    const quoted_loss q = quote_loss(c, c.step);
+    o << "\nResults of " << c.ctx.config_path << " (" << c.ncells << " cells, "
+      << c.step - c.first_step() + 1 << " steps); every figure is in data/summary.txt\n";
+    print_quoted(c, q, o);
+    print_others(c, o);
+    o.flush();
+}

@@ -1,0 +1,172 @@
+// The solver layer of the state: the step state, the losses, the trial cache
+// of the minimisation and the operations of a step on them.
+#pragma once
+
+#include "matrices/operator_model.h"
+#include "solver/step_state.h"
+#include "solver/trial_cache.h"
+
+class solver_model : public operator_model, public step_state, public loss_state {
+public:
+    // The configured Bamax and thetaBa are the entries as read
+    // (config::Bamax, ...); these names denote the values in effect.
+    using step_state::Bamax;
+    using step_state::thetaBa;
+
+    // Not state: values recomputable from it, which the minimisation keeps
+    // between sector visits (solver/trial_cache.h). Sized by allocate().
+    trial_cache trials;
+
+    // The field B of every cell (sample currents, applied field, magnet),
+    // and B_Jp, Bp in the observation box.
+    void magnetic_field();
+    void external_magnetic_field();
+
+    // Loads the sector ranges of group g (operator_model::nrange) and makes
+    // the trial cache's memos those of group g.
+    void nrange(int g) {
+        operator_model::nrange(g);
+        trials.enter_group(g, g == 0 ? nsall1 : (g == 1 ? nsall2 : nsall3));
+    }
+
+    // The run's first time step: 1, or the start of the pulse's decay a
+    // quarter period in (Bamode 1).
+    int first_step() const {
+        // The pulse waveform starts at its peak, a quarter period in.
+        return (Bamode == 0 || Bamode == 2) ? 1 : static_cast<int>(1 + ns / 4.0);
+    }
+
+    // =====================================================================
+    // solver/magnet_source.cpp: permanent magnet
+    // =====================================================================
+    void Amag(double& Aphi, double& Ax, double& Ay, double& Az, double x1, double y1, double z1,
+              double x2, double y2, double z2, double alpha) const;
+    void Bmag(double& Bmagr, double& Bx, double& By, double& Bz, double x1, double y1,
+              double z1, double x2, double y2, double z2, double alpha) const;
+    void Magloc_linear(double& x, double& y, double& z, double& alpha) const;
+    void Magloc_circular(double& x, double& y, double& z, double& alpha) const;
+    void Amag_cell(int n, double& Ax, double& Ay, double& Az, int dir) const;
+    void set_Magnet();
+    void Bmag_Save(int cell, double& Bmagr, double& Bmagx, double& Bmagy, double& Bmagz) const;
+    void Amag_Save(int cell, double& Aphi) const;
+
+    // =====================================================================
+    // solver/: current from T, minimisation, laws, Jc, interpolation, loss
+    // =====================================================================
+    double Jx_Tdl(int s) const;
+    double Jy_Tdl(int s) const;
+    double Jz_Tdl(int s) const;
+    void cal_dJfromdT();
+    void symm_dT();
+    void symm_dJ();
+
+    double L1_x(int s, double d) const;
+    double L1_y(int s, double d) const;
+    double L1_z(int s, double d) const;
+    double L2_x(int s, double d) const;
+    double L2_y(int s, double d) const;
+    double L2_z(int s, double d) const;
+    double dTz(int edge, double h);
+    double dTx(int edge, double h);
+    double dTy(int edge, double h);
+    // Both trial values of an edge of family 0 (X), 1 (Y) or 2 (Z) for the
+    // level's steps, formed as the sector scan forms them (the magnetic part
+    // from the step's table, the dissipation cell by cell): the bits of
+    // dTx/dTy/dTz.
+    void trial_pair(int family, int edge, double& vp, double& vn);
+    void update_dTz(int edge, double h, int sector);
+    void update_dTx(int edge, double h, int sector);
+    void update_dTy(int edge, double h, int sector);
+    void sector_iter(int sector);
+    // Whether the edges on the open faces y = 0 and y = Ly of a bulk tape
+    // (shape 5, cube 1) take the exact change of the functional as their
+    // trial value, rather than the reference method's doubled terms.
+    bool exact_open_faces() const;
+
+    double xdiss_UJ(const double* J, double Jc, const double* B, double n, int cell);
+    double power_law_U(const double* J, double Jc, double n) const;  // U of rel 1 to 3
+    void ES_EJ(const double* J, int cell, double n, double Jc, const double* B, double* E) const;
+    double L3(int cell, const double* J);
+    double U(int cell);
+    void U_dTz(int edge);
+    void U_dTx(int edge);
+    void U_dTy(int edge);
+    double UeZ(int edge, double d1, double d2, double d3, double d4);
+    double UeX(int edge, double d1, double d2, double d3, double d4);
+    double UeY(int edge, double d1, double d2, double d3, double d4);
+    // The same for family 0 (X), 1 (Y), 2 (Z) and face changes d[0..3].
+    double Ue(int family, int edge, const double* d);
+    // The same cell by cell: the cells (slots, in the order of Ue's sum) that
+    // lie in the grid, as bits; and the terms lp[q], ln[q] of the slots in
+    // `mask` for the steps dp and dn, from one read of each cell's current,
+    // with the sums up, un of all four slots' terms, the bits of Ue.
+    unsigned Ue_slot_mask(int family, int edge) const;
+    void Ue_slots(int family, int edge, const double* dp, const double* dn, unsigned mask,
+                  double* lp, double* ln, double& up, double& un);
+    void recal_U();
+
+    double cell_theta(int c) const;
+    void recal_theta();
+    // Jc of a superconducting cell in field B by the law rel; only the
+    // film-normal component B[2] enters, and B is left as it is.
+    double JcB(const double* B, double Jc, double theta);
+    // Both set Jc of every superconducting cell and drop the in-plane
+    // components of its field B (kept until the next field evaluation).
+    void initial_Jc(double& minJc);
+    void critical_Jc();
+    // Reads and checks the measured table (rel = 3) from the data folder;
+    // throws config_error naming the file. Called once, before any file of
+    // the run is written.
+    void read_Jc_table();
+    // Per step: the console listing of the table (step 1) and the sample
+    // file JcB1.txt.
+    void report_Jc_table();
+    double bilinear_inter_JcB(double B, double theta);
+    double bilinear_inter_nB(double B, double theta);
+    void recal_nB();
+
+    void interJ_cell(int c, double* J) const;
+    void interJ0_cell(int c, double* J) const;
+    double interJs_cell(int c, int comp) const;
+    void intercell_A(int c, double* A) const;
+    void intercell_T(int c, double* T) const;
+    void interpolation_cell();
+
+    void local_loss(int c);
+    // Powers, energies and moment of the converged step (loss_state), from
+    // the cell losses and moments; prints the moment and the observation
+    // cell on the console.
+    void loss();
+    // The loss power of the step from the inductive field (Pi, loss_ind),
+    // the voltage across the piece and the supply's power (Vs, Pv), and
+    // their energies over one period (Qi, Qv); reads the cell fields E of
+    // interpolation_cell. In mirror mode it rebuilds dA over the whole grid
+    // for itself and leaves dA as it found it.
+    void inductive_loss();
+    // Throws nonfinite_error, naming the step, the first quantity that is not
+    // finite and where it is, unless the committed state of the step (T + dT
+    // of every edge, J + dJ of every surface, the cell J, E, U and loss, the
+    // step's powers, energies and magnetisation) is finite. Reads only; O(size).
+    void check_finite_state() const;
+
+};
+
+// Current density of cell c: the mean of its two faces along each axis, plus
+// the transport current's source density, which the cell carries (solver/
+// interpolation.cpp holds the other cell values). Inline: the minimisation
+// reads it for every trial step.
+inline void solver_model::interJ_cell(int c, double* J) const {
+    const cell_rec& r = cells[static_cast<std::size_t>(c)];
+    const int i = r.i, j = r.j, k = r.k;
+    const surface_rec& x0 = surX[static_cast<std::size_t>(ijktonsurX(i, j, k))];
+    const surface_rec& x1 = surX[static_cast<std::size_t>(ijktonsurX(i + 1, j, k))];
+    const surface_rec& y0 = surY[static_cast<std::size_t>(ijktonsurY(i, j, k))];
+    const surface_rec& y1 = surY[static_cast<std::size_t>(ijktonsurY(i, j + 1, k))];
+    const surface_rec& z0 = surZ[static_cast<std::size_t>(ijktonsurZ(i, j, k))];
+    const surface_rec& z1 = surZ[static_cast<std::size_t>(ijktonsurZ(i, j, k + 1))];
+    J[0] = 0.5 * (x0.J + x0.dJ + x1.J + x1.dJ);
+    J[1] = 0.5 * (y0.J + y0.dJ + y1.J + y1.dJ);
+    J[2] = 0.5 * (z0.J + z0.dJ + z1.J + z1.dJ);
+    if (Ismax != 0) J[1] += r.Js[1];
+}
+

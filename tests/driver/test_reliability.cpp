@@ -205,6 +205,14 @@ TEST(Reliability, DanglingSymlinkAsOutput) {
                      "does not exist\n");
 }
 
+// AddressSanitizer maps terabytes of shadow memory and adds its own
+// resident pages: no address-space limit fits it, and no peak is the run's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool k_asan = true;
+#else
+constexpr bool k_asan = false;
+#endif
+
 // Peak resident memory of the children waited for so far [KiB].
 long children_peak_kib() {
     struct rusage u;
@@ -215,6 +223,7 @@ long children_peak_kib() {
 // --check of a 64^3 grid sizes the run (about 0.9 GiB) from its counts
 // alone: it allocates none of it.
 TEST(Reliability, CheckAllocatesNothing) {
+    if (k_asan) GTEST_SKIP() << "AddressSanitizer's pages";
     enter_scratch_dir();
     input_file in;
     in.set("ncxs", "64").set("ncy", "64").set("ncz", "64").set("nscx", "0").set("nscy", "0");
@@ -236,6 +245,7 @@ TEST(Reliability, CheckAllocatesNothing) {
 // are refused before any allocation, by --check and by a run alike, naming
 // the largest part, the limit and the entry.
 TEST(Reliability, MemoryGuardCountsEveryPartAgainstTheLimit) {
+    if (k_asan) GTEST_SKIP() << "AddressSanitizer's address space";
     struct mem_case {
         const char* what;
         input_file in;

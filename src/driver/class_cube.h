@@ -8,11 +8,13 @@
 // the configuration, the excitation). class_mcube adds the time loop.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "output/output_model.h"
+#include "solver/level_iteration.h"
 
 class class_cube : public output_model {
 public:
@@ -26,6 +28,9 @@ public:
     // check of the configuration) only the sizes are derived: no array of
     // the run is made.
     void input(const std::string& path = "input.txt", bool make_arrays = true);
+    // The same for the bytes of a configuration held in memory; `name` chooses
+    // the format (".toml": by key) and names the configuration in messages.
+    void input_text(const std::string& name, const std::string& bytes, bool make_arrays = true);
     // One line per label of the file read that names no entry (free_labels),
     // e.g. for a check of the file; nothing when every label is a name.
     void list_free_labels(std::ostream& out) const;
@@ -59,7 +64,10 @@ public:
     void dif(double& max, double l, int& changed);
 
 private:
-    // Phases of input() after the checks (driver/input.cpp).
+    // Phases of input() after the checks (driver/input.cpp): the checks
+    // that need the reference switch, sizes, arrays and start state.
+    void set_up_read(const std::string& path, const std::vector<std::string>& text,
+                     bool make_arrays);
     void derive_sizes();  // constants, grid and sector sizes, observation box
     void allocate();      // every array, zero-filled
     void start_state();   // period and dt, effective Jol, applied-field direction
@@ -87,6 +95,7 @@ public:
     void print_loss_summary() const;
 
 private:
+    friend class simulation;  // drives the phases below one step at a time
     struct level_state;
     void start_run(const checkpoint_head* resume);
     void run_step(result_writer& out);
@@ -100,4 +109,7 @@ private:
     void minimise_group(int g, int nsec);
     void damp_back(level_state& L, double& field_ms);
     void lower_relaxation(double& l);
+    // The iteration of the levels, chosen at the first level.
+    std::unique_ptr<level_iteration> level_it_;
+    level_iteration& level_it();
 };

@@ -14,13 +14,16 @@
 
 namespace {
 
-// The pid the holder wrote into the lock file, or "" when none is there yet
-// (the holder writes it just after taking the lock: wait a little for it).
+// The pid of the holder: it holds a POSIX record lock on the file beside
+// its flock, which F_GETLK reports with the pid; "" when it cannot be told
+// (the holder takes the record lock just after the flock: wait a little).
 std::string holder_pid(int fd) {
     for (int attempt = 0; attempt < 20; ++attempt) {
-        char buf[32] = {};
-        const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
-        if (n > 0 && buf[n - 1] == '\n') return std::string(buf, static_cast<std::size_t>(n - 1));
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK && fl.l_pid > 0)
+            return std::to_string(fl.l_pid);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return "";
@@ -33,8 +36,9 @@ folder_lock::folder_lock(const std::string& dir) {
     // An existing lock file is opened as it is; only a missing one is made.
     fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd_ < 0 && errno == ENOENT) fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) throw io_error("cannot lock the data folder " + dir + ": " + path + ": " +
-                                std::strerror(errno));
+    if (fd_ < 0)
+        throw io_error("cannot lock the data folder " + dir + ": " + path + ": " +
+                       std::strerror(errno));
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         const std::string pid = err == EWOULDBLOCK ? holder_pid(fd_) : "";
@@ -47,19 +51,16 @@ folder_lock::folder_lock(const std::string& dir) {
                        "; nothing was written: wait for it to end, or give this run another "
                        "folder (--output DIR)");
     }
-    const std::string text = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd_, 0) != 0 ||
-        ::pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
-        // The lock holds without the pid; a second run then names no pid.
+    // The record lock tells a second run the pid; the file itself stays
+    // empty, the same in every folder.
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (::ftruncate(fd_, 0) != 0 || ::fcntl(fd_, F_SETLK, &fl) != 0) {
+        // The flock holds without them; a second run then names no pid.
     }
 }
 
-// The pid goes with the lock: a folder of a finished run holds an empty
-// lock file, the same whichever process ran it.
 folder_lock::~folder_lock() {
-    if (fd_ < 0) return;
-    if (::ftruncate(fd_, 0) != 0) {
-        // A stale pid names no holder once the lock is free; nothing to do.
-    }
-    ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
 }

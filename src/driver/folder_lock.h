@@ -7,9 +7,9 @@
 
 class folder_lock {
 public:
-    // Locks the folder `dir` (which exists) through its file ".sc3d.lock",
-    // created when missing and given this process's pid (emptied again
-    // when the lock is let go). Throws io_error
+    // Locks the folder `dir` (which exists) through its empty file
+    // ".sc3d.lock", created when missing: a flock, and a record lock that
+    // tells another process the holder's pid. Throws io_error
     // naming the folder, and the pid of the holder when it can be read, when
     // another process holds the lock; nothing else in the folder is touched
     // then.

@@ -15,41 +15,22 @@
 #include "driver/folder_lock.h"
 #include "driver/memory_model.h"
 #include "driver/time_estimate.h"
-#include "output/checkpoint.h"
-#include "output/text_writer.h"
+#include "driver/simulation.h"
 
 namespace {
 
 // Reads and checks the configuration of c.ctx; the command line's thread
 // count and result-file options replace the configured ones (results do not
 // depend on them).
-void read_configuration(class_mcube& c, bool make_arrays = true) {
-    c.input(c.ctx.config_path, make_arrays);
+void read_configuration(class_mcube& c, const config_source& source, bool make_arrays) {
+    if (source.in_memory)
+        c.input_text(source.name, source.text, make_arrays);
+    else
+        c.input(source.name, make_arrays);
     config& cfg = c;
     if (c.ctx.options.threads > 0) cfg.threads = c.ctx.options.threads;
     cfg.threads = usable_threads(cfg.threads, available_cores(), c.ctx.con);
     static_cast<config&>(c).output = c.ctx.options.output(c.output);
-}
-
-// The result folder with its parents; an existing folder is kept as it is.
-// A symbolic link that leads nowhere is named as such (mkdir only says that
-// the name exists).
-void make_data_dir(const std::string& dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (!ec) return;
-    namespace fs = std::filesystem;
-    std::error_code lec;
-    const fs::file_status link = fs::symlink_status(dir, lec);
-    if (!lec && fs::is_symlink(link) && !fs::exists(fs::status(dir, lec))) {
-        const fs::path target = fs::read_symlink(dir, lec);
-        throw io_error("cannot create directory " + dir + ": it is a symbolic link to " +
-                       target.string() + ", which does not exist");
-    }
-    if (!lec && fs::exists(link) && !fs::is_directory(fs::status(dir, lec)))
-        throw io_error("cannot create directory " + dir + ": a file of that name exists, "
-                       "which is not a folder");
-    throw io_error("cannot create directory " + dir + ": " + ec.message());
 }
 
 // Configured sector sizes beyond the chosen one, with the measured slow-down
@@ -64,8 +45,9 @@ void print_sector_advice(const class_mcube& c, std::ostream& o) {
     const char* const axis = "xyz";
     for (int a = 0; a < 3; ++a) {
         if (given[a] == 0 || cells[a] <= class_cube::kAutoSector) continue;
-        if (a == 2 && c.shape == 4) continue;  // the stack's z is one sector
-        if (a == 0 && c.mesh == 2) continue;   // the graded mesh fixes nscx
+        if (a == 2 && c.sw.shape == sample_shape::tape_stack)
+            continue;                                              // the stack's z is one sector
+        if (a == 0 && c.sw.mesh == mesh_kind::graded_x) continue;  // the graded mesh fixes nscx
         if (used[a] <= class_cube::kAutoSector + 1) continue;
         const double factor = std::pow(used[a] / double(class_cube::kAutoSector), 1.7);
         o << std::defaultfloat << std::setprecision(2) << "sectors along " << axis[a] << ": "
@@ -114,67 +96,35 @@ void print_check(const class_mcube& c, std::ostream& o) {
 
 }  // namespace
 
+// The run's memory [MiB]: the memory model's estimate of its peak.
+double setup_arrays_mib(const class_mcube& c) { return total_bytes(memory_parts(c)) / (1024.0 * 1024.0); }
+
 int sc3d_run(const run_context& ctx) {
-    // The state object is large (record arrays, matrices): keep it on the heap.
-    auto cube = std::make_unique<class_mcube>();
-    class_mcube& c = *cube;
-    c.ctx = ctx;
-    std::ostream& con = c.ctx.con.info();
-
-    // The configuration is read and checked before any file is touched, so a
-    // bad configuration never destroys the results of an earlier run.
-    read_configuration(c);
-    // So is the checkpoint of a resumed run, whole, against that configuration.
-    checkpoint_head resume;
-    if (ctx.options.resume) resume = check_checkpoint(c);
-    make_data_dir(ctx.data_dir);
-    // Held to the end of the run: a second run on the folder stops here,
-    // before it writes anything (its log included).
-    const folder_lock lock(ctx.data_dir);
-    // The record of the run (kept in memory so far) goes on in its log; a
-    // resumed run adds to the log of the run it continues.
-    ctx.con.open_log(ctx.data_path("console.log"), ctx.options.resume);
-    print_case(c, ctx.con.screen(), total_bytes(memory_parts(c)) / (1024.0 * 1024.0));
-    ctx.con.screen().flush();
-
-    std::time_t start = std::time(nullptr);
-    con << "\nTime start: " << std::asctime(std::localtime(&start)) << "\n";
-
-    // A resumed run keeps its per-step files (cut back to the checkpoint by
-    // the time loop); the set-up files are written again, the same as before.
-    c.clear_files(ctx.options.resume ? appended_result_files(c) : std::vector<std::string>{});
-    c.echo_input();  // the second reading of the configuration gives the same state
-    c.echo_entries();
-    c.save_par();
-    c.save_nodes();
-    c.save_edges();
-    c.save_cells();
-    c.save_surfaces();
-
-    c.save_matrix();
-    std::time_t middle = std::time(nullptr);
-    con << "Time: " << std::difftime(middle, start) << " sec\n\n";
-
-    c.init();
-    // From the start of the process: the summary's phases add up to its wall time.
-    c.setup_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - ctx.started).count();
-    const int status = c.cycle_dt(ctx.options.resume ? &resume : nullptr);
-
-    std::time_t end1 = std::time(nullptr);
-    double el = std::difftime(end1, start);
-    con << "Time: " << el << " sec(" << el / 3600 << " h)\n";
-    con.flush();
+    simulation_setup setup;
+    setup.ctx = ctx;
+    setup.catch_signals = true;
+    simulation sim(config_source::file(ctx.config_path), setup);
+    const std::time_t start = std::time(nullptr);
+    const int status = sim.run();
+    const double el = std::difftime(std::time(nullptr), start);
+    ctx.con.info() << "Time: " << el << " sec(" << el / 3600 << " h)\n";
+    ctx.con.info().flush();
     return status;
 }
 
 int sc3d_check(const run_context& ctx) {
+    return sc3d_check(config_source::file(ctx.config_path), ctx);
+}
+
+int sc3d_check(const config_source& source, const run_context& ctx) {
     auto cube = std::make_unique<class_mcube>();
     class_mcube& c = *cube;
     c.ctx = ctx;
+    c.ctx.config_path = source.name;
     // The set-up echo of input() belongs to a run; warnings still show.
     c.ctx.con = console(std::cout, ctx.con.warn(), verbosity::quiet);
-    read_configuration(c, false);  // the sizes only: a check allocates nothing of the run
-    c.ctx = ctx;
+    read_configuration(c, source, false);  // the sizes only: a check allocates nothing of the run
+    c.ctx.con = ctx.con;
     c.warn_implausible();  // the warnings of a run's start: units, sizes, the loss window
     print_check(c, ctx.con.out());
     ctx.con.out().flush();

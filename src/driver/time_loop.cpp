@@ -50,9 +50,9 @@ void class_cube::save_temp() {
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) e[n].dT0 = e[n].dT;
     };
-    if (ncz == 1 || cube == 1) copy(edgesZ);
-    if (ncx == 1 || cube == 1) copy(edgesX);
-    if (ncy == 1 || cube == 1) copy(edgesY);
+    if (carries_T(2)) copy(edgesZ);
+    if (carries_T(0)) copy(edgesX);
+    if (carries_T(1)) copy(edgesY);
 }
 
 void class_cube::damping(double l) {
@@ -62,9 +62,9 @@ void class_cube::damping(double l) {
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) e[n].dT = e[n].dT0 + (e[n].dT - e[n].dT0) * l;
     };
-    if (ncz == 1 || cube == 1) damp(edgesZ);
-    if (ncx == 1 || cube == 1) damp(edgesX);
-    if (ncy == 1 || cube == 1) damp(edgesY);
+    if (carries_T(2)) damp(edgesZ);
+    if (carries_T(0)) damp(edgesX);
+    if (carries_T(1)) damp(edgesY);
 }
 
 // The default method damps the move of each sector group once, against the
@@ -82,9 +82,9 @@ void class_cube::save_group_base() {
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) b[n] = e[n].dT;
     };
-    if (ncz == 1 || cube == 1) copy(edgesZ, dT_group[2]);
-    if (ncx == 1 || cube == 1) copy(edgesX, dT_group[0]);
-    if (ncy == 1 || cube == 1) copy(edgesY, dT_group[1]);
+    if (carries_T(2)) copy(edgesZ, dT_group[2]);
+    if (carries_T(0)) copy(edgesX, dT_group[0]);
+    if (carries_T(1)) copy(edgesY, dT_group[1]);
 }
 
 void class_cube::damp_group(double l) {
@@ -99,9 +99,9 @@ void class_cube::damp_group(double l) {
             b[n] = v;  // nothing moves dT before the next group's sectors
         }
     };
-    if (ncz == 1 || cube == 1) damp(edgesZ, dT_group[2]);
-    if (ncx == 1 || cube == 1) damp(edgesX, dT_group[0]);
-    if (ncy == 1 || cube == 1) damp(edgesY, dT_group[1]);
+    if (carries_T(2)) damp(edgesZ, dT_group[2]);
+    if (carries_T(0)) damp(edgesX, dT_group[0]);
+    if (carries_T(1)) damp(edgesY, dT_group[1]);
 }
 
 void class_cube::dif(double& max, double l, int& changed) {
@@ -119,9 +119,9 @@ void class_cube::dif(double& max, double l, int& changed) {
             if (e[q].dT != e[q].dT0) ++n;
         }
     };
-    if (ncz == 1 || cube == 1) scan(edgesZ);
-    if (ncx == 1 || cube == 1) scan(edgesX);
-    if (ncy == 1 || cube == 1) scan(edgesY);
+    if (carries_T(2)) scan(edgesZ);
+    if (carries_T(0)) scan(edgesX);
+    if (carries_T(1)) scan(edgesY);
     max = m;
     changed = n;
 }
@@ -142,11 +142,11 @@ double select_h(const class_cube& c) {
 // Field-dependent quantities after a change of the current: the field in
 // every cell, then Jc(B) and n(B) where the law depends on it.
 void refresh_field(class_cube& c, double& field_ms) {
-    if (c.rel == 1) return;
+    if (c.law.constant_jc()) return;
     auto t0 = wall::now();
     c.magnetic_field();
     field_ms += ms_since(t0);
-    if (c.rel == 2 || c.rel == 3) {
+    if (c.law.field_jc()) {
         c.recal_theta();
         c.critical_Jc();  // also drops the in-plane field of the superconducting cells
     }
@@ -264,7 +264,7 @@ void class_mcube::excite_step() {
 
 // The damping applies to a bulk and to every law but the constant-Jc power
 // law on a film, where plain sector steps converge on their own.
-bool class_mcube::damped_run() const { return cube == 1 || rel != 1; }
+bool class_mcube::damped_run() const { return cube == 1 || !law.constant_jc(); }
 
 // Levels of decreasing T step: each level iterates until the largest change
 // of dT is within its step, then the steps shrink tenfold, down to tolJ of
@@ -307,9 +307,15 @@ struct class_mcube::level_state {
 // instead of -2.0 %, E.J -3.6 % instead of -5.0 %).
 double class_mcube::first_relaxation() const { return ctx.options.reference ? 0.9 : 1.0; }
 
+level_iteration& class_mcube::level_it() {
+    if (!level_it_) level_it_ = make_level_iteration(ctx.options.level_iteration, *this);
+    return *level_it_;
+}
+
 void class_mcube::run_level(double h, double ht0) {
     level_state L;
     L.l = first_relaxation();
+    level_it().begin_level(*this);
     const auto level_start = wall::now();
     do {
         if (!iterate(L, h)) break;
@@ -349,6 +355,9 @@ bool class_mcube::iterate(level_state& L, double h) {
             damped = 1;
         }
     }
+    // The level's method may move dT between sweeps; the test above stays
+    // that of the sweep.
+    if (!L.done && level_it().between_sweeps(*this)) refresh_field(*this, b_ms);
 
     ctx.con.info() << " max " << L.max << " maxl " << L.maxl << " pmax " << L.pmax
                    << "   changed " << edges_changed << " h " << h << " l " << L.l << " " << damped
@@ -394,13 +403,13 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
         const int nsec = g == 0 ? nsall1 : g == 1 ? nsall2 : nsall3;
         if (damp_once && g == 0) save_group_base();
         minimise_group(g, nsec);
-        if (symm == 2) symm_dT();
+        if (sw.symmetry == sector_symmetry::mirror) symm_dT();
         if (damp_once)
             damp_group(l);
         else if (damp_every)
             damping(l);
         cal_dJfromdT();
-        if (symm == 2) symm_dJ();
+        if (sw.symmetry == sector_symmetry::mirror) symm_dJ();
         const auto a0 = wall::now();
         sums().group_dA(*this, g);  // mirror mode: leaves the ranges at group g + 1
         dA_ms += ms_since(a0);
@@ -441,7 +450,7 @@ void class_mcube::damp_back(level_state& L, double& field_ms) {
     } while (!(L.maxl <= L.pmax || L.l <= 0.02));
     damping(L.l);
     cal_dJfromdT();
-    if (symm == 2) symm_dJ();
+    if (sw.symmetry == sector_symmetry::mirror) symm_dJ();
     cal_av_dA(2);  // the targets of group 0; the multipole scheme uses its direct sums here
     refresh_field(*this, field_ms);
 }

@@ -35,6 +35,7 @@
 #include "grid/grid_state.h"
 #include "grid/records.h"
 #include "grid/run_context.h"
+#include "grid/switches.h"
 
 class grid_model : public config, public grid_state {
 public:
@@ -52,6 +53,9 @@ public:
     using grid_state::shiftz2;
 
     run_context ctx;
+    // The physics switches, parsed once from the entries (switches_of) when
+    // the configuration is read; a state built by hand sets them itself.
+    physics_switches sw;
 
     // Material of a cell. The Jc updates tell the linear material by the Jc
     // it was given at set-up (Jol); the loss split tells it by the exponent
@@ -100,6 +104,16 @@ public:
     void save_edges();
     void save_cells();
     void save_surfaces();
+
+    // Cells along axis 0 (x), 1 (y) or 2 (z).
+    int cells_along(int axis) const { return axis == 0 ? ncx : (axis == 1 ? ncy : ncz); }
+    // Whether the edges along `axis` carry T, the potential the minimisation
+    // varies: every family of a 3D block, only the family along the thin axis
+    // of a film or a wire (one cell across).
+    bool carries_T(int axis) const { return cells_along(axis) == 1 || cube == 1; }
+    // Whether the surfaces normal to `axis` carry a current: every family of a
+    // 3D block, all but the family along the thin axis of a film or a wire.
+    bool carries_J(int axis) const { return cells_along(axis) != 1 || cube == 1; }
 
     // Numbering: n = i + A*(j + k*B), i fastest. No range checks.
     int inode(int i, int j, int k) const { return i + nnx * (j + k * nny); }

@@ -275,13 +275,8 @@ double solver_model::JcB(const double* B, double Jc_prev, double theta) {
     // Only the field normal to the film plane limits the current here.
     const double Bn[3] = {0, 0, B[2]};
     const double b = vec_mod(Bn);
-    if (rel == 4) {
-        if (b <= 0.001) return Jc - (Jc - Jc / 3) * b / 0.001;
-        return Jc / 3;
-    }
-    if (rel == 3) return bilinear_inter_JcB(b, theta);
-    if (rel == 2) return Jc / std::pow(1 + b / B0, alpha);
-    return Jc_prev;
+    if (law.table_jc()) return bilinear_inter_JcB(b, theta);
+    return law.Jc_in_field(b, Jc_prev);
 }
 
 void solver_model::initial_Jc(double& min_jc) {
@@ -304,7 +299,7 @@ void solver_model::critical_Jc() {
         drop_in_plane_field(c);  // the cell keeps only B[2] (see there)
         c.Jc = JcB(c.B, c.Jc, c.theta);
     }
-    if (shape == 3) {
+    if (sw.shape == sample_shape::striated_tape) {
         const int q = ncxs / (ncxl + 1);
         for (int k = 0; k < ncz; ++k)
             for (int j = 0; j < ncy; ++j)
@@ -386,9 +381,12 @@ void solver_model::report_Jc_table() {
     const bool warned = jcb_warned;
     jcb_warned = true;
     const std::string path = ctx.data_path("JcB1.txt");
-    std::ofstream out = open_out(path, false);
+    std::ofstream file;
+    std::ostringstream none;  // the samples are taken with or without the file
+    if (ctx.write_files) file = open_out(path, false);
+    std::ostream& out = ctx.write_files ? static_cast<std::ostream&>(file) : none;
     for (double B = 0; B < 2.0; B += 0.05)
         out << B << '\t' << bilinear_inter_JcB(B, 0) << '\t' << bilinear_inter_nB(B, 0) << '\n';
     jcb_warned = warned;
-    close_out(out, path);
+    if (ctx.write_files) close_out(file, path);
 }

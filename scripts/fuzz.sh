@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the three input readers with clang (ASan
+# Builds the libFuzzer targets of the input readers with clang (ASan
 # and UBSan on) in build-fuzz/ and runs each for FUZZ_SECONDS seconds
 # (default 60). The seeds are tests/fuzz/<target>/; inputs libFuzzer finds
 # interesting go to build-fuzz/corpus/<target>/, and a crashing input is
@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-${FUZZ_SECONDS:-60}}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(positional toml jc_table)
+[ ${#targets[@]} -eq 0 ] && targets=(positional toml jc_table command_line magnet)
 
 # clang, its sanitizer and libFuzzer runtimes, and the OpenMP runtime of clang.
 bash scripts/setup.sh clang libclang-rt-dev libomp-dev

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "driver/command_line.h"
+#include "driver/messages.h"
 #include "grid/config.h"
 #include "grid/records.h"
 #include "driver/run.h"
@@ -19,12 +21,31 @@
 #define SC3D_COMMIT "unknown"
 #endif
 
-int main(int argc, char** argv) {
+namespace {
+
+// One error line on stderr, the names and values in it made printable.
+int report(int status, const std::string& what) {
+    std::string why;
+    flush_stdout(why);  // the console lines before the error; its own failure is not news
+    std::fprintf(stderr, "sc3d: %s\n", printable(what).c_str());
+    return status;
+}
+
+// The exit status once everything is written to stdout: a write that failed
+// (a full disk, /dev/full, a closed pipe) turns a success into status 1.
+int finish(int status) {
+    std::string why;
+    if (flush_stdout(why)) return status;
+    std::fprintf(stderr, "sc3d: error writing standard output: %s\n", why.c_str());
+    return status == 0 ? 1 : status;
+}
+
+int run(int argc, char** argv) {
     command_line cl;
     try {
         cl = parse_command_line(argc, argv);
     } catch (const usage_error& e) {
-        std::fprintf(stderr, "sc3d: %s\n%s", e.what(), usage_text().c_str());
+        std::fprintf(stderr, "sc3d: %s\n%s", printable(e.what()).c_str(), usage_text().c_str());
         return 64;
     }
     if (cl.help) {
@@ -51,16 +72,17 @@ int main(int argc, char** argv) {
         }
         return cl.check ? sc3d_check(cl.context) : sc3d_run(cl.context);
     } catch (const config_error& e) {
-        std::cout.flush();
-        std::fprintf(stderr, "sc3d: %s\n", e.what());
-        return 2;
+        return report(2, e.what());
     } catch (const nonfinite_error& e) {
-        std::cout.flush();
-        std::fprintf(stderr, "sc3d: %s\n", e.what());
-        return 3;
+        return report(3, e.what());
     } catch (const std::exception& e) {
-        std::cout.flush();
-        std::fprintf(stderr, "sc3d: %s\n", e.what());
-        return 1;
+        return report(1, e.what());
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    checked_stdout();
+    return finish(run(argc, argv));
 }

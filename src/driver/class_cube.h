@@ -25,11 +25,13 @@ public:
     // Reads, checks and derives the configuration from `path` (by key when it
     // ends in ".toml", by position otherwise), allocates the arrays. Throws
     // config_error for an unusable configuration; nothing is written to disk
-    // before the whole file has been checked.
-    void input(const std::string& path = "input.txt");
+    // before the whole file has been checked. Without `make_arrays` (a
+    // check of the configuration) only the sizes are derived: no array of
+    // the run is made.
+    void input(const std::string& path = "input.txt", bool make_arrays = true);
     // The same for the bytes of a configuration held in memory; `name` chooses
     // the format (".toml": by key) and names the configuration in messages.
-    void input_text(const std::string& name, const std::string& bytes);
+    void input_text(const std::string& name, const std::string& bytes, bool make_arrays = true);
     // One line per label of the file read that names no entry (free_labels),
     // e.g. for a check of the file; nothing when every label is a name.
     void list_free_labels(std::ostream& out) const;
@@ -65,7 +67,8 @@ public:
 private:
     // Phases of input() after the checks (driver/input.cpp): the checks
     // that need the reference switch, sizes, arrays and start state.
-    void set_up_read(const std::string& path, const std::vector<std::string>& text);
+    void set_up_read(const std::string& path, const std::vector<std::string>& text,
+                     bool make_arrays);
     void derive_sizes();  // constants, grid and sector sizes, observation box
     void allocate();      // every array, zero-filled
     void start_state();   // period and dt, effective Jol, applied-field direction

@@ -1,5 +1,6 @@
 #include "driver/command_line.h"
 
+#include "driver/cores.h"
 #include "driver/templates.h"
 #include "solver/level_iteration.h"
 
@@ -82,9 +83,9 @@ void fill_output_options(const parser& p, run_options& o) {
 
 // The context of the parsed options: console level, files and threads.
 void fill_context(const parser& p, run_context& ctx) {
-    if (p.app.count("--threads") && p.threads < 1)
+    if (p.app.count("--threads") && (p.threads < 1 || p.threads > k_max_threads))
         throw usage_error("--threads " + std::to_string(p.threads) +
-                          ": expected a thread count of 1 or more");
+                          ": expected a thread count from 1 to " + std::to_string(k_max_threads));
     if (p.quiet && p.verbose) throw usage_error("--quiet and --verbose exclude each other");
     if (p.every < 0)
         throw usage_error("--checkpoint-every " + std::to_string(p.every) +
@@ -131,7 +132,8 @@ std::string usage_text() {
            "               reproduce the examples' result files bit for bit); the\n"
            "               console prints the full record as it comes, no log file\n"
            "  --threads N  threads of the parallel loops, in place of the `threads`\n"
-           "               entry (N >= 1; results do not depend on it)\n"
+           "               entry (1 to 1024, at most one per available core; results\n"
+           "               do not depend on it)\n"
            "  --level-iteration M\n"
            "               the iteration of a refinement level: sweeps (the sector\n"
            "               sweeps, default), extrapolate or anderson (sweeps with a\n"

@@ -27,6 +27,7 @@
 #include "kernels/assert.h"
 #include "driver/case_report.h"
 #include "driver/class_cube.h"
+#include "driver/memory_model.h"
 #include "grid/config_table.h"
 #include "grid/files.h"
 #include "driver/toml_config.h"
@@ -36,26 +37,6 @@ namespace {
 // The value texts of the entries as read, for the error messages; element
 // p - 1 holds entry p.
 using entry_texts = std::vector<std::string>;
-
-// Available memory of the machine in bytes, or -1 when it cannot be told.
-std::int64_t mem_available() {
-    std::ifstream in("/proc/meminfo");
-    std::string key;
-    std::int64_t kb = 0;
-    std::string unit;
-    while (in >> key >> kb) {
-        std::getline(in, unit);
-        if (key == "MemAvailable:") return kb * 1024;
-    }
-    return -1;
-}
-
-std::string gib(std::int64_t bytes) {
-    std::ostringstream s;
-    s.precision(3);
-    s << static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0) << " GiB";
-    return s.str();
-}
 
 template <class T>
 void zeros(std::vector<T>& v, std::int64_t n) {
@@ -377,6 +358,34 @@ void check_pulse_steps(const checker& chk, const config& c) {
                     std::to_string(c.ns) + ")");
 }
 
+// The tapes and gaps of a stack are laid from z = 0 up: together they must
+// fit in the sample's height Lz (a stack taller than Lz puts cells outside
+// the sample, a run that never passed its first step with dtape 1000 m in an
+// Lz of 201 um). Lz enters only the sample's volume (the magnetisation per
+// volume), so a height a rounding of the decimal figures off passes: the
+// stack template's 402 um hold tapes and gaps of 403 um. 1 % is refused.
+void check_stack_height(const checker& chk, const config& c) {
+    if (c.shape != 4) return;
+    const double height = c.ntapes * c.dtape + (c.ntapes - 1) * c.dgap;
+    if (height > c.Lz * 1.01) {
+        std::ostringstream s;
+        s << "a height that holds the stack (shape = 4): ntapes*dtape + (ntapes-1)*dgap = "
+          << height << " m, more than Lz = " << c.Lz << " m";
+        chk.fail("Lz", s.str());
+    }
+}
+
+// tolJ 0 is the chosen tolerance; a set one is 1e-8 or more: each level
+// shrinks the steps of T tenfold, and below 1e-8 of the starting step they
+// fall under the rounding of the potentials, so the last level never meets
+// its test (the default example, 3 steps on one thread: 1.9 s at 1e-8,
+// step 1 unfinished after 100 s at 1e-9).
+void check_tolerance(const checker& chk, const config& c) {
+    chk.require(c.tolJ == 0 || c.tolJ >= 1e-8, "tolJ",
+                "0 (chosen) or a tolerance of 1e-8 or more (finer steps fall under the rounding "
+                "of T and the iteration never ends)");
+}
+
 // The counts first: the later checks add and multiply them in 32 bits.
 void check_relations(const checker& chk, const config& c) {
     check_grid_size(chk, c);
@@ -389,57 +398,16 @@ void check_relations(const checker& chk, const config& c) {
     check_mirror_symmetric(chk, c);
     check_n_of_B(chk, c);
     check_pulse_steps(chk, c);
+    check_stack_height(chk, c);
+    check_tolerance(chk, c);
 }
 
-// The full layout grows with the square of the grid, the observation box
-// with the product of its cells and the surfaces, the multipole tables with
-// the product of the surfaces and the expansion sectors: refuse what cannot
-// fit before allocating it, naming the entry of the largest part. Needs the
-// derived sizes.
+// Every allocation of the run against the memory the process may take
+// (driver/memory_model.h): refused before any array is made, naming the
+// entry of the largest part. Needs the derived sizes.
 void guard_memory(const checker& chk, const class_cube& c) {
-    const std::int64_t sx = c.nsurx, sy = c.nsury, sz = c.nsurz, nc = c.ncells, np = c.ncp;
-    const std::int64_t dbl = sizeof(double);
-    std::int64_t full = 0;
-    if (switches_of(c).layout == matrix_layout::full) {
-        full += sx * (sx + 1) / 2 + sy * (sy + 1) / 2;
-        if (c.ncz != 1) full += sz * (sz + 1) / 2;
-        full += 2 * nc * (sx + sy + sz);
-    }
-    // Observation box: its field kernels, and points and two fields of three
-    // components per cell.
-    const std::int64_t box = c.plane == 1 ? (2 * np * (sx + sy + sz) + 9 * np) * dbl : 0;
-    const std::int64_t jc_table = switches_of(c).law == material_law::jc_table
-                                      ? static_cast<std::int64_t>(c.nJcB) * c.nJcth *
-                                            static_cast<std::int64_t>(sizeof(jcb_entry))
-                                      : 0;
-    // emA, the distance tables and the work arrays of the expansion: about
-    // 15 doubles per surface and expansion sector.
-    const std::int64_t expansion = c.multipole == 1 ? 15 * (sx + sy + sz) * c.nseall * dbl : 0;
-    const std::int64_t records =
-        static_cast<std::int64_t>(c.nnodes) * static_cast<std::int64_t>(sizeof(node_rec)) +
-        (static_cast<std::int64_t>(c.nedgex) + c.nedgey + c.nedgez) *
-            static_cast<std::int64_t>(sizeof(edge_rec)) +
-        (sx + sy + sz) * static_cast<std::int64_t>(sizeof(surface_rec)) +
-        nc * static_cast<std::int64_t>(sizeof(cell_rec)) +
-        (static_cast<std::int64_t>(c.nedgex) + c.nedgey + c.nedgez) * trial_cache::edge_bytes +
-        (sx + sy + sz) * trial_cache::surface_bytes + nc * trial_cache::cell_bytes;
-    const std::int64_t bytes = full * dbl + box + jc_table + expansion + records;
-    const std::int64_t avail = mem_available();
-    if (avail <= 0 || bytes <= avail) return;
-    const std::string need = gib(bytes) + " but only " + gib(avail) + " is available";
-    const std::int64_t largest = std::max({full * dbl, box, jc_table, expansion, records});
-    if (largest == full * dbl)
-        chk.fail("matrix_mode", "a layout that fits in memory: the full matrices need " + need +
-                                    "; use matrix_mode 0 (compressed matrices)");
-    if (largest == box)
-        chk.fail("ncxp", "an observation box that fits in memory: the run needs " + need +
-                             "; use fewer observation cells");
-    if (largest == jc_table)
-        chk.fail("nJcB", "a Jc table that fits in memory: the run needs " + need);
-    if (largest == expansion)
-        chk.fail("nscxe", "expansion sectors that fit in memory: the multipole tables need " +
-                              need + "; use larger expansion sectors");
-    chk.fail("ncz", "a grid that fits in memory: its records need " + need);
+    const memory_verdict v = check_memory(c, process_memory_limit());
+    if (v.entry) chk.fail(v.entry, v.expected);
 }
 
 // The parse phase, chosen by the file (a ".toml" path by key, any other by
@@ -502,13 +470,13 @@ void read_config(const std::string& path, config& out) {
     read_checked(path, out, free);
 }
 
-void class_cube::input(const std::string& path) {
+void class_cube::input(const std::string& path, bool make_arrays) {
     // Fills the config part of this state, and free_labels.
     const entry_texts text = read_checked(path, *this, free_labels);
-    set_up_read(path, text);
+    set_up_read(path, text, make_arrays);
 }
 
-void class_cube::input_text(const std::string& name, const std::string& bytes) {
+void class_cube::input_text(const std::string& name, const std::string& bytes, bool make_arrays) {
     config& cfg = *this;
     entry_texts text;
     free_labels.clear();
@@ -520,16 +488,17 @@ void class_cube::input_text(const std::string& name, const std::string& bytes) {
         parse_entries(checker(name, text), text, cfg);
     }
     check_read(name, text, cfg);
-    set_up_read(name, text);
+    set_up_read(name, text, make_arrays);
 }
 
-void class_cube::set_up_read(const std::string& path, const std::vector<std::string>& text) {
+void class_cube::set_up_read(const std::string& path, const std::vector<std::string>& text,
+                             bool make_arrays) {
     config& cfg = *this;
     const checker chk(path, text);
     check_open_faces(chk, cfg, ctx.options.reference);
     derive_sizes();
     guard_memory(chk, *this);  // needs the derived sizes, precedes the allocation
-    allocate();
+    if (make_arrays) allocate();
     start_state();
     choose_law();
     if (law.table_jc())
@@ -865,6 +834,17 @@ void warn_coarse_tolJ(const console& con, const config& c) {
                       "field less so; use tolJ = 0.001 or finer\n";
 }
 
+// Every tenfold finer tolJ adds a refinement level to each step: from 1e-8
+// to 1e-6 the default example's steps take 2 to 4 times those at 1e-5 (on
+// its 3 steps 1.9 s at 1e-8, 0.9 s at 1e-6, 0.5 s at 1e-5), with losses
+// that no longer change.
+void warn_fine_tolJ(const console& con, const config& c) {
+    if (c.tolJ < 1e-6)
+        con.warn() << "sc3d: warning: tolJ = " << c.tolJ
+                   << " is near the finest tolerance the iteration reaches (1e-8): each step "
+                      "runs 2 to 4 times longer than at 1e-5; 1e-4 to 1e-3 resolve the loss\n";
+}
+
 // The compressed and full layouts of the reference method take the
 // closed-form box value only within one cell edge (plus 1/300 in the full
 // layout) and the point formula beyond; for a cell much longer than wide the
@@ -935,6 +915,7 @@ void class_cube::warn_implausible() const {
     warn_partial_cycle(con, c);
     warn_coarse(con, c);
     warn_coarse_tolJ(con, c);
+    warn_fine_tolJ(con, c);
     // The reference method's kernels take the closed-form box value only
     // within one cell edge; numerical integration (numA) does not need it.
     // The superconductor's cells: those of a graded mesh's halves along x,

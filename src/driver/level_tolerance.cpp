@@ -46,8 +46,12 @@ double largest_change(const class_cube& c) {
 constexpr double tol_error_per_tol = 0.5;
 
 // Below this share of the first step a step's change is nothing to
-// resolve: a step without excitation ends after its first levels.
-constexpr double floor_share = 1e-9;
+// resolve: a step without excitation ends after its first levels. It also
+// keeps the last level's step at 1e-8 of the first or more whatever tolJ
+// is set (the stop comes at a step between a hundredth and a tenth of the
+// target): finer steps fall under the rounding of the potentials and the
+// level never meets its test.
+constexpr double floor_share = 1e-6;
 
 // The last step is tol of the step's largest change of T, measured after
 // every level (it is known to within that level's step): a step that

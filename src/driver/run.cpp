@@ -11,6 +11,9 @@
 #include <system_error>
 
 #include "driver/case_report.h"
+#include "driver/cores.h"
+#include "driver/folder_lock.h"
+#include "driver/memory_model.h"
 #include "driver/time_estimate.h"
 #include "driver/simulation.h"
 
@@ -19,26 +22,15 @@ namespace {
 // Reads and checks the configuration of c.ctx; the command line's thread
 // count and result-file options replace the configured ones (results do not
 // depend on them).
-void read_configuration(class_mcube& c, const config_source& source) {
+void read_configuration(class_mcube& c, const config_source& source, bool make_arrays) {
     if (source.in_memory)
-        c.input_text(source.name, source.text);
+        c.input_text(source.name, source.text, make_arrays);
     else
-        c.input(source.name);
-    if (c.ctx.options.threads > 0) static_cast<config&>(c).threads = c.ctx.options.threads;
+        c.input(source.name, make_arrays);
+    config& cfg = c;
+    if (c.ctx.options.threads > 0) cfg.threads = c.ctx.options.threads;
+    cfg.threads = usable_threads(cfg.threads, available_cores(), c.ctx.con);
     static_cast<config&>(c).output = c.ctx.options.output(c.output);
-}
-
-// The bytes of the arrays `v`, in MiB.
-template <class... V>
-double mib(const V&... v) {
-    const double bytes = (0.0 + ... + static_cast<double>(v.size() * sizeof(v[0])));
-    return bytes / (1024.0 * 1024.0);
-}
-
-double trial_cache_mib(const trial_cache& t) {
-    double m = mib(t.x, t.y, t.z, t.mag[0], t.mag[1], t.mag[2], t.version, t.seen);
-    for (const auto& g : t.dA_seen) m += mib(g[0], g[1], g[2]);
-    return m;
 }
 
 // Configured sector sizes beyond the chosen one, with the measured slow-down
@@ -64,6 +56,19 @@ void print_sector_advice(const class_mcube& c, std::ostream& o) {
     }
 }
 
+// The memory model's parts (nothing of the run is allocated for them), their
+// sum as the estimate of the run's peak, and the memory the process may take.
+void print_memory(const class_mcube& c, std::ostream& o) {
+    const std::vector<memory_part> parts = memory_parts(c);
+    o << "memory:";
+    for (std::size_t q = 0; q < parts.size(); ++q)
+        o << (q ? ", " : " ") << parts[q].name << " " << mib_text(parts[q].bytes);
+    o << "\n  about " << mib_text(total_bytes(parts)) << " at the peak of the run";
+    const memory_limit lim = process_memory_limit();
+    if (lim.bytes >= 0) o << ", of " << mib_text(lim.bytes) << " available (" << lim.what << ")";
+    o << "\n";
+}
+
 void print_check(const class_mcube& c, std::ostream& o) {
     o << c.ctx.config_path << ": configuration usable\n";
     print_case(c, o, -1);
@@ -76,15 +81,8 @@ void print_check(const class_mcube& c, std::ostream& o) {
     for (int g = 0; g < c.ngroups; ++g)
         o << (g ? ", " : " ") << "group " << g + 1 << " " << per_group[g];
     if (c.multipole == 1) o << "; exterior sectors " << c.nseall;
-    o << "\n" << std::fixed << std::setprecision(2);
-    o << "memory: records "
-      << mib(c.nodes, c.edgesX, c.edgesY, c.edgesZ, c.surX, c.surY, c.surZ, c.cells)
-      << " MiB, trial cache " << trial_cache_mib(c.trials) << " MiB, matrices "
-      << mib(c.cmAx, c.cmAy, c.cmAz, c.cmHxyz, c.cmHxzy, c.cmHyzx, c.cmHyxz, c.cmHzxy, c.cmHzyx,
-             c.mAx, c.mAy, c.mAz, c.mHxyz, c.mHxzy, c.mHyzx, c.mHyxz, c.mHzxy, c.mHzyx, c.eHxyz,
-             c.eHxzy, c.eHyzx, c.eHyxz, c.eHzxy, c.eHzyx, c.emAx, c.emAy, c.emAz, c.snAx, c.snAy,
-             c.snAz)
-      << " MiB\n  (the arrays of the set-up; the FFT buffers of the whole-grid sums come on top)\n";
+    o << "\n";
+    print_memory(c, o);
     const int steps = std::max(0, c.step - c.first_step() + 1);
     const time_estimate t = estimate_time(c, steps);
     o << std::defaultfloat << std::setprecision(2) << "time: about " << t.seconds << " s for "
@@ -98,15 +96,8 @@ void print_check(const class_mcube& c, std::ostream& o) {
 
 }  // namespace
 
-// The arrays of the set-up [MiB]: records, trial cache and matrices.
-double setup_arrays_mib(const class_mcube& c) {
-    return mib(c.nodes, c.edgesX, c.edgesY, c.edgesZ, c.surX, c.surY, c.surZ, c.cells) +
-           trial_cache_mib(c.trials) +
-           mib(c.cmAx, c.cmAy, c.cmAz, c.cmHxyz, c.cmHxzy, c.cmHyzx, c.cmHyxz, c.cmHzxy, c.cmHzyx,
-               c.mAx, c.mAy, c.mAz, c.mHxyz, c.mHxzy, c.mHyzx, c.mHyxz, c.mHzxy, c.mHzyx, c.eHxyz,
-               c.eHxzy, c.eHyzx, c.eHyxz, c.eHzxy, c.eHzyx, c.emAx, c.emAy, c.emAz, c.snAx,
-               c.snAy, c.snAz);
-}
+// The run's memory [MiB]: the memory model's estimate of its peak.
+double setup_arrays_mib(const class_mcube& c) { return total_bytes(memory_parts(c)) / (1024.0 * 1024.0); }
 
 int sc3d_run(const run_context& ctx) {
     simulation_setup setup;
@@ -132,7 +123,7 @@ int sc3d_check(const config_source& source, const run_context& ctx) {
     c.ctx.config_path = source.name;
     // The set-up echo of input() belongs to a run; warnings still show.
     c.ctx.con = console(std::cout, ctx.con.warn(), verbosity::quiet);
-    read_configuration(c, source);
+    read_configuration(c, source, false);  // the sizes only: a check allocates nothing of the run
     c.ctx.con = ctx.con;
     c.warn_implausible();  // the warnings of a run's start: units, sizes, the loss window
     print_check(c, ctx.con.out());

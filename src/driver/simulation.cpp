@@ -10,6 +10,8 @@
 
 #include "driver/case_report.h"
 #include "driver/class_cube.h"
+#include "driver/cores.h"
+#include "driver/folder_lock.h"
 #include "driver/run.h"
 #include "driver/stop_signal.h"
 #include "driver/toml_config.h"
@@ -42,10 +44,24 @@ private:
 namespace {
 
 // The result folder with its parents; an existing folder is kept as it is.
+// A symbolic link that leads nowhere is named as such (mkdir only says that
+// the name exists).
 void make_data_dir(const std::string& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (ec) throw io_error("cannot create directory " + dir + ": " + ec.message());
+    if (!ec) return;
+    namespace fs = std::filesystem;
+    std::error_code lec;
+    const fs::file_status link = fs::symlink_status(dir, lec);
+    if (!lec && fs::is_symlink(link) && !fs::exists(fs::status(dir, lec))) {
+        const fs::path target = fs::read_symlink(dir, lec);
+        throw io_error("cannot create directory " + dir + ": it is a symbolic link to " +
+                       target.string() + ", which does not exist");
+    }
+    if (!lec && fs::exists(link) && !fs::is_directory(fs::status(dir, lec)))
+        throw io_error("cannot create directory " + dir + ": a file of that name exists, "
+                       "which is not a folder");
+    throw io_error("cannot create directory " + dir + ": " + ec.message());
 }
 
 }  // namespace
@@ -78,12 +94,17 @@ void simulation::set_up(const config_source& source) {
         c.input(source.name);
     // The command line's thread count and result-file options replace the
     // configured ones (results do not depend on them).
-    if (ctx.options.threads > 0) static_cast<config&>(c).threads = ctx.options.threads;
+    config& cfg = c;
+    if (ctx.options.threads > 0) cfg.threads = ctx.options.threads;
+    cfg.threads = usable_threads(cfg.threads, available_cores(), c.ctx.con);
     static_cast<config&>(c).output = ctx.options.output(c.output);
     if (ctx.options.resume) resume_ = std::make_unique<checkpoint_head>(check_checkpoint(c));
     const bool files = ctx.write_files;
     if (files) {
         make_data_dir(ctx.data_dir);
+        // Held to the end of the run: a second run on the folder stops here,
+        // before it writes anything (its log included).
+        lock_ = std::make_unique<folder_lock>(ctx.data_dir);
         // The record of the run (kept in memory so far) goes on in its log;
         // a resumed run adds to the log of the run it continues.
         ctx.con.open_log(ctx.data_path("console.log"), ctx.options.resume);

@@ -24,6 +24,7 @@ class result_writer;
 class result_writers;
 class summary_writer;
 struct checkpoint_head;
+class folder_lock;
 
 // Where a configuration comes from: a file, or its bytes held in memory
 // under a name (".toml" at its end: by key; otherwise by position) that the
@@ -134,6 +135,7 @@ private:
     std::unique_ptr<result_writers> out_;
     std::unique_ptr<summary_writer> summary_;
     std::unique_ptr<checkpoint_head> resume_;
+    std::unique_ptr<folder_lock> lock_;  // the data folder's, while files are written
     std::vector<std::vector<double>> losses_;
     std::string status_ = "starting";
     bool over_ = false;

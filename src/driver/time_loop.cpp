@@ -20,6 +20,7 @@
 #include "output/checkpoint.h"
 #include "output/console_results.h"
 #include "output/result_writers.h"
+#include "output/step_rollback.h"
 
 namespace {
 
@@ -226,8 +227,15 @@ void class_mcube::run_step(result_writer& out) {
     check_finite_state();
     // hypot: |M| of components near the largest double does not overflow.
     Mpeak = std::max(Mpeak, std::hypot(std::hypot(Mv[0], Mv[1]), Mv[2]));
+    // A step that cannot be written whole is taken out of every file.
+    const step_mark mark(*this);
     const auto files = wall::now();
-    out.write_step(*this);
+    try {
+        out.write_step(*this);
+    } catch (...) {
+        mark.roll_back();
+        throw;
+    }
     files_s += ms_since(files) / 1000;  // the summary, written within, has the steps before
     ctx.con.info() << "Time: " << std::difftime(std::time(nullptr), save_start) << " sec\n\n";
     ctx.con.info().flush();

@@ -15,6 +15,11 @@
 
 constexpr int k_config_entries = 89;
 
+// The largest thread count the `threads` entry and the --threads option
+// take; beyond it the OpenMP runtime fails to start its threads or takes
+// minutes to do so.
+constexpr int k_max_threads = 1024;
+
 // `flag` is an int restricted to 0 and 1; both are written without a decimal
 // point. `real` accepts any decimal or exponent form of a finite number.
 enum class entry_type { integer, real, flag };

@@ -180,6 +180,25 @@ bool fft_box_sums::on_grid(const operator_model& c) {
     return true;
 }
 
+std::int64_t fft_box_sums::memory_bytes(const operator_model& c) {
+    std::int64_t bytes = 6 * static_cast<std::int64_t>(c.ncp) * 8;  // the sums
+    const int B[3] = {c.ncxp, c.ncyp, c.nczp};
+    for (int d = 0; d < 3; ++d) {
+        if (!carries(c, d)) continue;
+        int S[3];
+        surfaces_along(c, d, S);
+        std::int64_t nreal = 1, ncplx = 1;
+        for (int a = 0; a < 3; ++a) {
+            const std::int64_t p = smooth_length(S[a] + B[a] - 1);
+            nreal *= p;
+            ncplx *= a == 0 ? p / 2 + 1 : p;
+        }
+        // real, freq and prod, and the two transformed kernels
+        bytes += nreal * 8 + 4 * ncplx * static_cast<std::int64_t>(sizeof(cplx));
+    }
+    return bytes;
+}
+
 void fft_box_sums::field_sums(operator_model& c, std::vector<double>& S) {
     S.assign(static_cast<std::size_t>(c.ncp) * 6, 0.0);
     for (int d = 0; d < 3; ++d) {

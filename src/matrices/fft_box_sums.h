@@ -15,6 +15,8 @@
 // from the direct sums only by rounding, some 1e-15 of the largest value.
 #pragma once
 
+#include <cstdint>
+
 #include <array>
 #include <memory>
 #include <vector>
@@ -30,6 +32,9 @@ public:
 
     // True when the observation box lies on the grid's spacing (above).
     static bool on_grid(const operator_model& c);
+    // The bytes of the box's transforms (three families' work arrays and two
+    // kernels each, and the sums) for the derived sizes of `c`.
+    static std::int64_t memory_bytes(const operator_model& c);
 
     // S[6 p + m] for every box point p, m in the kernel order of
     // potential_sums::field_sums, from Jn of every surface.

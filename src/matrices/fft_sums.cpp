@@ -326,6 +326,26 @@ int fft_sums::padded_length(int n) {
     return two <= smooth + smooth * 7 / 100 ? two : smooth;
 }
 
+std::int64_t fft_sums::memory_bytes(const operator_model& c) {
+    std::int64_t nreal = 0, ncplx = 0, own = 0;
+    for (int d = 0; d < 3; ++d) {
+        const family_fft f(c, d);
+        nreal = std::max<std::int64_t>(nreal, static_cast<std::int64_t>(f.nreal));
+        ncplx = std::max<std::int64_t>(ncplx, static_cast<std::int64_t>(f.ncplx));
+        if (c.cells_along(d) == 1) continue;
+        const std::int64_t surfaces = static_cast<std::int64_t>(f.S[0]) * f.S[1] * f.S[2];
+        own += 3 * static_cast<std::int64_t>(f.ncplx) * static_cast<std::int64_t>(sizeof(cplx)) +
+               surfaces * static_cast<std::int64_t>(sizeof(std::size_t));
+    }
+    const std::int64_t work = nreal * 8 + 2 * ncplx * static_cast<std::int64_t>(sizeof(fftw_complex));
+    const std::int64_t sums = 6 * static_cast<std::int64_t>(c.ncells) * 8;
+    // Whether the box lies on the grid's spacing is told from the records,
+    // which are not made yet: its transforms are counted whenever it may.
+    const std::int64_t box =
+        c.plane == 1 && translation_invariant(c, nullptr) ? fft_box_sums::memory_bytes(c) : 0;
+    return work + own + sums + box;
+}
+
 // The families run one after the other, so they share one set of work
 // arrays, sized for the largest (at 100^3 that saves 384 MB). Sharing is
 // sound: every transform reads only points that its own family has written

@@ -25,6 +25,7 @@
 #include <fftw3.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,12 @@ public:
     const char* name() const override { return "FFT sums"; }
     void family_dA(operator_model& c, int d, const std::vector<int>& targets) override;
     void field_sums(operator_model& c, bool box, std::vector<double>& S) override;
+
+    // The bytes the scheme allocates for the grid of `c` (its derived sizes
+    // alone, nothing allocated): the shared work arrays, each current-carrying
+    // family's three transformed kernels and surface points, the field sums
+    // of the cells, and the observation box's transforms when they apply.
+    static std::int64_t memory_bytes(const operator_model& c);
 
     // The padded length of an axis with n entities: the smallest length of
     // the form 2^a 3^b 5^c 7^d that holds 2 n - 1 points.

@@ -24,8 +24,9 @@ namespace {
 
 constexpr char k_magic[16] = {'s', 'c', '3', 'd', ' ', 'c', 'h', 'e',
                               'c', 'k', 'p', 'o', 'i', 'n', 't', '\n'};
-// magic, version, a reserved word, the file length: not under the checksum
-// (the length is filled in last).
+// magic, version, a reserved word (0), the file length. The checksum covers
+// the body and then these 32 bytes (the length is filled in last), so that
+// no byte of the file can change unnoticed.
 constexpr std::size_t k_head_bytes = 32;
 constexpr std::size_t k_chunk = 1 << 20;  // of the checksum: the same on both sides
 
@@ -118,11 +119,13 @@ public:
     // The checksum, the head, fsync, and the rename over `final_path`.
     std::uint64_t finish(const std::string& final_path) {
         flush();
-        raw(&hash_, sizeof hash_);
         char head[k_head_bytes] = {};
         std::memcpy(head, k_magic, sizeof k_magic);
         std::memcpy(head + 16, &k_checkpoint_version, 4);
-        std::memcpy(head + 24, &length_, 8);
+        const std::uint64_t length = length_ + sizeof hash_;
+        std::memcpy(head + 24, &length, 8);
+        hash_ = hash_chunk(hash_, head, sizeof head);
+        raw(&hash_, sizeof hash_);
         if (::pwrite(fd_, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) fail("write");
         if (::fsync(fd_) != 0) fail("sync");
         const int fd = fd_;
@@ -198,6 +201,7 @@ public:
                    std::to_string(length));
         body_end_ = length - 8;
         pos_ = k_head_bytes;
+        std::memcpy(head_, head, sizeof head_);
     }
     ~source() {
         if (fd_ >= 0) ::close(fd_);
@@ -251,6 +255,7 @@ public:
         while (pos_ < body_end_) fill();
         at_ = buf_.size();
         std::uint64_t stored = 0;
+        hash_ = hash_chunk(hash_, head_, sizeof head_);
         if (!raw(&stored, sizeof stored) || stored != hash_)
             refuse("damaged (its checksum does not match)");
     }
@@ -283,6 +288,7 @@ private:
     std::vector<char> buf_;
     std::size_t at_ = 0;
     std::uint64_t pos_ = 0, body_end_ = 0, hash_ = k_hash_seed;
+    char head_[k_head_bytes] = {};
 };
 
 // ---- the contents ----

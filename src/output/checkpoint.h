@@ -22,8 +22,9 @@
 
 class output_model;
 
-// The format version this build writes and reads.
-constexpr std::uint32_t k_checkpoint_version = 1;
+// The format version this build writes and reads. Version 2: the checksum
+// covers the head too (a version-1 file is refused by its version).
+constexpr std::uint32_t k_checkpoint_version = 2;
 
 // What a checkpoint holds besides the state: its step and the appended result
 // files with their lengths after that step (as read back: their paths in

@@ -130,12 +130,12 @@ void replace_file(const std::string& path, const std::string& text) {
         throw io_error("cannot rename " + tmp + " to " + path);
 }
 
-// FNV-1a 64-bit over the entries, each as 17 significant digits and a
-// newline; `threads` left out when `with_threads` is false.
-std::string entries_digest(const output_model& c, bool with_threads) {
+// FNV-1a 64-bit over the entries but `threads`, each as 17 significant
+// digits and a newline.
+std::string entries_digest(const output_model& c) {
     std::uint64_t h = 0xcbf29ce484222325ULL;
     for (const config_entry& e : config_entries()) {
-        if (!with_threads && std::string(e.name) == "threads") continue;
+        if (std::string(e.name) == "threads") continue;
         const std::string v = number_text(entry_value(e, c), 17) + "\n";
         for (unsigned char ch : v) {
             h ^= ch;
@@ -149,9 +149,11 @@ std::string entries_digest(const output_model& c, bool with_threads) {
 
 }  // namespace
 
-std::string config_digest(const output_model& c) { return entries_digest(c, true); }
+// The thread count changes no result: runs that differ only in it carry
+// one digest.
+std::string config_digest(const output_model& c) { return entries_digest(c); }
 
-std::string results_digest(const output_model& c) { return entries_digest(c, false); }
+std::string results_digest(const output_model& c) { return entries_digest(c); }
 
 std::string json_string(const std::string& s) {
     std::string out = "\"";

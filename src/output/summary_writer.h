@@ -45,11 +45,12 @@ private:
     double before_s_ = 0;  // wall time of the runs a resumed one continues
 };
 
-// FNV-1a 64-bit digest of the configuration entries in file order, each
-// value written with 17 significant digits and a newline: the same digest
-// means the same configuration, as 16 hexadecimal digits.
+// FNV-1a 64-bit digest of the configuration entries in file order but
+// `threads` (which changes no result), each value written with 17
+// significant digits and a newline: the same digest means the same
+// configuration, as 16 hexadecimal digits.
 std::string config_digest(const output_model& c);
-// The same over the entries that decide the results: all but `threads`.
+// The digest a checkpoint carries: the same entries, the same digest.
 std::string results_digest(const output_model& c);
 
 // `s` as a JSON string literal, quotes included.

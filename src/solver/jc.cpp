@@ -211,9 +211,11 @@ void check_values(const std::vector<jcb_entry>& tab, const std::string& path, in
             if (!(e.Jc > 0))
                 table_error(at("Jc"), "read " + number(e.Jc) +
                                           ", expected a positive critical current density");
-            if (check_n && !(e.n > 0))
-                table_error(at("n"),
-                            "read " + number(e.n) + ", expected a positive exponent (nBdep = 1)");
+            // The bound of the configuration's N: pow(J/Jc, n) of a larger
+            // exponent overflows at currents just above Jc.
+            if (check_n && !(e.n > 0 && e.n <= 1e3))
+                table_error(at("n"), "read " + number(e.n) +
+                                         ", expected a positive exponent up to 1000 (nBdep = 1)");
             if (e.B != first.B)
                 table_error(at("B"), "read " + number(e.B) + ", expected " + number(first.B) +
                                          " T, the B of the row's first entry: one B per row");

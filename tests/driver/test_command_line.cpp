@@ -178,7 +178,7 @@ TEST(CommandLine, BadCommandLinesThroughTheExecutable) {
     const Case cases[] = {
         {"--bogus", "sc3d: unknown option --bogus"},
         {"--threads", "sc3d: missing value for --threads"},
-        {"--threads 0", "sc3d: --threads 0: expected a thread count of 1 or more"},
+        {"--threads 0", "sc3d: --threads 0: expected a thread count from 1 to 1024"},
         {"--threads two", "--threads = two: expected a whole number"},
         {"--output", "sc3d: missing value for --output"},
         {"--threads 2 --threads 3", "sc3d: --threads"},

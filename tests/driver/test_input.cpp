@@ -350,6 +350,23 @@ const bad_case k_bad[] = {
     {"fuzz mirror strip with spots", {{"cellvar", "1"}}, 43, "cellvar", "1", "strip-field"},
     {"fuzz layers with one-layer sectors", {{"cellvar", "1"}, {"ncz", "3"}}, 61, "nscz", "1",
      "tape-transport"},
+    // Entries that overflowed into NaN or inf in the result files, or ran
+    // without end: the magnet's positions, angles and count, the field's
+    // angles, a tolerance below the iteration's floor, a stack taller than
+    // the sample.
+    {"magnet position 1e155", {{"xm0", "1e155"}}, 82, "xm0", "1e155", "flux-pump"},
+    {"sweep start 1e308", {{"xm1", "1e308"}}, 79, "xm1", "1e308", "flux-pump"},
+    {"sweep end -1e308", {{"xm2", "-1e308"}}, 80, "xm2", "-1e308", "flux-pump"},
+    {"magnet start angle 1e308", {{"angm0", "1e308"}}, 84, "angm0", "1e308", "flux-pump"},
+    {"no magnet on the wheel", {{"nmag", "0"}}, 85, "nmag", "0", "flux-pump"},
+    {"field azimuth 1e308", {{"phiBa", "1e308"}}, 31, "phiBa", "1e308", "tape-transport"},
+    {"field angle 1e308", {{"thetaBa", "1e308"}}, 32, "thetaBa", "1e308", "default"},
+    {"tolerance below the floor", {{"tolJ", "1e-9"}}, 56, "tolJ", "1e-9"},
+    {"tolerance denormal", {{"tolJ", "4.9e-324"}}, 56, "tolJ", "4.9e-324"},
+    {"stack taller than Lz",
+     {{"shape", "4"}, {"ntapes", "2"}, {"nczt", "1"}, {"ncz", "3"}, {"dtape", "1000"},
+      {"dgap", "1e-6"}, {"Lz", "201e-6"}, {"Jol", "1e7"}},
+     4, "Lz", "201e-6"},
     // The Jc table: missing, or with values the lookup cannot use.
     {"fuzz Jc table missing", {{"rel", "3"}}, 0, "cannot open", "rel = 3 needs", "default"},
     {"fuzz Jc zero", {{"rel", "3"}, {"nJcB", "2"}, {"nJcth", "2"}}, 0,
@@ -358,6 +375,9 @@ const bad_case k_bad[] = {
     {"fuzz n negative", {{"rel", "3"}, {"nJcB", "2"}, {"nJcth", "2"}, {"nBdep", "1"}}, 0,
      "record 3, field n (row 2, entry 1)", "read -25, expected a positive exponent", "default",
      "h\n0 0 0 1e8 30\n1 0 90 2e8 20\n0 0.5 0 5e7 -25\n1 0.5 90 1e8 15\n"},
+    {"Jc table exponent 1e18", {{"rel", "3"}, {"nJcB", "2"}, {"nJcth", "2"}, {"nBdep", "1"}}, 0,
+     "record 2, field n (row 1, entry 2)", "read 1e+18, expected a positive exponent up to 1000",
+     "default", "h\n0 0 0 1e8 30\n1 0 90 2e8 1e18\n0 0.5 0 5e7 25\n1 0.5 90 1e8 15\n"},
     {"fuzz B differs within a row", {{"rel", "3"}, {"nJcB", "2"}, {"nJcth", "2"}}, 0,
      "record 4, field B (row 2, entry 2)", "read 0.7, expected 0.5 T", "default",
      "h\n0 0 0 1e8 30\n1 0 90 2e8 20\n0 0.5 0 5e7 25\n1 0.7 90 1e8 15\n"},
@@ -840,6 +860,9 @@ const warn_case k_warn[] = {
     {"tolJ 1e-3 at N 100", {{"tolJ", "0.001"}, {"N", "100"}}, {}},
     {"coarse tolJ at N 49", {{"tolJ", "0.01"}, {"N", "49"}}, {}},
     {"coarse tolJ, flux flow", {{"tolJ", "0.01"}, {"N", "100"}, {"rel", "5"}}, {}},
+    // Near the floor of 1e-8 each step takes several times longer.
+    {"fine tolJ", {{"tolJ", "1e-8"}}, {"tolJ = 1e-08 is near the finest tolerance"}},
+    {"tolJ 1e-6", {{"tolJ", "1e-6"}}, {}},
     // 1 mm x 21 mm x 1 mm cells; the limit is 20.
     {"long cells, reference", {{"Lx", "0.003"}, {"ncxs", "3"}, {"Ly", "0.063"}, {"Lz", "0.003"}},
      {"cells 21 times longer than wide"}, true},

@@ -252,10 +252,11 @@ TEST_P(ResumeRefused, OneLineAndNoFileTouched) {
     if (name == "configuration_changed") field_case().set("Bamax", "0.02").write("input.txt");
     if (name == "truncated") ASSERT_EQ(truncate(ckpt.c_str(), read_file(ckpt).size() / 2), 0);
     if (name == "other_format_version") {
-        const unsigned version = 2;
+        const unsigned version = 1;  // the format before the head came under the checksum
         patch(ckpt, 16, &version, sizeof version);
     }
     if (name == "damaged") patch(ckpt, 1000, "xxxx", 4);
+    if (name == "head_damaged") patch(ckpt, 20, "x", 1);  // the reserved word of the head
     if (name == "no_checkpoint") ASSERT_EQ(std::remove(ckpt.c_str()), 0);
     if (name == "results_cut") ASSERT_EQ(truncate("data/loss.txt", 10), 0);
     if (name == "jc_table_changed") patch("data/JcBload.txt", 24, "3", 1);  // Jc 1e8 -> 3e8
@@ -277,8 +278,9 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{"configuration_changed", "--resume", "the configuration changed since"},
         refusal_case{"truncated", "--resume", "truncated or damaged"},
         refusal_case{"other_format_version", "--resume",
-                     "format version 2, this build reads version 1"},
+                     "format version 1, this build reads version 2"},
         refusal_case{"damaged", "--resume", "damaged (its checksum does not match)"},
+        refusal_case{"head_damaged", "--resume", "damaged (its checksum does not match)"},
         refusal_case{"no_checkpoint", "--resume", "there is no checkpoint to resume from"},
         refusal_case{"other_method", "--resume --reference", "resume without it"},
         refusal_case{"results_cut", "--resume", "data/loss.txt holds 10 bytes, fewer than"},

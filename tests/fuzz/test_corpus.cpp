@@ -26,12 +26,14 @@ sc3d_fuzz::outcome feed(const corpus_file& f) {
     const std::string bytes = sc3d_test::read_file(f.path);
     if (f.target == "positional") return sc3d_fuzz::positional(bytes);
     if (f.target == "toml") return sc3d_fuzz::toml(bytes);
+    if (f.target == "command_line") return sc3d_fuzz::command_line(bytes);
+    if (f.target == "magnet") return sc3d_fuzz::magnet(bytes);
     return sc3d_fuzz::jc_table(bytes);
 }
 
 std::vector<corpus_file> corpus() {
     std::vector<corpus_file> files;
-    for (const char* target : {"positional", "toml", "jc_table"}) {
+    for (const char* target : {"positional", "toml", "jc_table", "command_line", "magnet"}) {
         const fs::path dir = fs::path(SC3D_SOURCE_DIR) / "tests" / "fuzz" / target;
         for (const auto& entry : fs::directory_iterator(dir))
             if (entry.is_regular_file()) files.push_back({target, entry.path().string()});

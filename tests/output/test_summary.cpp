@@ -303,10 +303,11 @@ TEST(Summary, DigestTellsConfigurationsApart) {
     b->magrot = 0;
     b->Lx = 1e-17;  // a small real
     EXPECT_NE(config_digest(*a), config_digest(*b));
-    // The digest a checkpoint carries leaves out the thread count alone.
+    // Both digests leave out the thread count alone: two runs with the same
+    // results carry the same digest.
     b->Lx = a->Lx;
     b->threads = a->threads + 3;
-    EXPECT_NE(config_digest(*a), config_digest(*b));
+    EXPECT_EQ(config_digest(*a), config_digest(*b));
     EXPECT_EQ(results_digest(*a), results_digest(*b));
     b->N = a->N + 1;
     EXPECT_NE(results_digest(*a), results_digest(*b));

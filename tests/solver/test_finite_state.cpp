@@ -89,6 +89,31 @@ const fault_case fault_cases[] = {
     {"InfCellE", [](class_cube& c) { c.cells[23].E[0] = -inf; },
      "Ex of cell 23 (i 3, j 2, k 1) is -inf"},
     {"InfCellU", [](class_cube& c) { c.cells[0].U = inf; }, "U of cell 0 (i 0, j 0, k 0) is inf"},
+    // Values the files report beside the current: the field of a cell, the
+    // magnet's figures and the flux-pump columns, the observation box, the
+    // magnetisation along the field and the powers.
+    {"NanCellBz", [](class_cube& c) { c.cells[17].B[2] = nan; },
+     "Bz of cell 17 (i 1, j 1, k 1) is nan"},
+    {"NanMagnetBx",
+     [](class_cube& c) {
+         c.mag_cells.resize(c.cells.size());
+         c.mag_cells[3].Bx = nan;
+     },
+     "the magnet's Bx at cell 3 is nan"},
+    {"InfDeltaZ",
+     [](class_cube& c) {
+         c.magnet = 1;
+         c.fp_row.DeltaZ = inf;
+     },
+     "the flux-pump column DeltaZ is inf"},
+    {"NanObservationField",
+     [](class_cube& c) {
+         c.Bp.assign(6, 0.0);
+         c.Bp[4] = nan;
+     },
+     "the observation field Bp at index 4 is nan"},
+    {"NanMea", [](class_cube& c) { c.Mea = nan; }, "the magnetisation Mea is nan"},
+    {"InfPs", [](class_cube& c) { c.Ps = inf; }, "the power Ps is inf"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, FiniteStateFault, testing::ValuesIn(fault_cases),

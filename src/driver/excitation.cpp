@@ -182,7 +182,7 @@ void class_cube::set_Jc(int it_) {
     it = it_;
     if (rel == 2 || rel == 3) magnetic_field();
     for (auto& c : cells) vec_cpy(c.pB, c.B);
-    if (rel == 3) report_Jc_table();  // the table itself was read before the run began
+    if (rel == 3 && ctx.writes_files()) report_Jc_table();  // the table itself was read before the run began
     if (rel != 1)
         initial_Jc(minJc);  // also drops their in-plane B, which U of rel 4 reads next
     else

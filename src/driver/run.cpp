@@ -126,10 +126,12 @@ int sc3d_run(const run_context& ctx) {
     // So is the checkpoint of a resumed run, whole, against that configuration.
     checkpoint_head resume;
     if (ctx.options.resume) resume = check_checkpoint(c);
-    make_data_dir(ctx.data_dir);
+    // Rank 0 alone writes files; the other ranks' consoles print nothing.
+    const bool writes = ctx.writes_files();
+    if (writes) make_data_dir(ctx.data_dir);
     // The record of the run (kept in memory so far) goes on in its log; a
     // resumed run adds to the log of the run it continues.
-    ctx.con.open_log(ctx.data_path("console.log"), ctx.options.resume);
+    if (writes) ctx.con.open_log(ctx.data_path("console.log"), ctx.options.resume);
     print_case(c, ctx.con.screen(), setup_arrays_mib(c));
     ctx.con.screen().flush();
 
@@ -138,10 +140,12 @@ int sc3d_run(const run_context& ctx) {
 
     // A resumed run keeps its per-step files (cut back to the checkpoint by
     // the time loop); the set-up files are written again, the same as before.
-    c.clear_files(ctx.options.resume ? appended_result_files(c) : std::vector<std::string>{});
+    if (writes)
+        c.clear_files(ctx.options.resume ? appended_result_files(c) : std::vector<std::string>{});
     c.echo_input();  // the second reading of the configuration gives the same state
     c.echo_entries();
-    c.save_par();
+    if (writes) c.save_par();
+    // The records are made on every rank; rank 0 alone writes their files.
     c.save_nodes();
     c.save_edges();
     c.save_cells();

@@ -12,6 +12,7 @@
 
 #include "driver/class_cube.h"
 #include "driver/command_line.h"
+#include "driver/rank_sectors.h"
 #include "grid/files.h"
 #include "driver/stop_signal.h"
 #include "matrices/potential_sums.h"
@@ -158,9 +159,13 @@ void refresh_field(class_cube& c, double& field_ms) {
 // loss_inductive.txt, the VTK files when asked for, the run summary and the
 // progress line), then the
 // checkpoint: a checkpoint comes after the files it records.
+// Rank 0 alone writes: the other ranks of a run have no writers.
 int class_mcube::cycle_dt(const checkpoint_head* resume) {
-    result_writers out = run_writers(*this);
-    out.add(std::make_unique<checkpoint_writer>(ctx.options.checkpoint_every));
+    result_writers out;
+    if (ctx.writes_files()) {
+        out = run_writers(*this);
+        out.add(std::make_unique<checkpoint_writer>(ctx.options.checkpoint_every));
+    }
     return cycle_dt(out, resume);
 }
 
@@ -172,7 +177,9 @@ int class_mcube::cycle_dt(result_writer& out, const checkpoint_head* resume) {
         for (it = resume ? it + 1 : first_step(); it <= step; ++it) {
             run_step(out);
             raise_test_signal(it);
-            if (const int sig = stop_signals::requested())
+            // A signal reaches the ranks at different moments: they stop
+            // together after the step that any of them saw it in.
+            if (const int sig = static_cast<int>(ctx.comm->max(stop_signals::requested())))
                 if (it < step) return stop_after_step(out, sig);
         }
     } catch (const std::exception& e) {
@@ -200,7 +207,7 @@ void class_mcube::start_run(const checkpoint_head* resume) {
     edges_changed = 0;
     if (!resume) return;
     load_checkpoint(*this);
-    cut_files(resume->files);
+    if (ctx.writes_files()) cut_files(resume->files);
     ctx.con.info() << "Resumed after time step " << it << "\n";
 }
 
@@ -413,14 +420,22 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
 // cache lines of their common face, and two threads on neighbours at once
 // pass those lines to and fro (at 32^3 with 3-cell sectors, 4 threads spent
 // 30 to 60 % more time in the sectors than one row at a time).
+//
+// On several ranks each rank runs its share of the group's sectors (see
+// driver/rank_sectors.h), then the ranks exchange the dT of those sectors.
 void class_mcube::minimise_group(int g, int nsec) {
+    const communicator& comm = *ctx.comm;
+    const bool shared = shares_sectors(*this, nsec, comm);
+    const int ranks = shared ? comm.size() : 1;
     const int lx = g == 0 ? nsx1 : (g == 1 ? nsx2 : nsx3);
-    const bool rows = lx > 1 && nsec % lx == 0 && nsec / lx >= 4 * threads;
+    const bool rows = lx > 1 && nsec % lx == 0 && nsec / lx >= 4 * threads * ranks;
     const int unit = rows ? lx : 1;
-    const int nunits = nsec / unit;
+    const sector_share mine = shared ? share_of(nsec, unit, ranks, comm.rank()) : sector_share{0, nsec};
+    const int u0 = mine.first / unit, nunits = (mine.last - mine.first) / unit;
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int u = 0; u < nunits; ++u)
+    for (int u = u0; u < u0 + nunits; ++u)
         for (int s = u * unit; s < (u + 1) * unit; ++s) sector_iter(s);
+    if (shared) exchange_sector_dT(*this, nsec, unit, comm);
 }
 
 // The iteration made the change larger than the level's smallest yet: lower

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "grid/output_settings.h"
+#include "kernels/communicator.h"
 
 enum class verbosity { quiet = 0, normal = 1, verbose = 2 };
 
@@ -140,6 +141,10 @@ struct run_context {
     std::string config_path = "input.txt";  // the configuration file the run reads
     console con;
     run_options options;
+    // The ranks of the run; every rank holds the whole state and rank 0
+    // alone writes the result files (writes_files).
+    std::shared_ptr<const communicator> comm = single_communicator();
+    bool writes_files() const { return comm->root(); }
     // When the process began (the context is made first thing in main): the
     // summary's wall time and set-up time count from here.
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();

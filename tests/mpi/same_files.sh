@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The result files of a run over several MPI ranks are those of one rank, to
+# the byte: every example (a bulk in a field, the same with the multipole
+# sums, a film with mirror symmetry, a tape carrying a transport current, a
+# film under a moving magnet), cut to a few steps, once without mpirun and
+# under `mpirun -np R` for each R given. The summary's wall times, peak
+# memory and rank count are left out; console.log holds wall times too and
+# is not compared.
+# Usage: same_files.sh SC3D EXAMPLES_DIR STEPS R...
+set -u
+sc3d=$1 examples=$2 steps=$3
+shift 3
+export OMP_WAIT_POLICY=PASSIVE OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+# Open MPI's shared-memory transport wants /dev/shm; its files go to the scratch folder.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR=$scratch
+
+steady() {  # a summary without the lines that differ from run to run
+  grep -Ev '^ *"?(wall time|peak memory|ranks)' "$1"
+}
+
+failed=0 passed=0
+for ex in default multipole strip-field tape-transport flux-pump; do
+  base=$scratch/$ex/one
+  mkdir -p "$base"
+  sed "s/^step = .*/step = $steps/" "$examples/$ex/input.toml" > "$base/input.toml"
+  (cd "$base" && "$sc3d" --quiet input.toml > out.txt 2> err.txt) || {
+    echo "FAIL $ex: the one-rank run failed"; cat "$base/err.txt"; failed=$((failed + 1)); continue; }
+  for r in "$@"; do
+    dir=$scratch/$ex/np$r
+    mkdir -p "$dir"
+    cp "$base/input.toml" "$dir/"
+    if ! (cd "$dir" && mpirun --oversubscribe -np "$r" "$sc3d" --quiet input.toml > out.txt 2> err.txt); then
+      echo "FAIL $ex -np $r: the run failed"; cat "$dir/err.txt"; failed=$((failed + 1)); continue
+    fi
+    bad=""
+    for f in "$base"/data/*; do
+      n=$(basename "$f")
+      case $n in
+        console.log) continue ;;
+        summary.txt|summary.json) cmp -s <(steady "$f") <(steady "$dir/data/$n") || bad="$bad $n" ;;
+        *) cmp -s "$f" "$dir/data/$n" || bad="$bad $n" ;;
+      esac
+    done
+    extra=$(cd "$dir/data" && ls | while read -r n; do [ -e "$base/data/$n" ] || echo "$n"; done)
+    grep -q '^ *"\?ranks"\?: '"$r" "$dir/data/summary.txt" || bad="$bad summary.txt(ranks)"
+    if [ -n "$bad$extra" ]; then
+      echo "FAIL $ex -np $r: differ:$bad${extra:+; only there: $extra}"; failed=$((failed + 1))
+    else
+      echo "ok   $ex -np $r: $(ls "$base/data" | wc -l) files identical"; passed=$((passed + 1))
+    fi
+  done
+done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

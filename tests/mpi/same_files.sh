@@ -5,7 +5,7 @@
 # film under a moving magnet), cut to a few steps, once without mpirun and
 # under `mpirun -np R` for each R given. The summary's wall times, peak
 # memory and rank count are left out; console.log holds wall times too and
-# is not compared.
+# is not compared. Last, a run stopped on 2 ranks and resumed on 3.
 # Usage: same_files.sh SC3D EXAMPLES_DIR STEPS R...
 set -u
 sc3d=$1 examples=$2 steps=$3
@@ -52,5 +52,28 @@ for ex in default multipole strip-field tape-transport flux-pump; do
     fi
   done
 done
+# A run stopped by a signal after step 2 on 2 ranks and resumed on 3 ends
+# with the files of the uninterrupted run on one rank.
+if [ $# -gt 0 ] && [ "$steps" -gt 2 ]; then
+  dir=$scratch/resume
+  mkdir -p "$dir" && cp "$scratch/default/one/input.toml" "$dir/"
+  (cd "$dir" && SC3D_TEST_SIGNAL_AFTER_STEP=2 mpirun --oversubscribe -np 2 "$sc3d" --quiet input.toml \
+     > out1.txt 2> err1.txt)
+  (cd "$dir" && mpirun --oversubscribe -np 3 "$sc3d" --quiet --resume input.toml > out2.txt 2> err2.txt)
+  bad=""
+  for f in "$scratch/default/one/data"/*; do
+    n=$(basename "$f")
+    case $n in
+      console.log) ;;
+      summary.txt|summary.json) cmp -s <(steady "$f" | grep -v 'whole run') <(steady "$dir/data/$n" | grep -v 'whole run') || bad="$bad $n" ;;
+      *) cmp -s "$f" "$dir/data/$n" || bad="$bad $n" ;;
+    esac
+  done
+  if [ -n "$bad" ]; then
+    echo "FAIL default stopped on 2 ranks, resumed on 3: differ:$bad"; failed=$((failed + 1))
+  else
+    echo "ok   default stopped on 2 ranks, resumed on 3: the files of one rank"; passed=$((passed + 1))
+  fi
+fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

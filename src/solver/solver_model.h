@@ -3,6 +3,7 @@
 #pragma once
 
 #include "matrices/operator_model.h"
+#include "solver/ej_law.h"
 #include "solver/step_state.h"
 #include "solver/trial_cache.h"
 
@@ -16,6 +17,11 @@ public:
     // Not state: values recomputable from it, which the minimisation keeps
     // between sector visits (solver/trial_cache.h). Sized by allocate().
     trial_cache trials;
+
+    // The E-J law of the superconducting cells, chosen once from the
+    // switches and constants by choose_law() (make_ej_law).
+    ej_law law;
+    void choose_law();
 
     // The field B of every cell (sample currents, applied field, magnet),
     // and B_Jp, Bp in the observation box.
@@ -33,7 +39,9 @@ public:
     // quarter period in (Bamode 1).
     int first_step() const {
         // The pulse waveform starts at its peak, a quarter period in.
-        return (Bamode == 0 || Bamode == 2) ? 1 : static_cast<int>(1 + ns / 4.0);
+        return (sw.wave == waveform::sine || sw.wave == waveform::triangle)
+                   ? 1
+                   : static_cast<int>(1 + ns / 4.0);
     }
 
     // =====================================================================
@@ -82,7 +90,10 @@ public:
     // again from dT and dA rebuilt from dJ (mirror symmetry 1 or 2), so the
     // sectors of the group may run on different ranks. With symm = 0 the
     // single sector keeps dJ and dA exact by its own additions.
-    bool group_rebuilt_from_dT() const { return symm == 1 || symm == 2; }
+    bool group_rebuilt_from_dT() const {
+        return sw.symmetry == sector_symmetry::shifted_groups ||
+               sw.symmetry == sector_symmetry::mirror;
+    }
     // The dT of the edges that sector `sector` of the present group varies,
     // appended to `out` in the order of its scan; read back from `in` into
     // the same edges (returns the end of what was read).
@@ -94,7 +105,6 @@ public:
     bool exact_open_faces() const;
 
     double xdiss_UJ(const double* J, double Jc, const double* B, double n, int cell);
-    double power_law_U(const double* J, double Jc, double n) const;  // U of rel 1 to 3
     void ES_EJ(const double* J, int cell, double n, double Jc, const double* B, double* E) const;
     double L3(int cell, const double* J);
     double U(int cell);

@@ -37,7 +37,7 @@ out=$here/results/ranks_${n}cube_${threads}threads.md
 for r in $ranks; do
   d=$work/np$r
   mkdir -p "$d" && cp "$work/input.toml" "$d/"
-  (cd "$d" && mpirun --oversubscribe -np "$r" "$sc3d" --threads "$threads" input.toml > out.txt 2> err.txt)
+  (cd "$d" && mpirun --oversubscribe --bind-to none -np "$r" "$sc3d" --threads "$threads" input.toml > out.txt 2> err.txt)
   its=$(grep -o 'iterations [0-9]*' "$d/err.txt" | awk '{s += $2} END {print s}')
   sweeps=$(awk -F': ' '/^wall time sector sweeps/ {print $2}' "$d/data/summary.txt")
   wall=$(awk -F': ' '/^wall time \[s\]/ {print $2}' "$d/data/summary.txt")

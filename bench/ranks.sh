@@ -12,6 +12,8 @@ set -euo pipefail
 sc3d=$(realpath "$1")
 n=${2:-32} steps=${3:-3} threads=${4:-3} ranks=${5:-1 2 4}
 here=$(cd "$(dirname "$0")" && pwd)
+# A rank waiting in an exchange sleeps rather than polls, as OpenMP's threads do.
+export OMPI_MCA_mpi_yield_when_idle=1
 export OMP_WAIT_POLICY=PASSIVE OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

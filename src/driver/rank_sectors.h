@@ -10,20 +10,27 @@
 
 class solver_model;
 
-// Sectors [first, last) of a group, in whole units (a row of sectors along
-// x, or one sector) so that a rank's threads keep the units they would have.
+// The units of a group (a row of sectors along x, or one sector: the units
+// of a rank's threads) dealt out in turn: unit u to rank u % ranks. Dealt,
+// not cut into blocks: the work of a sector depends on where it lies (a
+// block in a field works first at its faces), and rows from every part of
+// the grid even out the ranks' shares.
 struct sector_share {
-    int first = 0, last = 0;
+    int nsec, unit, ranks, rank;
+    int units() const { return nsec / unit; }
+    // The units of this rank: rank, rank + ranks, ...
+    int count() const { return units() > rank ? (units() - rank + ranks - 1) / ranks : 0; }
+    int unit_at(int q) const { return rank + q * ranks; }
+    // Sectors [first, last) of the q-th unit of this rank; the last unit
+    // takes what is left of nsec.
+    int first(int q) const { return unit_at(q) * unit; }
+    int last(int q) const { return unit_at(q) + 1 == units() ? nsec : first(q) + unit; }
 };
-
-// The share of rank `rank` of `ranks` among `nsec` sectors taken `unit` at
-// a time: contiguous, the units split as evenly as they go.
-sector_share share_of(int nsec, int unit, int ranks, int rank);
 
 // Whether the sectors of the present group are shared out: more than one
 // rank and one sector, and a group whose result dT alone carries.
 bool shares_sectors(const solver_model& c, int nsec, const communicator& comm);
 
-// After rank `comm.rank()` ran its share of the `nsec` sectors: every rank's
-// dT of its sectors' edges to every other rank.
-void exchange_sector_dT(solver_model& c, int nsec, int unit, const communicator& comm);
+// After this rank ran its share: every rank's dT of its sectors' edges to
+// every other rank.
+void exchange_sector_dT(solver_model& c, const sector_share& mine, const communicator& comm);

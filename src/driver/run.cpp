@@ -101,6 +101,9 @@ void print_check(const class_mcube& c, std::ostream& o) {
              c.eHxzy, c.eHyzx, c.eHyxz, c.eHzxy, c.eHzyx, c.emAx, c.emAy, c.emAz, c.snAx, c.snAy,
              c.snAz)
       << " MiB\n  (the arrays of the set-up; the FFT buffers of the whole-grid sums come on top)\n";
+    if (const int ranks = c.ctx.comm->size(); ranks > 1)
+        o << "ranks " << ranks << ": every rank holds the whole grid, so each needs the memory above ("
+          << ranks * setup_arrays_mib(c) << " MiB of arrays in all)\n";
     const int steps = std::max(0, c.step - c.first_step() + 1);
     const time_estimate t = estimate_time(c, steps);
     o << std::defaultfloat << std::setprecision(2) << "time: about " << t.seconds << " s for "

@@ -430,12 +430,12 @@ void class_mcube::minimise_group(int g, int nsec) {
     const int lx = g == 0 ? nsx1 : (g == 1 ? nsx2 : nsx3);
     const bool rows = lx > 1 && nsec % lx == 0 && nsec / lx >= 4 * threads * ranks;
     const int unit = rows ? lx : 1;
-    const sector_share mine = shared ? share_of(nsec, unit, ranks, comm.rank()) : sector_share{0, nsec};
-    const int u0 = mine.first / unit, nunits = (mine.last - mine.first) / unit;
+    const sector_share mine{nsec, unit, ranks, shared ? comm.rank() : 0};
+    const int nunits = mine.count();
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int u = u0; u < u0 + nunits; ++u)
-        for (int s = u * unit; s < (u + 1) * unit; ++s) sector_iter(s);
-    if (shared) exchange_sector_dT(*this, nsec, unit, comm);
+    for (int q = 0; q < nunits; ++q)
+        for (int s = mine.first(q); s < mine.last(q); ++s) sector_iter(s);
+    if (shared) exchange_sector_dT(*this, mine, comm);
 }
 
 // The iteration made the change larger than the level's smallest yet: lower

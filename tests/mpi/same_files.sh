@@ -10,6 +10,7 @@
 set -u
 sc3d=$1 examples=$2 steps=$3
 shift 3
+export OMPI_MCA_mpi_yield_when_idle=1
 export OMP_WAIT_POLICY=PASSIVE OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 # Open MPI's shared-memory transport wants /dev/shm; its files go to the scratch folder.
 scratch=$(mktemp -d)

@@ -8,11 +8,13 @@
 // the configuration, the excitation). class_mcube adds the time loop.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "output/output_model.h"
+#include "solver/level_iteration.h"
 
 class class_cube : public output_model {
 public:
@@ -24,6 +26,9 @@ public:
     // config_error for an unusable configuration; nothing is written to disk
     // before the whole file has been checked.
     void input(const std::string& path = "input.txt");
+    // The same for the bytes of a configuration held in memory; `name` chooses
+    // the format (".toml": by key) and names the configuration in messages.
+    void input_text(const std::string& name, const std::string& bytes);
     // One line per label of the file read that names no entry (free_labels),
     // e.g. for a check of the file; nothing when every label is a name.
     void list_free_labels(std::ostream& out) const;
@@ -57,7 +62,9 @@ public:
     void dif(double& max, double l, int& changed);
 
 private:
-    // Phases of input() after the checks (driver/input.cpp).
+    // Phases of input() after the checks (driver/input.cpp): the checks
+    // that need the reference switch, sizes, arrays and start state.
+    void set_up_read(const std::string& path, const std::vector<std::string>& text);
     void derive_sizes();  // constants, grid and sector sizes, observation box
     void allocate();      // every array, zero-filled
     void start_state();   // period and dt, effective Jol, applied-field direction
@@ -85,6 +92,7 @@ public:
     void print_loss_summary() const;
 
 private:
+    friend class simulation;  // drives the phases below one step at a time
     struct level_state;
     void start_run(const checkpoint_head* resume);
     void run_step(result_writer& out);
@@ -98,4 +106,7 @@ private:
     void minimise_group(int g, int nsec);
     void damp_back(level_state& L, double& field_ms);
     void lower_relaxation(double& l);
+    // The iteration of the levels, chosen at the first level.
+    std::unique_ptr<level_iteration> level_it_;
+    level_iteration& level_it();
 };

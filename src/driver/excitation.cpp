@@ -182,7 +182,7 @@ void class_cube::set_Jc(int it_) {
     it = it_;
     if (law.field_jc()) magnetic_field();
     for (auto& c : cells) vec_cpy(c.pB, c.B);
-    if (law.table_jc() && ctx.writes_files())
+    if (law.table_jc())
         report_Jc_table();  // the table itself was read before the run began
     if (!law.constant_jc())
         initial_Jc(minJc);  // also drops their in-plane B, which U of rel 4 reads next
@@ -193,13 +193,13 @@ void class_cube::set_Jc(int it_) {
     // Step sizes of T: a step h on an edge changes the current density of
     // its faces by about h/c, so h = c*minJc moves them by about Jc.
     const double p = minJc, n = -minJc;
-    if (ncz == 1 || cube == 1) {
+    if (carries_T(2)) {
         const double c = Lx > Ly ? cy : cx;
         htpz = c * p;
         htnz = c * n;
         htpx = htpy = htnx = htny = 0;
     }
-    if (ncx == 1 || cube == 1) {
+    if (carries_T(0)) {
         const double c = Ly > Lz ? cz : cy;
         htpx = c * p;
         htnx = c * n;
@@ -209,7 +209,7 @@ void class_cube::set_Jc(int it_) {
         htnx = cy * n;
         htpy = htpz = htny = htnz = 0;
     }
-    if (ncy == 1 || cube == 1) {
+    if (carries_T(1)) {
         const double c = Lx > Lz ? cz : cx;
         htpy = c * p;
         htny = c * n;

@@ -503,9 +503,28 @@ void read_config(const std::string& path, config& out) {
 }
 
 void class_cube::input(const std::string& path) {
-    config& cfg = *this;
     // Fills the config part of this state, and free_labels.
-    const entry_texts text = read_checked(path, cfg, free_labels);
+    const entry_texts text = read_checked(path, *this, free_labels);
+    set_up_read(path, text);
+}
+
+void class_cube::input_text(const std::string& name, const std::string& bytes) {
+    config& cfg = *this;
+    entry_texts text;
+    free_labels.clear();
+    if (is_toml_path(name)) {
+        read_toml_text(name, bytes, cfg, text);
+    } else {
+        std::istringstream in(bytes);
+        text = read_entry_texts(in, name, free_labels);
+        parse_entries(checker(name, text), text, cfg);
+    }
+    check_read(name, text, cfg);
+    set_up_read(name, text);
+}
+
+void class_cube::set_up_read(const std::string& path, const std::vector<std::string>& text) {
+    config& cfg = *this;
     const checker chk(path, text);
     check_open_faces(chk, cfg, ctx.options.reference);
     derive_sizes();

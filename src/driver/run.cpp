@@ -12,25 +12,20 @@
 
 #include "driver/case_report.h"
 #include "driver/time_estimate.h"
-#include "output/checkpoint.h"
-#include "output/text_writer.h"
+#include "driver/simulation.h"
 
 namespace {
 
 // Reads and checks the configuration of c.ctx; the command line's thread
 // count and result-file options replace the configured ones (results do not
 // depend on them).
-void read_configuration(class_mcube& c) {
-    c.input(c.ctx.config_path);
+void read_configuration(class_mcube& c, const config_source& source) {
+    if (source.in_memory)
+        c.input_text(source.name, source.text);
+    else
+        c.input(source.name);
     if (c.ctx.options.threads > 0) static_cast<config&>(c).threads = c.ctx.options.threads;
     static_cast<config&>(c).output = c.ctx.options.output(c.output);
-}
-
-// The result folder with its parents; an existing folder is kept as it is.
-void make_data_dir(const std::string& dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) throw io_error("cannot create directory " + dir + ": " + ec.message());
 }
 
 // The bytes of the arrays `v`, in MiB.
@@ -45,17 +40,6 @@ double trial_cache_mib(const trial_cache& t) {
     for (const auto& g : t.dA_seen) m += mib(g[0], g[1], g[2]);
     return m;
 }
-
-// The arrays of the set-up [MiB]: records, trial cache and matrices.
-double setup_arrays_mib(const class_mcube& c) {
-    return mib(c.nodes, c.edgesX, c.edgesY, c.edgesZ, c.surX, c.surY, c.surZ, c.cells) +
-           trial_cache_mib(c.trials) +
-           mib(c.cmAx, c.cmAy, c.cmAz, c.cmHxyz, c.cmHxzy, c.cmHyzx, c.cmHyxz, c.cmHzxy, c.cmHzyx,
-               c.mAx, c.mAy, c.mAz, c.mHxyz, c.mHxzy, c.mHyzx, c.mHyxz, c.mHzxy, c.mHzyx, c.eHxyz,
-               c.eHxzy, c.eHyzx, c.eHyxz, c.eHzxy, c.eHzyx, c.emAx, c.emAy, c.emAz, c.snAx,
-               c.snAy, c.snAz);
-}
-
 
 // Configured sector sizes beyond the chosen one, with the measured slow-down
 // per step: on the cube with the FFT sums, against sectors of 3 cells,
@@ -117,68 +101,42 @@ void print_check(const class_mcube& c, std::ostream& o) {
 
 }  // namespace
 
+// The arrays of the set-up [MiB]: records, trial cache and matrices.
+double setup_arrays_mib(const class_mcube& c) {
+    return mib(c.nodes, c.edgesX, c.edgesY, c.edgesZ, c.surX, c.surY, c.surZ, c.cells) +
+           trial_cache_mib(c.trials) +
+           mib(c.cmAx, c.cmAy, c.cmAz, c.cmHxyz, c.cmHxzy, c.cmHyzx, c.cmHyxz, c.cmHzxy, c.cmHzyx,
+               c.mAx, c.mAy, c.mAz, c.mHxyz, c.mHxzy, c.mHyzx, c.mHyxz, c.mHzxy, c.mHzyx, c.eHxyz,
+               c.eHxzy, c.eHyzx, c.eHyxz, c.eHzxy, c.eHzyx, c.emAx, c.emAy, c.emAz, c.snAx,
+               c.snAy, c.snAz);
+}
+
 int sc3d_run(const run_context& ctx) {
-    // The state object is large (record arrays, matrices): keep it on the heap.
-    auto cube = std::make_unique<class_mcube>();
-    class_mcube& c = *cube;
-    c.ctx = ctx;
-    std::ostream& con = c.ctx.con.info();
-
-    // The configuration is read and checked before any file is touched, so a
-    // bad configuration never destroys the results of an earlier run.
-    read_configuration(c);
-    // So is the checkpoint of a resumed run, whole, against that configuration.
-    checkpoint_head resume;
-    if (ctx.options.resume) resume = check_checkpoint(c);
-    // Rank 0 alone writes files; the other ranks' consoles print nothing.
-    const bool writes = ctx.writes_files();
-    if (writes) make_data_dir(ctx.data_dir);
-    // The record of the run (kept in memory so far) goes on in its log; a
-    // resumed run adds to the log of the run it continues.
-    if (writes) ctx.con.open_log(ctx.data_path("console.log"), ctx.options.resume);
-    print_case(c, ctx.con.screen(), setup_arrays_mib(c));
-    ctx.con.screen().flush();
-
-    std::time_t start = std::time(nullptr);
-    con << "\nTime start: " << std::asctime(std::localtime(&start)) << "\n";
-
-    // A resumed run keeps its per-step files (cut back to the checkpoint by
-    // the time loop); the set-up files are written again, the same as before.
-    if (writes)
-        c.clear_files(ctx.options.resume ? appended_result_files(c) : std::vector<std::string>{});
-    c.echo_input();  // the second reading of the configuration gives the same state
-    c.echo_entries();
-    if (writes) c.save_par();
-    // The records are made on every rank; rank 0 alone writes their files.
-    c.save_nodes();
-    c.save_edges();
-    c.save_cells();
-    c.save_surfaces();
-
-    c.save_matrix();
-    std::time_t middle = std::time(nullptr);
-    con << "Time: " << std::difftime(middle, start) << " sec\n\n";
-
-    c.init();
-    // From the start of the process: the summary's phases add up to its wall time.
-    c.setup_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - ctx.started).count();
-    const int status = c.cycle_dt(ctx.options.resume ? &resume : nullptr);
-
-    std::time_t end1 = std::time(nullptr);
-    double el = std::difftime(end1, start);
-    con << "Time: " << el << " sec(" << el / 3600 << " h)\n";
-    con.flush();
+    simulation_setup setup;
+    setup.ctx = ctx;
+    setup.catch_signals = true;
+    simulation sim(config_source::file(ctx.config_path), setup);
+    const std::time_t start = std::time(nullptr);
+    const int status = sim.run();
+    const double el = std::difftime(std::time(nullptr), start);
+    ctx.con.info() << "Time: " << el << " sec(" << el / 3600 << " h)\n";
+    ctx.con.info().flush();
     return status;
 }
 
 int sc3d_check(const run_context& ctx) {
+    return sc3d_check(config_source::file(ctx.config_path), ctx);
+}
+
+int sc3d_check(const config_source& source, const run_context& ctx) {
     auto cube = std::make_unique<class_mcube>();
     class_mcube& c = *cube;
     c.ctx = ctx;
+    c.ctx.config_path = source.name;
     // The set-up echo of input() belongs to a run; warnings still show.
     c.ctx.con = console(std::cout, ctx.con.warn(), verbosity::quiet);
-    read_configuration(c);
-    c.ctx = ctx;
+    read_configuration(c, source);
+    c.ctx.con = ctx.con;
     c.warn_implausible();  // the warnings of a run's start: units, sizes, the loss window
     print_check(c, ctx.con.out());
     ctx.con.out().flush();

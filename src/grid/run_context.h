@@ -94,8 +94,10 @@ private:
         log_buf buf;
         std::ostream stream{&buf};
     };
+    // One per thread: the stream's state changes with every write, and two
+    // runs may go on in two threads of one process.
     static std::ostream& silent() {
-        static std::ostream none(nullptr);
+        thread_local std::ostream none(nullptr);
         return none;
     }
 
@@ -110,6 +112,9 @@ struct run_options {
     // The reference method: the sums and estimators whose results are fixed
     // by the examples' files. Today every method is the reference one.
     bool reference = false;
+    // The iteration of a refinement level (solver/level_iteration.h): the
+    // plain sector sweeps, or sweeps accelerated along the long wavelengths.
+    std::string level_iteration = "sweeps";
     // Threads of the parallel loops in place of the configured entry; 0: as
     // configured. Results do not depend on it.
     int threads = 0;
@@ -141,10 +146,15 @@ struct run_context {
     std::string config_path = "input.txt";  // the configuration file the run reads
     console con;
     run_options options;
+    // False: the run writes no file at all (a run driven from a program that
+    // takes its results from memory); data_dir is then only read from (the
+    // measured Jc table, JcBload.txt).
+    bool write_files = true;
     // The ranks of the run; every rank holds the whole state and rank 0
-    // alone writes the result files (writes_files).
+    // alone writes the result files.
     std::shared_ptr<const communicator> comm = single_communicator();
-    bool writes_files() const { return comm->root(); }
+    // Whether this process writes the run's files: rank 0 of a run that writes any.
+    bool writes_files() const { return write_files && comm->root(); }
     // When the process began (the context is made first thing in main): the
     // summary's wall time and set-up time count from here.
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();

@@ -1,4 +1,7 @@
-// The MPI communicator: built only when CMake found MPI.
+// The MPI communicator, where CMake found MPI (SC3D_HAVE_MPI); a build of
+// the libraries without it (the Python module's) has the one-rank one of
+// communicator.cpp alone.
+#ifdef SC3D_HAVE_MPI
 #include <mpi.h>
 
 #include <algorithm>
@@ -92,3 +95,4 @@ std::shared_ptr<const communicator> start_communicator(int& argc, char**& argv) 
     if (!started_by_launcher()) return single_communicator();
     return std::make_shared<mpi_world>(argc, argv);
 }
+#endif  // SC3D_HAVE_MPI

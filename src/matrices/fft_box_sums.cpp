@@ -11,6 +11,7 @@
 #include "matrices/operator_model.h"
 #include "kernels/box_kernel.h"
 #include "matrices/fft_sums.h"
+#include "matrices/fftw_planner.h"
 #include "matrices/matrix_util.h"
 
 using namespace sc3d_matrix;
@@ -34,10 +35,7 @@ int smooth_length(int m) {
 }
 
 // Whether family d carries current: as in the direct field sums.
-bool carries(const operator_model& c, int d) {
-    const int along[3] = {c.ncx, c.ncy, c.ncz};
-    return along[d] != 1 || c.cube == 1;
-}
+bool carries(const operator_model& c, int d) { return c.carries_J(d); }
 
 void surfaces_along(const operator_model& c, int d, int* S) {
     const int nc[3] = {c.ncx, c.ncy, c.ncz};
@@ -103,15 +101,20 @@ struct fft_box_sums::family_plan {
         prod = fftw_alloc_complex(ncplx);
         SC3D_ASSERT(real && freq && prod, "no memory for the FFT buffers of the observation box, " +
                                               std::to_string(nreal) + " points");
+        std::unique_lock<std::mutex> lock(fftw_planner_lock());
         fwd = fftw_plan_dft_r2c_3d(P[2], P[1], P[0], real, freq, FFTW_ESTIMATE);
         bwd = fftw_plan_dft_c2r_3d(P[2], P[1], P[0], prod, real, FFTW_ESTIMATE);
+        lock.unlock();
         SC3D_ASSERT(fwd && bwd, "FFTW could not plan the observation box's transforms of " +
                                     std::to_string(P[0]) + " x " + std::to_string(P[1]) + " x " +
                                     std::to_string(P[2]));
     }
     ~family_plan() {
-        fftw_destroy_plan(fwd);
-        fftw_destroy_plan(bwd);
+        {
+            const std::lock_guard<std::mutex> lock(fftw_planner_lock());
+            fftw_destroy_plan(fwd);
+            fftw_destroy_plan(bwd);
+        }
         fftw_free(real);
         fftw_free(freq);
         fftw_free(prod);

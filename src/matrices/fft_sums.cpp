@@ -11,6 +11,7 @@
 
 #include "kernels/assert.h"
 #include "matrices/operator_model.h"
+#include "matrices/fftw_planner.h"
 #include "matrices/matrix_util.h"
 
 using namespace sc3d_matrix;
@@ -112,6 +113,7 @@ struct fft_sums::family_fft {
         make_plans();
     }
     ~family_fft() {
+        const std::lock_guard<std::mutex> lock(fftw_planner_lock());
         for (fftw_plan p : {fx, fy, fz, fxs, bxs, by, bz})
             if (p) fftw_destroy_plan(p);
     }
@@ -138,6 +140,7 @@ struct fft_sums::family_fft {
         const int hx = P[1], hl = nk;
         const int ix = static_cast<int>(rx), kxi = static_cast<int>(kx);
         const int sp = static_cast<int>(freq_plane);
+        const std::lock_guard<std::mutex> lock(fftw_planner_lock());
         fx = fftw_plan_many_dft_r2c(1, &P[0], hx, real, nullptr, 1, ix, freq, nullptr, 1, kxi,
                                     FFTW_ESTIMATE);
         fxs = fftw_plan_many_dft_r2c(1, &P[0], S[1], real, nullptr, 1, ix, freq, nullptr, 1,
@@ -399,7 +402,7 @@ void fft_sums::field_sums(operator_model& c, bool box, std::vector<double>& S) {
     }
     S.assign(static_cast<std::size_t>(c.ncells) * 6, 0.0);
     for (int d = 0; d < 3; ++d) {
-        if (cells_along(c, d) == 1) continue;  // the family carries no current
+        if (c.cells_along(d) == 1) continue;  // the family carries no current
         family_fft& F = prepared(c, d);
         for (int m = 0; m < 2; ++m) {
             if (!F.kH[m].empty()) continue;

@@ -6,6 +6,7 @@
 
 #include "output/output_model.h"
 #include "output/file_headers.h"
+#include "output/loss_table.h"
 #include "output/result_file.h"
 
 namespace {
@@ -44,7 +45,41 @@ void write_opening_rows(std::ostream& out, const output_model& c) {
     }
 }
 
+// Columns 2 to 17 of the step's row, then with the observation box the
+// position and field of its middle cell.
+std::vector<double> step_columns(const output_model& c) {
+    std::vector<double> row = {c.t,     c.Px,    c.t - c.dt / 2, c.Ph,    c.Ba[0], c.Ba[1],
+                               c.Ba[2], c.mp[0], c.mp[1],        c.mp[2], c.Mv[0], c.Mv[1],
+                               c.Mv[2], c.Mea,   c.Ps,           c.Pl};
+    if (c.plane == 1) {
+        const int obs = c.iplanecell(c.ncxp / 2, c.ncyp / 2, 0);
+        for (int q = 0; q < 3; ++q) row.push_back(c.rcp[3 * obs + q]);
+        for (int q = 0; q < 3; ++q) row.push_back(c.Bp[3 * obs + q]);
+    }
+    return row;
+}
+
 }  // namespace
+
+std::vector<std::vector<double>> loss_rows(const output_model& c) {
+    std::vector<std::vector<double>> rows;
+    if (c.it == 1) {
+        rows.push_back({0, c.tp, c.Pxp, c.t - c.dt / 2, c.Php, c.Bap[0], c.Bap[1], c.Bap[2]});
+        rows.back().resize(15, 0.0);
+        rows.back().push_back(c.Psp);
+        rows.back().push_back(c.Plp);
+    }
+    if (c.it == 11 && c.plane == 1) {
+        rows.push_back({10, c.tp, c.Pxp, c.t - 1.5 * c.dt, 0, c.Bap[0], c.Bap[1], c.Bap[2]});
+        rows.back().resize(15, 0.0);
+        rows.back().push_back(c.Psp);
+        rows.back().push_back(c.Plp);
+        rows.back().resize(23, 0.0);
+    }
+    rows.push_back({static_cast<double>(c.it)});
+    for (double v : step_columns(c)) rows.back().push_back(v);
+    return rows;
+}
 
 void write_loss_file_header(const output_model& c) {
     append_text(c.ctx.data_path("loss.txt"), loss_head);
@@ -56,17 +91,8 @@ void output_model::save_loss() const {
     std::ostringstream out;
     write_opening_rows(out, *this);
     out << it << std::setprecision(9);
-    const double row[] = {t,     Px,    t - dt / 2, Ph,    Ba[0], Ba[1], Ba[2], mp[0],
-                          mp[1], mp[2], Mv[0],      Mv[1], Mv[2], Mea,   Ps,    Pl};
-    for (double v : row) out << "\t" << v;
-    if (plane == 1) {
-        const int obs = iplanecell(ncxp / 2, ncyp / 2, 0);
-        for (int q = 0; q < 3; ++q) out << "\t" << rcp[3 * obs + q];
-        for (int q = 0; q < 3; ++q) out << "\t" << Bp[3 * obs + q];
-        out << "\n";
-    } else {
-        out << "\t\n";
-    }
+    for (double v : step_columns(*this)) out << "\t" << v;
+    out << (plane == 1 ? "\n" : "\t\n");
     result_file file(ctx.data_path("loss.txt"));
     file << out.str();
     file.close();

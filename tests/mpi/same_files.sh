@@ -5,7 +5,8 @@
 # film under a moving magnet), cut to a few steps, once without mpirun and
 # under `mpirun -np R` for each R given. The summary's wall times, peak
 # memory and rank count are left out; console.log holds wall times too and
-# is not compared. Last, a run stopped on 2 ranks and resumed on 3.
+# is not compared. Then the block under each accelerated level iteration,
+# and a run stopped on 2 ranks and resumed on 3.
 # Usage: same_files.sh SC3D EXAMPLES_DIR STEPS R...
 set -u
 sc3d=$1 examples=$2 steps=$3
@@ -53,6 +54,34 @@ for ex in default multipole strip-field tape-transport flux-pump; do
     fi
   done
 done
+# The accelerated level iterations move dT between sweeps on every rank
+# alike: the block under each of them on the last rank count given.
+if [ $# -gt 0 ]; then
+  r=${!#}
+  for m in extrapolate anderson multilevel; do
+    d=$scratch/method-$m
+    mkdir -p "$d/one" "$d/np$r"
+    cp "$scratch/default/one/input.toml" "$d/one/" && cp "$scratch/default/one/input.toml" "$d/np$r/"
+    (cd "$d/one" && "$sc3d" --quiet --level-iteration $m input.toml > out.txt 2> err.txt)
+    (cd "$d/np$r" && mpirun --oversubscribe -np "$r" "$sc3d" --quiet --level-iteration $m input.toml \
+       > out.txt 2> err.txt)
+    bad=""
+    for f in "$d/one/data"/*; do
+      n=$(basename "$f")
+      case $n in
+        console.log) ;;
+        summary.txt|summary.json) cmp -s <(steady "$f") <(steady "$d/np$r/data/$n") || bad="$bad $n" ;;
+        *) cmp -s "$f" "$d/np$r/data/$n" || bad="$bad $n" ;;
+      esac
+    done
+    if [ -n "$bad" ]; then
+      echo "FAIL default --level-iteration $m -np $r: differ:$bad"; failed=$((failed + 1))
+    else
+      echo "ok   default --level-iteration $m -np $r: the files of one rank"; passed=$((passed + 1))
+    fi
+  done
+fi
+
 # A run stopped by a signal after step 2 on 2 ranks and resumed on 3 ends
 # with the files of the uninterrupted run on one rank.
 if [ $# -gt 0 ] && [ "$steps" -gt 2 ]; then

@@ -23,9 +23,9 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The fast tests: all but the `validation` label, in seconds.
+# The fast tests: all but the `validation` and `mpi` (mpirun) labels, in seconds.
 check: build
-	cd $(BUILD) && ctest -LE validation --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest -LE 'validation|mpi' --output-on-failure -j $(JOBS)
 
 bench: setup
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSC3D_BENCH=ON

@@ -30,7 +30,9 @@ export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
 
 status=0
-(cd "$build" && ctest -LE validation -j "$jobs" --output-on-failure) || status=1
+# Label mpi (runs under mpirun): LeakSanitizer reports the MPI library's own
+# allocations; those runs are checked by `make test`.
+(cd "$build" && ctest -LE 'validation|mpi' -j "$jobs" --output-on-failure) || status=1
 
 # Each example with the default method and with --reference, which take
 # different sums and sector layouts.

@@ -9,9 +9,11 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok
 # libfftw3-dev: the FFT sums of the whole-grid potentials (src/matrices/fft_sums.cpp).
 # python3-numpy, python3-matplotlib: tools/sc3d-plot and tools/sc3d-sweep (run on /usr/bin/python3).
 # python3-vtk9: the tests read the VTK files back with VTK's own readers.
+# openmpi-bin, libopenmpi-dev: runs over several processes (mpirun); libfftw3-mpi-dev: the
+# distributed transforms of a grid cut into slabs (not used yet).
 # pybind11-dev, python3-pybind11, python3-dev: the Python module (build/python/sc3d).
 for p in g++ cmake ninja-build libgsl-dev libfftw3-dev libgtest-dev libcli11-dev libtomlplusplus-dev python3 \
-         python3-numpy python3-matplotlib python3-vtk9 \
+         python3-numpy python3-matplotlib python3-vtk9 openmpi-bin libopenmpi-dev libfftw3-mpi-dev \
          pybind11-dev python3-pybind11 python3-dev "$@"; do
   have_pkg "$p" || need+=("$p")
 done

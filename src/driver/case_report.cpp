@@ -108,7 +108,10 @@ void print_case(const class_cube& c, std::ostream& o, double memory_mib) {
       << short_number(cell_aspect(c)) << ":1)\n";
     o << "  grid " << c.ncx << " x " << c.ncy << " x " << c.ncz << " = " << c.ncells
       << " cells; " << sums_name(c) << "; " << c.threads << " thread" << (c.threads == 1 ? "" : "s");
-    if (memory_mib >= 0) o << "; memory about " << short_number(memory_mib) << " MiB";
+    if (const int ranks = c.ctx.comm->size(); ranks > 1) o << " on each of " << ranks << " ranks";
+    if (memory_mib >= 0)
+        o << "; memory about " << short_number(memory_mib) << " MiB"
+          << (c.ctx.comm->size() > 1 ? " per rank" : "");
     o << "\n";
     o << "  excitation: " << excitation(c) << "\n";
     o << "  material: " << material(c) << "\n";

@@ -83,6 +83,10 @@ void print_check(const class_mcube& c, std::ostream& o) {
     if (c.multipole == 1) o << "; exterior sectors " << c.nseall;
     o << "\n";
     print_memory(c, o);
+    if (const int ranks = c.ctx.comm->size(); ranks > 1)
+        o << "ranks " << ranks << ": every rank holds the whole grid, so each needs the memory above ("
+          << std::fixed << std::setprecision(2) << ranks * setup_arrays_mib(c)
+          << " MiB in all)\n";
     const int steps = std::max(0, c.step - c.first_step() + 1);
     const time_estimate t = estimate_time(c, steps);
     o << std::defaultfloat << std::setprecision(2) << "time: about " << t.seconds << " s for "

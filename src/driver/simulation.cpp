@@ -99,7 +99,7 @@ void simulation::set_up(const config_source& source) {
     cfg.threads = usable_threads(cfg.threads, available_cores(), c.ctx.con);
     static_cast<config&>(c).output = ctx.options.output(c.output);
     if (ctx.options.resume) resume_ = std::make_unique<checkpoint_head>(check_checkpoint(c));
-    const bool files = ctx.write_files;
+    const bool files = ctx.writes_files();
     if (files) {
         make_data_dir(ctx.data_dir);
         // Held to the end of the run: a second run on the folder stops here,
@@ -140,7 +140,7 @@ void simulation::set_up(const config_source& source) {
 void simulation::make_writers() {
     const class_mcube& c = *cube_;
     out_ = std::make_unique<result_writers>();
-    if (setup_.ctx.write_files) {
+    if (setup_.ctx.writes_files()) {
         *out_ = run_writers(c);
         out_->add(std::make_unique<checkpoint_writer>(setup_.ctx.options.checkpoint_every));
     } else {
@@ -215,7 +215,9 @@ int simulation::run() {
         step();
         if (!setup_.catch_signals || over_) continue;
         raise_test_signal(last_done_);
-        if (const int sig = stop_signals::requested()) {
+        // A signal reaches the ranks at different moments: they stop
+        // together after the step that any of them saw it in.
+        if (const int sig = static_cast<int>(c.ctx.comm->max(stop_signals::requested()))) {
             over_ = true;
             c.it = last_done_;
             status_ = "interrupted at step " + std::to_string(last_done_);

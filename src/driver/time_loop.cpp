@@ -12,6 +12,7 @@
 
 #include "driver/class_cube.h"
 #include "driver/command_line.h"
+#include "driver/rank_sectors.h"
 #include "driver/level_tolerance.h"
 #include "grid/files.h"
 #include "driver/stop_signal.h"
@@ -161,9 +162,13 @@ void refresh_field(class_cube& c, double& field_ms) {
 // loss_inductive.txt, the VTK files when asked for, the run summary and the
 // progress line), then the
 // checkpoint: a checkpoint comes after the files it records.
+// Rank 0 alone writes: the other ranks of a run have no writers.
 int class_mcube::cycle_dt(const checkpoint_head* resume) {
-    result_writers out = run_writers(*this);
-    out.add(std::make_unique<checkpoint_writer>(ctx.options.checkpoint_every));
+    result_writers out;
+    if (ctx.writes_files()) {
+        out = run_writers(*this);
+        out.add(std::make_unique<checkpoint_writer>(ctx.options.checkpoint_every));
+    }
     return cycle_dt(out, resume);
 }
 
@@ -175,7 +180,9 @@ int class_mcube::cycle_dt(result_writer& out, const checkpoint_head* resume) {
         for (it = resume ? it + 1 : first_step(); it <= step; ++it) {
             run_step(out);
             raise_test_signal(it);
-            if (const int sig = stop_signals::requested())
+            // A signal reaches the ranks at different moments: they stop
+            // together after the step that any of them saw it in.
+            if (const int sig = static_cast<int>(ctx.comm->max(stop_signals::requested())))
                 if (it < step) return stop_after_step(out, sig);
         }
     } catch (const std::exception& e) {
@@ -205,7 +212,7 @@ void class_mcube::start_run(const checkpoint_head* resume) {
     Q_err_dt = Q_err_tol < 0 ? -1 : integrator().loss_error(*this);
     if (!resume) return;
     load_checkpoint(*this);
-    cut_files(resume->files);
+    if (ctx.writes_files()) cut_files(resume->files);
     ctx.con.info() << "Resumed after time step " << it << "\n";
 }
 
@@ -454,14 +461,22 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
 // cache lines of their common face, and two threads on neighbours at once
 // pass those lines to and fro (at 32^3 with 3-cell sectors, 4 threads spent
 // 30 to 60 % more time in the sectors than one row at a time).
+//
+// On several ranks each rank runs its share of the group's sectors (see
+// driver/rank_sectors.h), then the ranks exchange the dT of those sectors.
 void class_mcube::minimise_group(int g, int nsec) {
+    const communicator& comm = *ctx.comm;
+    const bool shared = shares_sectors(*this, nsec, comm);
+    const int ranks = shared ? comm.size() : 1;
     const int lx = g == 0 ? nsx1 : (g == 1 ? nsx2 : nsx3);
-    const bool rows = lx > 1 && nsec % lx == 0 && nsec / lx >= 4 * threads;
+    const bool rows = lx > 1 && nsec % lx == 0 && nsec / lx >= 4 * threads * ranks;
     const int unit = rows ? lx : 1;
-    const int nunits = nsec / unit;
+    const sector_share mine{nsec, unit, ranks, shared ? comm.rank() : 0};
+    const int nunits = mine.count();
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int u = 0; u < nunits; ++u)
-        for (int s = u * unit; s < (u + 1) * unit; ++s) sector_iter(s);
+    for (int q = 0; q < nunits; ++q)
+        for (int s = mine.first(q); s < mine.last(q); ++s) sector_iter(s);
+    if (shared) exchange_sector_dT(*this, mine, comm);
 }
 
 // The iteration made the change larger than the level's smallest yet: lower

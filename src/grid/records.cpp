@@ -65,7 +65,7 @@ void grid_model::save_nodes() {
         node_rc(r.i, r.j, r.k, r.rc);
         r.rec[0] = r.rec[1] = r.rec[2] = 0;
     }
-    if (!ctx.write_files) return;
+    if (!ctx.writes_files()) return;
     const std::string path = ctx.data_path("nodes.txt");
     std::ofstream o = open_out(path, false);
     o << "#1\t2\t 3  4  5\t6\t 7\t8\t 9  10\n" << "#n  i  j  k\t x\ty  z  r\t fi  z\n";
@@ -126,9 +126,8 @@ void grid_model::save_edges() {
         e.len = edgeZ_lenght(i, j, k);
         e.T = e.dT = e.dT0 = 0;
     }
-    if (!ctx.write_files) return;
     // Appended: clear_files has emptied them at the start of the run.
-    if (!output.entity_files) return;
+    if (!output.entity_files || !ctx.writes_files()) return;
     write_edges(ctx.data_path("edgesX.txt"), edgesX);
     write_edges(ctx.data_path("edgesY.txt"), edgesY);
     write_edges(ctx.data_path("edgesZ.txt"), edgesZ);
@@ -165,7 +164,7 @@ void grid_model::save_cells() {
         cell_lin();
     if (cellvar == 1) cell_var();
 
-    if (!ctx.write_files) return;
+    if (!ctx.writes_files()) return;
     const std::string path = ctx.data_path("cells.txt");
     std::ofstream o = open_out(path, false);
     o << "#1\t2\t 3\t4\t 5\t6\t 7  8  9  10 11 12 13\n" << "#n  i\t j  k  x\ty\t z\tr\t FI z  i  j  k \n";
@@ -232,8 +231,7 @@ void grid_model::save_surfaces() {
         start_values(s);
     }
     surf_shape();
-    if (!ctx.write_files) return;
-    if (!output.entity_files) return;
+    if (!output.entity_files || !ctx.writes_files()) return;
     write_surfaces(ctx.data_path("surfaces_X.txt"), surX);
     write_surfaces(ctx.data_path("surfaces_Y.txt"), surY);
     write_surfaces(ctx.data_path("surfaces_Z.txt"), surZ);

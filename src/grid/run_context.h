@@ -13,6 +13,7 @@
 #include <string>
 
 #include "grid/output_settings.h"
+#include "kernels/communicator.h"
 
 enum class verbosity { quiet = 0, normal = 1, verbose = 2 };
 
@@ -149,6 +150,11 @@ struct run_context {
     // takes its results from memory); data_dir is then only read from (the
     // measured Jc table, JcBload.txt).
     bool write_files = true;
+    // The ranks of the run; every rank holds the whole state and rank 0
+    // alone writes the result files.
+    std::shared_ptr<const communicator> comm = single_communicator();
+    // Whether this process writes the run's files: rank 0 of a run that writes any.
+    bool writes_files() const { return write_files && comm->root(); }
     // When the process began (the context is made first thing in main): the
     // summary's wall time and set-up time count from here.
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();

@@ -194,6 +194,7 @@ std::vector<summary_writer::field> summary_writer::fields(const output_model& c,
                      std::to_string(c.ncz) + "]"});
     f.push_back(count_field("cells", c.ncells));
     f.push_back(count_field("threads", c.threads));
+    f.push_back(count_field("ranks", c.ctx.comm->size()));
     // The sums are made at their first use, in the first step.
     f.push_back(text_field("method", c.sums_ ? c.sums_->name() : "not chosen yet"));
     // Before the first step `it` is not set yet; after the last one the loop

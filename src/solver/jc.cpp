@@ -383,10 +383,10 @@ void solver_model::report_Jc_table() {
     const std::string path = ctx.data_path("JcB1.txt");
     std::ofstream file;
     std::ostringstream none;  // the samples are taken with or without the file
-    if (ctx.write_files) file = open_out(path, false);
-    std::ostream& out = ctx.write_files ? static_cast<std::ostream&>(file) : none;
+    if (ctx.writes_files()) file = open_out(path, false);
+    std::ostream& out = ctx.writes_files() ? static_cast<std::ostream&>(file) : none;
     for (double B = 0; B < 2.0; B += 0.05)
         out << B << '\t' << bilinear_inter_JcB(B, 0) << '\t' << bilinear_inter_nB(B, 0) << '\n';
     jcb_warned = warned;
-    if (ctx.write_files) close_out(file, path);
+    if (ctx.writes_files()) close_out(file, path);
 }

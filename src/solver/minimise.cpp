@@ -125,8 +125,7 @@ void target_box(const solver_model& c, const box& b, int axis, int* lo, int* hi)
     lo[2] = b.k0;
     hi[2] = b.k1;
     hi[axis] += 1;
-    const bool rebuild = c.sw.symmetry == sector_symmetry::shifted_groups ||
-                         c.sw.symmetry == sector_symmetry::mirror || c.multipole == 1;
+    const bool rebuild = c.group_rebuilt_from_dT() || c.multipole == 1;
     if (!rebuild) return;
     const int ncell[3] = {c.ncx, c.ncy, c.ncz};
     if (lo[axis] > 0) lo[axis] += 1;
@@ -817,4 +816,18 @@ void solver_model::sector_iter(int sector) {
     for (int w = 0; w < n_candidates; ++w) gap = std::min(gap, best.m[w]);
     if (applied) gap = -1;  // stopped by the pass limit: nothing to rely on
     remember(*this, sector, b, r, gap);
+}
+
+void solver_model::pack_sector_dT(int sector, std::vector<double>& out) {
+    const sector_edges r = varied_edges(*this, sector_box(*this, sector));
+    for_varied_edges(*this, r, [&](int, const edge_rec& e, int) { out.push_back(e.dT); });
+}
+
+const double* solver_model::unpack_sector_dT(int sector, const double* in) {
+    const sector_edges r = varied_edges(*this, sector_box(*this, sector));
+    for_varied_edges(*this, r, [&](int fam, const edge_rec&, int n) {
+        std::vector<edge_rec>& family = fam == 0 ? edgesX : (fam == 1 ? edgesY : edgesZ);
+        family[static_cast<std::size_t>(n)].dT = *in++;
+    });
+    return in;
 }

@@ -86,6 +86,19 @@ public:
     void update_dTx(int edge, double h, int sector);
     void update_dTy(int edge, double h, int sector);
     void sector_iter(int sector);
+    // Whether dT alone carries a group's result: after the group dJ is made
+    // again from dT and dA rebuilt from dJ (mirror symmetry 1 or 2), so the
+    // sectors of the group may run on different ranks. With symm = 0 the
+    // single sector keeps dJ and dA exact by its own additions.
+    bool group_rebuilt_from_dT() const {
+        return sw.symmetry == sector_symmetry::shifted_groups ||
+               sw.symmetry == sector_symmetry::mirror;
+    }
+    // The dT of the edges that sector `sector` of the present group varies,
+    // appended to `out` in the order of its scan; read back from `in` into
+    // the same edges (returns the end of what was read).
+    void pack_sector_dT(int sector, std::vector<double>& out);
+    const double* unpack_sector_dT(int sector, const double* in);
     // Whether the edges on the open faces y = 0 and y = Ly of a bulk tape
     // (shape 5, cube 1) take the exact change of the functional as their
     // trial value, rather than the reference method's doubled terms.

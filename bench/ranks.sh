@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Time per step of the cube case of bench_steps (a 10 mm cube, Jc 2.5e6 A/m2,
+# n = 25, 10 mT at 50 Hz along z, sectors of 3 cells shifted by 1 and 2,
+# tolJ 1e-3, ns = 40) over 1, 2 and 4 MPI ranks of T threads each, side by
+# side in one run. Every rank holds the whole grid and runs its share of each
+# sector group; the rest of a step (the dA rebuilds, the field) is done by
+# every rank. The iterations must be the same on every row (the files are
+# those of one rank); the time per step is the sector sweeps' wall time over
+# the steps. Rows of one table compare: the machine may be shared.
+# Usage: bench/ranks.sh SC3D [cells per side, 32] [steps, 3] [threads, 3] [ranks, "1 2 4"]
+set -euo pipefail
+sc3d=$(realpath "$1")
+n=${2:-32} steps=${3:-3} threads=${4:-3} ranks=${5:-1 2 4}
+here=$(cd "$(dirname "$0")" && pwd)
+# A rank waiting in an exchange sleeps rather than polls, as OpenMP's threads do.
+export OMPI_MCA_mpi_yield_when_idle=1
+export OMP_WAIT_POLICY=PASSIVE OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work
+
+sed -e "s/^Lx = .*/Lx = 0.01/" -e "s/^Ly = .*/Ly = 0.01/" -e "s/^Lz = .*/Lz = 0.01/" \
+    -e "s/^ncxs = .*/ncxs = $n/" -e "s/^ncy = .*/ncy = $n/" -e "s/^ncz = .*/ncz = $n/" \
+    -e "s/^Bamax = .*/Bamax = 0.01/" -e "s/^Jc = .*/Jc = 2.5e6/" -e "s/^Jcpa = .*/Jcpa = 2.5e6/" \
+    -e "s/^Jcpe = .*/Jcpe = 2.5e6/" -e "s/^N = .*/N = 25.0/" -e "s/^ns = .*/ns = 40/" \
+    -e "s/^step = .*/step = $steps/" -e "s/^nsc\([xyz]\) = .*/nsc\1 = 3/" \
+    -e "s/^shift\([xyz]\)1 = .*/shift\11 = 1/" -e "s/^shift\([xyz]\)2 = .*/shift\12 = 2/" \
+    "$here/../examples/default/input.toml" > "$work/input.toml"
+
+out=$here/results/ranks_${n}cube_${threads}threads.md
+{
+  echo "# ${n}^3 cube, $steps steps, $threads threads per rank, $(nproc) cores"
+  echo
+  echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo
+  echo "| ranks | iterations | sector sweeps [s/step] | wall time [s] | peak memory of rank 0 [MiB] |"
+  echo "| ---: | ---: | ---: | ---: | ---: |"
+} > "$out.tmp"
+for r in $ranks; do
+  d=$work/np$r
+  mkdir -p "$d" && cp "$work/input.toml" "$d/"
+  (cd "$d" && mpirun --oversubscribe --bind-to none -np "$r" "$sc3d" --threads "$threads" input.toml > out.txt 2> err.txt)
+  its=$(grep -o 'iterations [0-9]*' "$d/err.txt" | awk '{s += $2} END {print s}')
+  sweeps=$(awk -F': ' '/^wall time sector sweeps/ {print $2}' "$d/data/summary.txt")
+  wall=$(awk -F': ' '/^wall time \[s\]/ {print $2}' "$d/data/summary.txt")
+  mem=$(awk -F': ' '/^peak memory/ {print $2}' "$d/data/summary.txt")
+  printf '| %d | %d | %.3f | %.2f | %.0f |\n' "$r" "$its" "$(awk -v a="$sweeps" -v b="$steps" 'BEGIN {print a / b}')" "$wall" "$mem" >> "$out.tmp"
+done
+echo >> "$out.tmp"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)" >> "$out.tmp"
+mv "$out.tmp" "$out"
+cat "$out"

@@ -82,13 +82,13 @@ void write_input(int n, int sec, int steps, int threads) {
 // Times the steps as they are written; writes no file.
 class step_clock : public result_writer {
 public:
-    void begin_run(const class_cube&, bool) override { last_ = clock_type::now(); }
-    void write_step(const class_cube& c) override {
+    void begin_run(const output_model&, bool) override { last_ = clock_type::now(); }
+    void write_step(const output_model& c) override {
         step_s.push_back(seconds_since(last_));
         power.push_back(c.Ph);
         last_ = clock_type::now();
     }
-    void end_run(const class_cube&) override {}
+    void end_run(const output_model&) override {}
     std::vector<double> step_s, power;
 
 private:

@@ -28,11 +28,11 @@ void class_cube::set_Ba(int it_) {
     vec_cpy(Bap, Ba);
     ctx.con.info() << "time step " << it << "\n";
 
-    if (Bamode == 0) {
+    if (sw.wave == waveform::sine) {
         t = it * dt;
         tp = (it - 1) * dt;
         Bat = Bamax * std::sin(2 * pi * f * t);
-    } else if (Bamode == 1) {
+    } else if (sw.wave == waveform::pulse_then_sine) {
         // Pulse from the peak, a pause, then a second sine field. Step 11 is
         // the run's first step for ns = 40 (1 + ns/4): there the field jumps
         // to its peak along z and is committed at once, so the step starts
@@ -63,7 +63,7 @@ void class_cube::set_Ba(int it_) {
             Bamax = Bamax2;
             Bat = Bamax * std::sin(2 * pi * f2 * (t - 1.25 * T));
         }
-    } else if (Bamode == 2) {
+    } else if (sw.wave == waveform::triangle) {
         // Triangle built from increments; e widens the phase windows so that
         // rounding of t/T does not move a step to the wrong branch.
         t = it * dt;
@@ -180,10 +180,11 @@ void class_cube::time_variable() {
 
 void class_cube::set_Jc(int it_) {
     it = it_;
-    if (rel == 2 || rel == 3) magnetic_field();
+    if (law.field_jc()) magnetic_field();
     for (auto& c : cells) vec_cpy(c.pB, c.B);
-    if (rel == 3) report_Jc_table();  // the table itself was read before the run began
-    if (rel != 1)
+    if (law.table_jc())
+        report_Jc_table();  // the table itself was read before the run began
+    if (!law.constant_jc())
         initial_Jc(minJc);  // also drops their in-plane B, which U of rel 4 reads next
     else
         minJc = Jc;

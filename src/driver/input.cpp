@@ -201,7 +201,7 @@ void check_counts(const checker& chk, const config& c) {
             chk.fail(largest, "an observation box of at most " + std::to_string(INT32_MAX / 9) +
                                   " cells, found ncxp*ncyp*nczp = " + std::to_string(ncp));
     }
-    if (c.rel == 3) {
+    if (switches_of(c).law == material_law::jc_table) {
         const std::int64_t n = static_cast<std::int64_t>(c.nJcB) * c.nJcth;
         if (n > INT32_MAX)
             chk.fail("nJcB", "a Jc table of fewer than 2^31 entries, found nJcB*nJcth = " +
@@ -212,7 +212,7 @@ void check_counts(const checker& chk, const config& c) {
 // The graded mesh puts its nscx superconducting cells on both sides of the
 // linear strip of width Llx.
 void check_graded_mesh(const checker& chk, const config& c) {
-    if (c.mesh != 2) return;
+    if (switches_of(c).mesh != mesh_kind::graded_x) return;
     const int nscx = c.nscx == 0 ? c.ncxs : c.nscx;  // 0: ncxs is chosen
     chk.require(nscx == c.ncxs && nscx % 2 == 0, "nscx",
                 "an even value equal to ncxs = " + std::to_string(c.ncxs) + " (mesh = 2)");
@@ -223,7 +223,7 @@ void check_graded_mesh(const checker& chk, const config& c) {
 
 // A stack of tapes: one cell layer of gap between consecutive tapes.
 void check_stack(const checker& chk, const config& c) {
-    if (c.shape != 4) return;
+    if (switches_of(c).shape != sample_shape::tape_stack) return;
     const std::int64_t need = static_cast<std::int64_t>(c.ntapes) * (c.nczt + 1) - 1;
     chk.require(c.ncz == need, "ncz",
                 "ntapes*(nczt+1)-1 = " + std::to_string(need) + " cells for the stack (shape = 4)");
@@ -232,7 +232,10 @@ void check_stack(const checker& chk, const config& c) {
 // Linear-material cells carry Jc = Jol: it must be given, or follow from the
 // resistivity of a strip of ncxl cells (as the start state derives it).
 void check_linear_Jol(const checker& chk, const config& c) {
-    const bool linear = c.ncxl > 0 || c.shape == 1 || c.shape == 2 || (c.shape == 4 && c.ntapes > 1);
+    const sample_shape shape = switches_of(c).shape;
+    const bool linear = c.ncxl > 0 || shape == sample_shape::sphere ||
+                        shape == sample_shape::cylinder ||
+                        (shape == sample_shape::tape_stack && c.ntapes > 1);
     if (!linear) return;
     const int ncx_ = c.ncxs + c.ncxl;
     const double rho_ = c.ncxl != 0 ? c.rhoff * c.lrho / ((c.Lx / ncx_) * c.ncxl) : 0;
@@ -251,7 +254,7 @@ void check_linear_Jol(const checker& chk, const config& c) {
 // The mirror completion (symm 2) reflects about the centre cell: an axis
 // needs an odd number of cells for the lower half plus one to meet it.
 void check_mirror_counts(const checker& chk, const config& c) {
-    if (c.symm != 2) return;
+    if (switches_of(c).symmetry != sector_symmetry::mirror) return;
     const int nc[3] = {c.ncxs + c.ncxl, c.ncy, c.ncz};
     const char* const entry[3] = {"ncxs", "ncy", "ncz"};
     const char* const axis[3] = {"x (ncxs + ncxl)", "y", "z"};
@@ -272,7 +275,7 @@ void check_mirror_counts(const checker& chk, const config& c) {
 // 3.7e3 J against 6.2e-5 J without the mirror, on a 9 x 9 film 3.3 J
 // against 6.8e-8 J.
 void check_mirror_symmetric(const checker& chk, const config& c) {
-    if (c.symm != 2) return;
+    if (switches_of(c).symmetry != sector_symmetry::mirror) return;
     const std::string why = " with symm = 2, whose mirror completion holds for the currents of a "
                             "field along z only; use symm 1";
     chk.require(c.Ismax == 0, "Ismax", "0 (no transport current)" + why);
@@ -280,7 +283,7 @@ void check_mirror_symmetric(const checker& chk, const config& c) {
         return Bamax == 0 || std::fmod(theta, 180.0) == 0;
     };
     chk.require(along_z(c.Bamax, c.thetaBa), "thetaBa", "0 or 180 degrees" + why);
-    if (c.Bamode == 1)
+    if (switches_of(c).wave == waveform::pulse_then_sine)
         chk.require(along_z(c.Bamax2, c.thetaBa2), "thetaBa2", "0 or 180 degrees" + why);
     chk.require(c.magnet == 0, "magnet", "0 (no magnet)" + why);
     chk.require(c.cellvar == 0, "cellvar",
@@ -298,7 +301,7 @@ void check_mirror_symmetric(const checker& chk, const config& c) {
 // such loop; the default method takes the exact change on a bulk's faces
 // (class_cube::exact_open_faces), which is 0 around the loop.
 void check_open_faces(const checker& chk, const config& c, bool reference) {
-    if (c.shape != 5 || !reference) return;
+    if (switches_of(c).shape != sample_shape::open_block || !reference) return;
     const std::int64_t nx = static_cast<std::int64_t>(c.ncxs) + c.ncxl;
     chk.require(nx == 1 || c.ncy == 1 || c.ncz == 1, "shape",
                 "shape 5 only on a film or a wire (ncz = 1, ncy = 1 or ncxs + ncxl = 1), found " +
@@ -327,19 +330,23 @@ void check_sector_shifts(const checker& chk, const config& c) {
     const char* const name1[3] = {"shiftx1", "shifty1", "shiftz1"};
     const char* const name2[3] = {"shiftx2", "shifty2", "shiftz2"};
     const char* const axis = "xyz";
+    const physics_switches sw = switches_of(c);
     for (int a = 0; a < 3; ++a) {
-        if (cells[a] == 1 || (a == 2 && c.shape == 4)) continue;
-        const int size = a == 0 && c.mesh == 2 && given[a] == 0 ? c.ncxs : given[a];
+        if (cells[a] == 1 || (a == 2 && sw.shape == sample_shape::tape_stack)) continue;
+        const int size =
+            a == 0 && sw.mesh == mesh_kind::graded_x && given[a] == 0 ? c.ncxs : given[a];
         if (size == 0) continue;
         // A sector one cell wide holds no edge across this axis strictly
         // inside it: those edges would never be varied (with symm 0 the one
         // sector is the whole grid, whatever the size).
-        if (c.symm != 0)
+        if (switches_of(c).symmetry != sector_symmetry::one_sector)
             chk.require(size >= 2, size_name[a],
                         std::string("a sector size of 2 cells or more along ") + axis[a] +
                             " (or 0 to have it chosen): a sector one cell wide has no edge "
                             "inside it across that axis");
-        const int computed = c.symm == 1 ? cells[a] : cells[a] / 2 + 1;  // as cal_sectors
+        const int computed = switches_of(c).symmetry == sector_symmetry::shifted_groups
+                                 ? cells[a]
+                                 : cells[a] / 2 + 1;  // as cal_sectors
         const int most = size < computed ? size : computed;
         const std::string allowed =
             "a shift from 0 to " + std::to_string(most) + " cells (at most the sector size " +
@@ -354,15 +361,16 @@ void check_sector_shifts(const checker& chk, const config& c) {
 // rel 3), which holds n beside Jc; with any other law there is no table
 // and the lookup would read nothing.
 void check_n_of_B(const checker& chk, const config& c) {
-    chk.require(c.nBdep == 0 || c.rel == 3, "nBdep",
+    chk.require(c.nBdep == 0 || switches_of(c).law == material_law::jc_table, "nBdep",
                 "0 unless rel = 3 (the B-dependent exponent is read from the Jc table), found "
-                "rel " + std::to_string(static_cast<int>(c.rel)));
+                "rel " +
+                    std::to_string(static_cast<int>(c.rel)));
 }
 
 // The pulse waveform (Bamode 1) starts its sine at step 1 + ns/4, after the
 // pulse: a run that stops earlier computes nothing.
 void check_pulse_steps(const checker& chk, const config& c) {
-    if (c.Bamode != 1) return;
+    if (switches_of(c).wave != waveform::pulse_then_sine) return;
     const std::int64_t first = 1 + c.ns / 4;
     chk.require(c.step >= first, "step",
                 "at least 1 + ns/4 = " + std::to_string(first) + " (Bamode = 1, ns = " +
@@ -392,7 +400,7 @@ void guard_memory(const checker& chk, const class_cube& c) {
     const std::int64_t sx = c.nsurx, sy = c.nsury, sz = c.nsurz, nc = c.ncells, np = c.ncp;
     const std::int64_t dbl = sizeof(double);
     std::int64_t full = 0;
-    if (c.matrix_mode == 1) {
+    if (switches_of(c).layout == matrix_layout::full) {
         full += sx * (sx + 1) / 2 + sy * (sy + 1) / 2;
         if (c.ncz != 1) full += sz * (sz + 1) / 2;
         full += 2 * nc * (sx + sy + sz);
@@ -400,10 +408,10 @@ void guard_memory(const checker& chk, const class_cube& c) {
     // Observation box: its field kernels, and points and two fields of three
     // components per cell.
     const std::int64_t box = c.plane == 1 ? (2 * np * (sx + sy + sz) + 9 * np) * dbl : 0;
-    const std::int64_t jc_table =
-        c.rel == 3 ? static_cast<std::int64_t>(c.nJcB) * c.nJcth *
-                         static_cast<std::int64_t>(sizeof(jcb_entry))
-                   : 0;
+    const std::int64_t jc_table = switches_of(c).law == material_law::jc_table
+                                      ? static_cast<std::int64_t>(c.nJcB) * c.nJcth *
+                                            static_cast<std::int64_t>(sizeof(jcb_entry))
+                                      : 0;
     // emA, the distance tables and the work arrays of the expansion: about
     // 15 doubles per surface and expansion sector.
     const std::int64_t expansion = c.multipole == 1 ? 15 * (sx + sy + sz) * c.nseall * dbl : 0;
@@ -523,7 +531,9 @@ void class_cube::set_up_read(const std::string& path, const std::vector<std::str
     guard_memory(chk, *this);  // needs the derived sizes, precedes the allocation
     allocate();
     start_state();
-    if (rel == 3) read_Jc_table();  // checked too before the echo and any file
+    choose_law();
+    if (law.table_jc())
+        read_Jc_table();  // checked too before the echo and any file
     echo_input();
 }
 
@@ -533,6 +543,7 @@ void class_cube::derive_sizes() {
     // switches these to its second field during the run.
     Bamax = config::Bamax;
     thetaBa = config::thetaBa;
+    sw = switches_of(*this);
     pi = 3.141592653589793;
     eps0 = 8.85418781762e-12;
     mu0 = 4 * pi * 1e-7;
@@ -548,7 +559,7 @@ void class_cube::derive_sizes() {
     } else {
         nsxe = nsye = nsze = nseall = 0;
     }
-    ngroups = symm == 0 ? 1 : 3;
+    ngroups = sw.symmetry == sector_symmetry::one_sector ? 1 : 3;
     ncells = ncx * ncy * ncz;
     nnx = ncx + 1;
     nny = ncy + 1;
@@ -586,7 +597,7 @@ void class_cube::allocate() {
     zeros(cells, nc);
     trials.allocate(nedgex, nedgey, nedgez, sx, sy, sz, nc);
     zeros(esectors, nseall);
-    const bool compressed = matrix_mode == 0;
+    const bool compressed = sw.layout == matrix_layout::compressed;
     zeros(cmAx, compressed ? sx : 0);
     zeros(cmAy, compressed ? sy : 0);
     zeros(cmAz, compressed ? sz : 0);
@@ -633,7 +644,7 @@ void class_cube::allocate() {
     zeros(eHzyx, np * sy);
     zeros(eHxzy, np * sz);
     zeros(eHyzx, np * sz);
-    zeros(jcb, rel == 3 ? static_cast<std::int64_t>(nJcB) * nJcth : 0);
+    zeros(jcb, sw.law == material_law::jc_table ? static_cast<std::int64_t>(nJcB) * nJcth : 0);
     const bool mag = magnet == 1;
     zeros(fp_Ee, mag ? static_cast<std::int64_t>(step) + 1 : 0);
     zeros(fp_DeltaV, mag ? static_cast<std::int64_t>(step) + 1 : 0);
@@ -643,9 +654,9 @@ void class_cube::allocate() {
     zeros(loss_ind, nc);
     // The estimator's scratch: the kept dA of mirror mode, the columns of a
     // transport current.
-    zeros(dA_keep[0], symm == 2 ? sx : 0);
-    zeros(dA_keep[1], symm == 2 ? sy : 0);
-    zeros(dA_keep[2], symm == 2 ? sz : 0);
+    zeros(dA_keep[0], sw.symmetry == sector_symmetry::mirror ? sx : 0);
+    zeros(dA_keep[1], sw.symmetry == sector_symmetry::mirror ? sy : 0);
+    zeros(dA_keep[2], sw.symmetry == sector_symmetry::mirror ? sz : 0);
     const std::int64_t ncolumns_y = Ismax != 0 ? static_cast<std::int64_t>(ncx) * ncz : 0;
     zeros(col_V, ncolumns_y);
     zeros(col_w, ncolumns_y);
@@ -707,7 +718,7 @@ void class_cube::echo_input() const {
           << "nseall " << nseall << "\n";
     o << "nsurx " << nsurx << "\n" << "nsury " << nsury << "\n" << "nsurz " << nsurz << "\n";
     o << "cube " << cube << "\n" << "threads " << threads << "\n" << "shape " << shape << "\n";
-    if (shape == 4) o << "stack of tapes\n";
+    if (sw.shape == sample_shape::tape_stack) o << "stack of tapes\n";
     if (ncxl != 0) o << "rho: " << rho << "\n";
     o << "Jo: " << Jc << "\n" << "Jol: " << Jol << "\n";
     if (ncz == 1) o << "Cartezian ratio " << (cy / cx) / (static_cast<double>(ncy) / ncx) << "\n";
@@ -791,7 +802,7 @@ void warn_frequency(const console& con, const char* name, double f) {
 // Only shape 5 is open (at y = 0 and y = Ly); in every other sample an
 // imposed net current through a cross-section has no way in or out.
 void warn_closed_current(const console& con, const config& c) {
-    if (c.Ismax != 0 && c.shape != 5)
+    if (c.Ismax != 0 && switches_of(c).shape != sample_shape::open_block)
         con.warn() << "sc3d: warning: Ismax = " << c.Ismax << " A with shape " << c.shape
           << ": the sample is closed and a transport current has no way out of it; only "
              "shape 5 (open at y = 0 and y = Ly) carries one\n";
@@ -804,7 +815,9 @@ void warn_closed_current(const console& con, const config& c) {
 // (the virgin ramp) reports no loss at all and is not meant to. Without an
 // applied field or current (a magnet alone) no cycle is defined.
 void warn_partial_cycle(const console& con, const config& c) {
-    const bool cyclic = (c.Bamode == 0 || c.Bamode == 2) && (c.Bamax != 0 || c.Ismax != 0);
+    const bool cyclic =
+        (switches_of(c).wave == waveform::sine || switches_of(c).wave == waveform::triangle) &&
+        (c.Bamax != 0 || c.Ismax != 0);
     const std::int64_t s4 = 4 * static_cast<std::int64_t>(c.step), ns = c.ns;
     if (!cyclic || s4 >= 5 * ns) return;
     if (s4 <= ns) {
@@ -825,7 +838,7 @@ void warn_partial_cycle(const console& con, const config& c) {
 // current can only change sign at the middle, no penetration front shows.
 // In a stack the thickness of one tape is what counts.
 void warn_coarse(const console& con, const config& c) {
-    const bool stack = c.shape == 4;
+    const bool stack = switches_of(c).shape == sample_shape::tape_stack;
     const int n[3] = {c.ncxs + c.ncxl, c.ncy, stack ? c.nczt : c.ncz};
     const char* const name[3] = {"ncxs + ncxl", "ncy", stack ? "nczt" : "ncz"};
     const char* const across[3] = {"the sample along x", "the sample along y",
@@ -843,7 +856,7 @@ void warn_coarse(const console& con, const config& c) {
 // of its starting step (Jc): an error of tolJ in J moves E by a factor
 // exp(N tolJ), 1.6 for N = 50 at tolJ 1e-2, 2.7 for N = 100.
 void warn_coarse_tolJ(const console& con, const config& c) {
-    if (c.tolJ > 1e-3 && c.N >= 50 && c.rel != 5)
+    if (c.tolJ > 1e-3 && c.N >= 50 && switches_of(c).law != material_law::flux_flow)
         con.warn() << "sc3d: warning: tolJ = " << c.tolJ << " with N = " << c.N
                    << ": the current is resolved to about " << c.tolJ * 100
                    << " % of Jc, which moves the power law's E by up to a factor "
@@ -915,9 +928,9 @@ void class_cube::warn_implausible() const {
     const config& c = *this;
     warn_field(con, "Bamax", c.Bamax);
     // The second field and frequency enter only the pulse waveform.
-    if (c.Bamode == 1) warn_field(con, "Bamax2", c.Bamax2);
+    if (sw.wave == waveform::pulse_then_sine) warn_field(con, "Bamax2", c.Bamax2);
     warn_frequency(con, "f", c.f);
-    if (c.Bamode == 1) warn_frequency(con, "f2", c.f2);
+    if (sw.wave == waveform::pulse_then_sine) warn_frequency(con, "f2", c.f2);
     warn_closed_current(con, c);
     warn_partial_cycle(con, c);
     warn_coarse(con, c);
@@ -926,8 +939,9 @@ void class_cube::warn_implausible() const {
     // within one cell edge; numerical integration (numA) does not need it.
     // The superconductor's cells: those of a graded mesh's halves along x,
     // one tape's along z in a stack.
-    const double size[3] = {c.mesh == 2 ? (c.Lx - c.Llx) / std::max(c.nscx, 1) : cx, cy,
-                            c.shape == 4 ? c.dtape / std::max(c.nczt, 1) : cz};
+    const double size[3] = {
+        sw.mesh == mesh_kind::graded_x ? (c.Lx - c.Llx) / std::max(c.nscx, 1) : cx, cy,
+        sw.shape == sample_shape::tape_stack ? c.dtape / std::max(c.nczt, 1) : cz};
     if (ctx.options.reference && c.numA == 0) warn_elongated_cells(con, size);
     warn_sizes(con, c);
     warn_Jc(con, c);

@@ -53,8 +53,9 @@ void print_sector_advice(const class_mcube& c, std::ostream& o) {
     const char* const axis = "xyz";
     for (int a = 0; a < 3; ++a) {
         if (given[a] == 0 || cells[a] <= class_cube::kAutoSector) continue;
-        if (a == 2 && c.shape == 4) continue;  // the stack's z is one sector
-        if (a == 0 && c.mesh == 2) continue;   // the graded mesh fixes nscx
+        if (a == 2 && c.sw.shape == sample_shape::tape_stack)
+            continue;                                              // the stack's z is one sector
+        if (a == 0 && c.sw.mesh == mesh_kind::graded_x) continue;  // the graded mesh fixes nscx
         if (used[a] <= class_cube::kAutoSector + 1) continue;
         const double factor = std::pow(used[a] / double(class_cube::kAutoSector), 1.7);
         o << std::defaultfloat << std::setprecision(2) << "sectors along " << axis[a] << ": "

@@ -141,11 +141,11 @@ double select_h(const class_cube& c) {
 // Field-dependent quantities after a change of the current: the field in
 // every cell, then Jc(B) and n(B) where the law depends on it.
 void refresh_field(class_cube& c, double& field_ms) {
-    if (c.rel == 1) return;
+    if (c.law.constant_jc()) return;
     auto t0 = wall::now();
     c.magnetic_field();
     field_ms += ms_since(t0);
-    if (c.rel == 2 || c.rel == 3) {
+    if (c.law.field_jc()) {
         c.recal_theta();
         c.critical_Jc();  // also drops the in-plane field of the superconducting cells
     }
@@ -256,7 +256,7 @@ void class_mcube::excite_step() {
 
 // The damping applies to a bulk and to every law but the constant-Jc power
 // law on a film, where plain sector steps converge on their own.
-bool class_mcube::damped_run() const { return cube == 1 || rel != 1; }
+bool class_mcube::damped_run() const { return cube == 1 || !law.constant_jc(); }
 
 // Levels of decreasing T step: each level iterates until the largest change
 // of dT is within its step, then the steps shrink tenfold, down to tolJ of
@@ -386,13 +386,13 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
         const int nsec = g == 0 ? nsall1 : g == 1 ? nsall2 : nsall3;
         if (damp_once && g == 0) save_group_base();
         minimise_group(g, nsec);
-        if (symm == 2) symm_dT();
+        if (sw.symmetry == sector_symmetry::mirror) symm_dT();
         if (damp_once)
             damp_group(l);
         else if (damp_every)
             damping(l);
         cal_dJfromdT();
-        if (symm == 2) symm_dJ();
+        if (sw.symmetry == sector_symmetry::mirror) symm_dJ();
         const auto a0 = wall::now();
         sums().group_dA(*this, g);  // mirror mode: leaves the ranges at group g + 1
         dA_ms += ms_since(a0);
@@ -433,7 +433,7 @@ void class_mcube::damp_back(level_state& L, double& field_ms) {
     } while (!(L.maxl <= L.pmax || L.l <= 0.02));
     damping(L.l);
     cal_dJfromdT();
-    if (symm == 2) symm_dJ();
+    if (sw.symmetry == sector_symmetry::mirror) symm_dJ();
     cal_av_dA(2);  // the targets of group 0; the multipole scheme uses its direct sums here
     refresh_field(*this, field_ms);
 }

@@ -6,11 +6,11 @@
 #include "kernels/vec.h"
 
 double grid_model::xnode_rc(int i, int j, int k, int axis) const {
-    if (mesh == 1) {
+    if (sw.mesh == mesh_kind::uniform) {
         if (axis == 0) return i * cx;
         if (axis == 1) return j * cy;
         if (axis == 2) {
-            if (shape == 4) {
+            if (sw.shape == sample_shape::tape_stack) {
                 // Tape stack: nczt cells per tape, one cell of height dgap
                 // between tapes (every (nczt+1)-th layer).
                 const int m = k / (nczt + 1);
@@ -20,7 +20,7 @@ double grid_model::xnode_rc(int i, int j, int k, int axis) const {
         }
         return 0;
     }
-    if (mesh == 2) {
+    if (sw.mesh == mesh_kind::graded_x) {
         if (axis == 1) return j * Ly / ncy;
         if (axis == 2) return k * Lz / ncz;
         if (axis != 0) return 0;

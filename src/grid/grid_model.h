@@ -35,6 +35,7 @@
 #include "grid/grid_state.h"
 #include "grid/records.h"
 #include "grid/run_context.h"
+#include "grid/switches.h"
 
 class grid_model : public config, public grid_state {
 public:
@@ -52,6 +53,9 @@ public:
     using grid_state::shiftz2;
 
     run_context ctx;
+    // The physics switches, parsed once from the entries (switches_of) when
+    // the configuration is read; a state built by hand sets them itself.
+    physics_switches sw;
 
     // Material of a cell. The Jc updates tell the linear material by the Jc
     // it was given at set-up (Jol); the loss split tells it by the exponent

@@ -160,7 +160,9 @@ void grid_model::save_cells() {
             }
         }
     }
-    if (ncxl != 0 || shape == 3 || shape == 4) cell_lin();
+    if (ncxl != 0 || sw.shape == sample_shape::striated_tape ||
+        sw.shape == sample_shape::tape_stack)
+        cell_lin();
     if (cellvar == 1) cell_var();
 
     if (!ctx.write_files) return;

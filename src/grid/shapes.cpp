@@ -16,18 +16,18 @@ void make_linear(cell_rec& c, double Jol, double Nl) {
 }  // namespace
 
 void grid_model::cell_lin() {
-    if (shape == 0) {
+    if (sw.shape == sample_shape::block) {
         // Central strip of ncxl cells after the left half of the
         // superconductor, in the bottom layer only.
         for (int j = 0; j < ncy; ++j)
             for (int a = 0; a < ncxl; ++a) make_linear(cells[icell(ncxs / 2 + a, j, 0)], Jol, Nl);
-    } else if (shape == 3) {
+    } else if (sw.shape == sample_shape::striated_tape) {
         // ncxl one-cell stripes splitting the tape into ncxl + 1 filaments.
         const int fil = ncxs / (ncxl + 1);
         for (int j = 0; j < ncy; ++j)
             for (int a = 0; a < ncxl; ++a)
                 make_linear(cells[icell((a + 1) * fil + a, j, 0)], Jol, Nl);
-    } else if (shape == 4) {
+    } else if (sw.shape == sample_shape::tape_stack) {
         // The one-cell gap layer between tape s-1 and tape s.
         for (int s = 1; s < ntapes; ++s) {
             const int k = s * (nczt + 1) - 1;
@@ -61,9 +61,9 @@ void grid_model::cell_var() {
 }
 
 void grid_model::surf_shape() {
-    if (shape != 1 && shape != 2) return;
+    if (sw.shape != sample_shape::sphere && sw.shape != sample_shape::cylinder) return;
     // Sphere around the block centre, or cylinder along z; radius Lx/2.
-    const bool cylinder = shape == 2;
+    const bool cylinder = sw.shape == sample_shape::cylinder;
     const double centre[3] = {Lx / 2, Ly / 2, cylinder ? 0 : Lz / 2};
     const double radius = std::fabs(Lx / 2);
     for (int n = 0; n < ncells; ++n) {

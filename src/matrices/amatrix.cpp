@@ -183,9 +183,9 @@ void direct_sum_full(const operator_model& c, int d, const source_list& src, con
 // Direct sum of either layout; with no matrix built every entry reads as 0.
 void direct_sum(const operator_model& c, int d, const source_list& src, const int* targets,
                 int ntargets, double* out) {
-    if (c.matrix_mode == 0)
+    if (c.sw.layout == matrix_layout::compressed)
         direct_sum_compressed(c, d, src, targets, ntargets, out);
-    else if (c.matrix_mode == 1)
+    else if (c.sw.layout == matrix_layout::full)
         direct_sum_full(c, d, src, targets, ntargets, out);
     else
         for (int t = 0; t < ntargets; ++t) out[t] = 0;
@@ -233,12 +233,12 @@ void direct_sums::family_dA(operator_model& c, int d, const std::vector<int>& ta
 }
 
 void operator_model::save_matrix() {
-    if (shape == 5 && !ctx.options.reference && !periodic_tape(*this))
+    if (sw.shape == sample_shape::open_block && !ctx.options.reference && !periodic_tape(*this))
         ctx.con.note() << "sc3d: note: " << (multipole == 1 ? "the multipole far field" : "numA")
                        << " has no periodic images: only the transport source of the tape repeats "
                           "along y\n";
     ctx.con.info() << "Cartezian matrix...\n";
-    if (matrix_mode == 0) {
+    if (sw.layout == matrix_layout::compressed) {
         // The compressed layout stores M against surface 0 only, which is
         // exact when every element of a family has the same size.
         const char* why = nullptr;
@@ -246,13 +246,13 @@ void operator_model::save_matrix() {
             ctx.con.warn() << "Warning: matrix_mode 0 presumes a uniform grid, but " << why
                       << ": the compressed matrices are an approximation on this grid\n";
         fast_matrix_cmA();
-    } else if (matrix_mode == 1) {
+    } else if (sw.layout == matrix_layout::full) {
         full_matrix_mA();
     }
     ctx.con.info() << "Matrix Hx, Hy, Hz...\n";
-    if (matrix_mode == 0)
+    if (sw.layout == matrix_layout::compressed)
         fast_matrix_Hx();
-    else if (matrix_mode == 1)
+    else if (sw.layout == matrix_layout::full)
         full_matrix_Hx();
     if (plane == 1) {
         ctx.con.info() << "Matrix eHx, eHy, eHz...\n";
@@ -399,7 +399,7 @@ double operator_model::num_a(int a, int b, const int* nA, const int* nB, int d) 
 }
 
 void operator_model::cal_av_dA(int g) {
-    if (symm == 1) {
+    if (sw.symmetry == sector_symmetry::shifted_groups) {
         for (int d = 0; d < 3; ++d) {
             if (cells_along(*this, d) == 1) continue;
             const int nsur = family_size(*this, d);
@@ -407,7 +407,7 @@ void operator_model::cal_av_dA(int g) {
             for (int n = 0; n < nsur; ++n) all[n] = n;
             sums().family_dA(*this, d, all);
         }
-    } else if (symm == 2) {
+    } else if (sw.symmetry == sector_symmetry::mirror) {
         // Only the lower part of each axis is minimised; the next group needs
         // dA inside the box of its sectors (the rest follows by mirroring).
         const int gn = (g + 1) % 3;
@@ -467,7 +467,7 @@ void operator_model::matrix_snA() {
         for (int n = 0; n < nsur; ++n) all[n] = n;
         direct_sum(*this, d, src, all.data(), nsur, sn.data());
 
-        if (d == 1 && shape == 5 && !periodic_tape(*this)) {
+        if (d == 1 && sw.shape == sample_shape::open_block && !periodic_tape(*this)) {
             // The faces y = 0 and y = Ly are open: the source repeats along y
             // with period cy + Ly, 200 images on either side. (On a periodic
             // tape the matrix holds every image already.)

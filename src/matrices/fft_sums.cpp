@@ -442,9 +442,9 @@ void fft_sums::field_sums(operator_model& c, bool box, std::vector<double>& S) {
 
 bool translation_invariant(const operator_model& c, const char** why) {
     const char* w = nullptr;
-    if (c.mesh == 2)
+    if (c.sw.mesh == mesh_kind::graded_x)
         w = "mesh 2 grades the cells along x";
-    else if (c.shape == 4 && c.nczt > 0 &&
+    else if (c.sw.shape == sample_shape::tape_stack && c.nczt > 0 &&
              std::fabs(c.dgap - c.dtape / c.nczt) > 1e-9 * std::fabs(c.dtape / c.nczt))
         w = "the tape gaps (dgap) differ in height from the tape cells (dtape/nczt)";
     if (why) *why = w;

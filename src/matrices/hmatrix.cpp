@@ -170,7 +170,7 @@ void direct_field_sums(operator_model& c, bool obs, std::vector<double>& S) {
     const bool use[3] = {c.ncx != 1 || c.cube == 1, c.ncy != 1 || c.cube == 1,
                          c.ncz != 1 || c.cube == 1};
     const int nt = team(c);
-    const bool packed = !obs && c.matrix_mode != 1;
+    const bool packed = !obs && c.sw.layout != matrix_layout::full;
     const kernel_arrays K = obs ? observation(c) : (packed ? compressed(c) : full(c));
     for (int d = 0; d < 3; ++d) {
         if (!use[d]) continue;
@@ -207,7 +207,8 @@ void direct_field_sums(operator_model& c, bool obs, std::vector<double>& S) {
 double read_packed(const operator_model& c, const std::vector<double>& cm,
                    const std::vector<double>& fm, int d, int dist, int cell, int surface) {
     const std::vector<surface_rec>& sur = family(c, d);
-    if (c.matrix_mode == 1) return fm[static_cast<std::int64_t>(cell) * sur.size() + surface];
+    if (c.sw.layout == matrix_layout::full)
+        return fm[static_cast<std::int64_t>(cell) * sur.size() + surface];
     const cell_rec& ce = c.cells[cell];
     const surface_rec& s = sur[surface];
     const int ci[3] = {ce.i, ce.j, ce.k}, si[3] = {s.i, s.j, s.k};

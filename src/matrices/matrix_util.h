@@ -35,7 +35,8 @@ inline int cells_along(const operator_model& c, int d) {
 // multipole far field and the numerical integration (numA) keep the images
 // of the transport source only.
 inline bool periodic_tape(const operator_model& c) {
-    return c.shape == 5 && !c.ctx.options.reference && c.multipole != 1 && c.numA == 0;
+    return c.sw.shape == sample_shape::open_block && !c.ctx.options.reference && c.multipole != 1 &&
+           c.numA == 0;
 }
 
 // The period of a periodic tape, Ly + cy: the Y-surfaces of the open faces
@@ -73,7 +74,7 @@ inline void fit(std::vector<double>& v, std::int64_t n) {
 // read the self terms and the pairs of an edge's own faces at every scan.
 inline double read_A(const operator_model& c, int d, int a, int b) {
     const std::vector<surface_rec>& sur = family(c, d);
-    if (c.matrix_mode == 0) {
+    if (c.sw.layout == matrix_layout::compressed) {
         const surface_rec& ra = sur[a];
         const surface_rec& rb = sur[b];
         int st[3];
@@ -82,7 +83,7 @@ inline double read_A(const operator_model& c, int d, int a, int b) {
                       std::abs(ra.k - rb.k) * st[2];
         return (d == 0 ? c.cmAx : (d == 1 ? c.cmAy : c.cmAz))[n];
     }
-    if (c.matrix_mode == 1) {
+    if (c.sw.layout == matrix_layout::full) {
         const int lo = a < b ? a : b;
         const std::vector<double>& m = d == 0 ? c.mAx : (d == 1 ? c.mAy : c.mAz);
         return m[operator_model::full_row_offset(lo, family_size(c, d)) + std::abs(a - b)];

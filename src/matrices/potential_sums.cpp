@@ -8,7 +8,7 @@ void potential_sums::group_dA(operator_model& c, int g) { c.cal_av_dA(g); }
 
 std::shared_ptr<potential_sums> make_potential_sums(const operator_model& c) {
     if (c.multipole == 1) return std::make_shared<multipole_sums>();
-    if (c.matrix_mode == 0 && !c.ctx.options.reference) {
+    if (c.sw.layout == matrix_layout::compressed && !c.ctx.options.reference) {
         const char* why = nullptr;
         if (translation_invariant(c, &why)) return std::make_shared<fft_sums>();
         c.ctx.con.note() << "sc3d: note: " << why << ", so the whole-grid sums are direct, not FFT\n";

@@ -88,7 +88,7 @@ void choose_axis(int size, int s1, int s2, int cells, bool whole, int& out_size,
 
 void operator_model::choose_sectors() {
     const config& c = *this;
-    if (mesh == 2 && c.nscx == 0) {
+    if (sw.mesh == mesh_kind::graded_x && c.nscx == 0) {
         // The graded mesh needs sectors of its ncxs superconducting cells.
         nscx = ncxs;
         shiftx1 = c.shiftx1;
@@ -97,17 +97,19 @@ void operator_model::choose_sectors() {
         choose_axis(c.nscx, c.shiftx1, c.shiftx2, ncx, false, nscx, shiftx1, shiftx2);
     }
     choose_axis(c.nscy, c.shifty1, c.shifty2, ncy, false, nscy, shifty1, shifty2);
-    choose_axis(c.nscz, c.shiftz1, c.shiftz2, ncz, shape == 4, nscz, shiftz1, shiftz2);
+    choose_axis(c.nscz, c.shiftz1, c.shiftz2, ncz, sw.shape == sample_shape::tape_stack, nscz,
+                shiftz1, shiftz2);
 }
 
 void operator_model::warn_coinciding_groups() const {
     const int cells[3] = {ncx, ncy, ncz};
     const int size[3] = {nscx, nscy, nscz};
     const int s1[3] = {shiftx1, shifty1, shiftz1}, s2[3] = {shiftx2, shifty2, shiftz2};
-    const bool single[3] = {false, false, shape == 4};
+    const bool single[3] = {false, false, sw.shape == sample_shape::tape_stack};
     const char* const axis = "xyz";
     for (int a = 0; a < 3; ++a) {
-        if (cells[a] == 1 || single[a] || size[a] < 2 || symm == 0) continue;
+        if (cells[a] == 1 || single[a] || size[a] < 2 || sw.symmetry == sector_symmetry::one_sector)
+            continue;
         const int o1 = s1[a] % size[a], o2 = s2[a] % size[a];
         if (o1 != 0 && o2 != 0 && o1 != o2) continue;
         ctx.con.warn() << "sc3d: warning: along " << axis[a] << " two sector groups coincide (size "
@@ -119,14 +121,15 @@ void operator_model::warn_coinciding_groups() const {
 }
 
 void operator_model::cal_sectors() {
-    const bool half = symm != 1;
+    const bool half = sw.symmetry != sector_symmetry::shifted_groups;
     nxsec = half ? ncx / 2 + 1 : ncx;
     nysec = half ? ncy / 2 + 1 : ncy;
     nzsec = half ? ncz / 2 + 1 : ncz;
     axis_counts(nxsec, nscx, shiftx1, shiftx2, ncx == 1, nsx1, nsx2, nsx3);
     axis_counts(nysec, nscy, shifty1, shifty2, ncy == 1, nsy1, nsy2, nsy3);
-    axis_counts(nzsec, nscz, shiftz1, shiftz2, ncz == 1 || shape == 4, nsz1, nsz2, nsz3);
-    if (symm == 0) {
+    axis_counts(nzsec, nscz, shiftz1, shiftz2, ncz == 1 || sw.shape == sample_shape::tape_stack,
+                nsz1, nsz2, nsz3);
+    if (sw.symmetry == sector_symmetry::one_sector) {
         nsall1 = nsall2 = nsall3 = 1;
     } else {
         nsall1 = nsx1 * nsy1 * nsz1;
@@ -171,7 +174,7 @@ void operator_model::nrange(int g) {
     const int sx = g == 1 ? shiftx1 : (g == 2 ? shiftx2 : 0);
     const int sy = g == 1 ? shifty1 : (g == 2 ? shifty2 : 0);
     const int sz = g == 1 ? shiftz1 : (g == 2 ? shiftz2 : 0);
-    const bool whole = symm == 1;
+    const bool whole = sw.symmetry == sector_symmetry::shifted_groups;
     // The range arrays hold every group's sectors (nsall): a group with more
     // would write past them.
     SC3D_ASSERT(nall >= 0 && static_cast<std::size_t>(nall) <= sec_i0.size(),
@@ -184,7 +187,7 @@ void operator_model::nrange(int g) {
         axis_range(g, iy, nscy, sy, ly, nysec, ncy, whole, sec_j0[s], sec_j1[s]);
         axis_range(g, iz, nscz, sz, lz, nzsec, ncz, whole, sec_k0[s], sec_k1[s]);
     }
-    if (symm == 0) {
+    if (sw.symmetry == sector_symmetry::one_sector) {
         sec_i0[0] = 0;
         sec_i1[0] = ncx - 1;
         sec_j0[0] = 0;

@@ -79,7 +79,7 @@ void flux_pump_force(const output_model& c, double* F) {
         cell_force(n, f);
         F[0] += f[0], F[1] += f[1], F[2] += f[2];
     }
-    if (c.shape == 3 || c.shape == 4) {
+    if (c.sw.shape == sample_shape::striated_tape || c.sw.shape == sample_shape::tape_stack) {
         const int q = c.ncxs / (c.ncxl + 1);
         for (int k = 0; k < c.ncz; ++k)
             for (int j = 0; j < c.ncy; ++j)

@@ -194,7 +194,7 @@ std::vector<summary_writer::field> summary_writer::fields(const output_model& c,
     if (const auto e = quote_loss(c, it).relative_error)
         f.push_back(number_field("estimated relative error of Qi", *e));
     // Shape 5 is open at y = 0 and y = Ly: a length Ly of a long conductor.
-    if (c.shape == 5) add_losses(f, c, c.Ly, "J/m");
+    if (c.sw.shape == sample_shape::open_block) add_losses(f, c, c.Ly, "J/m");
     add_losses(f, c, c.vtotal, "J/m^3");
     f.push_back(number_field("peak magnetisation [A/m]", c.Mpeak));
     add_wall_times(f, c, before_s_);

@@ -35,7 +35,7 @@ double solver_model::Jz_Tdl(int s) const {
 void solver_model::cal_dJfromdT() {
     // Every surface is written once, from dT alone: any thread count gives
     // the same values.
-    if (symm == 1) {
+    if (sw.symmetry == sector_symmetry::shifted_groups) {
         // A family whose own axis has a single cell carries no current
         // along that axis; its dJ is left alone.
         const int nx = ncx != 1 ? nsurx : 0, ny = ncy != 1 ? nsury : 0;
@@ -49,7 +49,7 @@ void solver_model::cal_dJfromdT() {
 #pragma omp for schedule(static)
             for (int s = 0; s < nz; ++s) surZ[s].dJ = Jz_Tdl(s);
         }
-    } else if (symm == 2) {
+    } else if (sw.symmetry == sector_symmetry::mirror) {
         // Only the computed octant; symm_dJ fills the rest.
         const int kz = ncz / 2;
 #pragma omp parallel for schedule(static) num_threads(threads)

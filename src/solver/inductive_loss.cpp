@@ -204,11 +204,11 @@ bool in_period(const solver_model& c) {
 }  // namespace
 
 void solver_model::inductive_loss() {
-    if (symm == 2) mirror_dA(*this);
+    if (sw.symmetry == sector_symmetry::mirror) mirror_dA(*this);
     Ism = Ismax != 0 ? Is - dIs / 2 : 0;
     Vs = Ismax != 0 ? piece_voltage(*this) : 0;
     cell_powers(*this, Vs / Ly);
-    if (symm == 2) restore_dA(*this);
+    if (sw.symmetry == sector_symmetry::mirror) restore_dA(*this);
 
     // In cell order on one thread: the same sum for any thread count.
     Pi = 0;

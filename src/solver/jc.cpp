@@ -273,13 +273,8 @@ double solver_model::JcB(const double* B, double Jc_prev, double theta) {
     // Only the field normal to the film plane limits the current here.
     const double Bn[3] = {0, 0, B[2]};
     const double b = vec_mod(Bn);
-    if (rel == 4) {
-        if (b <= 0.001) return Jc - (Jc - Jc / 3) * b / 0.001;
-        return Jc / 3;
-    }
-    if (rel == 3) return bilinear_inter_JcB(b, theta);
-    if (rel == 2) return Jc / std::pow(1 + b / B0, alpha);
-    return Jc_prev;
+    if (law.table_jc()) return bilinear_inter_JcB(b, theta);
+    return law.Jc_in_field(b, Jc_prev);
 }
 
 void solver_model::initial_Jc(double& min_jc) {
@@ -302,7 +297,7 @@ void solver_model::critical_Jc() {
         drop_in_plane_field(c);  // the cell keeps only B[2] (see there)
         c.Jc = JcB(c.B, c.Jc, c.theta);
     }
-    if (shape == 3) {
+    if (sw.shape == sample_shape::striated_tape) {
         const int q = ncxs / (ncxl + 1);
         for (int k = 0; k < ncz; ++k)
             for (int j = 0; j < ncy; ++j)

@@ -5,107 +5,30 @@
 
 #include "solver/solver_model.h"
 #include "kernels/vec.h"
-
-namespace {
-
-// Field magnitude at which the anisotropic law has fully passed from its
-// zero-field to its in-field critical current densities.
-constexpr double aniso_ramp = 0.001;
-// Below this |B| the field gives no direction.
-constexpr double no_direction = 1e-10;
-// Cap of the power-law field: beyond it the pow() result is meaningless.
-constexpr double e_cap = 1e300;
-
-// x^m for an integer m >= 1, by squaring.
-inline double pow_int(double x, int m) {
-    double r = 1;
-    for (;;) {
-        if (m & 1) r *= x;
-        m >>= 1;
-        if (m == 0) return r;
-        x *= x;
-    }
-}
-
-// Exponents n + 1 = 2m up to this m take the product form below.
-constexpr int max_even_half = 64;
-
-}  // namespace
-
-// The power law's U = Ec Jc / (n + 1) (|J|/Jc)^(n + 1). For an even n + 1 = 2m
-// (n = 25, the usual exponent, gives m = 13) the default method forms
-// (|J|^2/Jc^2)^m by squaring, from J.J without the square root: some ten
-// times cheaper than pow(), and within a few units of 1e-16 of it, far
-// below the dissipation changes a trial step compares (the step changes J by
-// 1e-3 Jc or more). The reference method keeps pow().
-double solver_model::power_law_U(const double* J, double Jc_, double n) const {
-    const double m = (n + 1) / 2;
-    if (!ctx.options.reference && m >= 1 && m <= max_even_half && m == std::floor(m))
-        return Ec * Jc_ / (n + 1) * pow_int(vec_dot(J, J) / (Jc_ * Jc_), static_cast<int>(m));
-    return Ec * Jc_ / (n + 1) * std::pow(vec_mod(J) / Jc_, n + 1);
-}
+#include "solver/ej_law.h"
 
 double solver_model::xdiss_UJ(const double* J, double Jc_, const double* B, double n, int cell) {
-    if (rel < 4) return power_law_U(J, Jc_, n);
-    const double modJ = vec_mod(J);
-    if (rel == 4) {
-        const double modB = vec_mod(B);
-        double Jcpar_ = Jcpa;
-        if (modB <= aniso_ramp) Jcpar_ = Jcpe - (Jcpe - Jcpa) * modB / aniso_ramp;
-        cells[cell].Jcpar = Jcpar_;
-        if (modB < no_direction) return Upe * std::pow(modJ / Jcpar_, 2 * Nh);
-        const double par = vec_dot(J, B) / Jcpar_;
-        const double perp = vec_rot1(J, B) / Jcpe;
-        return Upe * std::pow((par * par + perp * perp) / (modB * modB), Nh);
-    }
-    if (rel == 5) {
-        if (modJ < Jc_) return 0;
-        return rhoff * (modJ * modJ - Jc_ * Jc_) / 2;
-    }
-    return 0;
+    return law.U(law_args{J, Jc_, n, B}, cells[cell].Jcpar);
 }
 
 void solver_model::ES_EJ(const double* J, int /*cell*/, double n, double Jc_, const double* B,
-                       double* E) const {
-    const double modJ = vec_mod(J);
-    if (rel < 4) {
-        if (modJ == 0) {
-            vec_cpy(E, vzero);
-            return;
-        }
-        double e = Ec * std::pow(modJ / Jc_, n);
-        if (e > e_cap) e = e_cap;
-        vec_scale1(J, e / modJ, E);
-        return;
-    }
-    if (rel == 4) {
-        if (modJ == 0) {
-            vec_cpy(E, vzero);
-            return;
-        }
-        const double modB = vec_mod(B);
-        double X = Jcpe;
-        if (modB <= aniso_ramp) X = Jcpa - (Jcpa - Jcpe) * modB / aniso_ramp;
-        double p = 0, q = modJ, b[3] = {0, 0, 0};
-        if (!(modB < no_direction)) {
-            // Signed projection: J - b*p is then the part of J normal to B
-            // for either sign of J.B, and E is the gradient of U.
-            p = vec_dot(J, B) / modB;
-            q = vec_rot1(J, B) / modB;
-            vec_divi(B, modB, b);
-        }
-        const double F =
-            2 * Nh * Upe * std::pow((p / Jcpa) * (p / Jcpa) + (q / X) * (q / X), Nh - 1);
-        for (int c = 0; c < 3; ++c)
-            E[c] = F * (b[c] * p / (Jcpa * Jcpa) + (J[c] - b[c] * p) / (X * X));
-        return;
-    }
-    if (rel == 5) {
-        if (modJ < Jc_)
-            vec_cpy(E, vzero);
-        else
-            vec_scale1(J, rhoff, E);
-    }
+                         double* E) const {
+    law.E(law_args{J, Jc_, n, B}, E);
+}
+
+void solver_model::choose_law() {
+    law_constants k;
+    k.Ec = Ec;
+    k.Jc = Jc;
+    k.B0 = B0;
+    k.alpha = alpha;
+    k.Jcpa = Jcpa;
+    k.Jcpe = Jcpe;
+    k.Upe = Upe;
+    k.Nh = Nh;
+    k.rhoff = rhoff;
+    k.reference = ctx.options.reference;
+    law = make_ej_law(sw.law, k);
 }
 
 double solver_model::L3(int cell, const double* J) {
@@ -121,14 +44,15 @@ double solver_model::U(int cell) {
 }
 
 bool solver_model::exact_open_faces() const {
-    return shape == 5 && cube == 1 && !ctx.options.reference;
+    return sw.shape == sample_shape::open_block && cube == 1 && !ctx.options.reference;
 }
 
 // On the open faces y = 0 and y = Ly of shape 5 two of the four cells of a
 // Z- or X-edge lie outside the grid and are left alone.
 void solver_model::U_dTz(int edge) {
     const edge_rec& e = edgesZ[edge];
-    const bool y0 = shape == 5 && e.j == 0, y1 = shape == 5 && e.j == ncy;
+    const bool y0 = sw.shape == sample_shape::open_block && e.j == 0,
+               y1 = sw.shape == sample_shape::open_block && e.j == ncy;
     // cells c1 (i,j-1), c2 (i,j), c3 (i-1,j), c4 (i-1,j-1)
     if (!y0) cells[e.cell[0]].U = U(e.cell[0]);
     if (!y1) cells[e.cell[1]].U = U(e.cell[1]);
@@ -138,7 +62,8 @@ void solver_model::U_dTz(int edge) {
 
 void solver_model::U_dTx(int edge) {
     const edge_rec& e = edgesX[edge];
-    const bool y0 = shape == 5 && e.j == 0, y1 = shape == 5 && e.j == ncy;
+    const bool y0 = sw.shape == sample_shape::open_block && e.j == 0,
+               y1 = sw.shape == sample_shape::open_block && e.j == ncy;
     // cells c1 (j,k-1), c2 (j,k), c3 (j-1,k), c4 (j-1,k-1)
     if (!y1) cells[e.cell[0]].U = U(e.cell[0]);
     if (!y1) cells[e.cell[1]].U = U(e.cell[1]);
@@ -173,7 +98,8 @@ struct ue_plan {
 // (j,k-1), c2 (j,k), c3 (j-1,k), c4 (j-1,k-1); Y-edge: c1 (i,k-1), c2 (i,k),
 // c3 (i-1,k), c4 (i-1,k-1). Faces: d1, d2 along ax, d3, d4 along bx.
 ue_plan plan_of(const solver_model& c, int family, const edge_rec& e) {
-    const bool y0 = c.shape == 5 && e.j == 0, y1 = c.shape == 5 && e.j == c.ncy;
+    const bool y0 = c.sw.shape == sample_shape::open_block && e.j == 0,
+               y1 = c.sw.shape == sample_shape::open_block && e.j == c.ncy;
     const double w = y0 || y1 ? (c.exact_open_faces() ? 1 : 2) : 0;
     if (family == 2)
         return {0, 1, {0, 1, 1, 0}, {2, 2, 3, 3}, {y0 ? 1 : 0, y0 ? 2 : 3}, y0 || y1, w};

@@ -125,7 +125,8 @@ void target_box(const solver_model& c, const box& b, int axis, int* lo, int* hi)
     lo[2] = b.k0;
     hi[2] = b.k1;
     hi[axis] += 1;
-    const bool rebuild = c.symm == 1 || c.symm == 2 || c.multipole == 1;
+    const bool rebuild = c.sw.symmetry == sector_symmetry::shifted_groups ||
+                         c.sw.symmetry == sector_symmetry::mirror || c.multipole == 1;
     if (!rebuild) return;
     const int ncell[3] = {c.ncx, c.ncy, c.ncz};
     if (lo[axis] > 0) lo[axis] += 1;
@@ -189,7 +190,7 @@ double mag_z(const solver_model& c, int edge, double h, double* d) {
     const double V3 = c.surY[s3].V, V4 = c.surY[s4].V;
     d[2] = d3;
     d[3] = d4;
-    if (c.shape == 5 && e.j == 0) {
+    if (c.sw.shape == sample_shape::open_block && e.j == 0) {
         const double d2 = -l * h / c.surX[s2].S, V2 = c.surX[s2].V;
         const double My = sc3d_matrix::read_A(c, 1, s4, s3);
         d[0] = 0;
@@ -199,7 +200,7 @@ double mag_z(const solver_model& c, int edge, double h, double* d) {
                2 * c.L2_x(s2, d2) + c.L2_y(s4, d4) + My * d2 * d2 * V2 * V2 / dt +
                My * d3 * d4 * V3 * V4 / dt;
     }
-    if (c.shape == 5 && e.j == c.ncy) {
+    if (c.sw.shape == sample_shape::open_block && e.j == c.ncy) {
         const double d1 = l * h / c.surX[s1].S, V1 = c.surX[s1].V;
         const double My = sc3d_matrix::read_A(c, 1, s4, s3);
         d[0] = d1;
@@ -225,7 +226,8 @@ double mag_x(const solver_model& c, int edge, double h, double* d) {
     const double l = e.len, dt = c.dt;
     const double d1 = l * h / c.surY[s1].S, d2 = -l * h / c.surY[s2].S;
     const double V1 = c.surY[s1].V, V2 = c.surY[s2].V;
-    const bool y0 = c.shape == 5 && e.j == 0, y1 = c.shape == 5 && e.j == c.ncy;
+    const bool y0 = c.sw.shape == sample_shape::open_block && e.j == 0,
+               y1 = c.sw.shape == sample_shape::open_block && e.j == c.ncy;
     // On an open face the Z-surface outside the grid gets no change; its
     // terms vanish and are not evaluated.
     const double d3 = y0 ? 0 : -l * h / c.surZ[s3].S;
@@ -287,7 +289,7 @@ void make_mag_entry(const solver_model& c, int fam, int n, double h, mag_entry& 
     t.h = h;
     t.dt = c.dt;
     t.it = c.it;
-    t.regular = !(c.shape == 5 && fam != 1 && (e.j == 0 || e.j == c.ncy));
+    t.regular = !(c.sw.shape == sample_shape::open_block && fam != 1 && (e.j == 0 || e.j == c.ncy));
     if (!t.regular) return;
     const double l = e.len, dt = c.dt;
     double V[4];
@@ -375,7 +377,8 @@ void solver_model::trial_pair(int family, int edge, double& vp, double& vn) {
 void solver_model::update_dTz(int edge, double h, int sector) {
     edge_rec& e = edgesZ[edge];
     e.dT += h;
-    const bool y0 = shape == 5 && e.j == 0, y1 = shape == 5 && e.j == ncy;
+    const bool y0 = sw.shape == sample_shape::open_block && e.j == 0,
+               y1 = sw.shape == sample_shape::open_block && e.j == ncy;
     const int s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
     // A surface outside the grid (shape 5) is replaced by its partner with
     // a zero change, which adds exactly nothing.
@@ -401,7 +404,8 @@ void solver_model::update_dTz(int edge, double h, int sector) {
 void solver_model::update_dTx(int edge, double h, int sector) {
     edge_rec& e = edgesX[edge];
     e.dT += h;
-    const bool y0 = shape == 5 && e.j == 0, y1 = shape == 5 && e.j == ncy;
+    const bool y0 = sw.shape == sample_shape::open_block && e.j == 0,
+               y1 = sw.shape == sample_shape::open_block && e.j == ncy;
     const int s1 = e.sur[0], s2 = e.sur[1];
     const int s4 = y1 ? e.sur[2] : e.sur[3];
     const int s3 = y0 ? s4 : e.sur[2];
@@ -480,7 +484,8 @@ struct sector_edges {
 // both faces, group 1 only y = Ly and group 2 only y = 0: the iteration
 // converges, within 0.6 % of the spanning sector's loss.
 sector_edges varied_edges(const solver_model& c, const box& b) {
-    bool low = c.shape == 5 && b.j0 == 0, high = c.shape == 5 && b.j1 == c.ncy - 1;
+    bool low = c.sw.shape == sample_shape::open_block && b.j0 == 0,
+         high = c.sw.shape == sample_shape::open_block && b.j1 == c.ncy - 1;
     if (sc3d_matrix::periodic_tape(c) && !(low && high)) {
         if (c.sector_group == 1) low = false;
         if (c.sector_group == 2) high = false;
@@ -499,11 +504,11 @@ sector_edges varied_edges(const solver_model& c, const box& b) {
 trial_inputs inputs_of(const solver_model& c, int cell) {
     const cell_rec& r = c.cells[static_cast<std::size_t>(cell)];
     trial_inputs in;
-    c.interJ_cell(cell, in.J);
+    c.interJ_cell(cell, in.law.J);
+    in.law.Jc = r.Jc;
+    in.law.N = r.N;
+    for (int q = 0; q < 3; ++q) in.law.B[q] = r.B[q];
     in.U = r.U;
-    in.Jc = r.Jc;
-    in.N = r.N;
-    for (int q = 0; q < 3; ++q) in.B[q] = r.B[q];
     return in;
 }
 
@@ -554,11 +559,11 @@ void see_around(solver_model& c, int family, const edge_rec& e) {
             if (family == 2) ci -= a, cj -= b;
             if (family == 0) cj -= a, ck -= b;
             if (family == 1) ci -= a, ck -= b;
-            SC3D_DEBUG_ASSERT(ci >= 0 && ci < c.ncx && ck >= 0 && ck < c.ncz &&
-                                  (c.shape == 5 || (cj >= 0 && cj < c.ncy)),
-                              "see_around: cell (" + std::to_string(ci) + ", " +
-                                  std::to_string(cj) + ", " + std::to_string(ck) +
-                                  ") of a varied edge is outside the grid");
+            SC3D_DEBUG_ASSERT(
+                ci >= 0 && ci < c.ncx && ck >= 0 && ck < c.ncz &&
+                    (c.sw.shape == sample_shape::open_block || (cj >= 0 && cj < c.ncy)),
+                "see_around: cell (" + std::to_string(ci) + ", " + std::to_string(cj) + ", " +
+                    std::to_string(ck) + ") of a varied edge is outside the grid");
             if (cj < 0 || cj >= c.ncy) continue;
             see_cell(c, c.icell(ci, cj, ck), true);
         }
@@ -679,11 +684,12 @@ bool apply_winner(solver_model& c, const candidates& best, int sector) {
 // (y = Ly) of a Z-edge, sur[2] and sur[3] of an X-edge.
 template <class F>
 void for_edge_surfaces(solver_model& c, int family, const edge_rec& e, F f) {
-    const bool y0 = c.shape == 5 && e.j == 0, y1 = c.shape == 5 && e.j == c.ncy;
+    const bool y0 = c.sw.shape == sample_shape::open_block && e.j == 0,
+               y1 = c.sw.shape == sample_shape::open_block && e.j == c.ncy;
     const double hs[3] = {std::max(std::fabs(c.htpx), std::fabs(c.htnx)),
                           std::max(std::fabs(c.htpy), std::fabs(c.htny)),
                           std::max(std::fabs(c.htpz), std::fabs(c.htnz))};
-    const double partners = c.shape == 5 ? 2 : 1;
+    const double partners = c.sw.shape == sample_shape::open_block ? 2 : 1;
     for (int q = 0; q < 4; ++q) {
         if (family == 2 && ((q == 0 && y0) || (q == 1 && y1))) continue;
         if (family == 0 && ((q == 2 && y0) || (q == 3 && y1))) continue;

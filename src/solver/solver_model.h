@@ -3,6 +3,7 @@
 #pragma once
 
 #include "matrices/operator_model.h"
+#include "solver/ej_law.h"
 #include "solver/step_state.h"
 #include "solver/trial_cache.h"
 
@@ -16,6 +17,11 @@ public:
     // Not state: values recomputable from it, which the minimisation keeps
     // between sector visits (solver/trial_cache.h). Sized by allocate().
     trial_cache trials;
+
+    // The E-J law of the superconducting cells, chosen once from the
+    // switches and constants by choose_law() (make_ej_law).
+    ej_law law;
+    void choose_law();
 
     // The field B of every cell (sample currents, applied field, magnet),
     // and B_Jp, Bp in the observation box.
@@ -33,7 +39,9 @@ public:
     // quarter period in (Bamode 1).
     int first_step() const {
         // The pulse waveform starts at its peak, a quarter period in.
-        return (Bamode == 0 || Bamode == 2) ? 1 : static_cast<int>(1 + ns / 4.0);
+        return (sw.wave == waveform::sine || sw.wave == waveform::triangle)
+                   ? 1
+                   : static_cast<int>(1 + ns / 4.0);
     }
 
     // =====================================================================
@@ -84,7 +92,6 @@ public:
     bool exact_open_faces() const;
 
     double xdiss_UJ(const double* J, double Jc, const double* B, double n, int cell);
-    double power_law_U(const double* J, double Jc, double n) const;  // U of rel 1 to 3
     void ES_EJ(const double* J, int cell, double n, double Jc, const double* B, double* E) const;
     double L3(int cell, const double* J);
     double U(int cell);

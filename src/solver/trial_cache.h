@@ -30,12 +30,16 @@
 #include <cstdint>
 #include <vector>
 
-// What a trial step reads from one cell.
+#include "solver/ej_law.h"
+
+// What a trial step reads from one cell: the inputs of the E-J law (all
+// that a law can read, solver/ej_law.h) and the cell's stored U, from which
+// the trial's change is taken. Compared bit for bit.
 struct trial_inputs {
-    double J[3];
-    double U, Jc, N;
-    double B[3];
+    law_inputs law;
+    double U;
 };
+static_assert(sizeof(trial_inputs) == 9 * sizeof(double), "compared as bytes: no padding");
 
 // The cached dissipation changes of one edge's +h and -h steps, and the
 // terms of each of its four cells (slots, in the order of the sum): after an

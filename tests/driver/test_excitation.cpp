@@ -12,6 +12,7 @@ class_cube waveform_state(int mode, int ns, double Bamax) {
     class_cube c;
     c.pi = 3.141592653589793;
     c.Bamode = mode;
+    c.sw.wave = static_cast<waveform>(mode);
     c.ns = ns;
     c.Bamax = Bamax;
     c.f = 50;

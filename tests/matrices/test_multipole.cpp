@@ -188,6 +188,7 @@ TEST(Multipole, WholeGridNearEqualsDirectRebuild) {
         for (int d = 0; d < 3; ++d) mp3[d] = dA_of(*c, d);
         c->threads = 1;
         c->symm = 1;
+        c->sw.symmetry = sector_symmetry::shifted_groups;
         c->cal_av_dA(0);
         for (int d = 0; d < 3; ++d) direct[d] = dA_of(*c, d);
         for (int d = 0; d < 3; ++d) {
@@ -217,6 +218,7 @@ TEST(Multipole, FarExpansionConvergesWithNearRange) {
         std::vector<double> mp[3], direct[3];
         for (int d = 0; d < 3; ++d) mp[d] = dA_of(*c, d);
         c->symm = 1;
+        c->sw.symmetry = sector_symmetry::shifted_groups;
         c->cal_av_dA(0);
         err[nn] = 0;
         for (int d = 0; d < 3; ++d) {

@@ -25,6 +25,7 @@ class_cube sectors_x(int ncx, int nscx, int symm, int shift1, int shift2) {
     c.shiftx1 = shift1;
     c.shiftx2 = shift2;
     c.symm = symm;
+    c.sw.symmetry = static_cast<sector_symmetry>(symm);
     c.cal_sectors();
     for (auto* v : {&c.sec_i0, &c.sec_i1, &c.sec_j0, &c.sec_j1, &c.sec_k0, &c.sec_k1})
         v->assign(c.nsall, 0);
@@ -82,6 +83,7 @@ TEST(Sectors, OneSectorWithoutGroups) {
     c.nscy = 2;
     c.nscz = 1;
     c.symm = 0;
+    c.sw.symmetry = sector_symmetry::one_sector;
     c.cal_sectors();
     EXPECT_EQ(c.nsall, 3);
     for (auto* v : {&c.sec_i0, &c.sec_i1, &c.sec_j0, &c.sec_j1, &c.sec_k0, &c.sec_k1})
@@ -97,11 +99,13 @@ TEST(Sectors, TapeStackHasOneSectorAlongZ) {
     class_cube c;
     hand_grid(c, 4, 4, 5, 4, 4, 5);
     c.shape = 4;
+    c.sw.shape = sample_shape::tape_stack;
     c.nscx = c.nscy = 2;
     c.nscz = 2;
     c.shiftx1 = c.shifty1 = c.shiftz1 = 1;
     c.shiftx2 = c.shifty2 = c.shiftz2 = 1;
     c.symm = 1;
+    c.sw.symmetry = sector_symmetry::shifted_groups;
     c.cal_sectors();
     EXPECT_EQ(c.nsz1 + c.nsz2 + c.nsz3, 3);
     for (auto* v : {&c.sec_i0, &c.sec_i1, &c.sec_j0, &c.sec_j1, &c.sec_k0, &c.sec_k1})

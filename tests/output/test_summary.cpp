@@ -214,6 +214,7 @@ std::map<std::string, std::string> text_fields(const summary_writer& w, const cl
 TEST(Summary, WindowAndScaledLosses) {
     auto c = std::make_unique<class_cube>();
     c->shape = 5;
+    c->sw.shape = sample_shape::open_block;
     c->Ly = 0.5;
     c->vtotal = 4;
     c->Qt = 2;
@@ -278,6 +279,7 @@ TEST(RunSteps, FirstStepAsTheTimeLoop) {
         for (int ns : {4, 7, 20, 41}) {
             auto c = std::make_unique<class_mcube>();
             c->Bamode = mode;
+            c->sw.wave = static_cast<waveform>(mode);
             c->ns = ns;
             c->step = 50;
             EXPECT_EQ(run_first_step(*c), c->first_step()) << mode << " " << ns;

@@ -31,6 +31,8 @@ class_cube table_state(const std::vector<double>& Bs, const std::vector<double>&
     class_cube c;
     c.pi = 3.141592653589793;
     c.rel = 3;
+    c.sw.law = material_law::jc_table;
+    c.choose_law();
     c.nBdep = 1;
     c.nJcB = static_cast<int>(Bs.size());
     c.nJcth = static_cast<int>(ths.size());
@@ -143,7 +145,9 @@ TEST(Jc, AnalyticLawsUseOnlyBz) {
     };
     for (const Case& k : cases) {
         class_cube c;
-        c.rel = k.rel, c.Jc = J0, c.B0 = 0.1, c.alpha = 1.5;
+        c.rel = k.rel, c.sw.law = static_cast<material_law>(k.rel - 1), c.Jc = J0, c.B0 = 0.1,
+        c.alpha = 1.5;
+        c.choose_law();
         double B[3] = {k.B[0], k.B[1], k.B[2]};
         // 1e-15: one or two roundings in the closed forms.
         EXPECT_LT(sc3d_test::rel_diff(c.JcB(B, 7e7, 0), k.expected), 1e-15) << "rel " << k.rel;
@@ -160,6 +164,8 @@ TEST(Jc, LinearCellsKeepTheirValues) {
             SCOPED_TRACE(testing::Message() << "shape " << shape << " initial " << initial);
             class_cube c = cell_state(3);
             c.rel = 2, c.Jc = 2e8, c.B0 = 0.1, c.alpha = 1, c.Jol = 1e6, c.Nl = 1, c.shape = shape;
+            c.sw.law = material_law::jc_of_b, c.sw.shape = static_cast<sample_shape>(shape);
+            c.choose_law();
             for (int n = 0; n < 3; ++n) {
                 c.cells[n].Jc = n == 1 ? c.Jol : c.Jc;
                 c.cells[n].N = n == 1 ? c.Nl : 30;
@@ -189,6 +195,8 @@ TEST(Jc, StripedTapeStripesRestored) {
     // ncxs = 5 in 2 filaments around one stripe at i = 2.
     class_cube c = cell_state(6);
     c.ncx = 6, c.ncxs = 5, c.ncxl = 1, c.shape = 3, c.rel = 2, c.Jc = 1e8, c.B0 = 1, c.alpha = 1;
+    c.sw.shape = sample_shape::striated_tape, c.sw.law = material_law::jc_of_b;
+    c.choose_law();
     c.Jol = 1e5, c.Nl = 1;
     for (auto& cell : c.cells) cell.Jc = 5e7, cell.N = 20;  // stripe lost its values
     c.critical_Jc();
@@ -220,7 +228,9 @@ const char* const good_table =
 class_cube loader_state(int nBdep) {
     class_cube c;
     c.pi = 3.141592653589793;
-    c.rel = 3, c.nBdep = nBdep, c.nJcB = 2, c.nJcth = 2, c.it = 1;
+    c.rel = 3, c.sw.law = material_law::jc_table, c.nBdep = nBdep, c.nJcB = 2, c.nJcth = 2,
+    c.it = 1;
+    c.choose_law();
     return c;
 }
 

@@ -12,6 +12,7 @@ namespace {
 class_cube one_cell(double rel, double N) {
     class_cube c;
     c.rel = rel;
+    c.sw.law = static_cast<material_law>(static_cast<int>(rel) - 1);
     c.N = N;
     c.Ec = 1e-4;
     c.Jcpa = 3e8;
@@ -20,6 +21,7 @@ class_cube one_cell(double rel, double N) {
     c.Upe = c.Jcpe * c.Ec / (1 + c.N);
     c.Nh = (1 + c.N) / 2;
     c.cells.resize(1);
+    c.choose_law();
     return c;
 }
 

@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 RUNDIR ?= run
 
-.PHONY: setup build run test check bench fuzz sanitize clean
+.PHONY: setup build run test check bench fuzz sanitize clean validate
 
 setup:
 	@bash scripts/setup.sh
@@ -32,6 +32,17 @@ bench: setup
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	./$(BUILD)-bench/bench/bench_steps --threads 1
 	@echo "Tables in bench/results/; the other benchmarks are in $(BUILD)-bench/bench/"
+
+# The independent references of validation/ and sc3d against them: remakes
+# docs/validation.md and its plot (minutes to hours on a loaded machine; runs
+# already done are kept in validation/work/ and validation/results/).
+# SC3D=path/to/sc3d compares another build.
+SC3D ?= $(BUILD)/sc3d
+validate: build
+	/usr/bin/python3 validation/references.py
+	/usr/bin/python3 validation/sc3d_runs.py $(SC3D)
+	/usr/bin/python3 validation/report.py
+	@echo "Table and plot in docs/validation.md"
 
 # The libFuzzer targets of the input readers (clang), each for FUZZ_SECONDS;
 # a crashing input lands in tests/fuzz/<target>/, which `make test` replays.

@@ -3,7 +3,14 @@
 // of 3 cells. The case: a 10 mm cube, Jc 2.5e6 A/m2, n = 25, 10 mT at 50 Hz along z,
 // rel 1, symm 1, tolJ 1e-3, ns = 40.
 //
-//   bench_steps [--steps K] [--threads T] [--out DIR] [--direct-max N] [--repeat R] [n ...]
+//   bench_steps [--steps K] [--threads T] [--out DIR] [--direct-max N] [--repeat R]
+//               [--iteration M ...] [n ...]
+//
+// --iteration runs the 3-cell case with each level iteration M given
+// (sweeps, extrapolate, anderson, multilevel; default sweeps alone). A row
+// gives the iterations in all and per step, and per refinement level the
+// mean iterations and seconds a step spends in it ("a/b/c", first level
+// first).
 //
 // Each case runs in a child process of its own (so that its peak memory is
 // its own): the set-up of the run, one dA rebuild and one field evaluation
@@ -142,12 +149,39 @@ double bare_convolutions_ms(int n) {
 }
 
 // One case in this process: prints one CSV row.
-int run_case(int n, bool reference, int sec, int steps, int threads) {
+// Per refinement level (the k-th level of a step), over the steps: the mean
+// iterations and seconds per step, as "a/b/c" (the level lines of the
+// console: "<level> <iterations> htpz ... time <s>s").
+std::string per_level(const std::string& text, int steps, bool seconds) {
+    std::vector<double> sum;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.find(" htpz ") == std::string::npos) continue;
+        const std::size_t t = line.rfind("time ");
+        if (t == std::string::npos) continue;
+        std::istringstream head(line);
+        int level = 0, count = 0;
+        if (!(head >> level >> count) || level < 1) continue;
+        if (static_cast<int>(sum.size()) < level) sum.resize(level, 0.0);
+        sum[level - 1] += seconds ? std::atof(line.c_str() + t + 5) : count;
+    }
+    std::ostringstream out;
+    for (std::size_t k = 0; k < sum.size(); ++k) {
+        char v[32];
+        std::snprintf(v, sizeof v, seconds ? "%.3g" : "%.1f", sum[k] / std::max(1, steps));
+        out << (k ? "/" : "") << v;
+    }
+    return out.str();
+}
+
+int run_case(int n, bool reference, int sec, int steps, int threads, const std::string& iteration) {
     write_input(n, sec, steps, threads);
     auto c = std::make_unique<class_mcube>();
     std::ostringstream console;
     c->ctx.con = ::console(console, std::cerr, verbosity::normal);
     c->ctx.options.reference = reference;
+    c->ctx.options.level_iteration = iteration;
     const auto t0 = clock_type::now();
     c->input("input.txt");
     c->save_nodes();
@@ -188,10 +222,13 @@ int run_case(int n, bool reference, int sec, int steps, int threads) {
         ++iterations;
     double mean = 0;
     for (double s : clock.step_s) mean += s / clock.step_s.size();
-    std::printf("%d,%s,%d,%d,%.3f,%.3f,%.3f,%.3f,%.4f,%.3f,%d,%.1f,%.6g\n", n,
-                reference ? "direct" : "fft", sec, threads, setup_s, rebuild_ms,
-                bare_convolutions_ms(n), field_ms, mean,
-                clock.step_s.empty() ? 0.0 : clock.step_s.back(), iterations, peak_rss_mb(),
+    const int nsteps = std::max<int>(1, static_cast<int>(clock.step_s.size()));
+    std::printf("%d,%s,%s,%d,%d,%.3f,%.3f,%.3f,%.3f,%.4f,%.3f,%d,%.1f,%s,%s,%.1f,%.6g\n", n,
+                reference ? "direct" : "fft", iteration.c_str(), sec, threads, setup_s,
+                rebuild_ms, bare_convolutions_ms(n), field_ms, mean,
+                clock.step_s.empty() ? 0.0 : clock.step_s.back(), iterations,
+                static_cast<double>(iterations) / nsteps, per_level(text, nsteps, false).c_str(),
+                per_level(text, nsteps, true).c_str(), peak_rss_mb(),
                 clock.power.empty() ? 0.0 : clock.power.back());
     return 0;
 }
@@ -205,8 +242,8 @@ std::string load_average() {
 }
 
 const char* const kHeader =
-    "cells,sums,sector,threads,setup_s,rebuild_ms,bare_fft3_ms,field_ms,s_per_step,last_step_s,iterations,rss_mb,"
-    "power_last_W";
+    "cells,sums,iteration,sector,threads,setup_s,rebuild_ms,bare_fft3_ms,field_ms,s_per_step,last_step_s,"
+    "iterations,iter_per_step,level_iters_per_step,level_s_per_step,rss_mb,power_last_W";
 
 // The CSV row a child case prints, without its line end; empty if none.
 std::string case_row(const std::string& cmd) {
@@ -219,11 +256,11 @@ std::string case_row(const std::string& cmd) {
     return row;
 }
 
-// The s_per_step column of a row (the ninth).
+// The s_per_step column of a row (the tenth).
 double step_seconds(const std::string& row) {
     std::stringstream cells(row);
     std::string cell;
-    for (int c = 0; c < 9 && std::getline(cells, cell, ','); ++c) {
+    for (int c = 0; c < 10 && std::getline(cells, cell, ','); ++c) {
     }
     return std::atof(cell.c_str());
 }
@@ -242,20 +279,22 @@ int main(int argc, char** argv) {
     int steps = 3, threads = 1, direct_max = 24, repeat = 1;
     std::string out_dir = "bench/results";
     std::vector<int> sizes;
+    std::vector<std::string> iterations;  // level iterations of the 3-cell case
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--case" && i + 5 < argc) {
-            // Child: --case n direct|fft sector steps threads
+        if (a == "--case" && i + 6 < argc) {
+            // Child: --case n direct|fft sector steps threads iteration
             char tmpl[] = "/tmp/sc3d_bench_XXXXXX";
             if (!mkdtemp(tmpl) || chdir(tmpl) != 0 || mkdir("data", 0777) != 0) return 1;
             const int rc = run_case(std::atoi(argv[i + 1]), std::strcmp(argv[i + 2], "direct") == 0,
                                     std::atoi(argv[i + 3]), std::atoi(argv[i + 4]),
-                                    std::atoi(argv[i + 5]));
+                                    std::atoi(argv[i + 5]), argv[i + 6]);
             return std::system((std::string("rm -rf ") + tmpl).c_str()) == 0 ? rc : 1;
         }
         if (a == "--steps" && i + 1 < argc) steps = std::atoi(argv[++i]);
         else if (a == "--threads" && i + 1 < argc) threads = std::atoi(argv[++i]);
         else if (a == "--out" && i + 1 < argc) out_dir = argv[++i];
+        else if (a == "--iteration" && i + 1 < argc) iterations.push_back(argv[++i]);
         else if (a == "--direct-max" && i + 1 < argc) direct_max = std::atoi(argv[++i]);
         else if (a == "--repeat" && i + 1 < argc && positive(argv[i + 1])) repeat = std::atoi(argv[++i]);
         else if (positive(a)) sizes.push_back(std::atoi(a.c_str()));
@@ -263,12 +302,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "bench_steps: argument \"%s\" is neither an option nor a cell count; usage: "
                          "bench_steps [--steps N] [--threads T] [--out DIR] [--direct-max N] [--repeat K] "
+                         "[--iteration sweeps|extrapolate|anderson ...] "
                          "[cells along an edge ...]\n",
                          a.c_str());
             return 2;
         }
     }
     if (sizes.empty()) sizes = {16, 24, 32, 48, 64};
+    if (iterations.empty()) iterations = {"sweeps"};
     const std::string self = argv[0][0] == '/' ? argv[0] : std::string(getcwd(nullptr, 0)) + "/" + argv[0];
     std::vector<std::string> rows;
     bool failed = false;
@@ -288,28 +329,35 @@ int main(int argc, char** argv) {
             if (v.third && n > direct_max) continue;
             const int sec = v.third ? third(n) : class_cube::kAutoSector;
             if (!v.third && sec == third(n)) continue;
-            const std::string cmd = self + " --case " + std::to_string(n) + " " + v.sums + " " +
-                                    std::to_string(sec) + " " + std::to_string(steps) + " " +
-                                    std::to_string(threads);
-            std::string row;
-            double best = 1e300;
-            for (int rep = 0; rep < repeat; ++rep) {
-                const std::string got = case_row(cmd);
-                if (got.empty()) continue;
-                const double s = step_seconds(got);
-                if (s < best) {
-                    best = s;
-                    row = got;
+            // The n/3 sectors with the plain sweeps only; the 3-cell sectors with
+            // every level iteration asked for.
+            for (const std::string& iteration : iterations) {
+                if (v.third && iteration != iterations.front()) continue;
+                const std::string cmd = self + " --case " + std::to_string(n) + " " + v.sums + " " +
+                                        std::to_string(sec) + " " + std::to_string(steps) + " " +
+                                        std::to_string(threads) + " " +
+                                        (v.third ? "sweeps" : iteration);
+                std::string row;
+                double best = 1e300;
+                for (int rep = 0; rep < repeat; ++rep) {
+                    const std::string got = case_row(cmd);
+                    if (got.empty()) continue;
+                    const double s = step_seconds(got);
+                    if (s < best) {
+                        best = s;
+                        row = got;
+                    }
                 }
+                if (row.empty()) {
+                    std::fprintf(stderr, "bench_steps: the case %s gave no result row\n",
+                                 cmd.c_str());
+                    failed = true;
+                    continue;
+                }
+                std::printf("%s\n", row.c_str());
+                std::fflush(stdout);
+                rows.push_back(row);
             }
-            if (row.empty()) {
-                std::fprintf(stderr, "bench_steps: the case %s gave no result row\n", cmd.c_str());
-                failed = true;
-                continue;
-            }
-            std::printf("%s\n", row.c_str());
-            std::fflush(stdout);
-            rows.push_back(row);
         }
     mkdir(out_dir.c_str(), 0777);
     const std::string stem = out_dir + "/steps_" + std::to_string(omp_get_num_procs()) + "cores_" +

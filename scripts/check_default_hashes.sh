@@ -14,6 +14,9 @@ root=$(pwd)
 [ -x "$exe" ] || { echo "no executable at $exe"; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Threads that wait by sleeping: on a shared machine spinning ones wait for
+# descheduled ones (the results do not depend on it).
+export OMP_WAIT_POLICY=${OMP_WAIT_POLICY:-PASSIVE}
 bad=0
 for dir in "$root"/examples/*/; do
   ex=$(basename "$dir")
@@ -27,7 +30,9 @@ done
 # The summaries' wall times and peak memory differ from run to run: those
 # lines are left out of their sums.
 find "$work" -path '*/data/summary.*' -type f -exec sed -i -E '/wall time|peak memory/d' {} +
-(cd "$work" && find . -path '*/data/*' -type f | sed 's|^\./||' | sort | xargs sha256sum) > "$work/now.sha256"
+# data/console.log records the console with the times of day and the wall
+# times of the phases: it is left out.
+(cd "$work" && find . -path '*/data/*' -type f ! -name console.log | sed 's|^\./||' | sort | xargs sha256sum) > "$work/now.sha256"
 if [ "$mode" = record ]; then
   cp "$work/now.sha256" "$sums"
   echo "recorded $(wc -l < "$sums") files into $sums"

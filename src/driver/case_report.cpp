@@ -13,24 +13,29 @@ namespace {
 const char* const shape_names[] = {"block", "sphere", "cylinder along z", "striated tape",
                                    "stack of tapes", "periodic tape (open at y = 0 and y = Ly)"};
 
-const char* law_name(double rel) {
-    if (rel == 1) return "constant Jc";
-    if (rel == 2) return "Jc(B)";
-    if (rel == 3) return "Jc(B, angle) from data/JcBload.txt";
-    if (rel == 4) return "anisotropic Jc";
+const char* law_name(material_law law) {
+    switch (law) {
+        case material_law::constant_jc: return "constant Jc";
+        case material_law::jc_of_b: return "Jc(B)";
+        case material_law::jc_table: return "Jc(B, angle) from data/JcBload.txt";
+        case material_law::anisotropic: return "anisotropic Jc";
+        case material_law::flux_flow: break;
+    }
     return "linear flux flow above Jc";
 }
 
-const char* waveform_name(int mode) {
-    return mode == 0 ? "sine" : mode == 1 ? "pulse, then sine" : "triangle";
+const char* waveform_name(waveform wave) {
+    return wave == waveform::sine ? "sine"
+           : wave == waveform::pulse_then_sine ? "pulse, then sine"
+                                               : "triangle";
 }
 
 // The superconductor's cell edges: a graded mesh's along x and one tape's
 // along z in a stack are those of the superconducting part.
 void cell_size(const class_cube& c, double* s) {
-    s[0] = c.mesh == 2 ? (c.Lx - c.Llx) / std::max(c.config::nscx, 1) : c.cx;
+    s[0] = c.sw.mesh == mesh_kind::graded_x ? (c.Lx - c.Llx) / std::max(c.config::nscx, 1) : c.cx;
     s[1] = c.cy;
-    s[2] = c.shape == 4 ? c.dtape / std::max(c.nczt, 1) : c.cz;
+    s[2] = c.sw.shape == sample_shape::tape_stack ? c.dtape / std::max(c.nczt, 1) : c.cz;
 }
 
 std::string lengths(const double* v) {
@@ -50,7 +55,7 @@ std::string excitation(const class_cube& c) {
     std::string s;
     if (c.config::Bamax != 0)
         s = "field " + readable(std::fabs(c.config::Bamax), "T") + " amplitude, " +
-            waveform_name(c.Bamode) + " " + direction(c);
+            waveform_name(c.sw.wave) + " " + direction(c);
     if (c.Ismax != 0)
         s += (s.empty() ? "" : "; ") + std::string("transport current ") +
              readable(std::fabs(c.Ismax), "A") + " amplitude along y";
@@ -61,11 +66,11 @@ std::string excitation(const class_cube& c) {
 }
 
 std::string material(const class_cube& c) {
-    std::string s = law_name(c.rel) + std::string(", Jc ") + readable(c.Jc, "A/m\u00b2");
-    if (c.rel == 4)
-        s = law_name(c.rel) + std::string(", Jc parallel ") + readable(c.Jcpa, "A/m\u00b2") +
+    std::string s = law_name(c.sw.law) + std::string(", Jc ") + readable(c.Jc, "A/m\u00b2");
+    if (c.sw.law == material_law::anisotropic)
+        s = law_name(c.sw.law) + std::string(", Jc parallel ") + readable(c.Jcpa, "A/m\u00b2") +
             ", perpendicular " + readable(c.Jcpe, "A/m\u00b2");
-    if (c.rel == 2) s += " at 0 T, B0 " + readable(c.B0, "T");
+    if (c.sw.law == material_law::jc_of_b) s += " at 0 T, B0 " + readable(c.B0, "T");
     return s + ", n " + short_number(c.N) + ", Ec " + readable(c.Ec, "V/m");
 }
 
@@ -76,7 +81,7 @@ double cell_aspect(const class_cube& c) {
     cell_size(c, s);
     // The thickness of a film (one cell across) is no dimension of its
     // cells' currents: the aspect is that of the other two.
-    const int n[3] = {c.ncx, c.ncy, c.shape == 4 ? c.nczt : c.ncz};
+    const int n[3] = {c.ncx, c.ncy, c.sw.shape == sample_shape::tape_stack ? c.nczt : c.ncz};
     double hi = 0, lo = 0;
     for (int a = 0; a < 3; ++a) {
         if (n[a] == 1) continue;
@@ -88,7 +93,7 @@ double cell_aspect(const class_cube& c) {
 
 const char* sums_name(const class_cube& c) {
     if (c.multipole == 1) return "multipole far field";
-    if (c.matrix_mode == 0 && !c.ctx.options.reference && translation_invariant(c, nullptr))
+    if (c.sw.layout == matrix_layout::compressed && !c.ctx.options.reference && translation_invariant(c, nullptr))
         return "FFT sums";
     return "direct sums";
 }
@@ -97,7 +102,7 @@ void print_case(const class_cube& c, std::ostream& o, double memory_mib) {
     const double sample[3] = {c.Lx, c.Ly, c.Lz};
     double cell[3];
     cell_size(c, cell);
-    o << "case " << c.ctx.config_path << ": " << shape_names[std::clamp(c.shape, 0, 5)]
+    o << "case " << c.ctx.config_path << ": " << shape_names[static_cast<int>(c.sw.shape)]
       << ", results in " << c.ctx.data_dir << "/\n";
     o << "  sample " << lengths(sample) << "; cells " << lengths(cell) << " (aspect "
       << short_number(cell_aspect(c)) << ":1)\n";

@@ -8,11 +8,13 @@
 // the configuration, the excitation). class_mcube adds the time loop.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "output/output_model.h"
+#include "solver/level_iteration.h"
 
 class class_cube : public output_model {
 public:
@@ -104,4 +106,7 @@ private:
     void minimise_group(int g, int nsec);
     void damp_back(level_state& L, double& field_ms);
     void lower_relaxation(double& l);
+    // The iteration of the levels, chosen at the first level.
+    std::unique_ptr<level_iteration> level_it_;
+    level_iteration& level_it();
 };

@@ -1,10 +1,12 @@
 #include "driver/command_line.h"
 
 #include "driver/templates.h"
+#include "solver/level_iteration.h"
 
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -27,6 +29,7 @@ struct parser {
         app.add_flag("--version", cl.version);
         app.add_flag("--reference", cl.context.options.reference);
         app.add_option("--threads", threads);
+        app.add_option("--level-iteration", cl.context.options.level_iteration);
         app.add_option("--output", output);
         app.add_flag("--check", cl.check);
         app.add_flag("--quiet", quiet);
@@ -86,6 +89,10 @@ void fill_context(const parser& p, run_context& ctx) {
     if (p.every < 0)
         throw usage_error("--checkpoint-every " + std::to_string(p.every) +
                           ": expected a step count of 0 (only when stopped) or more");
+    const std::vector<std::string> methods = level_iteration_names();
+    if (std::find(methods.begin(), methods.end(), ctx.options.level_iteration) == methods.end())
+        throw usage_error("--level-iteration " + ctx.options.level_iteration +
+                          ": expected sweeps, extrapolate, anderson or multilevel");
     ctx.options.checkpoint_every = p.every;
     ctx.options.threads = p.threads;
     fill_output_options(p, ctx.options);
@@ -125,6 +132,10 @@ std::string usage_text() {
            "               console prints the full record as it comes, no log file\n"
            "  --threads N  threads of the parallel loops, in place of the `threads`\n"
            "               entry (N >= 1; results do not depend on it)\n"
+           "  --level-iteration M\n"
+           "               the iteration of a refinement level: sweeps (the sector\n"
+           "               sweeps, default), extrapolate or anderson (sweeps with a\n"
+           "               move along their changes that lowers the functional)\n"
            "  --output DIR write the results into DIR (created with its parents)\n"
            "  --check      read and check the configuration, print its sizes and a\n"
            "               rough memory and time estimate; write nothing\n"
@@ -201,6 +212,8 @@ std::string resume_command(const run_context& ctx) {
     const run_context plain;
     std::string cmd = "sc3d --resume";
     if (ctx.options.reference) cmd += " --reference";
+    if (ctx.options.level_iteration != plain.options.level_iteration)
+        cmd += " --level-iteration " + ctx.options.level_iteration;
     if (ctx.options.checkpoint_every != plain.options.checkpoint_every)
         cmd += " --checkpoint-every " + std::to_string(ctx.options.checkpoint_every);
     const std::string suffix = "/input.txt";

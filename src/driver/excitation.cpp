@@ -193,13 +193,13 @@ void class_cube::set_Jc(int it_) {
     // Step sizes of T: a step h on an edge changes the current density of
     // its faces by about h/c, so h = c*minJc moves them by about Jc.
     const double p = minJc, n = -minJc;
-    if (ncz == 1 || cube == 1) {
+    if (carries_T(2)) {
         const double c = Lx > Ly ? cy : cx;
         htpz = c * p;
         htnz = c * n;
         htpx = htpy = htnx = htny = 0;
     }
-    if (ncx == 1 || cube == 1) {
+    if (carries_T(0)) {
         const double c = Ly > Lz ? cz : cy;
         htpx = c * p;
         htnx = c * n;
@@ -209,7 +209,7 @@ void class_cube::set_Jc(int it_) {
         htnx = cy * n;
         htpy = htpz = htny = htnz = 0;
     }
-    if (ncy == 1 || cube == 1) {
+    if (carries_T(1)) {
         const double c = Lx > Lz ? cz : cx;
         htpy = c * p;
         htny = c * n;

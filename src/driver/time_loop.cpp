@@ -49,9 +49,9 @@ void class_cube::save_temp() {
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) e[n].dT0 = e[n].dT;
     };
-    if (ncz == 1 || cube == 1) copy(edgesZ);
-    if (ncx == 1 || cube == 1) copy(edgesX);
-    if (ncy == 1 || cube == 1) copy(edgesY);
+    if (carries_T(2)) copy(edgesZ);
+    if (carries_T(0)) copy(edgesX);
+    if (carries_T(1)) copy(edgesY);
 }
 
 void class_cube::damping(double l) {
@@ -61,9 +61,9 @@ void class_cube::damping(double l) {
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) e[n].dT = e[n].dT0 + (e[n].dT - e[n].dT0) * l;
     };
-    if (ncz == 1 || cube == 1) damp(edgesZ);
-    if (ncx == 1 || cube == 1) damp(edgesX);
-    if (ncy == 1 || cube == 1) damp(edgesY);
+    if (carries_T(2)) damp(edgesZ);
+    if (carries_T(0)) damp(edgesX);
+    if (carries_T(1)) damp(edgesY);
 }
 
 // The default method damps the move of each sector group once, against the
@@ -81,9 +81,9 @@ void class_cube::save_group_base() {
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) b[n] = e[n].dT;
     };
-    if (ncz == 1 || cube == 1) copy(edgesZ, dT_group[2]);
-    if (ncx == 1 || cube == 1) copy(edgesX, dT_group[0]);
-    if (ncy == 1 || cube == 1) copy(edgesY, dT_group[1]);
+    if (carries_T(2)) copy(edgesZ, dT_group[2]);
+    if (carries_T(0)) copy(edgesX, dT_group[0]);
+    if (carries_T(1)) copy(edgesY, dT_group[1]);
 }
 
 void class_cube::damp_group(double l) {
@@ -98,9 +98,9 @@ void class_cube::damp_group(double l) {
             b[n] = v;  // nothing moves dT before the next group's sectors
         }
     };
-    if (ncz == 1 || cube == 1) damp(edgesZ, dT_group[2]);
-    if (ncx == 1 || cube == 1) damp(edgesX, dT_group[0]);
-    if (ncy == 1 || cube == 1) damp(edgesY, dT_group[1]);
+    if (carries_T(2)) damp(edgesZ, dT_group[2]);
+    if (carries_T(0)) damp(edgesX, dT_group[0]);
+    if (carries_T(1)) damp(edgesY, dT_group[1]);
 }
 
 void class_cube::dif(double& max, double l, int& changed) {
@@ -118,9 +118,9 @@ void class_cube::dif(double& max, double l, int& changed) {
             if (e[q].dT != e[q].dT0) ++n;
         }
     };
-    if (ncz == 1 || cube == 1) scan(edgesZ);
-    if (ncx == 1 || cube == 1) scan(edgesX);
-    if (ncy == 1 || cube == 1) scan(edgesY);
+    if (carries_T(2)) scan(edgesZ);
+    if (carries_T(0)) scan(edgesX);
+    if (carries_T(1)) scan(edgesY);
     max = m;
     changed = n;
 }
@@ -299,9 +299,15 @@ struct class_mcube::level_state {
 // instead of -2.0 %, E.J -3.6 % instead of -5.0 %).
 double class_mcube::first_relaxation() const { return ctx.options.reference ? 0.9 : 1.0; }
 
+level_iteration& class_mcube::level_it() {
+    if (!level_it_) level_it_ = make_level_iteration(ctx.options.level_iteration, *this);
+    return *level_it_;
+}
+
 void class_mcube::run_level(double h, double ht0) {
     level_state L;
     L.l = first_relaxation();
+    level_it().begin_level(*this);
     const auto level_start = wall::now();
     do {
         if (!iterate(L, h)) break;
@@ -341,6 +347,9 @@ bool class_mcube::iterate(level_state& L, double h) {
             damped = 1;
         }
     }
+    // The level's method may move dT between sweeps; the test above stays
+    // that of the sweep.
+    if (!L.done && level_it().between_sweeps(*this)) refresh_field(*this, b_ms);
 
     ctx.con.info() << " max " << L.max << " maxl " << L.maxl << " pmax " << L.pmax
                    << "   changed " << edges_changed << " h " << h << " l " << L.l << " " << damped

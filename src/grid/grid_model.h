@@ -105,6 +105,16 @@ public:
     void save_cells();
     void save_surfaces();
 
+    // Cells along axis 0 (x), 1 (y) or 2 (z).
+    int cells_along(int axis) const { return axis == 0 ? ncx : (axis == 1 ? ncy : ncz); }
+    // Whether the edges along `axis` carry T, the potential the minimisation
+    // varies: every family of a 3D block, only the family along the thin axis
+    // of a film or a wire (one cell across).
+    bool carries_T(int axis) const { return cells_along(axis) == 1 || cube == 1; }
+    // Whether the surfaces normal to `axis` carry a current: every family of a
+    // 3D block, all but the family along the thin axis of a film or a wire.
+    bool carries_J(int axis) const { return cells_along(axis) != 1 || cube == 1; }
+
     // Numbering: n = i + A*(j + k*B), i fastest. No range checks.
     int inode(int i, int j, int k) const { return i + nnx * (j + k * nny); }
     int ijktonedgeX(int i, int j, int k) const { return i + ncx * (j + k * nny); }

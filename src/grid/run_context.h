@@ -111,6 +111,9 @@ struct run_options {
     // The reference method: the sums and estimators whose results are fixed
     // by the examples' files. Today every method is the reference one.
     bool reference = false;
+    // The iteration of a refinement level (solver/level_iteration.h): the
+    // plain sector sweeps, or sweeps accelerated along the long wavelengths.
+    std::string level_iteration = "sweeps";
     // Threads of the parallel loops in place of the configured entry; 0: as
     // configured. Results do not depend on it.
     int threads = 0;

@@ -401,7 +401,7 @@ double operator_model::num_a(int a, int b, const int* nA, const int* nB, int d) 
 void operator_model::cal_av_dA(int g) {
     if (sw.symmetry == sector_symmetry::shifted_groups) {
         for (int d = 0; d < 3; ++d) {
-            if (cells_along(*this, d) == 1) continue;
+            if (cells_along(d) == 1) continue;
             const int nsur = family_size(*this, d);
             std::vector<int> all(nsur);
             for (int n = 0; n < nsur; ++n) all[n] = n;
@@ -415,7 +415,7 @@ void operator_model::cal_av_dA(int g) {
         const int last = (gn == 0 ? nsall1 : (gn == 1 ? nsall2 : nsall3)) - 1;
         const int top[3] = {sec_i1[last], sec_j1[last], sec_k1[last]};
         for (int d = 0; d < 3; ++d) {
-            if (cells_along(*this, d) == 1) continue;
+            if (cells_along(d) == 1) continue;
             std::vector<surface_rec>& sur = family(*this, d);
             for (surface_rec& r : sur) r.dA = 0;
             // Box of the family's own indices, one node plane more along its
@@ -423,7 +423,7 @@ void operator_model::cal_av_dA(int g) {
             // reaching past the grid never selects a foreign surface.
             int hi[3];
             for (int k = 0; k < 3; ++k) {
-                const int range = cells_along(*this, k) - 1 + (k == d ? 1 : 0);
+                const int range = cells_along(k) - 1 + (k == d ? 1 : 0);
                 hi[k] = std::min(top[k] + (k == d ? 1 : 0), range);
             }
             std::vector<int> targets;
@@ -449,7 +449,7 @@ void operator_model::matrix_snA() {
     static const char* const msg[3] = {"snAx...\n", "snAy...\n", "snAz...\n"};
     const int nt = team(*this);
     for (int d = 0; d < 3; ++d) {
-        if (cells_along(*this, d) == 1) continue;
+        if (cells_along(d) == 1) continue;
         ctx.con.info() << msg[d] << std::flush;
         const int nsur = family_size(*this, d);
         std::vector<surface_rec>& sur = family(*this, d);

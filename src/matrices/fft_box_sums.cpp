@@ -35,10 +35,7 @@ int smooth_length(int m) {
 }
 
 // Whether family d carries current: as in the direct field sums.
-bool carries(const operator_model& c, int d) {
-    const int along[3] = {c.ncx, c.ncy, c.ncz};
-    return along[d] != 1 || c.cube == 1;
-}
+bool carries(const operator_model& c, int d) { return c.carries_J(d); }
 
 void surfaces_along(const operator_model& c, int d, int* S) {
     const int nc[3] = {c.ncx, c.ncy, c.ncz};

@@ -402,7 +402,7 @@ void fft_sums::field_sums(operator_model& c, bool box, std::vector<double>& S) {
     }
     S.assign(static_cast<std::size_t>(c.ncells) * 6, 0.0);
     for (int d = 0; d < 3; ++d) {
-        if (cells_along(c, d) == 1) continue;  // the family carries no current
+        if (c.cells_along(d) == 1) continue;  // the family carries no current
         family_fft& F = prepared(c, d);
         for (int m = 0; m < 2; ++m) {
             if (!F.kH[m].empty()) continue;

@@ -167,8 +167,7 @@ void packed_field_sums(const operator_model& c, int d, const sources& src, const
 void direct_field_sums(operator_model& c, bool obs, std::vector<double>& S) {
     const int npts = obs ? c.ncp : c.ncells;
     S.assign(static_cast<size_t>(npts) * 6, 0.0);
-    const bool use[3] = {c.ncx != 1 || c.cube == 1, c.ncy != 1 || c.cube == 1,
-                         c.ncz != 1 || c.cube == 1};
+    const bool use[3] = {c.carries_J(0), c.carries_J(1), c.carries_J(2)};
     const int nt = team(c);
     const bool packed = !obs && c.sw.layout != matrix_layout::full;
     const kernel_arrays K = obs ? observation(c) : (packed ? compressed(c) : full(c));

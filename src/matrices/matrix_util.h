@@ -24,10 +24,6 @@ inline std::vector<surface_rec>& family(operator_model& c, int d) {
 inline int family_size(const operator_model& c, int d) {
     return d == 0 ? c.nsurx : (d == 1 ? c.nsury : c.nsurz);
 }
-// Cells along axis d.
-inline int cells_along(const operator_model& c, int d) {
-    return d == 0 ? c.ncx : (d == 1 ? c.ncy : c.ncz);
-}
 
 // The tape of shape 5 as an endless one: every vector-potential and field
 // kernel sums the periodic images along y, and the compressed tables hold

@@ -25,8 +25,6 @@ namespace {
 
 int team(const operator_model& c) { return c.threads > 0 ? c.threads : 1; }
 
-int cells_along(const operator_model& c, int d) { return d == 0 ? c.ncx : (d == 1 ? c.ncy : c.ncz); }
-
 const std::vector<surface_rec>& family(const operator_model& c, int d) {
     return d == 0 ? c.surX : (d == 1 ? c.surY : c.surZ);
 }
@@ -61,7 +59,7 @@ void surface_range(const operator_model& c, int d, int n, int* lo, int* hi) {
 
 // Families that carry a far field: a family whose own axis has one cell
 // carries no current; the Z family of a film has no ranges at all.
-bool family_used(const operator_model& c, int d) { return cells_along(c, d) != 1; }
+bool family_used(const operator_model& c, int d) { return c.cells_along(d) != 1; }
 
 // Families that own surface ranges (Z only when there is more than one layer).
 bool family_ranged(const operator_model& c, int d) { return d != 2 || c.ncz != 1; }
@@ -140,7 +138,7 @@ void operator_model::vol_sector(int n, double* out) const {
             for (int j = lo[1]; j <= hi[1]; ++j)
                 for (int i = lo[0]; i <= hi[0]; ++i) {
                     int ci[3] = {i, j, k};
-                    if (ci[d] == cells_along(*this, d)) --ci[d];
+                    if (ci[d] == cells_along(d)) --ci[d];
                     if (!has_linear_exponent(cells[icell(ci[0], ci[1], ci[2])])) v += sur[sur_index(*this, d, i, j, k)].V;
                 }
         out[d] = v;

@@ -16,7 +16,7 @@ const char* loss_window_covered(const output_model& c, int it) {
 quoted_loss quote_loss(const output_model& c, int last_it) {
     quoted_loss q;
     q.per_cycle = c.Qi;
-    q.per_metre = c.shape == 5;  // open at y = 0 and y = Ly: a length Ly of a long tape
+    q.per_metre = c.sw.shape == sample_shape::open_block;  // open at y = 0 and y = Ly: a length Ly of a long tape
     q.per_length = c.Qi / c.Ly;
     q.per_volume = c.Qi / c.vtotal;
     q.frequency = c.T > 0 ? 1 / c.T : 0;

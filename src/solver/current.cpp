@@ -108,9 +108,9 @@ void solver_model::symm_dT() {
     static const int z_always[] = {0, 1, 2}, z_cond[] = {3, 4, 5, 6};
     static const int x_always[] = {1, 3, 5}, x_cond[] = {0, 2, 4, 6};
     static const int y_always[] = {0, 3, 4}, y_cond[] = {1, 2, 5, 6};
-    const bool doz = ncz == 1 || cube == 1;
-    const bool dox = ncx == 1 || cube == 1;
-    const bool doy = ncy == 1 || cube == 1;
+    const bool doz = carries_T(2);
+    const bool dox = carries_T(0);
+    const bool doy = carries_T(1);
     edge_rec* ex = edgesX.data();
     edge_rec* ey = edgesY.data();
     edge_rec* ez = edgesZ.data();
@@ -154,9 +154,9 @@ void solver_model::symm_dJ() {
     static const int x_always[] = {0, 1, 2}, x_cond[] = {3, 4, 5, 6};
     static const int y_always[] = {0, 1, 2, 5, 6}, y_cond[] = {3, 4};
     static const int z_always[] = {0, 1, 2, 3, 4, 5, 6};
-    const bool dox = ncx != 1 || cube == 1;
-    const bool doy = ncy != 1 || cube == 1;
-    const bool doz = ncz != 1 || cube == 1;
+    const bool dox = carries_J(0);
+    const bool doy = carries_J(1);
+    const bool doz = carries_J(2);
     surface_rec* sx = surX.data();
     surface_rec* sy = surY.data();
     surface_rec* sz = surZ.data();

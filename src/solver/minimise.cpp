@@ -492,9 +492,9 @@ sector_edges varied_edges(const solver_model& c, const box& b) {
     }
     const int a = low ? 0 : 1;
     const int bb = high ? 1 : 0;
-    const bool doz = c.ncz == 1 || c.cube == 1;
-    const bool dox = c.ncx == 1 || c.cube == 1;
-    const bool doy = c.ncy == 1 || c.cube == 1;
+    const bool doz = c.carries_T(2);
+    const bool dox = c.carries_T(0);
+    const bool doy = c.carries_T(1);
     return {{b.i0 + 1, b.i1, b.j0 + a, b.j1 + bb, b.k0, doz ? b.k1 : b.k0 - 1},
             {b.i0, b.i1, b.j0 + a, b.j1 + bb, b.k0 + 1, dox ? b.k1 : b.k0},
             {b.i0 + 1, b.i1, b.j0, b.j1, b.k0 + 1, doy ? b.k1 : b.k0}};

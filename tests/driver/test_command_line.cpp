@@ -106,6 +106,8 @@ TEST(CommandLine, OptionsAndErrors) {
     EXPECT_EQ(parse({}).context.options.checkpoint_every, 10);
     EXPECT_EQ(parse({"--checkpoint-every", "0"}).context.options.checkpoint_every, 0);
     EXPECT_EQ(parse({"--checkpoint-every", "5"}).context.options.checkpoint_every, 5);
+    EXPECT_EQ(parse({}).context.options.level_iteration, "sweeps");
+    EXPECT_EQ(parse({"--level-iteration", "anderson"}).context.options.level_iteration, "anderson");
 }
 
 // The command printed when a signal stops a run continues that same run.
@@ -121,6 +123,7 @@ TEST(CommandLine, ResumeCommandRepeatsWhereAndHow) {
         {{"--checkpoint-every", "4", "--output", "out dir", "my.txt"},
          "sc3d --resume --checkpoint-every 4 my.txt --output 'out dir'"},
         {{"it's"}, "sc3d --resume 'it'\\''s'"},
+        {{"--level-iteration", "multilevel"}, "sc3d --resume --level-iteration multilevel"},
     };
     enter_scratch_dir();
     ASSERT_EQ(mkdir("case1", 0777), 0);  // a run directory
@@ -186,6 +189,7 @@ TEST(CommandLine, BadCommandLinesThroughTheExecutable) {
         {"--save-every 0", "sc3d: --save-every 0: expected a step interval of 1 or more"},
         {"--save-every", "sc3d: missing value for --save-every"},
         {"--no-text-fields=xz", "sc3d: --no-text-fields=xz: expected --no-text-fields"},
+        {"--level-iteration fast", "sc3d: --level-iteration fast: expected sweeps, extrapolate,"},
     };
     enter_scratch_dir();
     short_case().write("input.txt");

@@ -1,0 +1,76 @@
+// The accelerated level iterations against the plain sweeps: the same answer
+// within the accuracy a tolerance gives, and the same bits on any thread
+// count.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run_util.h"
+
+using namespace sc3d_test;
+
+namespace {
+
+// An 8^3 cube (n = 25) through the peak of a sine field and well into its
+// fall, where the sweeps take most iterations: 12 of 20 steps a period.
+input_file cube(const char* tolJ) {
+    input_file in;
+    in.set("Lx", "0.008").set("Ly", "0.008").set("Lz", "0.008");
+    in.set("ncxs", "8").set("ncy", "8").set("ncz", "8");
+    in.set("Jc", "1e7").set("Jcpa", "1e7").set("Jcpe", "1e7").set("N", "25");
+    in.set("Bamax", "0.02").set("ns", "20").set("step", "12").set("tolJ", tolJ);
+    in.set("nscx", "3").set("nscy", "3").set("nscz", "3");
+    in.set("shiftx1", "1").set("shiftx2", "2").set("shifty1", "1").set("shifty2", "2");
+    in.set("shiftz1", "1").set("shiftz2", "2");
+    return in;
+}
+
+// The area of the magnetisation loop so far: a global figure of the current
+// that does not hang on single cells far above Jc.
+double loop_loss(const run_result& r) {
+    return console_value(r.record, "Total Loss from entire magnetization loop: ");
+}
+
+const char* const kAccelerated[] = {"extrapolate", "anderson", "multilevel"};
+
+}  // namespace
+
+// The accuracy bound: at tolJ 1e-3 within 0.5 % of the plain sweeps
+// converged ten times further. (The sweeps themselves lie 0.12 % off here,
+// the accelerated iterations under 0.03 %; a move that raised the functional
+// or a wrong gradient leaves the current percent away.)
+TEST(LevelIteration, AcceleratedIterationsReachTheConvergedLoss) {
+    const run_result fine = run_case(cube("1e-4"));
+    ASSERT_EQ(fine.status, 0) << fine.err;
+    const double reference = loop_loss(fine);
+    ASSERT_GT(reference, 0);
+    for (const char* method : kAccelerated) {
+        const run_result r =
+            run_case(cube("1e-3"), nullptr, std::string("--level-iteration ") + method);
+        ASSERT_EQ(r.status, 0) << method << ": " << r.err;
+        EXPECT_NEAR(loop_loss(r) / reference, 1, 0.005) << method;
+    }
+}
+
+// Every sum of the moves is formed in blocks of a fixed order: the files are
+// the same for 1 and 2 threads (6 steps, through the peak).
+TEST(LevelIteration, ResultsDoNotDependOnThreadCount) {
+    for (const char* method : {"anderson", "multilevel"}) {
+        std::string loss1, cells1;
+        for (const char* nt : {"1", "2"}) {
+            input_file in = cube("1e-2");
+            in.set("threads", nt).set("step", "6");
+            const run_result r = run_case(in, nullptr, std::string("--level-iteration ") + method);
+            ASSERT_EQ(r.status, 0) << method << ": " << r.err;
+            const std::string loss = read_file("data/loss.txt");
+            const std::string cells = read_file("data/output3Dz.txt");
+            if (loss1.empty()) {
+                loss1 = loss;
+                cells1 = cells;
+            } else {
+                EXPECT_EQ(loss, loss1) << method;
+                EXPECT_EQ(cells, cells1) << method;
+            }
+        }
+    }
+}

@@ -280,7 +280,7 @@ void cell_stiffness(const solver_model& c, int cell, const double* J, const doub
     if (!(j2 > 0)) return;
     const double jm = std::sqrt(j2);
     const double e = std::sqrt(E[0] * E[0] + E[1] * E[1] + E[2] * E[2]);
-    const double n = c.rel == 5 ? 1.0 : r.N;
+    const double n = c.sw.law == material_law::flux_flow ? 1.0 : r.N;
     const double s = r.vol * e / jm, t = s * (n - 1) / j2;
     K[0] = s + t * J[0] * J[0];
     K[1] = s + t * J[1] * J[1];
@@ -306,7 +306,7 @@ inline double pow_int(double x, int m) {
 void law_E(solver_model& c, int cell, const double* J, double* E) {
     const cell_rec& r = c.cells[static_cast<std::size_t>(cell)];
     const double half = (r.N - 1) / 2;
-    if (c.rel < 4 && half >= 0 && half <= 64 && half == std::floor(half)) {
+    if (is_power_law(c.sw.law) && half >= 0 && half <= 64 && half == std::floor(half)) {
         const double j2 = J[0] * J[0] + J[1] * J[1] + J[2] * J[2];
         if (!(j2 > 0)) {
             E[0] = E[1] = E[2] = 0;
@@ -782,8 +782,9 @@ std::unique_ptr<level_iteration> make_level_iteration(const std::string& name,
     if (!known)
         throw std::invalid_argument("level iteration \"" + name +
                                     "\": expected sweeps, extrapolate or anderson");
-    const bool whole_grid = c.symm == 1 && c.multipole != 1 && !c.exact_open_faces() &&
-                            c.shape != 5 && !c.ctx.options.reference;
+    const bool whole_grid = c.sw.symmetry == sector_symmetry::shifted_groups &&
+                            c.multipole != 1 && !c.exact_open_faces() &&
+                            c.sw.shape != sample_shape::open_block && !c.ctx.options.reference;
     if (name == "sweeps" || !whole_grid) return std::make_unique<plain_sweeps>();
     // The block moves take one cell's geometry for all: a graded grid
     // gets the Anderson mixing instead.

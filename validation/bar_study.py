@@ -46,6 +46,8 @@ def run_block(sc3d, d, text, threads):
     import subprocess
     summ = os.path.join(d, "data", "summary.txt")
     if not (os.path.exists(summ) and S.read_summary(summ).get("status") == "finished"):
+        if not os.path.exists(sc3d):
+            return None
         os.makedirs(d, exist_ok=True)
         with open(os.path.join(d, "input.toml"), "w") as f:
             f.write(text)
@@ -72,9 +74,14 @@ def main():
     ap.add_argument("sc3d")
     ap.add_argument("--jobs", type=int, default=1)
     ap.add_argument("--threads", type=int, default=4)
+    ap.add_argument("--cached", action="store_true", help="only the runs already finished")
     a = ap.parse_args()
+    if a.cached:  # a run that is not there fails at once, and its row is left out
+        sc3d_path = "/nonexistent/sc3d"
+    else:
+        sc3d_path = a.sc3d
     here = os.path.dirname(os.path.abspath(__file__))
-    sc3d = os.path.abspath(a.sc3d)
+    sc3d = os.path.abspath(sc3d_path)
     work = os.path.join(here, "work", "bar-study")
     jobs = [(h, g) for h in AMPLITUDES for g in GRIDS]
 

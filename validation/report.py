@@ -35,6 +35,18 @@ def load():
     return ref, sc
 
 
+def ref_value(case):
+    """(loss, mark): the converged reference, or while its grids are still
+    being computed the finest grid's loss, marked *."""
+    if not case:
+        return None, ""
+    if "Q" in case:
+        return case["Q"], ""
+    if case.get("rows"):
+        return max(case["rows"], key=lambda r: (r["cells"], -r["rtol"]))["Q"], "*"
+    return None, ""
+
+
 def fmt(x):
     return f"{x:.5g}"
 
@@ -78,10 +90,10 @@ def block_rows(ref, study):
     out = []
     for h in sorted({r["h"] for r in study if r.get("block")}):
         rows = [r for r in study if r.get("block") and r["h"] == h]
-        q = ref.get(C.case_key("bar", 25, h), {}).get("Q")
+        q, mark = ref_value(ref.get(C.case_key("bar", 25, h)))
         d = [r for r in rows if (r["nx"], r["ns"], r["tolJ"]) == (12, 20, 1e-3)]
         fine = max(rows, key=lambda r: (r["nx"], r["ns"], -r["tolJ"]))
-        cells = ["bar, long block", "25", f"{h:g}", fmt(q) + " J/m" if q else "—"]
+        cells = ["bar, long block", "25", f"{h:g}", fmt(q) + " J/m" + mark if q else "—"]
         for r in (fine, d[0] if d else None):
             cells += ["—", "—"] if r is None else [fmt(r["Qi"]), f"{r['Qi'] / q:.3f}" if q else "—"]
         out.append("| " + " | ".join(cells) + " |")
@@ -116,9 +128,8 @@ def comparison_table(ref, sc):
         for n in C.NS:
             for h in C.AMPLITUDES[g]:
                 key = C.case_key(g, n, h)
-                case = ref.get(key, {})
-                q = case.get("Q")
-                cells = [g, str(n), f"{h:g}", fmt(q) + " " + C.UNITS[g] if q else "—"]
+                q, mark = ref_value(ref.get(key))
+                cells = [g, str(n), f"{h:g}", fmt(q) + " " + C.UNITS[g] + mark if q else "—"]
                 for w in ("converged", "default"):
                     r = sc.get(f"{key}/{w}")
                     if r is None:
@@ -155,7 +166,7 @@ def plot(ref, sc, path):
                 xs, ys = [], []
                 for h in C.AMPLITUDES[g]:
                     key = C.case_key(g, n, h)
-                    q = ref.get(key, {}).get("Q")
+                    q = ref_value(ref.get(key))[0]
                     r = sc.get(f"{key}/{w}")
                     if q and r and r["Qi"] > 0:
                         xs.append(h)
@@ -183,7 +194,9 @@ def main():
     parts = [open(os.path.join(HERE, "validation_head.md")).read().rstrip(), "",
              "## sc3d against the references", "",
              "Loss per cycle from the inductive field (Qi; per metre for the strip and the bar, "
-             "per disk), over T/4 to 5T/4, divided by the reference.", "",
+             "per disk), over T/4 to 5T/4, divided by the reference. A reference marked * is "
+             "the finest grid computed so far of a case whose convergence table is not "
+             "complete (see the tables below).", "",
              comparison_table(ref, sc), "",
              "![sc3d against the references](plots/validation.png)", "",
              "The sc3d settings (the bar rows: the periodic piece; the long-block rows: "

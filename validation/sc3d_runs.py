@@ -99,6 +99,8 @@ def run_dir(sc3d, d, geometry, n, h, s, threads):
     # Waiting threads sleep: on a loaded machine, spinning ones wait for
     # descheduled ones, and a 1 s run took over 10 minutes.
     env = dict(os.environ, OMP_WAIT_POLICY="PASSIVE")
+    if not os.path.exists(sc3d):
+        return None
     p = subprocess.run([sc3d, "--quiet", "--threads", str(threads), "--no-text-fields=all",
                         "input.toml"], cwd=d, capture_output=True, text=True, env=env)
     if p.returncode != 0:

@@ -8,6 +8,7 @@
 // the configuration, the excitation). class_mcube adds the time loop.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -72,6 +73,8 @@ private:
 
 class result_writer;
 struct checkpoint_head;
+class time_integrator;
+class level_tolerance;
 
 class class_mcube : public class_cube {
 public:
@@ -91,10 +94,18 @@ public:
     void finish_step();      // fields, cell values and loss of the converged step
     void print_loss_summary() const;
 
+    // The run's time rule and end-of-step tolerance, made on first use
+    // (driver/time_integrator.h, driver/level_tolerance.h).
+    time_integrator& integrator();
+    const level_tolerance& tolerance();
+
 private:
+    std::shared_ptr<time_integrator> integrator_;
+    std::shared_ptr<level_tolerance> tolerance_;
     friend class simulation;  // drives the phases below one step at a time
     struct level_state;
     void start_run(const checkpoint_head* resume);
+    void converge_levels();
     void run_step(result_writer& out);
     int stop_after_step(result_writer& out, int sig);
     bool damped_run() const;

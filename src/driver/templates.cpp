@@ -27,10 +27,10 @@ Ec = "1e-4 V/m"         # electric-field criterion
 
 Bamax = "50 mT"         # sine field along z (thetaBa = 0)
 f = "50 Hz"
-ns = 20                 # steps per period
-step = 25               # a quarter period, then one full period
+ns = 32                 # steps per period
+step = 40               # a quarter period, then one full period
 
-tolJ = 1e-3             # converged step of T: Jc/1000 of the start step
+tolJ = "auto"           # the last step of T follows the step's change (0.3 %)
 symm = 1                # three shifted sector groups
 nscx = 0                # sector sizes chosen by the program
 nscy = 0
@@ -61,10 +61,10 @@ Nl = 1                  # Ohmic
 
 Bamax = "20 mT"
 f = "50 Hz"
-ns = 20
-step = 25               # the loss window T/4 to 5T/4 complete
+ns = 32
+step = 40               # the loss window T/4 to 5T/4 complete
 
-tolJ = 1e-3
+tolJ = "auto"
 symm = 1
 nscx = 0
 nscy = 0
@@ -94,10 +94,10 @@ Nl = 1
 
 Bamax = "20 mT"
 f = "50 Hz"
-ns = 20
-step = 25
+ns = 32
+step = 40
 
-tolJ = 1e-3
+tolJ = "auto"
 symm = 1
 nscx = 0
 nscy = 0
@@ -132,7 +132,7 @@ f = "50 Hz"
 ns = 40
 step = 50
 
-tolJ = 1e-3
+tolJ = "auto"
 symm = 1
 nscx = 0
 nscy = 0
@@ -173,7 +173,7 @@ f = "50 Hz"
 ns = 40
 step = 50
 
-tolJ = 1e-3
+tolJ = "auto"
 symm = 1
 nscx = 0
 nscy = 0
@@ -184,7 +184,7 @@ threads = 2
 const char* const k_periodic_tape = R"(# Periodic tape with a transport current: a piece of a long tape 4 mm wide and
 # 1 um thick, open at y = 0 and y = Ly, so that it stands for an infinite tape
 # (shape 5), carrying an AC current of 20 A, half its Ic of 40 A. No applied
-# field. With n = 100 the E.J loss needs tolJ = 1e-4. The Norris loss of an
+# field. The Norris loss of an
 # infinite strip at Im/Ic = 0.5 is 7.44e-6 J/m per cycle; the summary gives the
 # loss per metre of this piece from the inductive field, about 8.0e-6 J/m (the
 # power law with n = 100 reads some 8 % above the critical state here, an excess
@@ -209,7 +209,7 @@ f = "3.97887 Hz"        # mu0 f Im = Ec
 ns = 40
 step = 50
 
-tolJ = 1e-4
+tolJ = "auto"
 symm = 1
 nscx = 0
 nscy = 0
@@ -254,7 +254,7 @@ f = "10 Hz"             # turns per second
 ns = 20
 step = 40               # two turns
 
-tolJ = 1e-2
+tolJ = "auto"
 symm = 1
 nscx = 0
 nscy = 0

@@ -12,8 +12,10 @@
 
 #include "driver/class_cube.h"
 #include "driver/command_line.h"
+#include "driver/level_tolerance.h"
 #include "grid/files.h"
 #include "driver/stop_signal.h"
+#include "driver/time_integrator.h"
 #include "matrices/potential_sums.h"
 #include "output/checkpoint.h"
 #include "output/console_results.h"
@@ -198,6 +200,8 @@ void class_mcube::start_run(const checkpoint_head* resume) {
     for (int c = 0; c < 3; ++c) Bap[c] = Ba[c] = 0;
     Ba_on = Bamax != 0;
     edges_changed = 0;
+    Q_err_tol = tolerance().loss_error();
+    Q_err_dt = Q_err_tol < 0 ? -1 : integrator().loss_error(*this);
     if (!resume) return;
     load_checkpoint(*this);
     cut_files(resume->files);
@@ -258,10 +262,30 @@ void class_mcube::excite_step() {
 // law on a film, where plain sector steps converge on their own.
 bool class_mcube::damped_run() const { return cube == 1 || !law.constant_jc(); }
 
+time_integrator& class_mcube::integrator() {
+    if (!integrator_) integrator_ = make_time_integrator(*this);
+    return *integrator_;
+}
+
+const level_tolerance& class_mcube::tolerance() {
+    if (!tolerance_) tolerance_ = make_level_tolerance(*this);
+    return *tolerance_;
+}
+
 // Levels of decreasing T step: each level iterates until the largest change
-// of dT is within its step, then the steps shrink tenfold, down to tolJ of
-// the starting step.
+// of dT is within its step, then the steps shrink tenfold until the
+// tolerance is met (level_tolerance). The run's time rule (time_integrator)
+// runs one such minimisation per step, or several over parts of the step,
+// each from the step's first T steps.
 void class_mcube::converge_step() {
+    const double h0[6] = {htpx, htnx, htpy, htny, htpz, htnz};
+    integrator().step(*this, [&] {
+        htpx = h0[0], htnx = h0[1], htpy = h0[2], htny = h0[3], htpz = h0[4], htnz = h0[5];
+        converge_levels();
+    });
+}
+
+void class_mcube::converge_levels() {
     double h = select_h(*this);
     const double ht0 = h;
     do {
@@ -273,7 +297,7 @@ void class_mcube::converge_step() {
         htpz /= 10;
         htnz /= 10;
         h = select_h(*this);
-    } while (h > ht0 * tolJ + ht0 * tolJ / 10);
+    } while (tolerance().refine(*this, h, ht0));
 }
 
 // One refinement level of the test `max > h + h/50`.
@@ -487,4 +511,8 @@ void class_mcube::print_loss_summary() const {
     // The loss to quote: from the inductive field, over exactly one period.
     o << "Total Loss from the inductive field: " << Qi << " J\n";
     if (Ismax != 0) o << "Work of the current supply, integral of I V dt: " << Qv << " J\n";
+    if (Q_err_tol >= 0)
+        o << "Estimated relative error of the loss: " << 100 * (Q_err_tol + Q_err_dt)
+          << " % (tolerance " << 100 * Q_err_tol << " %, time step " << 100 * Q_err_dt
+          << " %; the grid not included)\n";
 }

@@ -178,6 +178,9 @@ const char* type_article(toml::node_type t) {
 
 // Turns the values of one TOML document into config members, with errors
 // that name the file, the line and the key.
+// An entry whose 0 has the program choose the value takes "auto" for it.
+bool automatic(const config_entry& e) { return std::string(e.name) == "tolJ"; }
+
 class toml_reader {
 public:
     explicit toml_reader(const std::string& path) : path_(path) {}
@@ -211,6 +214,10 @@ public:
             out.*e.dp = v->get();
             return shortest(v->get());
         }
+        if (const auto* v = node.as_string(); v && automatic(e) && v->get() == "auto") {
+            out.*e.dp = 0;
+            return "auto";
+        }
         if (const auto* v = node.as_string(); v && *e.unit) {
             const std::string& text = v->get();
             if (!convert_unit(text, e.unit, out.*e.dp))
@@ -231,6 +238,7 @@ private:
     }
 
     static std::string wanted(const config_entry& e) {
+        if (automatic(e)) return "a finite number, or \"auto\" (0: chosen by the program)";
         if (e.type == entry_type::flag) return "the integer 0 or 1";
         if (e.type == entry_type::integer) return "an integer (without a decimal point)";
         std::string s = "a finite number";
@@ -515,7 +523,7 @@ std::string config_to_toml(const config& c) {
             // A TOML float needs a point or an exponent: 50 is written 50.0.
             std::string v = shortest(c.*e.dp);
             if (v.find_first_of(".e") == std::string::npos) v += ".0";
-            s += v;
+            s += automatic(e) && c.*e.dp == 0 ? std::string("\"auto\"") : v;
         }
     }
     return s + "\n" + output_table_toml(c.output);

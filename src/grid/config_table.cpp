@@ -178,8 +178,8 @@ constexpr std::array<config_entry, k_config_entries> k_table = {{
      "time steps per period"},
     {55, INT(step), "", "25", ge(0), always, "a step index of 0 or more",
      "index of the last time step computed"},
-    {56, REAL(tolJ), "", "0.001", gt(0), always, "a positive tolerance",
-     "convergence tolerance, relative to the starting step size"},
+    {56, REAL(tolJ), "", "0.001", ge(0), always, "a tolerance of 0 (chosen) or more",
+     "convergence tolerance: the last step of T relative to the time step's change of T (--reference: to the starting step); 0 chosen"},
     {57, INT(shape), "", "0", in({0, 1, 2, 3, 4, 5}), always, "0, 1, 2, 3, 4 or 5",
      "0 block, 1 sphere, 2 cylinder along z, 3 striated tape, 4 stack of tapes, 5 block open at "
      "y = 0 and y = Ly"},

@@ -70,6 +70,21 @@ void add_losses(std::vector<summary_writer::field>& f, const output_model& c, do
     f.push_back(number_field("loss first half of loop Qm2 [" + unit + "]", c.Qm2 / per));
 }
 
+// The estimated relative error of the loss figures (Qi, Qv, Qt of a
+// transport current) from the tolerance and the time step, in %; "none"
+// where the method gives no estimate (--reference).
+void add_error(std::vector<summary_writer::field>& f, const output_model& c) {
+    auto pct = [&](const std::string& key, double v) {
+        if (c.Q_err_tol < 0)
+            f.push_back(text_field(key, "none"));
+        else
+            f.push_back(number_field(key, 100 * v));
+    };
+    pct("loss estimated relative error [%]", c.Q_err_tol + c.Q_err_dt);
+    pct("loss estimated relative error from the tolerance [%]", c.Q_err_tol);
+    pct("loss estimated relative error from the time step [%]", c.Q_err_dt);
+}
+
 // The wall time of this process, from its start, with its phases: set-up
 // (reading, matrices, everything before the first step), sector sweeps,
 // fields and losses, result files, and the rest (the excitation of each
@@ -196,6 +211,7 @@ std::vector<summary_writer::field> summary_writer::fields(const output_model& c,
     // Shape 5 is open at y = 0 and y = Ly: a length Ly of a long conductor.
     if (c.sw.shape == sample_shape::open_block) add_losses(f, c, c.Ly, "J/m");
     add_losses(f, c, c.vtotal, "J/m^3");
+    add_error(f, c);
     f.push_back(number_field("peak magnetisation [A/m]", c.Mpeak));
     add_wall_times(f, c, before_s_);
     f.push_back(number_field("peak memory [MiB]", peak_memory_mib()));

@@ -166,8 +166,8 @@ double piece_voltage(solver_model& c) {
 
 // loss_ind of every cell: the face shares of V Jm Ei of the induced
 // current and of V Jsm Ei of the source, and the work of the supply's
-// voltage on the source.
-void cell_powers(solver_model& c, double v_per_len) {
+// voltage on the source, at the current `Isp` paired with the voltage.
+void cell_powers(solver_model& c, double v_per_len, double Isp) {
     const int nc = c.ncells;
     const double dt = c.dt;
     double* __restrict out = c.loss_ind.data();
@@ -187,7 +187,9 @@ void cell_powers(solver_model& c, double v_per_len) {
         for (int q = 2; q < 4; ++q)
             p += face_share(*f[q], plane[q], along[1], r.vol) * face_Jsm(*f[q]) *
                  face_Ei(*f[q], dt);
-        const double Jsm = (face_Jsm(*f[2]) + face_Jsm(*f[3])) / 2;
+        const double Jsm = c.ctx.options.reference
+                               ? (face_Jsm(*f[2]) + face_Jsm(*f[3])) / 2
+                               : (f[2]->us + f[3]->us) / 2 * Isp;
         out[n] = p + r.vol * Jsm * v_per_len;
     }
 }
@@ -205,9 +207,13 @@ bool in_period(const solver_model& c) {
 
 void solver_model::inductive_loss() {
     if (sw.symmetry == sector_symmetry::mirror) mirror_dA(*this);
+    // The supply's current at mid-step: the voltage is read where E is
+    // smallest, where it is the inductive field -dA/dt of the step, its mean
+    // over the step; and the source's inductive work on the faces, which
+    // cancels over a period, takes the same current.
     Ism = Ismax != 0 ? Is - dIs / 2 : 0;
     Vs = Ismax != 0 ? piece_voltage(*this) : 0;
-    cell_powers(*this, Vs / Ly);
+    cell_powers(*this, Vs / Ly, Ism);
     if (sw.symmetry == sector_symmetry::mirror) restore_dA(*this);
 
     // In cell order on one thread: the same sum for any thread count.

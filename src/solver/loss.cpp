@@ -7,12 +7,34 @@
 #include "solver/solver_model.h"
 #include "kernels/vec.h"
 
+namespace {
+
+// The source's current density in cell c at the start of the step.
+double start_source(const solver_model& c, int cell) {
+    if (c.Ismax == 0) return 0;
+    const cell_rec& r = c.cells[static_cast<std::size_t>(cell)];
+    const surface_rec& y0 = c.surY[static_cast<std::size_t>(c.ijktonsurY(r.i, r.j, r.k))];
+    const surface_rec& y1 = c.surY[static_cast<std::size_t>(c.ijktonsurY(r.i, r.j + 1, r.k))];
+    return 0.5 * (y0.us * (y0.Is - y0.dIs) + y1.us * (y1.Is - y1.dIs));
+}
+
+}  // namespace
+
 void solver_model::local_loss(int c) {
     cell_rec& r = cells[c];
     double J0[3], Jm[3];
     interJ0_cell(c, J0);
-    // The power of the step is taken at the mid-step current density.
-    for (int q = 0; q < 3; ++q) Jm[q] = (J0[q] + r.J[q]) / 2;
+    if (ctx.options.reference) {
+        // The mean of the induced current at the step's start and of the
+        // whole current at its end: half the source's current.
+        for (int q = 0; q < 3; ++q) Jm[q] = (J0[q] + r.J[q]) / 2;
+    } else {
+        // The whole current, induced and source, where the time rule has
+        // the step's E stand: mid-step for backward Euler (E_lag 1/2), the
+        // step's end for the state extrapolated from the step's halves.
+        J0[1] += start_source(*this, c);
+        for (int q = 0; q < 3; ++q) Jm[q] = r.J[q] - E_lag * (r.J[q] - J0[q]);
+    }
     const double mJm = vec_mod(Jm);
     if (mJm == 0)
         vec_cpy(r.eJ, vzero);

@@ -288,7 +288,7 @@ void make_mag_entry(const solver_model& c, int fam, int n, double h, mag_entry& 
     const edge_rec& e = edges(c, fam)[static_cast<std::size_t>(n)];
     t.h = h;
     t.dt = c.dt;
-    t.it = c.it;
+    t.it = c.trial_stamp();
     t.regular = !(c.sw.shape == sample_shape::open_block && fam != 1 && (e.j == 0 || e.j == c.ncy));
     if (!t.regular) return;
     const double l = e.len, dt = c.dt;
@@ -316,7 +316,7 @@ template <class Mag>
 inline void mag_pair(const solver_model& c, int fam, mag_entry* __restrict table, int n, double hp,
                      double hn, double* dp, double* dn, double& mp, double& mn, Mag mag) {
     mag_entry& t = table[n];
-    if (t.h != hp || t.dt != c.dt || t.it != c.it) make_mag_entry(c, fam, n, hp, t);
+    if (t.h != hp || t.dt != c.dt || t.it != c.trial_stamp()) make_mag_entry(c, fam, n, hp, t);
     if (!t.regular || hn != -hp) {
         mp = mag(n, hp, dp);
         mn = mag(n, hn, dn);
@@ -721,7 +721,7 @@ bool same_key(const solver_model& c, const sector_memo& m, const box& b) {
     const double h[6] = {c.htpx, c.htnx, c.htpy, c.htny, c.htpz, c.htnz};
     for (int q = 0; q < 6; ++q)
         if (m.box[q] != bx[q] || m.h[q] != h[q]) return false;
-    return m.it == c.it && m.dt == c.dt;
+    return m.it == c.trial_stamp() && m.dt == c.dt;
 }
 
 // Rounding of a trial value against the size of its terms: a gap below this
@@ -778,7 +778,7 @@ void remember(solver_model& c, int sector, const box& b, const sector_edges& r, 
         m.h[q] = h[q];
     }
     m.versions = box_versions(c, b);
-    m.it = c.it;
+    m.it = c.trial_stamp();
     m.dt = c.dt;
     m.gap = gap;
     m.scale = scale;

@@ -59,6 +59,15 @@ struct step_state {
     // families): the group's own move is what the default method damps.
     std::vector<double> dT_group[3];
 
+    // ---- how the step stands in time (driver/time_integrator.h) ----
+    // The current paired with the step's E in the loss estimators lies
+    // E_lag of the step's change before its end (1/2: mid-step).
+    double E_lag = 0.5;
+    // Sub-step of the step in progress (0 the step itself): part of the key
+    // of the minimisation's tables, which hold for one set of potentials.
+    int substep = 0;
+    int trial_stamp() const { return 4 * it + substep; }
+
     // ---- one warning per run ----
     bool jcb_warned = false;  // the Jc table is left
     bool l_warned = false;    // the relaxation factor hits 0
@@ -87,6 +96,10 @@ struct loss_state {
     // the current supply [W]. Qi and Qv are their energies over one period,
     // the steps that end in (T/4, 5T/4] [J].
     double Pi = 0, Qi = 0, Ism = 0, Vs = 0, Pv = 0, Qv = 0;
+    // Estimated relative error of the loss per cycle from the tolerance and
+    // from the time step (driver/level_tolerance.h, driver/time_integrator.h);
+    // negative where the method gives none (--reference).
+    double Q_err_tol = -1, Q_err_dt = -1;
     std::vector<double> loss_ind;
     // dA of the three families kept while the estimator rebuilds it over the
     // whole grid (mirror mode keeps it only where the next group reads it).

@@ -183,7 +183,8 @@ const bad_case k_bad[] = {
     {"zero threads", {{"threads", "0"}}, 58, "threads", "0"},
     {"zero steps per period", {{"ns", "0"}}, 54, "ns", "0"},
     {"zero frequency", {{"f", "0"}}, 52, "f", "0"},
-    {"zero tolerance", {{"tolJ", "0"}}, 56, "tolJ", "0"},
+    // tolJ = 0 has the program choose the tolerance.
+    {"negative tolerance", {{"tolJ", "-1e-3"}}, 56, "tolJ", "-1e-3"},
     {"mesh 3", {{"mesh", "3"}}, 34, "mesh", "3"},
     {"rel 6", {{"rel", "6"}}, 35, "rel", "6"},
     {"rel fractional", {{"rel", "1.5"}}, 35, "rel", "1.5"},

@@ -244,10 +244,12 @@ class WorkedExample(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         ratios = [float(l.split()[-1]) for l in r.stdout.splitlines()[1:]]
         self.assertEqual(len(ratios), 3)
-        # Within 5 % of the closed form, as the validation test of the
-        # transport loss holds at these settings.
+        # Above the critical state and below the converged n = 100 loss
+        # (+12 % at 0.6 Ic), as the validation test of the transport loss
+        # holds at these settings.
         for q in ratios:
-            self.assertLess(abs(q - 1), 0.05, r.stdout)
+            self.assertGreater(q, 1.0, r.stdout)
+            self.assertLess(q, 1.13, r.stdout)
 
 
 if __name__ == "__main__":

@@ -274,10 +274,12 @@ tape_loss run_tape(const input_file& in, double Ly) {
 class EndlessTapeWithCurrent : public testing::TestWithParam<current_case> {};
 
 // A piece one width long, cells about 10:1 along the tape, tolJ 1e-3.
-// Measured Qi / Norris 0.998, 1.030, 1.007 at F = 0.4, 0.6, 0.8 (Qv within
-// 0.2 % of Qi). These settings are coarse on purpose (those of a quick
-// run), and the 5 % holds two errors of opposite sign: the implicit time
-// step reads low, first order in the step, and n = 100 reads high. At
+// With backward Euler steps (the reference method's) Qi / Norris was
+// 0.998, 1.030, 1.007 at F = 0.4, 0.6, 0.8: two errors of opposite sign,
+// the implicit time step reading low, first order in the step, and n = 100
+// reading high. The default method's steps, extrapolated from their halves,
+// leave only the second: 1.092, 1.098, 1.107 (Qv within 0.1 % of Qi), between
+// the critical state and the converged n = 100 loss (1.12 at F = 0.6). At
 // F = 0.6 refined to tolJ 1e-5 and 1e-6 the loss rises with the steps per
 // cycle, 1.055, 1.088, 1.106, 1.112, 1.119 at 20 to 320 steps, towards
 // about 1.12; at 80 steps the excess goes with 1/n (n = 30, 100, 200,
@@ -289,8 +291,11 @@ TEST_P(EndlessTapeWithCurrent, LossFromTheInductiveFieldMatchesNorris) {
     const tape_loss q = run_tape(periodic_tape(F, w, 6, "0.001"), w);
     std::cout << "F = " << F << ": Qi " << q.Qi << ", Qv " << q.Qv << ", closed form "
               << norris(F) << " J/m\n";
-    EXPECT_LT(rel_diff(q.Qi, norris(F)), 0.05);
-    EXPECT_LT(rel_diff(q.Qv, norris(F)), 0.05);
+    // Above the critical state, below the converged n = 100 loss (+12 %).
+    for (const double Q : {q.Qi, q.Qv}) {
+        EXPECT_GT(Q / norris(F), 1.0);
+        EXPECT_LT(Q / norris(F), 1.13);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Validation, EndlessTapeWithCurrent,

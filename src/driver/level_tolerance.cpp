@@ -1,0 +1,80 @@
+#include "driver/level_tolerance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "driver/class_cube.h"
+
+namespace {
+
+// The last step is tolJ of the first, which moves a face's J by about Jc:
+// a fixed resolution of J, coarse wherever the step changes J by little
+// (a small amplitude, a short time step).
+class of_first_step final : public level_tolerance {
+public:
+    explicit of_first_step(double tol) : tol_(tol) {}
+    bool refine(const class_cube&, double h, double ht0) const override {
+        return h > ht0 * tol_ + ht0 * tol_ / 10;
+    }
+    double value() const override { return tol_; }
+    bool follows_change() const override { return false; }
+    // It depends on the grid and the time step as much as on tolJ.
+    double loss_error() const override { return -1; }
+
+private:
+    double tol_;
+};
+
+// Largest |dT| of the carrying edges: the step's change of T so far.
+double largest_change(const class_cube& c) {
+    double m = 0;
+    auto scan = [&](const std::vector<edge_rec>& edges) {
+        const int ne = static_cast<int>(edges.size());
+        const edge_rec* __restrict e = edges.data();
+#pragma omp parallel for schedule(static) num_threads(c.threads) reduction(max : m)
+        for (int q = 0; q < ne; ++q) m = std::max(m, std::fabs(e[q].dT));
+    };
+    if (c.ncz == 1 || c.cube == 1) scan(c.edgesZ);
+    if (c.ncx == 1 || c.cube == 1) scan(c.edgesX);
+    if (c.ncy == 1 || c.cube == 1) scan(c.edgesY);
+    return m;
+}
+
+// The loss per cycle moves by at most this times the tolerance from its
+// limit as the tolerance goes to zero (README, "How accurate is the loss").
+constexpr double tol_error_per_tol = 0.5;
+
+// Below this share of the first step a step's change is nothing to
+// resolve: a step without excitation ends after its first levels.
+constexpr double floor_share = 1e-9;
+
+// The last step is tol of the step's largest change of T, measured after
+// every level (it is known to within that level's step): a step that
+// changes the current by little is resolved as finely, relative to its
+// change, as one that changes it by much, and a shorter time step gets a
+// finer lattice with its smaller change.
+class of_change final : public level_tolerance {
+public:
+    explicit of_change(double tol) : tol_(tol) {}
+    bool refine(const class_cube& c, double h, double ht0) const override {
+        const double target = std::max(tol_ * largest_change(c), floor_share * ht0);
+        return 10 * h > target + target / 10;
+    }
+    double value() const override { return tol_; }
+    bool follows_change() const override { return true; }
+    double loss_error() const override { return tol_error_per_tol * tol_; }
+
+private:
+    double tol_;
+};
+
+}  // namespace
+
+double auto_tolerance() { return 3e-3; }
+
+std::unique_ptr<level_tolerance> make_level_tolerance(const class_cube& c) {
+    // tolJ = 0 under --reference: the table's former default, 1e-3.
+    if (c.ctx.options.reference) return std::make_unique<of_first_step>(c.tolJ > 0 ? c.tolJ : 1e-3);
+    return std::make_unique<of_change>(c.tolJ > 0 ? c.tolJ : auto_tolerance());
+}

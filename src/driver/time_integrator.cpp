@@ -1,0 +1,241 @@
+#include "driver/time_integrator.h"
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "driver/class_cube.h"
+
+namespace {
+
+// The relative deviation of the loss per cycle at 40 steps per period from
+// its limit as the steps go to zero, measured (README, "How accurate is the
+// loss"), with a margin: backward Euler 4.2 % on a tape (n = 25, 0.5 Ic),
+// the extrapolation 0.42 to 0.73 % on tapes (n = 25 and 100, 0.5 and
+// 0.9 Ic) and 0.6 to 0.7 % on a bulk block, falling with the steps as
+// ns^-1.6 (20 to 320 steps).
+constexpr double be_error = 0.06;
+constexpr double extrapolated_error = 0.012;
+constexpr double extrapolated_order = 1.6;
+
+std::vector<surface_rec>& surfaces(class_cube& c, int f) {
+    return f == 0 ? c.surX : (f == 1 ? c.surY : c.surZ);
+}
+std::vector<edge_rec>& edges(class_cube& c, int f) {
+    return f == 0 ? c.edgesX : (f == 1 ? c.edgesY : c.edgesZ);
+}
+
+class backward_euler final : public time_integrator {
+public:
+    const char* name() const override { return "backward Euler"; }
+    int order() const override { return 1; }
+    double loss_error(const class_cube& c) const override { return be_error * 40 / c.ns; }
+    void step(class_cube& c, const std::function<void()>& solve) override {
+        c.E_lag = 0.5;
+        solve();
+    }
+};
+
+// The increments of one minimisation: dT of every edge, dJ and dA of every
+// surface (families X, Y, Z). The records are linear in them, so a linear
+// combination of consistent increments is consistent.
+struct increments {
+    std::vector<double> dT[3], dJ[3], dA[3];
+
+    void take(class_cube& c) {
+        for (int f = 0; f < 3; ++f) {
+            const std::vector<edge_rec>& e = edges(c, f);
+            const std::vector<surface_rec>& s = surfaces(c, f);
+            dT[f].resize(e.size());
+            dJ[f].resize(s.size());
+            dA[f].resize(s.size());
+            for (std::size_t n = 0; n < e.size(); ++n) dT[f][n] = e[n].dT;
+            for (std::size_t n = 0; n < s.size(); ++n) {
+                dJ[f][n] = s[n].dJ;
+                dA[f][n] = s[n].dA;
+            }
+        }
+    }
+};
+
+// What a step's excitation set on the records, and what a half step
+// commits: restored before the combined state is set.
+struct step_start {
+    std::vector<double> T[3], J[3], Aa[3], dAa[3], dAs, Is, dIs, Js;
+    double Bat = 0, Ba[3] = {0, 0, 0}, Is_ = 0, dIs_ = 0, dt = 0;
+
+    void take(class_cube& c) {
+        for (int f = 0; f < 3; ++f) {
+            const std::vector<edge_rec>& e = edges(c, f);
+            const std::vector<surface_rec>& s = surfaces(c, f);
+            T[f].resize(e.size());
+            for (std::size_t n = 0; n < e.size(); ++n) T[f][n] = e[n].T;
+            J[f].resize(s.size());
+            Aa[f].resize(s.size());
+            dAa[f].resize(s.size());
+            for (std::size_t n = 0; n < s.size(); ++n) {
+                J[f][n] = s[n].J;
+                Aa[f][n] = s[n].Aa;
+                dAa[f][n] = s[n].dAa;
+            }
+        }
+        const std::size_t ny = c.surY.size();
+        dAs.resize(ny);
+        Is.resize(ny);
+        dIs.resize(ny);
+        for (std::size_t n = 0; n < ny; ++n) {
+            dAs[n] = c.surY[n].dAs;
+            Is[n] = c.surY[n].Is;
+            dIs[n] = c.surY[n].dIs;
+        }
+        Js.resize(c.cells.size());
+        for (std::size_t n = 0; n < c.cells.size(); ++n) Js[n] = c.cells[n].Js[1];
+        Bat = c.Bat;
+        for (int q = 0; q < 3; ++q) Ba[q] = c.Ba[q];
+        Is_ = c.Is;
+        dIs_ = c.dIs;
+        dt = c.dt;
+    }
+
+    void restore(class_cube& c) const {
+        for (int f = 0; f < 3; ++f) {
+            std::vector<edge_rec>& e = edges(c, f);
+            std::vector<surface_rec>& s = surfaces(c, f);
+            for (std::size_t n = 0; n < e.size(); ++n) e[n].T = T[f][n];
+            for (std::size_t n = 0; n < s.size(); ++n) {
+                s[n].J = J[f][n];
+                s[n].Aa = Aa[f][n];
+                s[n].dAa = dAa[f][n];
+            }
+        }
+        for (std::size_t n = 0; n < c.surY.size(); ++n) {
+            c.surY[n].dAs = dAs[n];
+            c.surY[n].Is = Is[n];
+            c.surY[n].dIs = dIs[n];
+        }
+        for (std::size_t n = 0; n < c.cells.size(); ++n) c.cells[n].Js[1] = Js[n];
+        c.Bat = Bat;
+        for (int q = 0; q < 3; ++q) c.Ba[q] = Ba[q];
+        c.Is = Is_;
+        c.dIs = dIs_;
+        c.dt = dt;
+    }
+};
+
+// Richardson extrapolation of backward Euler from the step and its halves.
+class extrapolated final : public time_integrator {
+public:
+    const char* name() const override { return "backward Euler extrapolated from half steps"; }
+    int order() const override { return 2; }
+    double loss_error(const class_cube& c) const override {
+        return extrapolated_error * std::pow(40.0 / c.ns, extrapolated_order);
+    }
+
+    void step(class_cube& c, const std::function<void()>& solve) override {
+        start_.take(c);
+        solve();
+        whole_.take(c);
+
+        const double t0 = c.t - c.dt, half = c.dt / 2;
+        c.dt = half;
+        clear_increments(c);
+        excite_to(c, t0 + half, 1);
+        solve();
+        first_.take(c);
+        commit(c);
+        excite_to(c, start_.Is_, start_.Bat, 2);
+        solve();
+        second_.take(c);
+
+        start_.restore(c);
+        combine(c);
+        c.substep = 0;
+        c.E_lag = 0;
+    }
+
+private:
+    step_start start_;
+    increments whole_, first_, second_;
+
+    static void clear_increments(class_cube& c) {
+        for (int f = 0; f < 3; ++f) {
+            for (edge_rec& e : edges(c, f)) e.dT = 0;
+            for (surface_rec& s : surfaces(c, f)) {
+                s.dJ = 0;
+                s.dA = 0;
+            }
+        }
+    }
+
+    // A half step's own state: the first half's increments committed.
+    static void commit(class_cube& c) {
+        for (int f = 0; f < 3; ++f) {
+            for (edge_rec& e : edges(c, f)) e.T += e.dT;
+            for (surface_rec& s : surfaces(c, f)) {
+                s.J += s.dJ;
+                s.Aa += s.dAa;
+            }
+        }
+        clear_increments(c);
+    }
+
+    // The excitation at time t of a sine waveform.
+    void excite_to(class_cube& c, double t, int sub) {
+        const double w = 2 * c.pi * c.f;
+        const double Bat = c.Bamax * std::sin(w * t);
+        const double Is = c.Ismax * std::sin(w * t);
+        excite_to(c, Is, Bat, sub);
+    }
+
+    // The potentials of a half step that ends at field Bat and current Is,
+    // from the state as committed (Aa, and the current of the Y-faces).
+    void excite_to(class_cube& c, double Is, double Bat, int sub) {
+        c.substep = sub;
+        const bool field = c.Ba_on || start_.Bat != 0;
+        if (field) {
+            c.Bat = Bat;
+            for (int q = 0; q < 3; ++q) c.Ba[q] = Bat * c.uBa[q];
+            for (std::size_t n = 0; n < c.surX.size(); ++n) c.surX[n].dAa = c.surX_dA(static_cast<int>(n));
+            for (std::size_t n = 0; n < c.surY.size(); ++n) c.surY[n].dAa = c.surY_dA(static_cast<int>(n));
+            for (std::size_t n = 0; n < c.surZ.size(); ++n) c.surZ[n].dAa = c.surZ_dA(static_cast<int>(n));
+        }
+        if (c.Ismax != 0) {
+            const double from = sub == 1 ? start_.Is_ - start_.dIs_ : c.Is;
+            c.Is = Is;
+            c.dIs = Is - from;
+            for (std::size_t n = 0; n < c.surY.size(); ++n) {
+                surface_rec& s = c.surY[n];
+                s.Is = Is;
+                s.dIs = c.dIs;
+                s.dAs = c.snAy[n] * c.dIs;
+            }
+            for (int n = 0; n < c.ncells; ++n) c.cells[static_cast<std::size_t>(n)].Js[1] = c.interJs_cell(n, 1);
+        }
+    }
+
+    // dT, dJ, dA = 2 (first + second half) - whole step.
+    void combine(class_cube& c) const {
+        for (int f = 0; f < 3; ++f) {
+            std::vector<edge_rec>& e = edges(c, f);
+            std::vector<surface_rec>& s = surfaces(c, f);
+            for (std::size_t n = 0; n < e.size(); ++n)
+                e[n].dT = 2 * (first_.dT[f][n] + second_.dT[f][n]) - whole_.dT[f][n];
+            for (std::size_t n = 0; n < s.size(); ++n) {
+                s[n].dJ = 2 * (first_.dJ[f][n] + second_.dJ[f][n]) - whole_.dJ[f][n];
+                s[n].dA = 2 * (first_.dA[f][n] + second_.dA[f][n]) - whole_.dA[f][n];
+            }
+        }
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<time_integrator> make_time_integrator(const class_cube& c) {
+    // A tape of more than one cell through its thickness (shape 5) ran away
+    // under the extrapolation (a 1 um tape of 2 cells, n = 100: its E.J loss
+    // grew by 1e15 at 40 steps); a stack (shape 4) is not measured.
+    const bool thin_bulk = (c.shape == 5 && c.ncz > 1) || c.shape == 4;
+    if (c.ctx.options.reference || c.Bamode != 0 || c.magnet != 0 || c.rel != 1 || thin_bulk)
+        return std::make_shared<backward_euler>();
+    return std::make_shared<extrapolated>();
+}

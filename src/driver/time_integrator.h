@@ -1,0 +1,46 @@
+// How a time step stands in time, chosen once for the run
+// (make_time_integrator).
+//
+// Every minimisation of a step balances E(J) against -(dA + dAa + dAs)/dt:
+// a backward Euler step, first order in dt. In the limit of a critical
+// state (n -> infinity) it is exact at any dt, since the state then depends
+// only on the excitation's path; what it misses is the part of the response
+// that depends on the rate. The default method extrapolates each step from
+// the whole step and its two halves (Richardson): the state 2 S(dt/2, dt/2)
+// - S(dt), second order in dt. Where the response does not depend on the
+// rate the three states agree and the extrapolation changes nothing; unlike
+// a multistep formula (BDF2, tried: +7 % at 40 steps on a tape) it draws on
+// no earlier step, whose change may have had the opposite sign.
+//
+// The loss estimators read from step_state where the step's E stands
+// (E_lag): mid-step for backward Euler, the step's end for the extrapolated
+// state.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class class_cube;
+
+class time_integrator {
+public:
+    virtual ~time_integrator() = default;
+    // Name for the console and the summary.
+    virtual const char* name() const = 0;
+    // Order in dt of the loss it gives (1 or 2): the error estimate's model.
+    virtual int order() const = 0;
+    // Estimated relative error of the loss per cycle from the time step:
+    // a bound measured on tapes and bulks (README, "How accurate is the
+    // loss"), scaled with the steps per period to the method's order.
+    virtual double loss_error(const class_cube& c) const = 0;
+    // The step's sweeps, after its excitation: `solve` runs the refinement
+    // levels of one minimisation on the records as they stand.
+    virtual void step(class_cube& c, const std::function<void()>& solve) = 0;
+};
+
+// Backward Euler for --reference, where a step's halves have no excitation
+// of their own here (the pulse and triangle waveforms, a magnet) and for a
+// Jc that depends on the field (rel 2 to 5), which the step sets once from
+// the field at its start, and for a tape of several cells through its
+// thickness or a stack of tapes; the extrapolation otherwise.
+std::shared_ptr<time_integrator> make_time_integrator(const class_cube& c);

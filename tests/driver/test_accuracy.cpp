@@ -1,0 +1,98 @@
+// The default method's loss without tuning: the E.J loss with the whole
+// transport current, the tolerance that follows the step's change, the
+// time step extrapolated from its halves, and the error estimate the run
+// reports. Small periodic tapes (shape 5), a few seconds each.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "run_util.h"
+
+using namespace sc3d_test;
+
+namespace {
+
+// A 4 mm tape, 1 um thick, Ic = 100 A, n = 25, 50 Hz, 21 cells across and
+// 5 along, carrying `Im` A; `ns` steps per period, one period after the
+// virgin quarter.
+input_file tape(const std::string& Im, int ns, const std::string& tolJ) {
+    input_file in;
+    in.set("Lx", "0.004").set("Ly", "0.004").set("Lz", "1e-6").set("shape", "5");
+    in.set("ncxs", "21").set("ncy", "5").set("ncz", "1");
+    in.set("Jc", "2.5e10").set("N", "25").set("f", "50").set("Bamax", "0").set("Ismax", Im);
+    in.set("ns", std::to_string(ns)).set("step", std::to_string(5 * ns / 4)).set("tolJ", tolJ);
+    in.set("nscx", "0").set("nscy", "0").set("nscz", "0").set("threads", "1");
+    return in;
+}
+
+double inductive(const run_result& r) {
+    return console_value(r.record, "Total Loss from the inductive field: ");
+}
+
+// The E.J loss pairs E with the whole current, induced and source: 2 % at
+// 40 steps (measured within 0.1 % at 0.5 and 0.9 Ic; 2.7 % at 20 steps and
+// 0.9 Ic). The reference method keeps its sum, which pairs E with half the
+// source and reads 15 to 30 % low.
+TEST(Accuracy, TransportEJLossTakesTheWholeSource) {
+    for (const char* Im : {"50", "90"}) {
+        const run_result r = run_case(tape(Im, 40, "0"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const double Qt = console_value(r.record, "Total Loss: ");
+        EXPECT_LT(std::fabs(Qt / inductive(r) - 1), 0.02) << Im << " A: Qt " << Qt;
+        const run_result ref = run_case(tape(Im, 20, "1e-3"), nullptr, "--reference");
+        ASSERT_EQ(ref.status, 0) << ref.err;
+        EXPECT_LT(console_value(ref.record, "Total Loss: ") / inductive(ref), 0.9) << Im << " A";
+    }
+}
+
+// The automatic tolerance is within 0.5 % of the loss as the tolerance goes
+// to zero (1e-5 of the step's change: it moves the loss by under 1e-5),
+// at a small amplitude as at a large one (measured: 0.1 % or less at 0.5 and
+// 0.9 Ic, n = 25 and 100).
+TEST(Accuracy, AutomaticToleranceIsWithinHalfAPercent) {
+    for (const char* Im : {"50", "90"}) {
+        const run_result a = run_case(tape(Im, 20, "0"));
+        ASSERT_EQ(a.status, 0) << a.err;
+        const run_result f = run_case(tape(Im, 20, "1e-5"));
+        ASSERT_EQ(f.status, 0) << f.err;
+        EXPECT_LT(std::fabs(inductive(a) / inductive(f) - 1), 0.005) << Im << " A";
+    }
+}
+
+// The summary and the console give the loss with its estimated relative
+// error; the reference method gives none.
+TEST(Accuracy, SummaryGivesTheEstimatedError) {
+    const run_result r = run_case(tape("50", 20, "0"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string s = read_file("data/summary.txt");
+    const double e = console_value("\n" + s, "loss estimated relative error [%]: ");
+    const double et = console_value("\n" + s, "loss estimated relative error from the tolerance [%]: ");
+    const double ed = console_value("\n" + s, "loss estimated relative error from the time step [%]: ");
+    EXPECT_GT(et, 0);
+    EXPECT_GT(ed, et);  // 20 steps per period: the time step dominates
+    EXPECT_NEAR(e, et + ed, 1e-5 * e);
+    EXPECT_NE(r.record.find("Estimated relative error of the loss: "), std::string::npos);
+    EXPECT_NE(read_file("data/summary.json").find("\"loss estimated relative error [%]\": "),
+              std::string::npos);
+    const run_result ref = run_case(tape("50", 20, "1e-3"), nullptr, "--reference");
+    ASSERT_EQ(ref.status, 0) << ref.err;
+    EXPECT_NE(read_file("data/summary.txt").find("loss estimated relative error [%]: none"),
+              std::string::npos);
+}
+
+// TOML takes "auto" for tolJ = 0 and writes it back so.
+TEST(Accuracy, TomlAutoToleranceRoundTrips) {
+    enter_scratch_dir();
+    { std::ofstream("in.toml") << "tolJ = \"auto\"\n"; }
+    const run_result r = run_sc3d("--convert in.toml");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\ntolJ = \"auto\"\n"), std::string::npos) << r.out;
+    { std::ofstream("bad.toml") << "tolJ = \"fine\"\n"; }
+    const run_result bad = run_sc3d("--check bad.toml");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("\"auto\""), std::string::npos) << bad.err;
+}
+
+}  // namespace

@@ -33,7 +33,7 @@ for ex in default multipole strip-field tape-transport flux-pump; do
     dir=$scratch/$ex/np$r
     mkdir -p "$dir"
     cp "$base/input.toml" "$dir/"
-    if ! (cd "$dir" && mpirun --oversubscribe -np "$r" "$sc3d" --quiet input.toml > out.txt 2> err.txt); then
+    if ! (cd "$dir" && mpirun --oversubscribe --bind-to none -np "$r" "$sc3d" --quiet input.toml > out.txt 2> err.txt); then
       echo "FAIL $ex -np $r: the run failed"; cat "$dir/err.txt"; failed=$((failed + 1)); continue
     fi
     bad=""
@@ -63,7 +63,7 @@ if [ $# -gt 0 ]; then
     mkdir -p "$d/one" "$d/np$r"
     cp "$scratch/default/one/input.toml" "$d/one/" && cp "$scratch/default/one/input.toml" "$d/np$r/"
     (cd "$d/one" && "$sc3d" --quiet --level-iteration $m input.toml > out.txt 2> err.txt)
-    (cd "$d/np$r" && mpirun --oversubscribe -np "$r" "$sc3d" --quiet --level-iteration $m input.toml \
+    (cd "$d/np$r" && mpirun --oversubscribe --bind-to none -np "$r" "$sc3d" --quiet --level-iteration $m input.toml \
        > out.txt 2> err.txt)
     bad=""
     for f in "$d/one/data"/*; do
@@ -87,9 +87,9 @@ fi
 if [ $# -gt 0 ] && [ "$steps" -gt 2 ]; then
   dir=$scratch/resume
   mkdir -p "$dir" && cp "$scratch/default/one/input.toml" "$dir/"
-  (cd "$dir" && SC3D_TEST_SIGNAL_AFTER_STEP=2 mpirun --oversubscribe -np 2 "$sc3d" --quiet input.toml \
+  (cd "$dir" && SC3D_TEST_SIGNAL_AFTER_STEP=2 mpirun --oversubscribe --bind-to none -np 2 "$sc3d" --quiet input.toml \
      > out1.txt 2> err1.txt)
-  (cd "$dir" && mpirun --oversubscribe -np 3 "$sc3d" --quiet --resume input.toml > out2.txt 2> err2.txt)
+  (cd "$dir" && mpirun --oversubscribe --bind-to none -np 3 "$sc3d" --quiet --resume input.toml > out2.txt 2> err2.txt)
   bad=""
   for f in "$scratch/default/one/data"/*; do
     n=$(basename "$f")

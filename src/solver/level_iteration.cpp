@@ -26,6 +26,7 @@
 #include <deque>
 #include <stdexcept>
 
+#include "solver/ej_law.h"
 #include "solver/solver_model.h"
 
 namespace {
@@ -290,17 +291,6 @@ void cell_stiffness(const solver_model& c, int cell, const double* J, const doub
     K[5] = t * J[1] * J[2];
 }
 
-// x^m for an integer m >= 0, by squaring.
-inline double pow_int(double x, int m) {
-    double r = 1;
-    for (;;) {
-        if (m & 1) r *= x;
-        m >>= 1;
-        if (m == 0) return r;
-        x *= x;
-    }
-}
-
 // E = dU/dJ of a cell: for the power law of an odd exponent n (n = 25, the
 // usual one) by squaring, as the sector search forms U, else by the law.
 void law_E(solver_model& c, int cell, const double* J, double* E) {
@@ -314,7 +304,7 @@ void law_E(solver_model& c, int cell, const double* J, double* E) {
         }
         // Ec (|J|/Jc)^n J/|J| = Ec/Jc (J^2/Jc^2)^((n-1)/2) J.
         const double e =
-            std::min(1e300, c.Ec / r.Jc * pow_int(j2 / (r.Jc * r.Jc), static_cast<int>(half)));
+            std::min(1e300, c.Ec / r.Jc * ej_law_detail::pow_int(j2 / (r.Jc * r.Jc), static_cast<int>(half)));
         for (int q = 0; q < 3; ++q) E[q] = e * J[q];
         return;
     }

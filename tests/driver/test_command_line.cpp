@@ -296,9 +296,10 @@ TEST(CommandLine, QuietAndThreads) {
     EXPECT_NE(q.record.find("Total Loss: "), std::string::npos) << q.record;
     EXPECT_EQ(q.err.find("step 1/"), std::string::npos) << q.err;
     EXPECT_EQ(read_lines("data/loss.txt").size(), 4u);
-    const run_result t = run_case(short_case().set("threads", "1"), nullptr, "--threads 3");
+    // 2 threads: no more than a machine has cores (more run as the cores).
+    const run_result t = run_case(short_case().set("threads", "1"), nullptr, "--threads 2");
     EXPECT_EQ(t.status, 0) << t.err;
-    EXPECT_NE(t.record.find("\nthreads 3\n"), std::string::npos) << t.record;
+    EXPECT_NE(t.record.find("\nthreads 2\n"), std::string::npos) << t.record;
 }
 
 TEST(RunContext, ConsoleLevels) {

@@ -86,8 +86,10 @@ class CommandLineBits(unittest.TestCase):
             os.mkdir("py")
             os.chdir("py")
             with Captured() as out:
-                # 3 threads against the template's 2: no figure may change.
-                res = sc3d.run(sc3d.Case.template("block"), threads=3)
+                # 1 thread against the template's 2: no figure may change.
+                # (Not more than 2: a machine may have only 2 cores, and more
+                # threads than cores run as the cores, with a warning.)
+                res = sc3d.run(sc3d.Case.template("block"), threads=1)
             os.chdir(top)
             self.assertEqual(out.text, "")
             self.assertEqual(os.listdir("py"), [])

@@ -839,7 +839,7 @@ void warn_coarse_tolJ(const console& con, const config& c) {
 // its 3 steps 1.9 s at 1e-8, 0.9 s at 1e-6, 0.5 s at 1e-5), with losses
 // that no longer change.
 void warn_fine_tolJ(const console& con, const config& c) {
-    if (c.tolJ < 1e-6)
+    if (c.tolJ > 0 && c.tolJ < 1e-6)  // 0: the chosen tolerance
         con.warn() << "sc3d: warning: tolJ = " << c.tolJ
                    << " is near the finest tolerance the iteration reaches (1e-8): each step "
                       "runs 2 to 4 times longer than at 1e-5; 1e-4 to 1e-3 resolve the loss\n";

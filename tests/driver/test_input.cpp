@@ -863,6 +863,8 @@ const warn_case k_warn[] = {
     // Near the floor of 1e-8 each step takes several times longer.
     {"fine tolJ", {{"tolJ", "1e-8"}}, {"tolJ = 1e-08 is near the finest tolerance"}},
     {"tolJ 1e-6", {{"tolJ", "1e-6"}}, {}},
+    // 0: the chosen tolerance, not a fine one.
+    {"tolJ chosen", {{"tolJ", "0"}}, {}},
     // 1 mm x 21 mm x 1 mm cells; the limit is 20.
     {"long cells, reference", {{"Lx", "0.003"}, {"ncxs", "3"}, {"Ly", "0.063"}, {"Lz", "0.003"}},
      {"cells 21 times longer than wide"}, true},

@@ -87,9 +87,9 @@ struct layout {
     std::int64_t nedges = 0;
 
     explicit layout(solver_model& c) {
-        if (c.ncz == 1 || c.cube == 1) edges.push_back(&c.edgesZ);
-        if (c.ncx == 1 || c.cube == 1) edges.push_back(&c.edgesX);
-        if (c.ncy == 1 || c.cube == 1) edges.push_back(&c.edgesY);
+        if (c.carries_T(2)) edges.push_back(&c.edgesZ);
+        if (c.carries_T(0)) edges.push_back(&c.edgesX);
+        if (c.carries_T(1)) edges.push_back(&c.edgesY);
         for (auto* e : edges) nedges += static_cast<std::int64_t>(e->size());
         if (c.ncx != 1) surfaces.push_back(&c.surX), surface_family.push_back(0);
         if (c.ncy != 1) surfaces.push_back(&c.surY), surface_family.push_back(1);

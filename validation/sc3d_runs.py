@@ -127,6 +127,14 @@ def run_one(sc3d, work, geometry, n, h, which, threads):
     return r
 
 
+def version_tag(sc3d):
+    """The executable's version as a folder name: sc3d-0.1.0-commit-abc1234."""
+    if not os.path.exists(sc3d):
+        return "sc3d"
+    version = subprocess.run([sc3d, "--version"], capture_output=True, text=True).stdout
+    return "".join(ch for ch in "-".join(version.split()) if ch.isalnum() or ch in ".-") or "sc3d"
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("sc3d")
@@ -141,9 +149,7 @@ def main():
     a = ap.parse_args()
     sc3d = os.path.abspath(a.sc3d)
     if a.work is None:
-        version = subprocess.run([sc3d, "--version"], capture_output=True, text=True).stdout
-        tag = "".join(ch for ch in "-".join(version.split()) if ch.isalnum() or ch in ".-")
-        a.work = os.path.join(here, "work", tag or "sc3d")
+        a.work = os.path.join(here, "work", version_tag(sc3d))
     # Every default run first; then the refined ones, n = 25 before n = 100.
     order = {w: i for i, w in enumerate(a.settings.split(","))}
     jobs = sorted([(g, n, h, w) for (g, n, h) in C.all_cases() for w in order

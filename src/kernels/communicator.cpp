@@ -1,5 +1,6 @@
 #include "kernels/communicator.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -14,6 +15,10 @@ public:
                     std::vector<int>& counts) const override {
         all = mine;
         counts.assign(1, static_cast<int>(mine.size()));
+    }
+    void alltoallv(const double* send, const std::vector<int>& send_counts, double* recv,
+                   const std::vector<int>&) const override {
+        std::copy(send, send + send_counts.at(0), recv);
     }
     void broadcast(std::vector<char>&, int) const override {}
     void barrier() const override {}

@@ -58,6 +58,12 @@ public:
         MPI_Allgatherv(mine.data(), n, MPI_DOUBLE, all.data(), counts.data(), displs.data(),
                        MPI_DOUBLE, MPI_COMM_WORLD);
     }
+    void alltoallv(const double* send, const std::vector<int>& send_counts, double* recv,
+                   const std::vector<int>& recv_counts) const override {
+        const std::vector<int> sd = displacements(send_counts), rd = displacements(recv_counts);
+        MPI_Alltoallv(send, send_counts.data(), sd.data(), MPI_DOUBLE, recv, recv_counts.data(),
+                      rd.data(), MPI_DOUBLE, MPI_COMM_WORLD);
+    }
     void broadcast(std::vector<char>& bytes, int from) const override {
         std::int64_t n = static_cast<std::int64_t>(bytes.size());
         MPI_Bcast(&n, 1, MPI_INT64_T, from, MPI_COMM_WORLD);
@@ -75,6 +81,19 @@ public:
     }
 
 private:
+    // Offsets of the ranks' parts, which an MPI count must hold.
+    std::vector<int> displacements(const std::vector<int>& counts) const {
+        std::vector<int> d(static_cast<std::size_t>(size_), 0);
+        std::int64_t total = 0;
+        for (int r = 0; r < size_; ++r) {
+            if (total > std::numeric_limits<int>::max())
+                throw std::length_error("alltoallv: " + std::to_string(total) +
+                                        " values in all, more than an MPI count holds");
+            d[static_cast<std::size_t>(r)] = static_cast<int>(total);
+            total += counts[static_cast<std::size_t>(r)];
+        }
+        return d;
+    }
     int rank_ = 0, size_ = 1;
 };
 

@@ -9,6 +9,7 @@ class one_rank final : public communicator {
 public:
     int rank() const override { return 0; }
     int size() const override { return 1; }
+    int node_size() const override { return 1; }
     std::int64_t max(std::int64_t v) const override { return v; }
     std::int64_t sum(std::int64_t v) const override { return v; }
     void allgatherv(const std::vector<double>& mine, std::vector<double>& all,

@@ -13,6 +13,8 @@ public:
     virtual ~communicator() = default;
     virtual int rank() const = 0;
     virtual int size() const = 0;
+    // The ranks of the run on this rank's node (sharing its memory).
+    virtual int node_size() const = 0;
     // Rank 0 writes the result files and prints the console lines.
     bool root() const { return rank() == 0; }
     // Over every rank: exact in any order.

@@ -22,11 +22,16 @@ public:
         MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
         MPI_Comm_rank(MPI_COMM_WORLD, &rank_);
         MPI_Comm_size(MPI_COMM_WORLD, &size_);
+        MPI_Comm node;
+        MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &node);
+        MPI_Comm_size(node, &node_size_);
+        MPI_Comm_free(&node);
     }
     ~mpi_world() override { MPI_Finalize(); }
 
     int rank() const override { return rank_; }
     int size() const override { return size_; }
+    int node_size() const override { return node_size_; }
     std::int64_t max(std::int64_t v) const override {
         std::int64_t r = 0;
         MPI_Allreduce(&v, &r, 1, MPI_INT64_T, MPI_MAX, MPI_COMM_WORLD);
@@ -94,7 +99,7 @@ private:
         }
         return d;
     }
-    int rank_ = 0, size_ = 1;
+    int rank_ = 0, size_ = 1, node_size_ = 1;
 };
 
 // Set by mpirun (Open MPI), by PMIx launchers and by PMI ones (srun, MPICH).

@@ -247,7 +247,7 @@ memory_verdict check_memory(const class_cube& c, const memory_limit& limit) {
           << gib_text(rank_need(c, fit, limit)) << " free)";
     else
         s << "; more MPI ranks do not bring it under, as every rank holds the grid's records and "
-             "matrices whole";
+             "trial cache whole";
     v.entry = big.entry;
     v.expected = s.str();
     return v;

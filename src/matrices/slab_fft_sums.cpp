@@ -212,36 +212,81 @@ struct slab_fft_sums::family_slab {
     double* real_at(int zl) const { return w->real + zl * real_plane; }
     fftw_complex* row(fftw_complex* base, int yl) const { return base + yl * row_len; }
 
-    // Planes to rows: the half-complex points of this rank's planes `mine`
-    // (of the cut `cut`) to the ranks owning their rows; the planes from
-    // `end` to P2 are zero.
+    // The counts of an exchange in doubles, and the offset of each rank's
+    // part in the buffer.
+    struct layout {
+        std::vector<int> counts;
+        std::vector<std::size_t> at;
+    };
+    layout layout_of(const std::vector<std::size_t>& lines) const {
+        layout l{std::vector<int>(lines.size()), std::vector<std::size_t>(lines.size() + 1, 0)};
+        const std::size_t line = 2 * static_cast<std::size_t>(nk);
+        for (std::size_t q = 0; q < lines.size(); ++q) {
+            const std::size_t n = lines[q] * line;
+            SC3D_ASSERT(n <= 2147483647u, "an FFT exchange of " + std::to_string(n) +
+                                               " values, more than an MPI count holds");
+            l.counts[q] = static_cast<int>(n);
+            l.at[q + 1] = l.at[q] + n;
+        }
+        return l;
+    }
+
+    // Copies line (a, b) of an a x b block of lines from `get(a, b)` to
+    // consecutive lines at `out`, or back; parallel over a.
+    template <class Line>
+    void pack(int na, int nb, double* out, Line get) const {
+        const std::size_t line = 2 * static_cast<std::size_t>(nk);
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int a = 0; a < na; ++a)
+            for (int b = 0; b < nb; ++b) {
+                const double* in = get(a, b);
+                std::copy(in, in + line, out + (static_cast<std::size_t>(a) * nb + b) * line);
+            }
+    }
+    template <class Line>
+    void unpack(int na, int nb, const double* in, Line put) const {
+        const std::size_t line = 2 * static_cast<std::size_t>(nk);
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int a = 0; a < na; ++a)
+            for (int b = 0; b < nb; ++b) {
+                const double* from = in + (static_cast<std::size_t>(a) * nb + b) * line;
+                std::copy(from, from + line, put(a, b));
+            }
+    }
+    double* at(fftw_complex* base, std::size_t offset) const {
+        return reinterpret_cast<double*>(base + offset);
+    }
+
+    // Planes to rows: the half-complex points of this rank's planes (of the
+    // cut `cut`) to the ranks owning their rows; the planes from `end` to P2
+    // are zero.
     template <class Cut>
     void to_rows(Cut cut, int end) {
         const block_range pm = cut(rank), rm = rows_of(rank);
-        std::vector<int> sc(static_cast<std::size_t>(ranks)), rc(sc.size());
-        double* out = w->send.data();
-        const std::size_t line = 2 * static_cast<std::size_t>(nk);
+        std::vector<std::size_t> out_lines, in_lines;
         for (int q = 0; q < ranks; ++q) {
-            const block_range rq = rows_of(q), pq = cut(q);
-            for (int z = pm.first; z < pm.last; ++z)
-                for (int y = rq.first; y < rq.last; ++y, out += line) {
-                    const double* in = reinterpret_cast<const double*>(plane(z - pm.first) + y * kx);
-                    std::copy(in, in + line, out);
-                }
-            sc[static_cast<std::size_t>(q)] = static_cast<int>(pm.size() * rq.size() * line);
-            rc[static_cast<std::size_t>(q)] = static_cast<int>(pq.size() * rm.size() * line);
+            out_lines.push_back(static_cast<std::size_t>(pm.size()) * rows_of(q).size());
+            in_lines.push_back(static_cast<std::size_t>(cut(q).size()) * rm.size());
         }
-        comm->alltoallv(w->send.data(), sc, w->recv.data(), rc);
-        const double* in = w->recv.data();
+        const layout so = layout_of(out_lines), ri = layout_of(in_lines);
+        for (int q = 0; q < ranks; ++q) {
+            const block_range rq = rows_of(q);
+            pack(pm.size(), rq.size(), w->send.data() + so.at[q], [&](int z, int y) {
+                return at(plane(z), (rq.first + y) * kx);
+            });
+        }
+        comm->alltoallv(w->send.data(), so.counts, w->recv.data(), ri.counts);
         for (int q = 0; q < ranks; ++q) {
             const block_range pq = cut(q);
-            for (int z = pq.first; z < pq.last; ++z)
-                for (int yl = 0; yl < rm.size(); ++yl, in += line)
-                    std::copy(in, in + line, reinterpret_cast<double*>(row(w->rows, yl) + z * kx));
+            unpack(pq.size(), rm.size(), w->recv.data() + ri.at[q], [&](int z, int yl) {
+                return at(row(w->rows, yl), (pq.first + z) * kx);
+            });
         }
+        const std::size_t line = 2 * static_cast<std::size_t>(nk);
+#pragma omp parallel for schedule(static) num_threads(threads)
         for (int yl = 0; yl < rm.size(); ++yl)
             for (int z = end; z < P[2]; ++z) {
-                double* r = reinterpret_cast<double*>(row(w->rows, yl) + z * kx);
+                double* r = at(row(w->rows, yl), z * kx);
                 std::fill(r, r + line, 0.0);
             }
     }
@@ -250,26 +295,24 @@ struct slab_fft_sums::family_slab {
     // planes of every rank, into this rank's planes.
     void to_planes() {
         const block_range pm = src(rank), rm = rows_of(rank);
-        std::vector<int> sc(static_cast<std::size_t>(ranks)), rc(sc.size());
-        double* out = w->send.data();
-        const std::size_t line = 2 * static_cast<std::size_t>(nk);
+        std::vector<std::size_t> out_lines, in_lines;
         for (int q = 0; q < ranks; ++q) {
-            const block_range pq = src(q), rq = rows_of(q);
-            for (int z = pq.first; z < pq.last; ++z)
-                for (int yl = 0; yl < rm.size(); ++yl, out += line) {
-                    const double* in = reinterpret_cast<const double*>(row(w->prod, yl) + z * kx);
-                    std::copy(in, in + line, out);
-                }
-            sc[static_cast<std::size_t>(q)] = static_cast<int>(pq.size() * rm.size() * line);
-            rc[static_cast<std::size_t>(q)] = static_cast<int>(pm.size() * rq.size() * line);
+            out_lines.push_back(static_cast<std::size_t>(src(q).size()) * rm.size());
+            in_lines.push_back(static_cast<std::size_t>(pm.size()) * rows_of(q).size());
         }
-        comm->alltoallv(w->send.data(), sc, w->recv.data(), rc);
-        const double* in = w->recv.data();
+        const layout so = layout_of(out_lines), ri = layout_of(in_lines);
+        for (int q = 0; q < ranks; ++q) {
+            const block_range pq = src(q);
+            pack(pq.size(), rm.size(), w->send.data() + so.at[q], [&](int z, int yl) {
+                return at(row(w->prod, yl), (pq.first + z) * kx);
+            });
+        }
+        comm->alltoallv(w->send.data(), so.counts, w->recv.data(), ri.counts);
         for (int q = 0; q < ranks; ++q) {
             const block_range rq = rows_of(q);
-            for (int z = pm.first; z < pm.last; ++z)
-                for (int y = rq.first; y < rq.last; ++y, in += line)
-                    std::copy(in, in + line, reinterpret_cast<double*>(plane(z - pm.first) + y * kx));
+            unpack(pm.size(), rq.size(), w->recv.data() + ri.at[q], [&](int z, int y) {
+                return at(plane(z), (rq.first + y) * kx);
+            });
         }
     }
 

@@ -406,7 +406,8 @@ void check_relations(const checker& chk, const config& c) {
 // (driver/memory_model.h): refused before any array is made, naming the
 // entry of the largest part. Needs the derived sizes.
 void guard_memory(const checker& chk, const class_cube& c) {
-    const memory_verdict v = check_memory(c, process_memory_limit());
+    const memory_verdict v =
+        check_memory(c, rank_memory_limit(process_memory_limit(), c.ctx.comm->node_size()));
     if (v.entry) chk.fail(v.entry, v.expected);
 }
 

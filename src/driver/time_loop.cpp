@@ -430,8 +430,8 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
     const bool damp_every = damped_run() && ctx.options.reference;
     for (int g = 0; g < ngroups; ++g) {
         recal_U();
-        nrange(g);  // the range arrays the sectors of group g read
-        const int nsec = g == 0 ? nsall1 : g == 1 ? nsall2 : nsall3;
+        enter_sector_group(g);
+        const int nsec = sector_boxes.sectors(g);
         if (damp_once && g == 0) save_group_base();
         minimise_group(g, nsec);
         if (sw.symmetry == sector_symmetry::mirror) symm_dT();
@@ -442,7 +442,7 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
         cal_dJfromdT();
         if (sw.symmetry == sector_symmetry::mirror) symm_dJ();
         const auto a0 = wall::now();
-        sums().group_dA(*this, g);  // mirror mode: leaves the ranges at group g + 1
+        sums().group_dA(*this, g);
         dA_ms += ms_since(a0);
         refresh_field(*this, field_ms);
     }

@@ -1,6 +1,7 @@
 // The grid part of a run's state: fixed once the configuration is read and
 // the geometry set up: derived sizes and constants, the entity records, the
-// sector layout, the observation box, and the free labels of the file read.
+// sector sizes and counts, the observation box, and the free labels of the
+// file read.
 // The per-entity state (edge T, surface J and Aa, cell results) stays in the
 // records: the hot loops read geometry and state of an entity together.
 #pragma once
@@ -47,9 +48,6 @@ struct grid_state {
     int nxsec = 0, nysec = 0, nzsec = 0;
     int nsx1 = 0, nsy1 = 0, nsz1 = 0, nsx2 = 0, nsy2 = 0, nsz2 = 0, nsx3 = 0, nsy3 = 0, nsz3 = 0;
     int nsall1 = 0, nsall2 = 0, nsall3 = 0, nsall = 0;
-    // Cell ranges of the sectors of the group last given to nrange(g): one
-    // set of arrays shared by the three groups, rewritten at every group.
-    std::vector<int> sec_i0, sec_i1, sec_j0, sec_j1, sec_k0, sec_k1;
 
     // ---- records (grid/) ----
     std::vector<node_rec> nodes;

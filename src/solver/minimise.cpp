@@ -17,17 +17,15 @@
 
 namespace {
 
-struct box {
-    int i0, i1, j0, j1, k0, k1;
-};
+using box = cell_box;
 
-// The sector's cell range as nrange set it. It lies inside the grid: nrange
-// cuts a last block that would reach past it (possible with symm = 2), so
-// that a sector neither varies the edges on the grid's outer faces nor
-// addresses surfaces beyond them. It may be empty (last = first - 1): the
-// leading block of a shifted group whose shift is 0.
+// The cell box of sector s of the present group. It lies inside the grid:
+// group_boxes cuts a last block that would reach past it (possible with
+// symm = 2), so that a sector neither varies the edges on the grid's outer
+// faces nor addresses surfaces beyond them. It may be empty (last = first -
+// 1): the leading block of a shifted group whose shift is 0.
 box sector_box(const solver_model& c, int s) {
-    const box b{c.sec_i0[s], c.sec_i1[s], c.sec_j0[s], c.sec_j1[s], c.sec_k0[s], c.sec_k1[s]};
+    const box b = c.sector_boxes.box(c.sector_group, s);
     auto fits = [](int first, int last, int n) {
         return first >= 0 && last < n && last >= first - 1;
     };

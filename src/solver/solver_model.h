@@ -28,11 +28,13 @@ public:
     void magnetic_field();
     void external_magnetic_field();
 
-    // Loads the sector ranges of group g (operator_model::nrange) and makes
+    // The sector group the minimisation works on: sector_iter(s) varies the
+    // box sector_boxes.box(sector_group, s). enter_sector_group also makes
     // the trial cache's memos those of group g.
-    void nrange(int g) {
-        operator_model::nrange(g);
-        trials.enter_group(g, g == 0 ? nsall1 : (g == 1 ? nsall2 : nsall3));
+    int sector_group = 0;
+    void enter_sector_group(int g) {
+        sector_group = g;
+        trials.enter_group(g, sector_boxes.sectors(g));
     }
 
     // The run's first time step: 1, or the start of the pulse's decay a

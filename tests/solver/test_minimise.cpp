@@ -64,7 +64,7 @@ TEST(Minimise, TrialStepPredictsFunctionalChange) {
         auto c = build_state(in, true);
         set_dAa(*c);
         set_steps(*c);
-        c->nrange(0);
+        c->enter_sector_group(0);
         c->recal_U();
         struct trial {
             double (class_cube::*eval)(int, double);
@@ -120,7 +120,7 @@ TEST(Minimise, OpenFacesOfBulkTapeTrialIsExactChange) {
         set_dAa(*c);
         for (auto& s : c->surY) s.dAs = 0.02 * (s.X[2] - 0.7 * c->Lz);  // a source term
         set_steps(*c);
-        c->nrange(0);
+        c->enter_sector_group(0);
         c->recal_U();
         // Same tolerance as for the inner edges: the prediction is exact up
         // to round-off, and a doubled term is of the size of the change.
@@ -203,7 +203,7 @@ std::unique_ptr<class_mcube> run_group(const phase_case& k, int g, int threads) 
     set_dAa(*c);
     set_steps(*c);
     c->recal_U();
-    c->nrange(g);
+    c->enter_sector_group(g);
     const int nsec = g == 0 ? c->nsall1 : g == 1 ? c->nsall2 : c->nsall3;
     class_mcube* p = c.get();
 #pragma omp parallel for schedule(static) num_threads(threads)
@@ -254,7 +254,7 @@ TEST(Minimise, TrialCacheMatchesFreshValuesAndQuietSweepChangesNothing) {
         EXPECT_GT(checked, 0);
 
         const snapshot before(*c);
-        c->nrange(0);
+        c->enter_sector_group(0);
         for (int s = 0; s < c->nsall1; ++s) c->sector_iter(s);
         EXPECT_EQ(snapshot(*c).v, before.v);
     }
@@ -344,8 +344,8 @@ TEST(Minimise, QuietSkipGivesTheBitsOfAFullScan) {
             }
             for (auto& m : full->trials.memo[0]) m.valid = false;
             const std::vector<sector_memo> memo0 = skip->trials.memo[0];
-            skip->nrange(0);
-            full->nrange(0);
+            skip->enter_sector_group(0);
+            full->enter_sector_group(0);
             for (int s = 0; s < skip->nsall1; ++s) {
                 skip->sector_iter(s);
                 full->sector_iter(s);
@@ -391,8 +391,9 @@ TEST(Minimise, SectorPhaseKeepsStateConsistent) {
             // box (or on the open y faces of shape 5).
             auto inside = [&](int i, int j, int k2, int along) {
                 for (int s = 0; s < nsec; ++s) {
-                    const int lo[3] = {c->sec_i0[s], c->sec_j0[s], c->sec_k0[s]};
-                    const int hi[3] = {c->sec_i1[s], c->sec_j1[s], c->sec_k1[s]};
+                    const cell_box& b = c->sector_boxes.box(g, s);
+                    const int lo[3] = {b.i0, b.j0, b.k0};
+                    const int hi[3] = {b.i1, b.j1, b.k1};
                     const int ix[3] = {i, j, k2};
                     bool ok = true;
                     for (int a = 0; a < 3; ++a) {
@@ -467,8 +468,9 @@ TEST(Minimise, SectorPhaseKeepsStateConsistent) {
                 if (f.axis == 2 && c->ncz == 1) continue;  // a film has no Z matrix
                 const int ncell[3] = {c->ncx, c->ncy, c->ncz};
                 for (int s = 0; s < nsec; ++s) {
-                    int lo[3] = {c->sec_i0[s], c->sec_j0[s], c->sec_k0[s]};
-                    int hi[3] = {c->sec_i1[s], c->sec_j1[s], c->sec_k1[s]};
+                    const cell_box& b = c->sector_boxes.box(g, s);
+                    int lo[3] = {b.i0, b.j0, b.k0};
+                    int hi[3] = {b.i1, b.j1, b.k1};
                     for (int a = 0; a < 3; ++a) hi[a] = std::min(hi[a], ncell[a] - 1);
                     hi[f.axis] += 1;
                     auto in_box = [&](const surface_rec& r) {

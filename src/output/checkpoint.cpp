@@ -395,10 +395,10 @@ void visit_state(IO& io, Cube& c) {
     // six arrays of sector ranges, read and set aside (see range_arrays)
     for (std::vector<int>& v : range_arrays(c)) io.vec(v);
     // the per-entity state
-    io.records(c.edgesX, k_edge_state), io.records(c.edgesY, k_edge_state);
-    io.records(c.edgesZ, k_edge_state);
-    io.records(c.surX, k_surface_state), io.records(c.surY, k_surface_state);
-    io.records(c.surZ, k_surface_state);
+    io.records(c.edges[0], k_edge_state), io.records(c.edges[1], k_edge_state);
+    io.records(c.edges[2], k_edge_state);
+    io.records(c.surfaces[0], k_surface_state), io.records(c.surfaces[1], k_surface_state);
+    io.records(c.surfaces[2], k_surface_state);
     io.records(c.cells, k_cell_state);
     io.vec(c.esectors);
 }

@@ -22,6 +22,8 @@
 #include "output/console_results.h"
 #include "output/result_writers.h"
 #include "output/step_rollback.h"
+#include "solver/magnet_source.h"
+#include "solver/cell_values.h"
 
 namespace {
 
@@ -268,7 +270,7 @@ void class_mcube::excite_step() {
     if (Ismax != 0) set_Is(it);
     ctx.con.info() << "Time step: " << it << "\n";
     time_variable();  // commits the previous step's increments
-    if (magnet != 0) set_Magnet();
+    if (magnet != 0) update_magnet_source(*this);
     set_Jc(it);
     if (ncz == 1) htpx = htpy = htnx = htny = 0;
 }
@@ -511,7 +513,7 @@ void class_mcube::lower_relaxation(double& l) {
 void class_mcube::finish_step() {
     magnetic_field();
     if (plane == 1) external_magnetic_field();
-    interpolation_cell();
+    interpolate_cells(*this);
     recal_U();
     // Side effect: sets t = it * dt in a magnet run, after the magnet's
     // field and position of the step were taken; the loss below and the

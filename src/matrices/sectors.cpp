@@ -167,7 +167,7 @@ void operator_model::nsectortoijk(int g, int s, int& ix, int& iy, int& iz) const
 }
 
 // The boxes of the sectors of group g, in sector order.
-std::vector<cell_box> operator_model::group_boxes(int g) const {
+std::vector<cell_range> operator_model::group_boxes(int g) const {
     const int nall = g == 0 ? nsall1 : (g == 1 ? nsall2 : nsall3);
     const int lx = g == 0 ? nsx1 : (g == 1 ? nsx2 : nsx3);
     const int ly = g == 0 ? nsy1 : (g == 1 ? nsy2 : nsy3);
@@ -178,17 +178,17 @@ std::vector<cell_box> operator_model::group_boxes(int g) const {
     const bool whole = sw.symmetry == sector_symmetry::shifted_groups;
     SC3D_ASSERT(nall >= 0, "group " + std::to_string(g) + " has " + std::to_string(nall) +
                                " sectors");
-    std::vector<cell_box> boxes(static_cast<std::size_t>(nall));
+    std::vector<cell_range> boxes(static_cast<std::size_t>(nall));
     for (int s = 0; s < nall; ++s) {
         int ix, iy, iz;
         nsectortoijk(g, s, ix, iy, iz);
-        cell_box& b = boxes[static_cast<std::size_t>(s)];
+        cell_range& b = boxes[static_cast<std::size_t>(s)];
         axis_range(g, ix, nscx, sx, lx, nxsec, ncx, whole, b.i0, b.i1);
         axis_range(g, iy, nscy, sy, ly, nysec, ncy, whole, b.j0, b.j1);
         axis_range(g, iz, nscz, sz, lz, nzsec, ncz, whole, b.k0, b.k1);
     }
     if (sw.symmetry == sector_symmetry::one_sector && nall > 0)
-        boxes[0] = cell_box{0, ncx - 1, 0, ncy - 1, 0, ncz - 1};
+        boxes[0] = cell_range{0, ncx - 1, 0, ncy - 1, 0, ncz - 1};
     return boxes;
 }
 
@@ -196,7 +196,7 @@ void operator_model::list_sector_group(int g) const {
     for (int s = 0; s < sector_boxes.sectors(g); ++s) {
         int ix, iy, iz;
         nsectortoijk(g, s, ix, iy, iz);
-        const cell_box& b = sector_boxes.box(g, s);
+        const cell_range& b = sector_boxes.box(g, s);
         ctx.con.info() << "set " << g << " s " << s << " " << ix << " " << iy << " " << iz << " \t"
                        << b.i0 << " " << b.i1 << " " << b.j0 << " " << b.j1 << " " << b.k0 << " "
                        << b.k1 << "\n";

@@ -355,7 +355,7 @@ std::array<std::vector<int>, 6> range_arrays(const output_model& c) {
     auto load = [&](int g) {
         if (g >= c.sector_boxes.groups()) return;
         for (int s = 0; s < c.sector_boxes.sectors(g) && s < c.nsall; ++s) {
-            const cell_box& b = c.sector_boxes.box(g, s);
+            const cell_range& b = c.sector_boxes.box(g, s);
             const int v[6] = {b.i0, b.i1, b.j0, b.j1, b.k0, b.k1};
             for (std::size_t a = 0; a < 6; ++a) r[a][static_cast<std::size_t>(s)] = v[a];
         }

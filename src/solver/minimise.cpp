@@ -17,15 +17,13 @@
 
 namespace {
 
-using box = cell_box;
-
-// The cell box of sector s of the present group. It lies inside the grid:
+// The cell range of sector s of the present group. It lies inside the grid:
 // group_boxes cuts a last block that would reach past it (possible with
 // symm = 2), so that a sector neither varies the edges on the grid's outer
 // faces nor addresses surfaces beyond them. It may be empty (last = first -
 // 1): the leading block of a shifted group whose shift is 0.
-box sector_box(const solver_model& c, int s) {
-    const box b = c.sector_boxes.box(c.sector_group, s);
+cell_range sector_box(const solver_model& c, int s) {
+    const cell_range b = c.sector_boxes.box(c.sector_group, s);
     auto fits = [](int first, int last, int n) {
         return first >= 0 && last < n && last >= first - 1;
     };
@@ -115,7 +113,7 @@ void add_dA(const family& f, const int* lo, const int* hi, int a, double Va, dou
 // So with a rebuild to follow the additions to the planes that are not grid
 // faces are skipped; the state after the rebuild is the same as in serial
 // order. With symm = 0 the single sector's planes are all grid faces.
-void target_box(const solver_model& c, const box& b, int axis, int* lo, int* hi) {
+void target_box(const solver_model& c, const cell_range& b, int axis, int* lo, int* hi) {
     lo[0] = b.i0;
     hi[0] = b.i1;
     lo[1] = b.j0;
@@ -374,7 +372,7 @@ void step_z(solver_model& c, int edge, double h, int sector) {
     const double d1 = y0 ? 0 : l * h / c.surfaces[0][s1].S;
     const double d2 = y1 ? 0 : -l * h / c.surfaces[0][s2e].S;
     const double d3 = l * h / c.surfaces[1][s3].S, d4 = -l * h / c.surfaces[1][s4].S;
-    const box b = sector_box(c, sector);
+    const cell_range b = sector_box(c, sector);
     int lo[3], hi[3];
     target_box(c, b, 0, lo, hi);
     add_dA(fam_x(c), lo, hi, s1, c.surfaces[0][s1].V, d1, s2e, c.surfaces[0][s2e].V, d2);
@@ -399,7 +397,7 @@ void step_x(solver_model& c, int edge, double h, int sector) {
     const double d1 = l * h / c.surfaces[1][s1].S, d2 = -l * h / c.surfaces[1][s2].S;
     const double d3 = y0 ? 0 : -l * h / c.surfaces[2][s3].S;
     const double d4 = y1 ? 0 : l * h / c.surfaces[2][s4].S;
-    const box b = sector_box(c, sector);
+    const cell_range b = sector_box(c, sector);
     int lo[3], hi[3];
     target_box(c, b, 1, lo, hi);
     add_dA(fam_y(c), lo, hi, s1, c.surfaces[1][s1].V, d1, s2, c.surfaces[1][s2].V, d2);
@@ -419,7 +417,7 @@ void step_y(solver_model& c, int edge, double h, int sector) {
     const double l = e.len;
     const double d1 = -l * h / c.surfaces[0][s1].S, d2 = l * h / c.surfaces[0][s2].S;
     const double d3 = -l * h / c.surfaces[2][s3].S, d4 = l * h / c.surfaces[2][s4].S;
-    const box b = sector_box(c, sector);
+    const cell_range b = sector_box(c, sector);
     int lo[3], hi[3];
     target_box(c, b, 0, lo, hi);
     add_dA(fam_x(c), lo, hi, s1, c.surfaces[0][s1].V, d1, s2, c.surfaces[0][s2].V, d2);
@@ -480,7 +478,7 @@ struct sector_edges {
 // (the loss 7 % from that of one sector spanning the tape). Group 0 varies
 // both faces, group 1 only y = Ly and group 2 only y = 0: the iteration
 // converges, within 0.6 % of the spanning sector's loss.
-sector_edges varied_edges(const solver_model& c, const box& b) {
+sector_edges varied_edges(const solver_model& c, const cell_range& b) {
     bool low = c.sw.shape == sample_shape::open_block && b.j0 == 0,
          high = c.sw.shape == sample_shape::open_block && b.j1 == c.ncy - 1;
     if (sc3d_matrix::periodic_tape(c) && !(low && high)) {
@@ -524,7 +522,7 @@ void see_cell(solver_model& c, int cell, bool always) {
 // was last seen (the rebuild of dJ from dT, the damping, recal_U, a new
 // step). Returns the sum of the box's versions: it differs from the sum at
 // the end of the sector's last visit exactly when a cell has changed since.
-std::uint64_t see_box(solver_model& c, const box& b) {
+std::uint64_t see_box(solver_model& c, const cell_range& b) {
     std::uint64_t sum = 0;
     for (int k = b.k0; k <= b.k1; ++k)
         for (int j = b.j0; j <= b.j1; ++j)
@@ -536,7 +534,7 @@ std::uint64_t see_box(solver_model& c, const box& b) {
     return sum;
 }
 
-std::uint64_t box_versions(const solver_model& c, const box& b) {
+std::uint64_t box_versions(const solver_model& c, const cell_range& b) {
     std::uint64_t sum = 0;
     for (int k = b.k0; k <= b.k1; ++k)
         for (int j = b.j0; j <= b.j1; ++j)
@@ -712,7 +710,7 @@ void for_varied_edges(solver_model& c, const sector_edges& r, F f) {
     }
 }
 
-bool same_key(const solver_model& c, const sector_memo& m, const box& b) {
+bool same_key(const solver_model& c, const sector_memo& m, const cell_range& b) {
     const int bx[6] = {b.i0, b.i1, b.j0, b.j1, b.k0, b.k1};
     const double h[6] = {c.htpx, c.htnx, c.htpy, c.htny, c.htpz, c.htnz};
     for (int q = 0; q < 6; ++q)
@@ -731,7 +729,7 @@ constexpr double gap_floor = 1e-9;
 // the weighted shift of its edge; the smallest value of the last pass, less
 // the rounding the gap is trusted to, bounds them all. A skip never changes
 // a result: a scan would apply nothing.
-bool still_quiet(solver_model& c, int sector, const box& b, const sector_edges& r,
+bool still_quiet(solver_model& c, int sector, const cell_range& b, const sector_edges& r,
                  std::uint64_t versions) {
     const sector_memo& m = c.trials.memo[c.trials.group][static_cast<std::size_t>(sector)];
     if (!m.valid || m.versions != versions || !same_key(c, m, b)) return false;
@@ -750,7 +748,7 @@ bool still_quiet(solver_model& c, int sector, const box& b, const sector_edges& 
 
 // After a visit whose final pass applied nothing with smallest value `gap`:
 // the memo and the dA of the edges' surfaces.
-void remember(solver_model& c, int sector, const box& b, const sector_edges& r, double gap) {
+void remember(solver_model& c, int sector, const cell_range& b, const sector_edges& r, double gap) {
     sector_memo& m = c.trials.memo[c.trials.group][static_cast<std::size_t>(sector)];
     auto& seen = c.trials.dA_seen[c.trials.group];
     const trial_entry* cache[3] = {c.trials.x.data(), c.trials.y.data(), c.trials.z.data()};
@@ -788,7 +786,7 @@ void remember(solver_model& c, int sector, const box& b, const sector_edges& r, 
 // the winner. A sector that is still quiet since its last visit is
 // not scanned: its pass would find nothing.
 void solver_model::sector_iter(int sector) {
-    const box b = sector_box(*this, sector);
+    const cell_range b = sector_box(*this, sector);
     const sector_edges r = varied_edges(*this, b);
     const std::uint64_t versions = see_box(*this, b);
     if (still_quiet(*this, sector, b, r, versions)) return;

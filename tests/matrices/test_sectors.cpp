@@ -35,7 +35,7 @@ ranges x_ranges(const class_cube& c, int g) {
     EXPECT_EQ(c.sector_boxes.sectors(g), n);
     ranges r;
     for (int s = 0; s < n; ++s) {
-        const cell_box& b = c.sector_boxes.box(g, s);
+        const cell_range& b = c.sector_boxes.box(g, s);
         r.emplace_back(b.i0, b.i1);
         EXPECT_EQ(b.j0, 0);  // single-cell axes: [0, 0]
         EXPECT_EQ(b.k1, 0);
@@ -85,7 +85,7 @@ TEST(Sectors, OneSectorWithoutGroups) {
     c.sw.symmetry = sector_symmetry::one_sector;
     c.cal_sectors();
     EXPECT_EQ(c.nsall, 3);
-    const cell_box& b = c.sector_boxes.box(0, 0);
+    const cell_range& b = c.sector_boxes.box(0, 0);
     EXPECT_EQ(b.i1, 6);
     EXPECT_EQ(b.j1, 4);
     EXPECT_EQ(b.k1, 2);

@@ -384,7 +384,7 @@ TEST(Minimise, SectorPhaseKeepsStateConsistent) {
             // box (or on the open y faces of shape 5).
             auto inside = [&](int i, int j, int k2, int along) {
                 for (int s = 0; s < nsec; ++s) {
-                    const cell_box& b = c->sector_boxes.box(g, s);
+                    const cell_range& b = c->sector_boxes.box(g, s);
                     const int lo[3] = {b.i0, b.j0, b.k0};
                     const int hi[3] = {b.i1, b.j1, b.k1};
                     const int ix[3] = {i, j, k2};
@@ -457,7 +457,7 @@ TEST(Minimise, SectorPhaseKeepsStateConsistent) {
                 if (f.axis == 2 && c->ncz == 1) continue;  // a film has no Z matrix
                 const int ncell[3] = {c->ncx, c->ncy, c->ncz};
                 for (int s = 0; s < nsec; ++s) {
-                    const cell_box& b = c->sector_boxes.box(g, s);
+                    const cell_range& b = c->sector_boxes.box(g, s);
                     int lo[3] = {b.i0, b.j0, b.k0};
                     int hi[3] = {b.i1, b.j1, b.k1};
                     for (int a = 0; a < 3; ++a) hi[a] = std::min(hi[a], ncell[a] - 1);

@@ -42,6 +42,7 @@
 #include "matrices/fft_sums.h"
 #include "matrices/potential_sums.h"
 #include "output/result_writer.h"
+#include "output/geometry_files.h"
 
 namespace {
 
@@ -184,11 +185,9 @@ int run_case(int n, bool reference, int sec, int steps, int threads, const std::
     c->ctx.options.level_iteration = iteration;
     const auto t0 = clock_type::now();
     c->input("input.txt");
-    c->save_nodes();
-    c->save_edges();
-    c->save_cells();
-    c->save_surfaces();
-    c->save_matrix();
+    c->build_records();
+    write_geometry_files(*c);
+    print_report(c->ctx.con, c->build_matrices());
     c->init();
     const double setup_s = seconds_since(t0);
 

@@ -589,7 +589,6 @@ void class_cube::allocate() {
     zeros(snA[2], source ? sz : 0);
     const std::int64_t ncol = static_cast<std::int64_t>(ncx) * ncy;
     for (auto* v : {&avJx, &avJy, &avJz, &avBx, &avBy, &avBz, &avTx, &avTy, &avTz}) zeros(*v, ncol);
-    for (auto* v : {&sec_i0, &sec_i1, &sec_j0, &sec_j1, &sec_k0, &sec_k1}) zeros(*v, nsall);
     zeros(rcp, 3 * np);
     zeros(B_Jp, 3 * np);
     zeros(Bp, 3 * np);

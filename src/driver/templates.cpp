@@ -194,8 +194,10 @@ shape = 5               # block open at y = 0 and y = Ly
 Lx = "4 mm"
 Ly = "4 mm"
 Lz = "1 um"
-ncxs = 61
-ncy = 15
+mesh = 3                # cells graded toward the edges along x, where the
+matrix_mode = 1         # front of a small current lies (full matrices)
+ncxs = 81
+ncy = 5                 # the current does not change along an endless tape
 ncz = 1
 
 rel = 1
@@ -206,8 +208,8 @@ Ec = "1e-4 V/m"
 Bamax = 0               # no applied field
 Ismax = "20 A"          # transport-current amplitude along y
 f = "3.97887 Hz"        # mu0 f Im = Ec
-ns = 40
-step = 50
+ns = 60
+step = 75
 
 tolJ = "auto"
 symm = 1

@@ -1,0 +1,46 @@
+#include "driver/grid_error.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "driver/class_cube.h"
+
+double strip_front_depth(double a, double i, double b) {
+    double d = a;
+    if (i > 0 && i < 1) d = std::min(d, a * (1 - std::sqrt(1 - i * i)));
+    if (b > 0) d = std::min(d, a * (1 - 1 / std::cosh(b)));
+    return d;
+}
+
+double front_cell_error(double w, double d) {
+    const double r = w / d;
+    return std::clamp(0.06 * (r <= 1 ? std::pow(r, 1.5) : std::pow(r, 5)), 0.0025, 1.0);
+}
+
+namespace {
+
+// Width of the cell across x that holds the point at depth d from the edge
+// x = 0 (the grid is symmetric about the middle).
+double cell_at_depth(const class_cube& c, double d) {
+    for (int i = 0; i < c.ncx; ++i) {
+        const double x1 = c.xnode_rc(i + 1, 0, 0, 0);
+        if (x1 >= d) return x1 - c.xnode_rc(i, 0, 0, 0);
+    }
+    return c.xnode_rc(c.ncx, 0, 0, 0) - c.xnode_rc(c.ncx - 1, 0, 0, 0);
+}
+
+}  // namespace
+
+double grid_loss_error(const class_cube& c) {
+    const config& k = c;
+    if (c.sw.shape != sample_shape::open_block || c.ncz != 1 || c.ncxl != 0 ||
+        c.sw.law != material_law::constant_jc || (k.Bamax != 0 && k.thetaBa != 0))
+        return -1;
+    const double pi = 3.14159265358979323846, mu0 = 4e-7 * pi;
+    const double Ic = k.Jc * k.Lx * k.Lz;
+    const double i = std::fabs(k.Ismax) / Ic;
+    const double b = std::fabs(k.Bamax) / (mu0 * k.Jc * k.Lz / pi);
+    if (i == 0 && b == 0) return -1;
+    const double d = strip_front_depth(k.Lx / 2, i, b);
+    return front_cell_error(cell_at_depth(c, d), d);
+}

@@ -1,0 +1,27 @@
+// The part of the loss's estimated error that the grid leaves, for the
+// samples where a flux front of known depth sets it: a film one cell thick
+// of the endless tape (shape 5) carrying a transport current and/or in a
+// field normal to it. The loss of a small amplitude comes from a front a
+// few cells deep at the edges; once a cell is wider than the front the
+// current spreads over it below Jc and the loss falls away.
+#pragma once
+
+class class_cube;
+
+// Depth of the flux front from the edge of a strip of half-width a (the
+// critical state): a (1 - sqrt(1 - i^2)) for a transport current of i Ic,
+// a (1 - 1/cosh(b)) in a normal field of b times mu0 Jc d / pi; the
+// shallower of the two when both act, a at or above Ic.
+double strip_front_depth(double a, double i, double b);
+
+// Estimated relative error of the loss from cells of width w at a front of
+// depth d: 6 % (w/d)^1.5 while the front spans a cell or more, 6 % (w/d)^5
+// beyond (the loss falls away: 0.35 of the converged one at w/d = 1.6), at
+// least 0.25 % and at most 100 %. A bound measured on tapes 4 and 12 mm wide,
+// n = 25 and 100, 0.2 to 0.9 Ic, uniform and edge-graded cells, against the
+// strip's integral equation (README, "How accurate is the loss").
+double front_cell_error(double w, double d);
+
+// The grid's part of the run's estimate, or -1 where the model does not
+// apply (bulks, thicker tapes, other shapes, a Jc that depends on B).
+double grid_loss_error(const class_cube& c);

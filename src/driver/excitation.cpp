@@ -107,9 +107,9 @@ void class_cube::time_variable() {
     const bool refresh = Ba_on || Bat != 0;
     const bool source = Ismax != 0;
     const int nx = nsurx, ny = nsury, nz = nsurz;
-    surface_rec* __restrict sx = surX.data();
-    surface_rec* __restrict sy = surY.data();
-    surface_rec* __restrict sz = surZ.data();
+    surface_rec* __restrict sx = surfaces[0].data();
+    surface_rec* __restrict sy = surfaces[1].data();
+    surface_rec* __restrict sz = surfaces[2].data();
 
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int n = 0; n < nx; ++n) {
@@ -123,7 +123,7 @@ void class_cube::time_variable() {
     }
 
     const double dIs_ = dIs, Is_ = Is;
-    const double* __restrict snay = snAy.data();
+    const double* __restrict snay = snA[1].data();
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int n = 0; n < ny; ++n) {
         sy[n].J += sy[n].dJ;
@@ -171,10 +171,10 @@ void class_cube::time_variable() {
             e[n].dT = 0;
         }
     };
-    commit(edgesZ);
+    commit(edges[2]);
     if (ncz != 1) {
-        commit(edgesX);
-        commit(edgesY);
+        commit(edges[0]);
+        commit(edges[1]);
     }
 }
 
@@ -229,15 +229,15 @@ void class_cube::set_Jc(int it_) {
 // change still to be applied at the surface centre.
 double class_cube::surX_dA(int n) const {
     const double th = thetaBa * pi / 180, ph = phiBa * pi / 180;
-    return Bat * (surX[n].X[2] - Lz / 2) * std::sin(th) * std::sin(ph) - surX[n].Aa;
+    return Bat * (surfaces[0][n].X[2] - Lz / 2) * std::sin(th) * std::sin(ph) - surfaces[0][n].Aa;
 }
 
 double class_cube::surY_dA(int n) const {
     const double th = thetaBa * pi / 180;
-    return Bat * (surY[n].X[0] - Lx / 2) * std::cos(th) - surY[n].Aa;
+    return Bat * (surfaces[1][n].X[0] - Lx / 2) * std::cos(th) - surfaces[1][n].Aa;
 }
 
 double class_cube::surZ_dA(int n) const {
     const double th = thetaBa * pi / 180, ph = phiBa * pi / 180;
-    return Bat * (surZ[n].X[1] - Ly / 2) * std::sin(th) * std::cos(ph) - surZ[n].Aa;
+    return Bat * (surfaces[2][n].X[1] - Ly / 2) * std::sin(th) * std::cos(ph) - surfaces[2][n].Aa;
 }

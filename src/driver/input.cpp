@@ -567,19 +567,19 @@ void class_cube::derive_sizes() {
 void class_cube::allocate() {
     const std::int64_t sx = nsurx, sy = nsury, sz = nsurz, nc = ncells, np = ncp;
     zeros(nodes, nnodes);
-    zeros(edgesX, nedgex);
-    zeros(edgesY, nedgey);
-    zeros(edgesZ, nedgez);
-    zeros(surX, sx);
-    zeros(surY, sy);
-    zeros(surZ, sz);
+    zeros(edges[0], nedgex);
+    zeros(edges[1], nedgey);
+    zeros(edges[2], nedgez);
+    zeros(surfaces[0], sx);
+    zeros(surfaces[1], sy);
+    zeros(surfaces[2], sz);
     zeros(cells, nc);
     trials.allocate(nedgex, nedgey, nedgez, sx, sy, sz, nc);
     zeros(esectors, nseall);
     const bool compressed = sw.layout == matrix_layout::compressed;
-    zeros(cmAx, compressed ? sx : 0);
-    zeros(cmAy, compressed ? sy : 0);
-    zeros(cmAz, compressed ? sz : 0);
+    zeros(cmA[0], compressed ? sx : 0);
+    zeros(cmA[1], compressed ? sy : 0);
+    zeros(cmA[2], compressed ? sz : 0);
     // Compressed field kernels are indexed by cell; sized by the source
     // family, which never has fewer surfaces than there are cells.
     zeros(cmHyxz, compressed ? sx : 0);
@@ -590,9 +590,9 @@ void class_cube::allocate() {
     zeros(cmHyzx, compressed ? sz : 0);
     // Full layout: upper triangles; the Z family of a film (ncz = 1) carries
     // no current and gets no matrix.
-    zeros(mAx, compressed ? 0 : sx * (sx + 1) / 2);
-    zeros(mAy, compressed ? 0 : sy * (sy + 1) / 2);
-    zeros(mAz, compressed || ncz == 1 ? 0 : sz * (sz + 1) / 2);
+    zeros(mA[0], compressed ? 0 : sx * (sx + 1) / 2);
+    zeros(mA[1], compressed ? 0 : sy * (sy + 1) / 2);
+    zeros(mA[2], compressed || ncz == 1 ? 0 : sz * (sz + 1) / 2);
     zeros(mHyxz, compressed ? 0 : nc * sx);
     zeros(mHzxy, compressed ? 0 : nc * sx);
     zeros(mHxyz, compressed ? 0 : nc * sy);
@@ -600,17 +600,17 @@ void class_cube::allocate() {
     zeros(mHxzy, compressed ? 0 : nc * sz);
     zeros(mHyzx, compressed ? 0 : nc * sz);
     const std::int64_t ne = multipole == 1 ? nseall : 0;
-    zeros(emAx, sx * ne);
-    zeros(emAy, sy * ne);
-    zeros(emAz, sz * ne);
-    for (auto* v : {&esc_i0, &esc_i1, &esc_j0, &esc_j1, &esc_k0, &esc_k1, &esx_i0, &esx_i1,
-                    &esx_j0, &esx_j1, &esx_k0, &esx_k1, &esy_i0, &esy_i1, &esy_j0, &esy_j1,
-                    &esy_k0, &esy_k1, &esz_i0, &esz_i1, &esz_j0, &esz_j1, &esz_k0, &esz_k1})
+    zeros(emA[0], sx * ne);
+    zeros(emA[1], sy * ne);
+    zeros(emA[2], sz * ne);
+    for (auto* v : {&esc_i0, &esc_i1, &esc_j0, &esc_j1, &esc_k0, &esc_k1, &esf_i0[0], &esf_i1[0],
+                    &esf_j0[0], &esf_j1[0], &esf_k0[0], &esf_k1[0], &esf_i0[1], &esf_i1[1], &esf_j0[1], &esf_j1[1],
+                    &esf_k0[1], &esf_k1[1], &esf_i0[2], &esf_i1[2], &esf_j0[2], &esf_j1[2], &esf_k0[2], &esf_k1[2]})
         zeros(*v, ne);
     const bool source = Ismax != 0;
-    zeros(snAx, source ? sx : 0);
-    zeros(snAy, source ? sy : 0);
-    zeros(snAz, source ? sz : 0);
+    zeros(snA[0], source ? sx : 0);
+    zeros(snA[1], source ? sy : 0);
+    zeros(snA[2], source ? sz : 0);
     const std::int64_t ncol = static_cast<std::int64_t>(ncx) * ncy;
     for (auto* v : {&avJx, &avJy, &avJz, &avBx, &avBy, &avBz, &avTx, &avTy, &avTz}) zeros(*v, ncol);
     for (auto* v : {&sec_i0, &sec_i1, &sec_j0, &sec_j1, &sec_k0, &sec_k1}) zeros(*v, nsall);

@@ -35,9 +35,9 @@ double largest_change(const class_cube& c) {
 #pragma omp parallel for schedule(static) num_threads(c.threads) reduction(max : m)
         for (int q = 0; q < ne; ++q) m = std::max(m, std::fabs(e[q].dT));
     };
-    if (c.carries_T(2)) scan(c.edgesZ);
-    if (c.carries_T(0)) scan(c.edgesX);
-    if (c.carries_T(1)) scan(c.edgesY);
+    if (c.carries_T(2)) scan(c.edges[2]);
+    if (c.carries_T(0)) scan(c.edges[0]);
+    if (c.carries_T(1)) scan(c.edges[1]);
     return m;
 }
 

@@ -19,10 +19,10 @@ constexpr double extrapolated_error = 0.012;
 constexpr double extrapolated_order = 1.6;
 
 std::vector<surface_rec>& surfaces(class_cube& c, int f) {
-    return f == 0 ? c.surX : (f == 1 ? c.surY : c.surZ);
+    return c.surfaces[f];
 }
 std::vector<edge_rec>& edges(class_cube& c, int f) {
-    return f == 0 ? c.edgesX : (f == 1 ? c.edgesY : c.edgesZ);
+    return c.edges[f];
 }
 
 class backward_euler final : public time_integrator {
@@ -79,14 +79,14 @@ struct step_start {
                 dAa[f][n] = s[n].dAa;
             }
         }
-        const std::size_t ny = c.surY.size();
+        const std::size_t ny = c.surfaces[1].size();
         dAs.resize(ny);
         Is.resize(ny);
         dIs.resize(ny);
         for (std::size_t n = 0; n < ny; ++n) {
-            dAs[n] = c.surY[n].dAs;
-            Is[n] = c.surY[n].Is;
-            dIs[n] = c.surY[n].dIs;
+            dAs[n] = c.surfaces[1][n].dAs;
+            Is[n] = c.surfaces[1][n].Is;
+            dIs[n] = c.surfaces[1][n].dIs;
         }
         Js.resize(c.cells.size());
         for (std::size_t n = 0; n < c.cells.size(); ++n) Js[n] = c.cells[n].Js[1];
@@ -108,10 +108,10 @@ struct step_start {
                 s[n].dAa = dAa[f][n];
             }
         }
-        for (std::size_t n = 0; n < c.surY.size(); ++n) {
-            c.surY[n].dAs = dAs[n];
-            c.surY[n].Is = Is[n];
-            c.surY[n].dIs = dIs[n];
+        for (std::size_t n = 0; n < c.surfaces[1].size(); ++n) {
+            c.surfaces[1][n].dAs = dAs[n];
+            c.surfaces[1][n].Is = Is[n];
+            c.surfaces[1][n].dIs = dIs[n];
         }
         for (std::size_t n = 0; n < c.cells.size(); ++n) c.cells[n].Js[1] = Js[n];
         c.Bat = Bat;
@@ -195,19 +195,19 @@ private:
         if (field) {
             c.Bat = Bat;
             for (int q = 0; q < 3; ++q) c.Ba[q] = Bat * c.uBa[q];
-            for (std::size_t n = 0; n < c.surX.size(); ++n) c.surX[n].dAa = c.surX_dA(static_cast<int>(n));
-            for (std::size_t n = 0; n < c.surY.size(); ++n) c.surY[n].dAa = c.surY_dA(static_cast<int>(n));
-            for (std::size_t n = 0; n < c.surZ.size(); ++n) c.surZ[n].dAa = c.surZ_dA(static_cast<int>(n));
+            for (std::size_t n = 0; n < c.surfaces[0].size(); ++n) c.surfaces[0][n].dAa = c.surX_dA(static_cast<int>(n));
+            for (std::size_t n = 0; n < c.surfaces[1].size(); ++n) c.surfaces[1][n].dAa = c.surY_dA(static_cast<int>(n));
+            for (std::size_t n = 0; n < c.surfaces[2].size(); ++n) c.surfaces[2][n].dAa = c.surZ_dA(static_cast<int>(n));
         }
         if (c.Ismax != 0) {
             const double from = sub == 1 ? start_.Is_ - start_.dIs_ : c.Is;
             c.Is = Is;
             c.dIs = Is - from;
-            for (std::size_t n = 0; n < c.surY.size(); ++n) {
-                surface_rec& s = c.surY[n];
+            for (std::size_t n = 0; n < c.surfaces[1].size(); ++n) {
+                surface_rec& s = c.surfaces[1][n];
                 s.Is = Is;
                 s.dIs = c.dIs;
-                s.dAs = c.snAy[n] * c.dIs;
+                s.dAs = c.snA[1][n] * c.dIs;
             }
             for (int n = 0; n < c.ncells; ++n) c.cells[static_cast<std::size_t>(n)].Js[1] = c.interJs_cell(n, 1);
         }

@@ -54,9 +54,9 @@ void class_cube::save_temp() {
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) e[n].dT0 = e[n].dT;
     };
-    if (carries_T(2)) copy(edgesZ);
-    if (carries_T(0)) copy(edgesX);
-    if (carries_T(1)) copy(edgesY);
+    if (carries_T(2)) copy(edges[2]);
+    if (carries_T(0)) copy(edges[0]);
+    if (carries_T(1)) copy(edges[1]);
 }
 
 void class_cube::damping(double l) {
@@ -66,9 +66,9 @@ void class_cube::damping(double l) {
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) e[n].dT = e[n].dT0 + (e[n].dT - e[n].dT0) * l;
     };
-    if (carries_T(2)) damp(edgesZ);
-    if (carries_T(0)) damp(edgesX);
-    if (carries_T(1)) damp(edgesY);
+    if (carries_T(2)) damp(edges[2]);
+    if (carries_T(0)) damp(edges[0]);
+    if (carries_T(1)) damp(edges[1]);
 }
 
 // The default method damps the move of each sector group once, against the
@@ -86,9 +86,9 @@ void class_cube::save_group_base() {
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) b[n] = e[n].dT;
     };
-    if (carries_T(2)) copy(edgesZ, dT_group[2]);
-    if (carries_T(0)) copy(edgesX, dT_group[0]);
-    if (carries_T(1)) copy(edgesY, dT_group[1]);
+    if (carries_T(2)) copy(edges[2], dT_group[2]);
+    if (carries_T(0)) copy(edges[0], dT_group[0]);
+    if (carries_T(1)) copy(edges[1], dT_group[1]);
 }
 
 void class_cube::damp_group(double l) {
@@ -103,9 +103,9 @@ void class_cube::damp_group(double l) {
             b[n] = v;  // nothing moves dT before the next group's sectors
         }
     };
-    if (carries_T(2)) damp(edgesZ, dT_group[2]);
-    if (carries_T(0)) damp(edgesX, dT_group[0]);
-    if (carries_T(1)) damp(edgesY, dT_group[1]);
+    if (carries_T(2)) damp(edges[2], dT_group[2]);
+    if (carries_T(0)) damp(edges[0], dT_group[0]);
+    if (carries_T(1)) damp(edges[1], dT_group[1]);
 }
 
 void class_cube::dif(double& max, double l, int& changed) {
@@ -123,9 +123,9 @@ void class_cube::dif(double& max, double l, int& changed) {
             if (e[q].dT != e[q].dT0) ++n;
         }
     };
-    if (carries_T(2)) scan(edgesZ);
-    if (carries_T(0)) scan(edgesX);
-    if (carries_T(1)) scan(edgesY);
+    if (carries_T(2)) scan(edges[2]);
+    if (carries_T(0)) scan(edges[0]);
+    if (carries_T(1)) scan(edges[1]);
     max = m;
     changed = n;
 }

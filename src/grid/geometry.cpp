@@ -44,40 +44,35 @@ void grid_model::node_rc(int i, int j, int k, double* out) const {
     for (int a = 0; a < 3; ++a) out[a] = xnode_rc(i, j, k, a);
 }
 
-void grid_model::edgeX_rc(int i, int j, int k, double* out) const {
-    for (int a = 0; a < 3; ++a) out[a] = (xnode_rc(i, j, k, a) + xnode_rc(i + 1, j, k, a)) / 2;
-}
-void grid_model::edgeY_rc(int i, int j, int k, double* out) const {
-    for (int a = 0; a < 3; ++a) out[a] = (xnode_rc(i, j, k, a) + xnode_rc(i, j + 1, k, a)) / 2;
-}
-void grid_model::edgeZ_rc(int i, int j, int k, double* out) const {
-    for (int a = 0; a < 3; ++a) out[a] = (xnode_rc(i, j, k, a) + xnode_rc(i, j, k + 1, a)) / 2;
+// The node one step along `axis` from (i, j, k), as offsets.
+namespace {
+int unit_step(int axis, int d) { return axis == d ? 1 : 0; }
+}  // namespace
+
+void grid_model::edge_rc(int axis, int i, int j, int k, double* out) const {
+    const int di = unit_step(axis, 0), dj = unit_step(axis, 1), dk = unit_step(axis, 2);
+    for (int a = 0; a < 3; ++a) out[a] = (xnode_rc(i, j, k, a) + xnode_rc(i + di, j + dj, k + dk, a)) / 2;
 }
 
-double grid_model::edgeX_lenght(int i, int j, int k) const {
-    return xnode_rc(i + 1, j, k, 0) - xnode_rc(i, j, k, 0);
-}
-double grid_model::edgeY_lenght(int i, int j, int k) const {
-    return xnode_rc(i, j + 1, k, 1) - xnode_rc(i, j, k, 1);
-}
-double grid_model::edgeZ_lenght(int i, int j, int k) const {
-    return xnode_rc(i, j, k + 1, 2) - xnode_rc(i, j, k, 2);
+double grid_model::edge_length(int axis, int i, int j, int k) const {
+    return xnode_rc(i + unit_step(axis, 0), j + unit_step(axis, 1), k + unit_step(axis, 2), axis) -
+           xnode_rc(i, j, k, axis);
 }
 
-void grid_model::surfacex_rc(int i, int j, int k, double* out) const {
+// The centre of the face: the mean of its four corners, summed in the order
+// (i,j,k), (i,j,k+1), (i,j+1,k), (i,j+1,k+1) for x; (i,j,k), (i,j,k+1),
+// (i+1,j,k), (i+1,j,k+1) for y; (i,j,k), (i+1,j,k), (i,j+1,k), (i+1,j+1,k)
+// for z (the order fixes the rounding).
+void grid_model::surface_rc(int axis, int i, int j, int k, double* out) const {
+    // the two in-plane steps, in the summation order above
+    const int u = axis == 0 ? 2 : (axis == 1 ? 2 : 0);
+    const int v = axis == 0 ? 1 : (axis == 1 ? 0 : 1);
+    const int ui = unit_step(u, 0), uj = unit_step(u, 1), uk = unit_step(u, 2);
+    const int vi = unit_step(v, 0), vj = unit_step(v, 1), vk = unit_step(v, 2);
     for (int a = 0; a < 3; ++a)
-        out[a] = (xnode_rc(i, j, k, a) + xnode_rc(i, j, k + 1, a) + xnode_rc(i, j + 1, k, a) +
-                  xnode_rc(i, j + 1, k + 1, a)) / 4;
-}
-void grid_model::surfacey_rc(int i, int j, int k, double* out) const {
-    for (int a = 0; a < 3; ++a)
-        out[a] = (xnode_rc(i, j, k, a) + xnode_rc(i, j, k + 1, a) + xnode_rc(i + 1, j, k, a) +
-                  xnode_rc(i + 1, j, k + 1, a)) / 4;
-}
-void grid_model::surfacez_rc(int i, int j, int k, double* out) const {
-    for (int a = 0; a < 3; ++a)
-        out[a] = (xnode_rc(i, j, k, a) + xnode_rc(i + 1, j, k, a) + xnode_rc(i, j + 1, k, a) +
-                  xnode_rc(i + 1, j + 1, k, a)) / 4;
+        out[a] = (xnode_rc(i, j, k, a) + xnode_rc(i + ui, j + uj, k + uk, a) +
+                  xnode_rc(i + vi, j + vj, k + vk, a) +
+                  xnode_rc(i + ui + vi, j + uj + vj, k + uk + vk, a)) / 4;
 }
 
 namespace {
@@ -94,42 +89,40 @@ double normal_extent(int n, int c, F x) {
 
 }  // namespace
 
-void grid_model::surfaceX_size(int i, int j, int k, double* out) const {
-    out[0] = normal_extent(i, ncx, [&](int q) { return xnode_rc(q, j, k, 0); });
-    out[1] = xnode_rc(i, j + 1, k, 1) - xnode_rc(i, j, k, 1);
-    out[2] = xnode_rc(i, j, k + 1, 2) - xnode_rc(i, j, k, 2);
-}
-void grid_model::surfaceY_size(int i, int j, int k, double* out) const {
-    out[0] = xnode_rc(i + 1, j, k, 0) - xnode_rc(i, j, k, 0);
-    out[1] = normal_extent(j, ncy, [&](int q) { return xnode_rc(i, q, k, 1); });
-    out[2] = xnode_rc(i, j, k + 1, 2) - xnode_rc(i, j, k, 2);
-}
-void grid_model::surfaceZ_size(int i, int j, int k, double* out) const {
-    out[0] = xnode_rc(i + 1, j, k, 0) - xnode_rc(i, j, k, 0);
-    out[1] = xnode_rc(i, j + 1, k, 1) - xnode_rc(i, j, k, 1);
-    out[2] = normal_extent(k, ncz, [&](int q) { return xnode_rc(i, j, q, 2); });
+void grid_model::surface_size(int axis, int i, int j, int k, double* out) const {
+    const int n[3] = {i, j, k};
+    for (int d = 0; d < 3; ++d) {
+        if (d == axis) {
+            out[d] = normal_extent(n[d], cells_along(d), [&](int q) {
+                int m[3] = {i, j, k};
+                m[d] = q;
+                return xnode_rc(m[0], m[1], m[2], d);
+            });
+        } else {
+            out[d] = xnode_rc(i + unit_step(d, 0), j + unit_step(d, 1), k + unit_step(d, 2), d) -
+                     xnode_rc(i, j, k, d);
+        }
+    }
 }
 
-double grid_model::surX_S(int n, int, int, int) const { return surX[n].size[1] * surX[n].size[2]; }
-double grid_model::surY_S(int n, int, int, int) const { return surY[n].size[0] * surY[n].size[2]; }
-double grid_model::surZ_S(int n, int, int, int) const { return surZ[n].size[0] * surZ[n].size[1]; }
+double grid_model::surface_area(int axis, int n, int, int, int) const {
+    const double* size = surfaces[axis][n].size;
+    return size[axis == 0 ? 1 : 0] * size[axis == 2 ? 1 : 2];
+}
 
-// Volume attached to a surface: that of its one cell on the outer faces,
-// the mean of its two cells inside. Reads the cell records (cells first).
-double grid_model::vol_infX(int i, int j, int k) const {
-    if (i == 0) return cells[icell(0, j, k)].vol;
-    if (i == ncx) return cells[icell(ncx - 1, j, k)].vol;
-    return 0.5 * (cells[icell(i - 1, j, k)].vol + cells[icell(i, j, k)].vol);
-}
-double grid_model::vol_infY(int i, int j, int k) const {
-    if (j == 0) return cells[icell(i, 0, k)].vol;
-    if (j == ncy) return cells[icell(i, ncy - 1, k)].vol;
-    return 0.5 * (cells[icell(i, j - 1, k)].vol + cells[icell(i, j, k)].vol);
-}
-double grid_model::vol_infZ(int i, int j, int k) const {
-    if (k == 0) return cells[icell(i, j, 0)].vol;
-    if (k == ncz) return cells[icell(i, j, ncz - 1)].vol;
-    return 0.5 * (cells[icell(i, j, k - 1)].vol + cells[icell(i, j, k)].vol);
+double grid_model::attached_volume(int axis, int i, int j, int k) const {
+    int lo[3] = {i, j, k}, hi[3] = {i, j, k};
+    const int n = lo[axis], c = cells_along(axis);
+    if (n == 0) {
+        hi[axis] = 0;
+        return cells[icell(hi[0], hi[1], hi[2])].vol;
+    }
+    if (n == c) {
+        lo[axis] = c - 1;
+        return cells[icell(lo[0], lo[1], lo[2])].vol;
+    }
+    lo[axis] = n - 1;
+    return 0.5 * (cells[icell(lo[0], lo[1], lo[2])].vol + cells[icell(hi[0], hi[1], hi[2])].vol);
 }
 
 void grid_model::cell_rc(int i, int j, int k, double* out) const {
@@ -150,26 +143,22 @@ void grid_model::cell_size(int i, int j, int k, double* out) const {
 
 double grid_model::cell_vol(const double* size, int, int, int) const { return vol(size); }
 
-// The four surfaces around an edge, from the indices stored in its record
-// (some fall outside the grid on its boundary; callers check the position).
-void grid_model::edgeZtosurXY(int n, int& s1, int& s2, int& s3, int& s4) const {
-    const edge_rec& e = edgesZ[n];
-    s1 = ijktonsurX(e.i, e.j - 1, e.k);
-    s2 = ijktonsurX(e.i, e.j, e.k);
-    s3 = ijktonsurY(e.i, e.j, e.k);
-    s4 = ijktonsurY(e.i - 1, e.j, e.k);
-}
-void grid_model::edgeXtosurYZ(int n, int& s1, int& s2, int& s3, int& s4) const {
-    const edge_rec& e = edgesX[n];
-    s1 = ijktonsurY(e.i, e.j, e.k - 1);
-    s2 = ijktonsurY(e.i, e.j, e.k);
-    s3 = ijktonsurZ(e.i, e.j - 1, e.k);
-    s4 = ijktonsurZ(e.i, e.j, e.k);
-}
-void grid_model::edgeYtosurXZ(int n, int& s1, int& s2, int& s3, int& s4) const {
-    const edge_rec& e = edgesY[n];
-    s1 = ijktonsurX(e.i, e.j, e.k - 1);
-    s2 = ijktonsurX(e.i, e.j, e.k);
-    s3 = ijktonsurZ(e.i, e.j, e.k);
-    s4 = ijktonsurZ(e.i - 1, e.j, e.k);
+void grid_model::edge_surfaces(int axis, int n, int& s1, int& s2, int& s3, int& s4) const {
+    const edge_rec& e = edges[axis][n];
+    if (axis == 2) {
+        s1 = surface_index(0, e.i, e.j - 1, e.k);
+        s2 = surface_index(0, e.i, e.j, e.k);
+        s3 = surface_index(1, e.i, e.j, e.k);
+        s4 = surface_index(1, e.i - 1, e.j, e.k);
+    } else if (axis == 0) {
+        s1 = surface_index(1, e.i, e.j, e.k - 1);
+        s2 = surface_index(1, e.i, e.j, e.k);
+        s3 = surface_index(2, e.i, e.j - 1, e.k);
+        s4 = surface_index(2, e.i, e.j, e.k);
+    } else {
+        s1 = surface_index(0, e.i, e.j, e.k - 1);
+        s2 = surface_index(0, e.i, e.j, e.k);
+        s3 = surface_index(2, e.i, e.j, e.k);
+        s4 = surface_index(2, e.i - 1, e.j, e.k);
+    }
 }

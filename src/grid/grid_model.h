@@ -71,30 +71,26 @@ public:
     // =====================================================================
     double xnode_rc(int i, int j, int k, int axis) const;
     void node_rc(int i, int j, int k, double* out) const;
-    void edgeX_rc(int i, int j, int k, double* out) const;
-    void edgeY_rc(int i, int j, int k, double* out) const;
-    void edgeZ_rc(int i, int j, int k, double* out) const;
-    double edgeX_lenght(int i, int j, int k) const;
-    double edgeY_lenght(int i, int j, int k) const;
-    double edgeZ_lenght(int i, int j, int k) const;
-    void surfacex_rc(int i, int j, int k, double* out) const;
-    void surfacey_rc(int i, int j, int k, double* out) const;
-    void surfacez_rc(int i, int j, int k, double* out) const;
-    void surfaceX_size(int i, int j, int k, double* out) const;
-    void surfaceY_size(int i, int j, int k, double* out) const;
-    void surfaceZ_size(int i, int j, int k, double* out) const;
-    double surX_S(int n, int i, int j, int k) const;
-    double surY_S(int n, int i, int j, int k) const;
-    double surZ_S(int n, int i, int j, int k) const;
-    double vol_infX(int i, int j, int k) const;
-    double vol_infY(int i, int j, int k) const;
-    double vol_infZ(int i, int j, int k) const;
+    // The geometry of the families, `axis` 0 x, 1 y, 2 z: an edge along the
+    // axis, a surface normal to it, at node (i, j, k) of its lower end/corner.
+    void edge_rc(int axis, int i, int j, int k, double* out) const;
+    double edge_length(int axis, int i, int j, int k) const;
+    void surface_rc(int axis, int i, int j, int k, double* out) const;
+    void surface_size(int axis, int i, int j, int k, double* out) const;
+    // Area of surface n of the family (from its record's size).
+    double surface_area(int axis, int n, int i, int j, int k) const;
+    // Volume attached to a surface: that of its one cell on the outer faces,
+    // the mean of its two cells inside. Reads the cell records (cells first).
+    double attached_volume(int axis, int i, int j, int k) const;
     void cell_rc(int i, int j, int k, double* out) const;
     void cell_size(int i, int j, int k, double* out) const;
     double cell_vol(const double* size, int i, int j, int k) const;
-    void edgeZtosurXY(int n, int& s1, int& s2, int& s3, int& s4) const;
-    void edgeXtosurYZ(int n, int& s1, int& s2, int& s3, int& s4) const;
-    void edgeYtosurXZ(int n, int& s1, int& s2, int& s3, int& s4) const;
+    // The four surfaces around edge n of the family along axis, from the
+    // indices in its record (some fall outside the grid on its boundary;
+    // callers check the position): for the edges along z, X(j-1), X(j),
+    // Y(i), Y(i-1); along x, Y(k-1), Y(k), Z(j-1), Z(j); along y, X(k-1),
+    // X(k), Z(i), Z(i-1).
+    void edge_surfaces(int axis, int n, int& s1, int& s2, int& s3, int& s4) const;
     void cell_lin();
     void cell_var();
     void surf_shape();
@@ -107,6 +103,7 @@ public:
 
     // Cells along axis 0 (x), 1 (y) or 2 (z).
     int cells_along(int axis) const { return axis == 0 ? ncx : (axis == 1 ? ncy : ncz); }
+    int nodes_along(int axis) const { return axis == 0 ? nnx : (axis == 1 ? nny : nnz); }
     // Whether the edges along `axis` carry T, the potential the minimisation
     // varies: every family of a 3D block, only the family along the thin axis
     // of a film or a wire (one cell across).
@@ -117,12 +114,17 @@ public:
 
     // Numbering: n = i + A*(j + k*B), i fastest. No range checks.
     int inode(int i, int j, int k) const { return i + nnx * (j + k * nny); }
-    int ijktonedgeX(int i, int j, int k) const { return i + ncx * (j + k * nny); }
-    int ijktonedgeY(int i, int j, int k) const { return i + nnx * (j + k * ncy); }
-    int ijktonedgeZ(int i, int j, int k) const { return i + nnx * (j + k * nny); }
-    int ijktonsurX(int i, int j, int k) const { return i + nnx * (j + k * ncy); }
-    int ijktonsurY(int i, int j, int k) const { return i + ncx * (j + k * nny); }
-    int ijktonsurZ(int i, int j, int k) const { return i + ncx * (j + k * ncy); }
+    // The edges along an axis span one cell along it and a node plane across;
+    // the surfaces normal to an axis a node plane along it and cells across.
+    // Inline with a constant axis in the hot loops.
+    int edge_dim(int axis, int d) const { return d == axis ? cells_along(d) : nodes_along(d); }
+    int surface_dim(int axis, int d) const { return d == axis ? nodes_along(d) : cells_along(d); }
+    int edge_index(int axis, int i, int j, int k) const {
+        return i + edge_dim(axis, 0) * (j + k * edge_dim(axis, 1));
+    }
+    int surface_index(int axis, int i, int j, int k) const {
+        return i + surface_dim(axis, 0) * (j + k * surface_dim(axis, 1));
+    }
     int icell(int i, int j, int k) const { return i + ncx * (j + k * ncy); }
     int iplanecell(int i, int j, int k) const { return i + ncxp * (j + k * ncyp); }
     static void inv_ijk(int n, int A, int B, int& i, int& j, int& k) {
@@ -131,12 +133,12 @@ public:
         i = n - A * (j + k * B);
     }
     void nnodetoijk(int n, int& i, int& j, int& k) const { inv_ijk(n, nnx, nny, i, j, k); }
-    void nedgeXtoijk(int n, int& i, int& j, int& k) const { inv_ijk(n, ncx, nny, i, j, k); }
-    void nedgeYtoijk(int n, int& i, int& j, int& k) const { inv_ijk(n, nnx, ncy, i, j, k); }
-    void nedgeZtoijk(int n, int& i, int& j, int& k) const { inv_ijk(n, nnx, nny, i, j, k); }
-    void nsurXtoijk(int n, int& i, int& j, int& k) const { inv_ijk(n, nnx, ncy, i, j, k); }
-    void nsurYtoijk(int n, int& i, int& j, int& k) const { inv_ijk(n, ncx, nny, i, j, k); }
-    void nsurZtoijk(int n, int& i, int& j, int& k) const { inv_ijk(n, ncx, ncy, i, j, k); }
+    void edge_ijk(int axis, int n, int& i, int& j, int& k) const {
+        inv_ijk(n, edge_dim(axis, 0), edge_dim(axis, 1), i, j, k);
+    }
+    void surface_ijk(int axis, int n, int& i, int& j, int& k) const {
+        inv_ijk(n, surface_dim(axis, 0), surface_dim(axis, 1), i, j, k);
+    }
     void ncelltoijk(int n, int& i, int& j, int& k) const { inv_ijk(n, ncx, ncy, i, j, k); }
     void ncellplanetoijk(int n, int& i, int& j, int& k) const {
         inv_ijk(n, ncxp, ncyp, i, j, k);

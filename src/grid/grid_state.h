@@ -5,6 +5,7 @@
 // records: the hot loops read geometry and state of an entity together.
 #pragma once
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,8 +54,10 @@ struct grid_state {
 
     // ---- records (grid/) ----
     std::vector<node_rec> nodes;
-    std::vector<edge_rec> edgesX, edgesY, edgesZ;
-    std::vector<surface_rec> surX, surY, surZ;
+    // The three families, indexed by axis (0 x, 1 y, 2 z): edges along the
+    // axis, surfaces normal to it.
+    std::array<std::vector<edge_rec>, 3> edges;
+    std::array<std::vector<surface_rec>, 3> surfaces;
     std::vector<cell_rec> cells;
 
     // ---- observation box: cell centres, 3 doubles per observation cell ----

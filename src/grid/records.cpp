@@ -79,58 +79,58 @@ void grid_model::save_nodes() {
 void grid_model::save_edges() {
     const int c[3] = {ncx, ncy, ncz};
     for (int n = 0; n < nedgex; ++n) {
-        edge_rec& e = edgesX[n];
-        nedgeXtoijk(n, e.i, e.j, e.k);
+        edge_rec& e = edges[0][n];
+        edge_ijk(0, n, e.i, e.j, e.k);
         const int i = e.i, j = e.j, k = e.k;
-        edgeXtosurYZ(n, e.sur[0], e.sur[1], e.sur[2], e.sur[3]);
+        edge_surfaces(0, n, e.sur[0], e.sur[1], e.sur[2], e.sur[3]);
         e.cell[0] = icell(i, j, k - 1);
         e.cell[1] = icell(i, j, k);
         e.cell[2] = icell(i, j - 1, k);
         e.cell[3] = icell(i, j - 1, k - 1);
         const bool ct[3] = {true, false, false};
-        mirrors(i, j, k, c, ct, [&](int a, int b, int d) { return ijktonedgeX(a, b, d); }, e.mirror);
-        edgeX_rc(i, j, k, e.rc);
+        mirrors(i, j, k, c, ct, [&](int a, int b, int d) { return edge_index(0, a, b, d); }, e.mirror);
+        edge_rc(0, i, j, k, e.rc);
         e.rec[0] = e.rec[1] = e.rec[2] = 0;
-        e.len = edgeX_lenght(i, j, k);
+        e.len = edge_length(0, i, j, k);
         e.T = e.dT = e.dT0 = 0;
     }
     for (int n = 0; n < nedgey; ++n) {
-        edge_rec& e = edgesY[n];
-        nedgeYtoijk(n, e.i, e.j, e.k);
+        edge_rec& e = edges[1][n];
+        edge_ijk(1, n, e.i, e.j, e.k);
         const int i = e.i, j = e.j, k = e.k;
-        edgeYtosurXZ(n, e.sur[0], e.sur[1], e.sur[2], e.sur[3]);
+        edge_surfaces(1, n, e.sur[0], e.sur[1], e.sur[2], e.sur[3]);
         e.cell[0] = icell(i, j, k - 1);
         e.cell[1] = icell(i, j, k);
         e.cell[2] = icell(i - 1, j, k);
         e.cell[3] = icell(i - 1, j, k - 1);
         const bool ct[3] = {false, true, false};
-        mirrors(i, j, k, c, ct, [&](int a, int b, int d) { return ijktonedgeY(a, b, d); }, e.mirror);
-        edgeY_rc(i, j, k, e.rc);
+        mirrors(i, j, k, c, ct, [&](int a, int b, int d) { return edge_index(1, a, b, d); }, e.mirror);
+        edge_rc(1, i, j, k, e.rc);
         e.rec[0] = e.rec[1] = e.rec[2] = 0;
-        e.len = edgeY_lenght(i, j, k);
+        e.len = edge_length(1, i, j, k);
         e.T = e.dT = e.dT0 = 0;
     }
     for (int n = 0; n < nedgez; ++n) {
-        edge_rec& e = edgesZ[n];
-        nedgeZtoijk(n, e.i, e.j, e.k);
+        edge_rec& e = edges[2][n];
+        edge_ijk(2, n, e.i, e.j, e.k);
         const int i = e.i, j = e.j, k = e.k;
-        edgeZtosurXY(n, e.sur[0], e.sur[1], e.sur[2], e.sur[3]);
+        edge_surfaces(2, n, e.sur[0], e.sur[1], e.sur[2], e.sur[3]);
         e.cell[0] = icell(i, j - 1, k);
         e.cell[1] = icell(i, j, k);
         e.cell[2] = icell(i - 1, j, k);
         e.cell[3] = icell(i - 1, j - 1, k);
         const bool ct[3] = {false, false, true};
-        mirrors(i, j, k, c, ct, [&](int a, int b, int d) { return ijktonedgeZ(a, b, d); }, e.mirror);
-        edgeZ_rc(i, j, k, e.rc);
+        mirrors(i, j, k, c, ct, [&](int a, int b, int d) { return edge_index(2, a, b, d); }, e.mirror);
+        edge_rc(2, i, j, k, e.rc);
         e.rec[0] = e.rec[1] = e.rec[2] = 0;
-        e.len = edgeZ_lenght(i, j, k);
+        e.len = edge_length(2, i, j, k);
         e.T = e.dT = e.dT0 = 0;
     }
     // Appended: clear_files has emptied them at the start of the run.
     if (!output.entity_files || !ctx.writes_files()) return;
-    write_edges(ctx.data_path("edgesX.txt"), edgesX);
-    write_edges(ctx.data_path("edgesY.txt"), edgesY);
-    write_edges(ctx.data_path("edgesZ.txt"), edgesZ);
+    write_edges(ctx.data_path("edgesX.txt"), edges[0]);
+    write_edges(ctx.data_path("edgesY.txt"), edges[1]);
+    write_edges(ctx.data_path("edgesZ.txt"), edges[2]);
 }
 
 void grid_model::save_cells() {
@@ -183,56 +183,56 @@ void grid_model::save_surfaces() {
         s.us = s.Is = s.dIs = s.dAs = 0;
     };
     for (int n = 0; n < nsurx; ++n) {
-        surface_rec& s = surX[n];
-        nsurXtoijk(n, s.i, s.j, s.k);
+        surface_rec& s = surfaces[0][n];
+        surface_ijk(0, n, s.i, s.j, s.k);
         const int i = s.i, j = s.j, k = s.k;
-        s.edge[0] = ijktonedgeY(i, j, k);
-        s.edge[1] = ijktonedgeY(i, j, k + 1);
-        s.edge[2] = ijktonedgeZ(i, j + 1, k);
-        s.edge[3] = ijktonedgeZ(i, j, k);
+        s.edge[0] = edge_index(1, i, j, k);
+        s.edge[1] = edge_index(1, i, j, k + 1);
+        s.edge[2] = edge_index(2, i, j + 1, k);
+        s.edge[3] = edge_index(2, i, j, k);
         const bool ct[3] = {false, true, true};
-        mirrors(i, j, k, c, ct, [&](int a, int b, int d) { return ijktonsurX(a, b, d); }, s.mirror);
-        s.V = vol_infX(i, j, k);
-        surfacex_rc(i, j, k, s.X);
-        surfaceX_size(i, j, k, s.size);
-        s.S = surX_S(n, i, j, k);
+        mirrors(i, j, k, c, ct, [&](int a, int b, int d) { return surface_index(0, a, b, d); }, s.mirror);
+        s.V = attached_volume(0, i, j, k);
+        surface_rc(0, i, j, k, s.X);
+        surface_size(0, i, j, k, s.size);
+        s.S = surface_area(0, n, i, j, k);
         start_values(s);
     }
     for (int n = 0; n < nsury; ++n) {
-        surface_rec& s = surY[n];
-        nsurYtoijk(n, s.i, s.j, s.k);
+        surface_rec& s = surfaces[1][n];
+        surface_ijk(1, n, s.i, s.j, s.k);
         const int i = s.i, j = s.j, k = s.k;
-        s.edge[0] = ijktonedgeX(i, j, k);
-        s.edge[1] = ijktonedgeX(i, j, k + 1);
-        s.edge[2] = ijktonedgeZ(i + 1, j, k);
-        s.edge[3] = ijktonedgeZ(i, j, k);
+        s.edge[0] = edge_index(0, i, j, k);
+        s.edge[1] = edge_index(0, i, j, k + 1);
+        s.edge[2] = edge_index(2, i + 1, j, k);
+        s.edge[3] = edge_index(2, i, j, k);
         const bool ct[3] = {true, false, true};
-        mirrors(i, j, k, c, ct, [&](int a, int b, int d) { return ijktonsurY(a, b, d); }, s.mirror);
-        s.V = vol_infY(i, j, k);
-        surfacey_rc(i, j, k, s.X);
-        surfaceY_size(i, j, k, s.size);
-        s.S = surY_S(n, i, j, k);
+        mirrors(i, j, k, c, ct, [&](int a, int b, int d) { return surface_index(1, a, b, d); }, s.mirror);
+        s.V = attached_volume(1, i, j, k);
+        surface_rc(1, i, j, k, s.X);
+        surface_size(1, i, j, k, s.size);
+        s.S = surface_area(1, n, i, j, k);
         start_values(s);
     }
     for (int n = 0; n < nsurz; ++n) {
-        surface_rec& s = surZ[n];
-        nsurZtoijk(n, s.i, s.j, s.k);
+        surface_rec& s = surfaces[2][n];
+        surface_ijk(2, n, s.i, s.j, s.k);
         const int i = s.i, j = s.j, k = s.k;
-        s.edge[0] = ijktonedgeX(i, j, k);
-        s.edge[1] = ijktonedgeX(i, j + 1, k);
-        s.edge[2] = ijktonedgeY(i + 1, j, k);
-        s.edge[3] = ijktonedgeY(i, j, k);
+        s.edge[0] = edge_index(0, i, j, k);
+        s.edge[1] = edge_index(0, i, j + 1, k);
+        s.edge[2] = edge_index(1, i + 1, j, k);
+        s.edge[3] = edge_index(1, i, j, k);
         const bool ct[3] = {true, true, false};
-        mirrors(i, j, k, c, ct, [&](int a, int b, int d) { return ijktonsurZ(a, b, d); }, s.mirror);
-        s.V = vol_infZ(i, j, k);
-        surfacez_rc(i, j, k, s.X);
-        surfaceZ_size(i, j, k, s.size);
-        s.S = surZ_S(n, i, j, k);
+        mirrors(i, j, k, c, ct, [&](int a, int b, int d) { return surface_index(2, a, b, d); }, s.mirror);
+        s.V = attached_volume(2, i, j, k);
+        surface_rc(2, i, j, k, s.X);
+        surface_size(2, i, j, k, s.size);
+        s.S = surface_area(2, n, i, j, k);
         start_values(s);
     }
     surf_shape();
     if (!output.entity_files || !ctx.writes_files()) return;
-    write_surfaces(ctx.data_path("surfaces_X.txt"), surX);
-    write_surfaces(ctx.data_path("surfaces_Y.txt"), surY);
-    write_surfaces(ctx.data_path("surfaces_Z.txt"), surZ);
+    write_surfaces(ctx.data_path("surfaces_X.txt"), surfaces[0]);
+    write_surfaces(ctx.data_path("surfaces_Y.txt"), surfaces[1]);
+    write_surfaces(ctx.data_path("surfaces_Z.txt"), surfaces[2]);
 }

@@ -60,19 +60,18 @@ int compressed_stand_in(const operator_model& c, int d, int n) {
     if (!periodic_tape(c)) return n;
     const surface_rec& r = family(c, d)[n];
     const int j = std::min(r.j, c.ncy + 1 - r.j);
-    return d == 0 ? c.ijktonsurX(r.i, j, r.k)
-                  : (d == 1 ? c.ijktonsurY(r.i, j, r.k) : c.ijktonsurZ(r.i, j, r.k));
+    return c.surface_index(d, r.i, j, r.k);
 }
 
 std::vector<double>& cm_of(operator_model& c, int d) {
-    return d == 0 ? c.cmAx : (d == 1 ? c.cmAy : c.cmAz);
+    return c.cmA[d];
 }
 const std::vector<double>& cm_of(const operator_model& c, int d) {
-    return d == 0 ? c.cmAx : (d == 1 ? c.cmAy : c.cmAz);
+    return c.cmA[d];
 }
-std::vector<double>& m_of(operator_model& c, int d) { return d == 0 ? c.mAx : (d == 1 ? c.mAy : c.mAz); }
+std::vector<double>& m_of(operator_model& c, int d) { return c.mA[d]; }
 const std::vector<double>& m_of(const operator_model& c, int d) {
-    return d == 0 ? c.mAx : (d == 1 ? c.mAy : c.mAz);
+    return c.mA[d];
 }
 
 // Sources of a potential sum: the surfaces of non-zero weight, in increasing
@@ -310,9 +309,7 @@ void operator_model::full_matrix_mA() {
 }
 
 
-double operator_model::read_cmAx(int a, int b) const { return read_A(*this, 0, a, b); }
-double operator_model::read_cmAy(int a, int b) const { return read_A(*this, 1, a, b); }
-double operator_model::read_cmAz(int a, int b) const { return read_A(*this, 2, a, b); }
+double operator_model::read_cmA(int axis, int a, int b) const { return read_A(*this, axis, a, b); }
 
 double operator_model::num_a_auto(int a, int b, int d) const {
     const std::vector<surface_rec>& s = family(*this, d);
@@ -430,9 +427,7 @@ void operator_model::cal_av_dA(int g) {
             for (int k = 0; k <= hi[2]; ++k)
                 for (int j = 0; j <= hi[1]; ++j)
                     for (int i = 0; i <= hi[0]; ++i)
-                        targets.push_back(d == 0   ? ijktonsurX(i, j, k)
-                                          : d == 1 ? ijktonsurY(i, j, k)
-                                                   : ijktonsurZ(i, j, k));
+                        targets.push_back(surface_index(d, i, j, k));
             sums().family_dA(*this, d, targets);
         }
     }
@@ -441,7 +436,7 @@ void operator_model::cal_av_dA(int g) {
 
 void operator_model::set_us() {
     const double us = 1 / (Lx * Lz);
-    for (surface_rec& r : surY) r.us = us;
+    for (surface_rec& r : surfaces[1]) r.us = us;
 }
 
 void operator_model::matrix_snA() {
@@ -453,7 +448,7 @@ void operator_model::matrix_snA() {
         ctx.con.info() << msg[d] << std::flush;
         const int nsur = family_size(*this, d);
         std::vector<surface_rec>& sur = family(*this, d);
-        std::vector<double>& sn = d == 0 ? snAx : (d == 1 ? snAy : snAz);
+        std::vector<double>& sn = snA[d];
         fit(sn, nsur);
         source_list src;
         for (int j = 0; j < nsur; ++j) {

@@ -43,7 +43,7 @@ void surfaces_along(const operator_model& c, int d, int* S) {
 }
 
 int surface_number(const operator_model& c, int d, int i, int j, int k) {
-    return d == 0 ? c.ijktonsurX(i, j, k) : (d == 1 ? c.ijktonsurY(i, j, k) : c.ijktonsurZ(i, j, k));
+    return c.surface_index(d, i, j, k);
 }
 
 int box_point(const operator_model& c, int a, int b, int k) { return a + c.ncxp * (b + c.ncyp * k); }

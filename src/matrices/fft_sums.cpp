@@ -39,7 +39,7 @@ bool wrap(int i, int P, int pos, int neg, int& h) {
 const int kDist[3][2] = {{2, 1}, {2, 0}, {1, 0}};
 
 const std::vector<double>& cmA_of(const operator_model& c, int d) {
-    return d == 0 ? c.cmAx : (d == 1 ? c.cmAy : c.cmAz);
+    return c.cmA[d];
 }
 const std::vector<double>& cmH_of(const operator_model& c, int d, int which) {
     static const std::vector<double> operator_model::* const k[3][2] = {

@@ -16,10 +16,10 @@ inline int team(const operator_model& c) { return c.threads > 0 ? c.threads : 1;
 
 // The surface family carrying current component d (0 x, 1 y, 2 z).
 inline const std::vector<surface_rec>& family(const operator_model& c, int d) {
-    return d == 0 ? c.surX : (d == 1 ? c.surY : c.surZ);
+    return c.surfaces[d];
 }
 inline std::vector<surface_rec>& family(operator_model& c, int d) {
-    return d == 0 ? c.surX : (d == 1 ? c.surY : c.surZ);
+    return c.surfaces[d];
 }
 inline int family_size(const operator_model& c, int d) {
     return d == 0 ? c.nsurx : (d == 1 ? c.nsury : c.nsurz);
@@ -77,11 +77,11 @@ inline double read_A(const operator_model& c, int d, int a, int b) {
         family_strides(c, d, st);
         const int n = std::abs(ra.i - rb.i) * st[0] + std::abs(ra.j - rb.j) * st[1] +
                       std::abs(ra.k - rb.k) * st[2];
-        return (d == 0 ? c.cmAx : (d == 1 ? c.cmAy : c.cmAz))[n];
+        return (c.cmA[d])[n];
     }
     if (c.sw.layout == matrix_layout::full) {
         const int lo = a < b ? a : b;
-        const std::vector<double>& m = d == 0 ? c.mAx : (d == 1 ? c.mAy : c.mAz);
+        const std::vector<double>& m = c.mA[d];
         return m[operator_model::full_row_offset(lo, family_size(c, d)) + std::abs(a - b)];
     }
     return 0.0;

@@ -26,10 +26,10 @@ namespace {
 int team(const operator_model& c) { return c.threads > 0 ? c.threads : 1; }
 
 const std::vector<surface_rec>& family(const operator_model& c, int d) {
-    return d == 0 ? c.surX : (d == 1 ? c.surY : c.surZ);
+    return c.surfaces[d];
 }
 std::vector<surface_rec>& family(operator_model& c, int d) {
-    return d == 0 ? c.surX : (d == 1 ? c.surY : c.surZ);
+    return c.surfaces[d];
 }
 
 int family_size(const operator_model& c, int d) {
@@ -37,23 +37,23 @@ int family_size(const operator_model& c, int d) {
 }
 
 int sur_index(const operator_model& c, int d, int i, int j, int k) {
-    return d == 0 ? c.ijktonsurX(i, j, k) : (d == 1 ? c.ijktonsurY(i, j, k) : c.ijktonsurZ(i, j, k));
+    return c.surface_index(d, i, j, k);
 }
 
 // Surface range of block n for the family d, inclusive, in lo[3], hi[3].
 void surface_range(const operator_model& c, int d, int n, int* lo, int* hi) {
     if (d == 0) {
-        lo[0] = c.esx_i0[n]; hi[0] = c.esx_i1[n];
-        lo[1] = c.esx_j0[n]; hi[1] = c.esx_j1[n];
-        lo[2] = c.esx_k0[n]; hi[2] = c.esx_k1[n];
+        lo[0] = c.esf_i0[0][n]; hi[0] = c.esf_i1[0][n];
+        lo[1] = c.esf_j0[0][n]; hi[1] = c.esf_j1[0][n];
+        lo[2] = c.esf_k0[0][n]; hi[2] = c.esf_k1[0][n];
     } else if (d == 1) {
-        lo[0] = c.esy_i0[n]; hi[0] = c.esy_i1[n];
-        lo[1] = c.esy_j0[n]; hi[1] = c.esy_j1[n];
-        lo[2] = c.esy_k0[n]; hi[2] = c.esy_k1[n];
+        lo[0] = c.esf_i0[1][n]; hi[0] = c.esf_i1[1][n];
+        lo[1] = c.esf_j0[1][n]; hi[1] = c.esf_j1[1][n];
+        lo[2] = c.esf_k0[1][n]; hi[2] = c.esf_k1[1][n];
     } else {
-        lo[0] = c.esz_i0[n]; hi[0] = c.esz_i1[n];
-        lo[1] = c.esz_j0[n]; hi[1] = c.esz_j1[n];
-        lo[2] = c.esz_k0[n]; hi[2] = c.esz_k1[n];
+        lo[0] = c.esf_i0[2][n]; hi[0] = c.esf_i1[2][n];
+        lo[1] = c.esf_j0[2][n]; hi[1] = c.esf_j1[2][n];
+        lo[2] = c.esf_k0[2][n]; hi[2] = c.esf_k1[2][n];
     }
 }
 
@@ -67,9 +67,8 @@ bool family_ranged(const operator_model& c, int d) { return d != 2 || c.ncz != 1
 const double* centroid(const esector_rec& e, int d) { return d == 0 ? e.rcX : (d == 1 ? e.rcY : e.rcZ); }
 double* moment(esector_rec& e, int d) { return d == 0 ? e.PX : (d == 1 ? e.PY : e.PZ); }
 
-std::vector<double>& emA(operator_model& c, int d) { return d == 0 ? c.emAx : (d == 1 ? c.emAy : c.emAz); }
 std::vector<std::vector<int>>& near_lists(operator_model& c, int d) {
-    return d == 0 ? c.rijkX : (d == 1 ? c.rijkY : c.rijkZ);
+    return c.rijk[d];
 }
 
 void print_ranges(const operator_model& c, const std::vector<int>* r) {
@@ -108,16 +107,16 @@ void operator_model::ne_range() {
         esc_j0[n] = lo[1]; esc_j1[n] = hi[1];
         esc_k0[n] = lo[2]; esc_k1[n] = hi[2];
         const int up[3] = {p[0] == nse[0] - 1, p[1] == nse[1] - 1, p[2] == nse[2] - 1};
-        esx_i0[n] = lo[0]; esx_i1[n] = hi[0] + up[0];
-        esx_j0[n] = lo[1]; esx_j1[n] = hi[1];
-        esx_k0[n] = lo[2]; esx_k1[n] = hi[2];
-        esy_i0[n] = lo[0]; esy_i1[n] = hi[0];
-        esy_j0[n] = lo[1]; esy_j1[n] = hi[1] + up[1];
-        esy_k0[n] = lo[2]; esy_k1[n] = hi[2];
+        esf_i0[0][n] = lo[0]; esf_i1[0][n] = hi[0] + up[0];
+        esf_j0[0][n] = lo[1]; esf_j1[0][n] = hi[1];
+        esf_k0[0][n] = lo[2]; esf_k1[0][n] = hi[2];
+        esf_i0[1][n] = lo[0]; esf_i1[1][n] = hi[0];
+        esf_j0[1][n] = lo[1]; esf_j1[1][n] = hi[1] + up[1];
+        esf_k0[1][n] = lo[2]; esf_k1[1][n] = hi[2];
         if (ncz != 1) {
-            esz_i0[n] = lo[0]; esz_i1[n] = hi[0];
-            esz_j0[n] = lo[1]; esz_j1[n] = hi[1];
-            esz_k0[n] = lo[2]; esz_k1[n] = hi[2] + up[2];
+            esf_i0[2][n] = lo[0]; esf_i1[2][n] = hi[0];
+            esf_j0[2][n] = lo[1]; esf_j1[2][n] = hi[1];
+            esf_k0[2][n] = lo[2]; esf_k1[2][n] = hi[2] + up[2];
         }
     }
 }
@@ -187,7 +186,7 @@ void operator_model::multipole_emA() {
         if (!family_used(*this, d)) continue;
         ctx.con.info() << msg[d];
         const std::int64_t nsur = family_size(*this, d);
-        std::vector<double>& out = emA(*this, d);
+        std::vector<double>& out = emA[d];
         if (static_cast<std::int64_t>(out.size()) != nsur * ne) out.assign(static_cast<size_t>(nsur * ne), 0.0);
         std::vector<double> rc(static_cast<size_t>(3 * ne)), vol(static_cast<size_t>(ne));
         for (std::int64_t n = 0; n < ne; ++n) {
@@ -219,19 +218,19 @@ void operator_model::ne_range_db() {
     ctx.con.info() << "\n";
     if (ncx != 1) {
         ctx.con.info() << "Surface X: \n";
-        const std::vector<int> r[6] = {esx_i0, esx_i1, esx_j0, esx_j1, esx_k0, esx_k1};
+        const std::vector<int> r[6] = {esf_i0[0], esf_i1[0], esf_j0[0], esf_j1[0], esf_k0[0], esf_k1[0]};
         print_ranges(*this, r);
         ctx.con.info() << "\n";
     }
     if (ncy != 1) {
         ctx.con.info() << "Surface Y: \n";
-        const std::vector<int> r[6] = {esy_i0, esy_i1, esy_j0, esy_j1, esy_k0, esy_k1};
+        const std::vector<int> r[6] = {esf_i0[1], esf_i1[1], esf_j0[1], esf_j1[1], esf_k0[1], esf_k1[1]};
         print_ranges(*this, r);
         ctx.con.info() << "\n";
     }
     if (ncz != 1) {
         ctx.con.info() << "Surface Z: \n";
-        const std::vector<int> r[6] = {esz_i0, esz_i1, esz_j0, esz_j1, esz_k0, esz_k1};
+        const std::vector<int> r[6] = {esf_i0[2], esf_i1[2], esf_j0[2], esf_j1[2], esf_k0[2], esf_k1[2]};
         print_ranges(*this, r);
     }
 }
@@ -305,10 +304,10 @@ void operator_model::s_dis() {
     const int nt = team(*this);
     const std::int64_t ne = nseall;
     for (int d = 0; d < 3; ++d) {
-        std::vector<double>& d3 = d == 0 ? dis3X : (d == 1 ? dis3Y : dis3Z);
-        std::vector<double>& dx = d == 0 ? disxX : (d == 1 ? disxY : disxZ);
-        std::vector<double>& dy = d == 0 ? disyX : (d == 1 ? disyY : disyZ);
-        std::vector<double>& dz = d == 0 ? diszX : (d == 1 ? diszY : diszZ);
+        std::vector<double>& d3 = dis3[d];
+        std::vector<double>& dx = disx[d];
+        std::vector<double>& dy = disy[d];
+        std::vector<double>& dz = disz[d];
         if (!family_used(*this, d)) continue;
         const std::int64_t nsur = family_size(*this, d);
         for (auto* v : {&d3, &dx, &dy, &dz}) v->assign(static_cast<size_t>(nsur * ne), 0.0);
@@ -390,11 +389,11 @@ void operator_model::multipole_expansion_av_dA() {
         std::vector<surface_rec>& surv = family(*this, d);
         surface_rec* __restrict sur = surv.data();
         const std::vector<int>* __restrict lists = near_lists(*this, d).data();
-        const double* __restrict pe = emA(*this, d).data();
-        const double* __restrict p3 = (d == 0 ? dis3X : (d == 1 ? dis3Y : dis3Z)).data();
-        const double* __restrict px = (d == 0 ? disxX : (d == 1 ? disxY : disxZ)).data();
-        const double* __restrict py = (d == 0 ? disyX : (d == 1 ? disyY : disyZ)).data();
-        const double* __restrict pz = (d == 0 ? diszX : (d == 1 ? diszY : diszZ)).data();
+        const double* __restrict pe = emA[d].data();
+        const double* __restrict p3 = (dis3[d]).data();
+        const double* __restrict px = (disx[d]).data();
+        const double* __restrict py = (disy[d]).data();
+        const double* __restrict pz = (disz[d]).data();
         const int* __restrict ppos = pos.data();
         const double* __restrict pJ = Jd.data();
         const double* __restrict pP = Pd.data();
@@ -406,7 +405,7 @@ void operator_model::multipole_expansion_av_dA() {
             const std::vector<int>& list = lists[sa[0] + nsxe * (sa[1] + nsye * sa[2])];
             double s = 0;
             for (int j : list) {
-                const double M = d == 0 ? self.read_cmAx(j, i) : (d == 1 ? self.read_cmAy(j, i) : self.read_cmAz(j, i));
+                const double M = self.read_cmA(d, j, i);
                 s += sur[j].dJ * sur[j].V * M;
             }
             const std::int64_t row = static_cast<std::int64_t>(i) * ne;

@@ -34,9 +34,8 @@ public:
     void save_matrix();
     void fast_matrix_cmA();
     void full_matrix_mA();
-    double read_cmAx(int a, int b) const;
-    double read_cmAy(int a, int b) const;
-    double read_cmAz(int a, int b) const;
+    // Entry (a, b) of the vector-potential matrix of the family along axis.
+    double read_cmA(int axis, int a, int b) const;
     double num_a_auto(int a, int b, int d) const;
     double num_a(int a, int b, const int* nA, const int* nB, int d) const;
     // dA rebuild after sector group g through sums().family_dA: every

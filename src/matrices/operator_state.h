@@ -3,6 +3,7 @@
 // sums that apply them.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -15,31 +16,30 @@ struct operators {
     int nsxe = 0, nsye = 0, nsze = 0, nseall = 0;
     std::vector<esector_rec> esectors;
     std::vector<int> esc_i0, esc_i1, esc_j0, esc_j1, esc_k0, esc_k1;
-    std::vector<int> esx_i0, esx_i1, esx_j0, esx_j1, esx_k0, esx_k1;
-    std::vector<int> esy_i0, esy_i1, esy_j0, esy_j1, esy_k0, esy_k1;
-    std::vector<int> esz_i0, esz_i1, esz_j0, esz_j1, esz_k0, esz_k1;
+    // The same ranges over the surfaces of each family, indexed by axis.
+    std::array<std::vector<int>, 3> esf_i0, esf_i1, esf_j0, esf_j1, esf_k0, esf_k1;
     // Expansion matrices, row-major [surface * nseall + sector].
-    std::vector<double> emAx, emAy, emAz;
+    std::array<std::vector<double>, 3> emA;
     // Near lists, one per expansion sector and direction (all surfaces of a
-    // sector share it): rijkX[n] lists the X-surfaces near sector n.
-    std::vector<std::vector<int>> rijkX, rijkY, rijkZ;
+    // sector share it): rijk[0][n] lists the X-surfaces near sector n.
+    std::array<std::vector<std::vector<int>>, 3> rijk;
     // Distance tables per direction, row-major [surface * nseall + sector]:
     // dis3 = mu0/(4 pi |r|^3), disx/disy/disz = components of r.
-    std::vector<double> dis3X, disxX, disyX, diszX;
-    std::vector<double> dis3Y, disxY, disyY, diszY;
-    std::vector<double> dis3Z, disxZ, disyZ, diszZ;
+    // Indexed by the family's axis.
+    std::array<std::vector<double>, 3> dis3, disx, disy, disz;
 
     // ---- interaction matrices (matrices/) ----
-    std::vector<double> cmAx, cmAy, cmAz;
+    // Indexed by the family's axis (0 x, 1 y, 2 z), as mA, snA and emA.
+    std::array<std::vector<double>, 3> cmA;
     // Full layout: row p of an nsur x nsur symmetric matrix holds entries
     // q = p .. nsur-1; row p starts at full_row_offset(p, nsur).
-    std::vector<double> mAx, mAy, mAz;
+    std::array<std::vector<double>, 3> mA;
     std::vector<double> cmHxyz, cmHxzy, cmHyzx, cmHyxz, cmHzxy, cmHzyx;
     // Full field kernels, row-major [cell * nsur_source + surface].
     std::vector<double> mHxyz, mHxzy, mHyzx, mHyxz, mHzxy, mHzyx;
     // Observation-box kernels, row-major [obs cell * nsur_source + surface].
     std::vector<double> eHxyz, eHxzy, eHyzx, eHyxz, eHzxy, eHzyx;
-    std::vector<double> snAx, snAy, snAz;
+    std::array<std::vector<double>, 3> snA;
 
     // ---- measured Jc table, [row * nJcth + entry] ----
     std::vector<jcb_entry> jcb;

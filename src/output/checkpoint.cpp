@@ -366,10 +366,10 @@ void visit_state(IO& io, Cube& c) {
     io.vec(c.sec_i0), io.vec(c.sec_i1), io.vec(c.sec_j0), io.vec(c.sec_j1);
     io.vec(c.sec_k0), io.vec(c.sec_k1);
     // the per-entity state
-    io.records(c.edgesX, k_edge_state), io.records(c.edgesY, k_edge_state);
-    io.records(c.edgesZ, k_edge_state);
-    io.records(c.surX, k_surface_state), io.records(c.surY, k_surface_state);
-    io.records(c.surZ, k_surface_state);
+    io.records(c.edges[0], k_edge_state), io.records(c.edges[1], k_edge_state);
+    io.records(c.edges[2], k_edge_state);
+    io.records(c.surfaces[0], k_surface_state), io.records(c.surfaces[1], k_surface_state);
+    io.records(c.surfaces[2], k_surface_state);
     io.records(c.cells, k_cell_state);
     io.vec(c.esectors);
 }

@@ -53,8 +53,8 @@ void write_Jx(const output_model& c) {
     for (int k = 0; k < c.ncz; ++k)
         for (int j = 0; j < c.ncy; ++j)
             for (int i = 0; i <= c.ncx; ++i) {
-                const int n = c.ijktonsurX(i, j, k);
-                const surface_rec& s = c.surX[n];
+                const int n = c.surface_index(0, i, j, k);
+                const surface_rec& s = c.surfaces[0][n];
                 write_surface_core(out, n, i, j, k, s, s.dAa);
                 out << '\n';
             }
@@ -69,11 +69,11 @@ void write_Jy(const output_model& c) {
     for (int k = 0; k < c.ncz; ++k)
         for (int j = 0; j <= c.ncy; ++j)
             for (int i = 0; i < c.ncx; ++i) {
-                const int n = c.ijktonsurY(i, j, k);
-                const surface_rec& s = c.surY[n];
+                const int n = c.surface_index(1, i, j, k);
+                const surface_rec& s = c.surfaces[1][n];
                 write_surface_core(out, n, i, j, k, s, s.dAa);
                 out << '\t' << s.Aa;
-                if (source) out << '\t' << c.snAy[n] << '\t' << s.us;
+                if (source) out << '\t' << c.snA[1][n] << '\t' << s.us;
                 out << '\n';
             }
     out.close();
@@ -86,10 +86,10 @@ void write_Jz(const output_model& c) {
     for (int k = 0; k <= c.ncz; ++k)
         for (int j = 0; j < c.ncy; ++j)
             for (int i = 0; i < c.ncx; ++i) {
-                const int n = c.ijktonsurZ(i, j, k);
-                const surface_rec& s = c.surZ[n];
+                const int n = c.surface_index(2, i, j, k);
+                const surface_rec& s = c.surfaces[2][n];
                 write_surface_core(out, n, i, j, k, s, s.dA);
-                if (source) out << '\t' << c.snAz[n];
+                if (source) out << '\t' << c.snA[2][n];
                 out << '\n';
             }
     out.close();
@@ -222,12 +222,12 @@ void output_model::save_surface() const {
 void output_model::save_edge() const {
     // Z-edges: layers z, then y, x innermost; X-edges: layers x, then z, y;
     // Y-edges: layers y, then z, x.
-    write_dT(*this, "output_dTz.txt", edgesZ, 2, 1, 0, {ncx + 1, ncy + 1, ncz},
-             [this](int i, int j, int k) { return ijktonedgeZ(i, j, k); });
-    write_dT(*this, "output_dTx.txt", edgesX, 0, 2, 1, {ncx, ncy + 1, ncz + 1},
-             [this](int i, int j, int k) { return ijktonedgeX(i, j, k); });
-    write_dT(*this, "output_dTy.txt", edgesY, 1, 2, 0, {ncx + 1, ncy, ncz + 1},
-             [this](int i, int j, int k) { return ijktonedgeY(i, j, k); });
+    write_dT(*this, "output_dTz.txt", edges[2], 2, 1, 0, {ncx + 1, ncy + 1, ncz},
+             [this](int i, int j, int k) { return edge_index(2, i, j, k); });
+    write_dT(*this, "output_dTx.txt", edges[0], 0, 2, 1, {ncx, ncy + 1, ncz + 1},
+             [this](int i, int j, int k) { return edge_index(0, i, j, k); });
+    write_dT(*this, "output_dTy.txt", edges[1], 1, 2, 0, {ncx + 1, ncy, ncz + 1},
+             [this](int i, int j, int k) { return edge_index(1, i, j, k); });
 }
 
 void output_model::save_plane() const {

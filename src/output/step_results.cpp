@@ -41,8 +41,8 @@ void flux_pump_voltages(const output_model& c, flux_pump_row& r) {
             const cell_rec& e = c.cells[c.icell(i, j, 0)];
             Ex += e.E[0];
             Ey += e.E[1];
-            const surface_rec& x = c.surX[c.ijktonsurX(i, j, 0)];
-            const surface_rec& y = c.surY[c.ijktonsurY(i, j, 0)];
+            const surface_rec& x = c.surfaces[0][c.surface_index(0, i, j, 0)];
+            const surface_rec& y = c.surfaces[1][c.surface_index(1, i, j, 0)];
             aX += x.dAa / c.dt;
             aY += y.dAa / c.dt;
             sX += x.dA / c.dt;
@@ -58,7 +58,7 @@ void flux_pump_voltages(const output_model& c, flux_pump_row& r) {
     r.Eav_c = r.DAs_c = 0;
     for (int i = 0; i < c.ncx; ++i) {
         r.Eav_c += c.Dmag * c.cells[c.icell(i, jm, 0)].E[1] / c.ncx;
-        r.DAs_c += c.Dmag * c.surY[c.ijktonsurY(i, jm, 0)].dA / c.dt;
+        r.DAs_c += c.Dmag * c.surfaces[1][c.surface_index(1, i, jm, 0)].dA / c.dt;
     }
     r.DeltaV_c = r.Eav_c + r.DAs_c;
 }

@@ -69,9 +69,9 @@ std::vector<double> edge_potential(const output_model& c, int axis) {
     for (int k = 0; k <= c.ncz; ++k)
         for (int j = 0; j <= c.ncy; ++j)
             for (int i = 0; i <= c.ncx; ++i) {
-                const edge_rec& e = axis == 0   ? c.edgesX[c.ijktonedgeX(0, j, k)]
-                                    : axis == 1 ? c.edgesY[c.ijktonedgeY(i, 0, k)]
-                                                : c.edgesZ[c.ijktonedgeZ(i, j, 0)];
+                const edge_rec& e = axis == 0   ? c.edges[0][c.edge_index(0, 0, j, k)]
+                                    : axis == 1 ? c.edges[1][c.edge_index(1, i, 0, k)]
+                                                : c.edges[2][c.edge_index(2, i, j, 0)];
                 v.push_back(e.T + e.dT);
             }
     return v;

@@ -6,29 +6,29 @@
 // Circulation signs follow the right-hand rule about the face normal; the
 // edge order is the one stored in the surface record.
 double solver_model::Jx_Tdl(int s) const {
-    const surface_rec& f = surX[s];
-    const edge_rec& e0 = edgesY[f.edge[0]];
-    const edge_rec& e1 = edgesY[f.edge[1]];
-    const edge_rec& e2 = edgesZ[f.edge[2]];
-    const edge_rec& e3 = edgesZ[f.edge[3]];
+    const surface_rec& f = surfaces[0][s];
+    const edge_rec& e0 = edges[1][f.edge[0]];
+    const edge_rec& e1 = edges[1][f.edge[1]];
+    const edge_rec& e2 = edges[2][f.edge[2]];
+    const edge_rec& e3 = edges[2][f.edge[3]];
     return (e0.len * e0.dT - e1.len * e1.dT + e2.len * e2.dT - e3.len * e3.dT) / f.S;
 }
 
 double solver_model::Jy_Tdl(int s) const {
-    const surface_rec& f = surY[s];
-    const edge_rec& e0 = edgesX[f.edge[0]];
-    const edge_rec& e1 = edgesX[f.edge[1]];
-    const edge_rec& e2 = edgesZ[f.edge[2]];
-    const edge_rec& e3 = edgesZ[f.edge[3]];
+    const surface_rec& f = surfaces[1][s];
+    const edge_rec& e0 = edges[0][f.edge[0]];
+    const edge_rec& e1 = edges[0][f.edge[1]];
+    const edge_rec& e2 = edges[2][f.edge[2]];
+    const edge_rec& e3 = edges[2][f.edge[3]];
     return (-e0.len * e0.dT + e1.len * e1.dT - e2.len * e2.dT + e3.len * e3.dT) / f.S;
 }
 
 double solver_model::Jz_Tdl(int s) const {
-    const surface_rec& f = surZ[s];
-    const edge_rec& e0 = edgesX[f.edge[0]];
-    const edge_rec& e1 = edgesX[f.edge[1]];
-    const edge_rec& e2 = edgesY[f.edge[2]];
-    const edge_rec& e3 = edgesY[f.edge[3]];
+    const surface_rec& f = surfaces[2][s];
+    const edge_rec& e0 = edges[0][f.edge[0]];
+    const edge_rec& e1 = edges[0][f.edge[1]];
+    const edge_rec& e2 = edges[1][f.edge[2]];
+    const edge_rec& e3 = edges[1][f.edge[3]];
     return (e0.len * e0.dT - e1.len * e1.dT + e2.len * e2.dT - e3.len * e3.dT) / f.S;
 }
 
@@ -43,11 +43,11 @@ void solver_model::cal_dJfromdT() {
 #pragma omp parallel num_threads(threads)
         {
 #pragma omp for schedule(static) nowait
-            for (int s = 0; s < nx; ++s) surX[s].dJ = Jx_Tdl(s);
+            for (int s = 0; s < nx; ++s) surfaces[0][s].dJ = Jx_Tdl(s);
 #pragma omp for schedule(static) nowait
-            for (int s = 0; s < ny; ++s) surY[s].dJ = Jy_Tdl(s);
+            for (int s = 0; s < ny; ++s) surfaces[1][s].dJ = Jy_Tdl(s);
 #pragma omp for schedule(static)
-            for (int s = 0; s < nz; ++s) surZ[s].dJ = Jz_Tdl(s);
+            for (int s = 0; s < nz; ++s) surfaces[2][s].dJ = Jz_Tdl(s);
         }
     } else if (sw.symmetry == sector_symmetry::mirror) {
         // Only the computed octant; symm_dJ fills the rest.
@@ -56,12 +56,12 @@ void solver_model::cal_dJfromdT() {
         for (int k = 0; k <= kz; ++k)
             for (int j = 0; j <= ncy / 2; ++j)
                 for (int i = 0; i <= ncx / 2; ++i) {
-                    const int sx = ijktonsurX(i, j, k);
-                    const int sy = ijktonsurY(i, j, k);
-                    const int sz = ijktonsurZ(i, j, k);
-                    surX[sx].dJ = Jx_Tdl(sx);
-                    surY[sy].dJ = Jy_Tdl(sy);
-                    surZ[sz].dJ = Jz_Tdl(sz);
+                    const int sx = surface_index(0, i, j, k);
+                    const int sy = surface_index(1, i, j, k);
+                    const int sz = surface_index(2, i, j, k);
+                    surfaces[0][sx].dJ = Jx_Tdl(sx);
+                    surfaces[1][sy].dJ = Jy_Tdl(sy);
+                    surfaces[2][sz].dJ = Jz_Tdl(sz);
                 }
     }
     // symm = 0: the single sector keeps dJ exact incrementally.
@@ -111,9 +111,9 @@ void solver_model::symm_dT() {
     const bool doz = carries_T(2);
     const bool dox = carries_T(0);
     const bool doy = carries_T(1);
-    edge_rec* ex = edgesX.data();
-    edge_rec* ey = edgesY.data();
-    edge_rec* ez = edgesZ.data();
+    edge_rec* ex = edges[0].data();
+    edge_rec* ey = edges[1].data();
+    edge_rec* ez = edges[2].data();
     auto dT = [](edge_rec& e) -> double& { return e.dT; };
     const int hx = ncx / 2, hy = ncy / 2, hz = ncz / 2;
     const int nt = mirror_threads(ncz, threads);
@@ -123,20 +123,20 @@ void solver_model::symm_dT() {
         for (int j = 0; j <= hy; ++j) {
             for (int i = 0; i <= hx; ++i) {
                 if (doz) {
-                    const edge_rec& e = ez[ijktonedgeZ(i, j, k)];
+                    const edge_rec& e = ez[edge_index(2, i, j, k)];
                     const double v = e.dT;
                     write_images(ez, e.mirror, v, pz, z_always, 3, dT);
                     if (cube == 1 && k != hz) write_images(ez, e.mirror, v, pz, z_cond, 4, dT);
                 }
                 if (dox) {
-                    edge_rec& e = ex[ijktonedgeX(i, j, k)];
+                    edge_rec& e = ex[edge_index(0, i, j, k)];
                     if (i == hx) e.dT = 0;
                     const double v = e.dT;
                     write_images(ex, e.mirror, v, px, x_always, 3, dT);
                     if (cube == 1 && i != hx) write_images(ex, e.mirror, v, px, x_cond, 4, dT);
                 }
                 if (doy) {
-                    edge_rec& e = ey[ijktonedgeY(i, j, k)];
+                    edge_rec& e = ey[edge_index(1, i, j, k)];
                     if (j == hy) e.dT = 0;
                     const double v = e.dT;
                     write_images(ey, e.mirror, v, py, y_always, 3, dT);
@@ -157,9 +157,9 @@ void solver_model::symm_dJ() {
     const bool dox = carries_J(0);
     const bool doy = carries_J(1);
     const bool doz = carries_J(2);
-    surface_rec* sx = surX.data();
-    surface_rec* sy = surY.data();
-    surface_rec* sz = surZ.data();
+    surface_rec* sx = surfaces[0].data();
+    surface_rec* sy = surfaces[1].data();
+    surface_rec* sz = surfaces[2].data();
     auto dJ = [](surface_rec& s) -> double& { return s.dJ; };
     const int hx = ncx / 2, hy = ncy / 2, hz = ncz / 2;
     const int nt = mirror_threads(ncz, threads);
@@ -170,21 +170,21 @@ void solver_model::symm_dJ() {
             for (int i = 0; i <= hx; ++i) {
                 const bool zc = cube == 1 && k != hz;
                 if (dox) {
-                    surface_rec& s = sx[ijktonsurX(i, j, k)];
+                    surface_rec& s = sx[surface_index(0, i, j, k)];
                     if (j == hy) s.dJ = 0;
                     const double v = s.dJ;
                     write_images(sx, s.mirror, v, px, x_always, 3, dJ);
                     if (zc) write_images(sx, s.mirror, v, px, x_cond, 4, dJ);
                 }
                 if (doy) {
-                    surface_rec& s = sy[ijktonsurY(i, j, k)];
+                    surface_rec& s = sy[surface_index(1, i, j, k)];
                     if (i == hx) s.dJ = 0;
                     const double v = s.dJ;
                     write_images(sy, s.mirror, v, py, y_always, 5, dJ);
                     if (zc) write_images(sy, s.mirror, v, py, y_cond, 2, dJ);
                 }
                 if (doz) {
-                    surface_rec& s = sz[ijktonsurZ(i, j, k)];
+                    surface_rec& s = sz[surface_index(2, i, j, k)];
                     if (i == hx || j == hy) s.dJ = 0;
                     const double v = s.dJ;
                     write_images(sz, s.mirror, v, pz, z_always, 7, dJ);

@@ -138,12 +138,12 @@ void check_magnet(int it, const solver_model& c) {
 }  // namespace
 
 void solver_model::check_finite_state() const {
-    check_edges(it, edgesX, "X-edge");
-    check_edges(it, edgesY, "Y-edge");
-    check_edges(it, edgesZ, "Z-edge");
-    check_surfaces(it, surX, "X-surface");
-    check_surfaces(it, surY, "Y-surface");
-    check_surfaces(it, surZ, "Z-surface");
+    check_edges(it, edges[0], "X-edge");
+    check_edges(it, edges[1], "Y-edge");
+    check_edges(it, edges[2], "Z-edge");
+    check_surfaces(it, surfaces[0], "X-surface");
+    check_surfaces(it, surfaces[1], "Y-surface");
+    check_surfaces(it, surfaces[2], "Z-surface");
     check_cells(it, cells);
     check_magnet(it, *this);
     const struct {

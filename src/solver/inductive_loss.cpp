@@ -140,8 +140,8 @@ double piece_voltage(solver_model& c) {
         double v = 0, a = 0;
         for (int j = 0; j < ny; ++j) {
             const cell_rec& r = c.cells[c.icell(i, j, k)];
-            const double Ei = (face_Ei(c.surY[c.ijktonsurY(i, j, k)], dt) +
-                               face_Ei(c.surY[c.ijktonsurY(i, j + 1, k)], dt)) / 2;
+            const double Ei = (face_Ei(c.surfaces[1][c.surface_index(1, i, j, k)], dt) +
+                               face_Ei(c.surfaces[1][c.surface_index(1, i, j + 1, k)], dt)) / 2;
             const double dy = r.size[1];
             v += dy * (r.E[1] - Ei);
             a += dy * std::sqrt(r.E[0] * r.E[0] + r.E[1] * r.E[1] + r.E[2] * r.E[2]);
@@ -175,9 +175,9 @@ void cell_powers(solver_model& c, double v_per_len, double Isp) {
     for (int n = 0; n < nc; ++n) {
         const cell_rec& r = c.cells[n];
         const int i = r.i, j = r.j, k = r.k;
-        const surface_rec* f[6] = {&c.surX[c.ijktonsurX(i, j, k)], &c.surX[c.ijktonsurX(i + 1, j, k)],
-                                   &c.surY[c.ijktonsurY(i, j, k)], &c.surY[c.ijktonsurY(i, j + 1, k)],
-                                   &c.surZ[c.ijktonsurZ(i, j, k)], &c.surZ[c.ijktonsurZ(i, j, k + 1)]};
+        const surface_rec* f[6] = {&c.surfaces[0][c.surface_index(0, i, j, k)], &c.surfaces[0][c.surface_index(0, i + 1, j, k)],
+                                   &c.surfaces[1][c.surface_index(1, i, j, k)], &c.surfaces[1][c.surface_index(1, i, j + 1, k)],
+                                   &c.surfaces[2][c.surface_index(2, i, j, k)], &c.surfaces[2][c.surface_index(2, i, j, k + 1)]};
         const int plane[6] = {i, i + 1, j, j + 1, k, k + 1};
         const int along[3] = {c.ncx, c.ncy, c.ncz};
         double p = 0;

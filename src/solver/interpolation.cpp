@@ -14,9 +14,9 @@ struct cell_faces {
 
 inline cell_faces faces_of(const solver_model& c, const cell_rec& r) {
     const int i = r.i, j = r.j, k = r.k;
-    return {c.surX[c.ijktonsurX(i, j, k)], c.surX[c.ijktonsurX(i + 1, j, k)],
-            c.surY[c.ijktonsurY(i, j, k)], c.surY[c.ijktonsurY(i, j + 1, k)],
-            c.surZ[c.ijktonsurZ(i, j, k)], c.surZ[c.ijktonsurZ(i, j, k + 1)]};
+    return {c.surfaces[0][c.surface_index(0, i, j, k)], c.surfaces[0][c.surface_index(0, i + 1, j, k)],
+            c.surfaces[1][c.surface_index(1, i, j, k)], c.surfaces[1][c.surface_index(1, i, j + 1, k)],
+            c.surfaces[2][c.surface_index(2, i, j, k)], c.surfaces[2][c.surface_index(2, i, j, k + 1)]};
 }
 
 }  // namespace
@@ -31,8 +31,8 @@ void solver_model::interJ0_cell(int c, double* J) const {
 double solver_model::interJs_cell(int c, int comp) const {
     if (comp != 1) return 0;
     const cell_rec& r = cells[c];
-    const surface_rec& y0 = surY[ijktonsurY(r.i, r.j, r.k)];
-    const surface_rec& y1 = surY[ijktonsurY(r.i, r.j + 1, r.k)];
+    const surface_rec& y0 = surfaces[1][surface_index(1, r.i, r.j, r.k)];
+    const surface_rec& y1 = surfaces[1][surface_index(1, r.i, r.j + 1, r.k)];
     return 0.5 * (y0.us * y0.Is + y1.us * y1.Is);
 }
 
@@ -58,12 +58,12 @@ inline double edge_mean(const edge_rec& a, const edge_rec& b, const edge_rec& c,
 void solver_model::intercell_T(int c, double* Tc) const {
     const cell_rec& r = cells[c];
     const int i = r.i, j = r.j, k = r.k;
-    Tc[0] = edge_mean(edgesX[ijktonedgeX(i, j, k)], edgesX[ijktonedgeX(i, j + 1, k)],
-                      edgesX[ijktonedgeX(i, j, k + 1)], edgesX[ijktonedgeX(i, j + 1, k + 1)]);
-    Tc[1] = edge_mean(edgesY[ijktonedgeY(i, j, k)], edgesY[ijktonedgeY(i + 1, j, k)],
-                      edgesY[ijktonedgeY(i, j, k + 1)], edgesY[ijktonedgeY(i + 1, j, k + 1)]);
-    Tc[2] = edge_mean(edgesZ[ijktonedgeZ(i, j, k)], edgesZ[ijktonedgeZ(i + 1, j, k)],
-                      edgesZ[ijktonedgeZ(i, j + 1, k)], edgesZ[ijktonedgeZ(i + 1, j + 1, k)]);
+    Tc[0] = edge_mean(edges[0][edge_index(0, i, j, k)], edges[0][edge_index(0, i, j + 1, k)],
+                      edges[0][edge_index(0, i, j, k + 1)], edges[0][edge_index(0, i, j + 1, k + 1)]);
+    Tc[1] = edge_mean(edges[1][edge_index(1, i, j, k)], edges[1][edge_index(1, i + 1, j, k)],
+                      edges[1][edge_index(1, i, j, k + 1)], edges[1][edge_index(1, i + 1, j, k + 1)]);
+    Tc[2] = edge_mean(edges[2][edge_index(2, i, j, k)], edges[2][edge_index(2, i + 1, j, k)],
+                      edges[2][edge_index(2, i, j + 1, k)], edges[2][edge_index(2, i + 1, j + 1, k)]);
 }
 
 void solver_model::interpolation_cell() {

@@ -50,7 +50,7 @@ bool solver_model::exact_open_faces() const {
 // On the open faces y = 0 and y = Ly of shape 5 two of the four cells of a
 // Z- or X-edge lie outside the grid and are left alone.
 void solver_model::U_dTz(int edge) {
-    const edge_rec& e = edgesZ[edge];
+    const edge_rec& e = edges[2][edge];
     const bool y0 = sw.shape == sample_shape::open_block && e.j == 0,
                y1 = sw.shape == sample_shape::open_block && e.j == ncy;
     // cells c1 (i,j-1), c2 (i,j), c3 (i-1,j), c4 (i-1,j-1)
@@ -61,7 +61,7 @@ void solver_model::U_dTz(int edge) {
 }
 
 void solver_model::U_dTx(int edge) {
-    const edge_rec& e = edgesX[edge];
+    const edge_rec& e = edges[0][edge];
     const bool y0 = sw.shape == sample_shape::open_block && e.j == 0,
                y1 = sw.shape == sample_shape::open_block && e.j == ncy;
     // cells c1 (j,k-1), c2 (j,k), c3 (j-1,k), c4 (j-1,k-1)
@@ -72,7 +72,7 @@ void solver_model::U_dTx(int edge) {
 }
 
 void solver_model::U_dTy(int edge) {
-    const edge_rec& e = edgesY[edge];
+    const edge_rec& e = edges[1][edge];
     for (int q = 0; q < 4; ++q) cells[e.cell[q]].U = U(e.cell[q]);
 }
 
@@ -148,7 +148,7 @@ void plan_currents(const solver_model& c, const edge_rec& e, const ue_plan& p, d
 }
 
 const edge_rec& edge_of(const solver_model& c, int family, int edge) {
-    const std::vector<edge_rec>& v = family == 0 ? c.edgesX : (family == 1 ? c.edgesY : c.edgesZ);
+    const std::vector<edge_rec>& v = c.edges[family];
     return v[static_cast<std::size_t>(edge)];
 }
 

@@ -87,13 +87,13 @@ struct layout {
     std::int64_t nedges = 0;
 
     explicit layout(solver_model& c) {
-        if (c.carries_T(2)) edges.push_back(&c.edgesZ);
-        if (c.carries_T(0)) edges.push_back(&c.edgesX);
-        if (c.carries_T(1)) edges.push_back(&c.edgesY);
+        if (c.carries_T(2)) edges.push_back(&c.edges[2]);
+        if (c.carries_T(0)) edges.push_back(&c.edges[0]);
+        if (c.carries_T(1)) edges.push_back(&c.edges[1]);
         for (auto* e : edges) nedges += static_cast<std::int64_t>(e->size());
-        if (c.ncx != 1) surfaces.push_back(&c.surX), surface_family.push_back(0);
-        if (c.ncy != 1) surfaces.push_back(&c.surY), surface_family.push_back(1);
-        if (c.ncz != 1) surfaces.push_back(&c.surZ), surface_family.push_back(2);
+        if (c.ncx != 1) surfaces.push_back(&c.surfaces[0]), surface_family.push_back(0);
+        if (c.ncy != 1) surfaces.push_back(&c.surfaces[1]), surface_family.push_back(1);
+        if (c.ncz != 1) surfaces.push_back(&c.surfaces[2]), surface_family.push_back(2);
     }
 
     // f(edge record, flat index) for every carrying edge.
@@ -334,7 +334,7 @@ void accelerated_sweeps::multilevel_direction(solver_model& c, const layout& L) 
     const int ncell[3] = {c.ncx, c.ncy, c.ncz};
     for (int f = 0; f < 3; ++f) {
         if (ncell[f] == 1) continue;
-        std::vector<surface_rec>& sur = f == 0 ? c.surX : f == 1 ? c.surY : c.surZ;
+        std::vector<surface_rec>& sur = c.surfaces[f];
         const int n = static_cast<int>(sur.size());
         gs[f].assign(static_cast<std::size_t>(n), 0.0);
         double* g = gs[f].data();
@@ -357,19 +357,19 @@ void accelerated_sweeps::multilevel_direction(solver_model& c, const layout& L) 
     // Over the edges, then blockwise.
     std::vector<double> ge(static_cast<std::size_t>(L.nedges), 0.0);
     std::vector<int> fams;
-    for (auto* fam : L.edges) fams.push_back(fam == &c.edgesX ? 0 : fam == &c.edgesY ? 1 : 2);
+    for (auto* fam : L.edges) fams.push_back(fam == &c.edges[0] ? 0 : fam == &c.edges[1] ? 1 : 2);
     std::int64_t base = 0;
     for (std::size_t a = 0; a < L.edges.size(); ++a) {
         const int fam = fams[a];
         const std::vector<edge_rec>& ed = *L.edges[a];
         const int n = static_cast<int>(ed.size());
         double* g = ge.data() + base;
-        const std::vector<surface_rec>* sf[2] = {kSurFamily[fam][0] == 0   ? &c.surX
-                                                 : kSurFamily[fam][0] == 1 ? &c.surY
-                                                                           : &c.surZ,
-                                                 kSurFamily[fam][1] == 0   ? &c.surX
-                                                 : kSurFamily[fam][1] == 1 ? &c.surY
-                                                                           : &c.surZ};
+        const std::vector<surface_rec>* sf[2] = {kSurFamily[fam][0] == 0   ? &c.surfaces[0]
+                                                 : kSurFamily[fam][0] == 1 ? &c.surfaces[1]
+                                                                           : &c.surfaces[2],
+                                                 kSurFamily[fam][1] == 0   ? &c.surfaces[0]
+                                                 : kSurFamily[fam][1] == 1 ? &c.surfaces[1]
+                                                                           : &c.surfaces[2]};
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int q = 0; q < n; ++q) {
             const edge_rec& e = ed[q];
@@ -408,7 +408,7 @@ double accelerated_sweeps::block_magnetic(solver_model& c, const layout& L, int 
     const int B[3] = {(c.ncx / 2) >> l, (c.ncy / 2) >> l, (c.ncz / 2) >> l};
     std::int64_t base = 0;
     for (std::size_t a = 0; a < L.edges.size(); ++a) {
-        const int f = L.edges[a] == &c.edgesX ? 0 : L.edges[a] == &c.edgesY ? 1 : 2;
+        const int f = L.edges[a] == &c.edges[0] ? 0 : L.edges[a] == &c.edges[1] ? 1 : 2;
         for (edge_rec& e : *L.edges[a])
             e.dT = f == fam && inner_edge(c, f, e) && (e.i >> l) == B[0] && (e.j >> l) == B[1] &&
                            (e.k >> l) == B[2]
@@ -458,9 +458,7 @@ void accelerated_sweeps::block_jacobi(solver_model& c, const layout& L, const st
         int len[3];
         for (int d = 0; d < 3; ++d) len[d] = d == fam ? ncell[d] : ncell[d] + 1;
         auto edge_index = [&](int i, int j, int k) {
-            return fam == 0   ? c.ijktonedgeX(i, j, k)
-                   : fam == 1 ? c.ijktonedgeY(i, j, k)
-                              : c.ijktonedgeZ(i, j, k);
+            return c.edge_index(fam, i, j, k);
         };
         // The current change in a cell per unit move of each of its four
         // edges of the family (corner u: bit t the offset along the t-th
@@ -475,9 +473,7 @@ void accelerated_sweeps::block_jacobi(solver_model& c, const layout& L, const st
                 const edge_rec& e = ed[edge_index(ei[0], ei[1], ei[2])];
                 for (int q = 0; q < 4; ++q) {
                     const int sf = kSurFamily[fam][q / 2];
-                    const std::vector<surface_rec>& sur = sf == 0   ? c.surX
-                                                          : sf == 1 ? c.surY
-                                                                    : c.surZ;
+                    const std::vector<surface_rec>& sur = c.surfaces[sf];
                     const surface_rec& r = sur[static_cast<std::size_t>(e.sur[q])];
                     const int rr[3] = {r.i, r.j, r.k};
                     bool face = true;
@@ -641,14 +637,14 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
             c.interJ_cell(cell, J + 3 * cell);
             const cell_rec& r = c.cells[cell];
             if (sx)
-                D[3 * cell] = 0.5 * (ddJ_[fx][c.ijktonsurX(r.i, r.j, r.k)] +
-                                     ddJ_[fx][c.ijktonsurX(r.i + 1, r.j, r.k)]);
+                D[3 * cell] = 0.5 * (ddJ_[fx][c.surface_index(0, r.i, r.j, r.k)] +
+                                     ddJ_[fx][c.surface_index(0, r.i + 1, r.j, r.k)]);
             if (sy)
-                D[3 * cell + 1] = 0.5 * (ddJ_[fy][c.ijktonsurY(r.i, r.j, r.k)] +
-                                         ddJ_[fy][c.ijktonsurY(r.i, r.j + 1, r.k)]);
+                D[3 * cell + 1] = 0.5 * (ddJ_[fy][c.surface_index(1, r.i, r.j, r.k)] +
+                                         ddJ_[fy][c.surface_index(1, r.i, r.j + 1, r.k)]);
             if (sz)
-                D[3 * cell + 2] = 0.5 * (ddJ_[fz][c.ijktonsurZ(r.i, r.j, r.k)] +
-                                         ddJ_[fz][c.ijktonsurZ(r.i, r.j, r.k + 1)]);
+                D[3 * cell + 2] = 0.5 * (ddJ_[fz][c.surface_index(2, r.i, r.j, r.k)] +
+                                         ddJ_[fz][c.surface_index(2, r.i, r.j, r.k + 1)]);
         }
     }
     auto dissipation = [&](double a) {
@@ -755,8 +751,8 @@ bool uniform_grid(const solver_model& c) {
     };
     auto len = [](const edge_rec& e) { return e.len; };
     auto area = [](const surface_rec& s) { return s.S; };
-    return same(c.edgesX, len) && same(c.edgesY, len) && same(c.edgesZ, len) &&
-           same(c.surX, area) && same(c.surY, area) && same(c.surZ, area);
+    return same(c.edges[0], len) && same(c.edges[1], len) && same(c.edges[2], len) &&
+           same(c.surfaces[0], area) && same(c.surfaces[1], area) && same(c.surfaces[2], area);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ namespace {
 double start_source(const solver_model& c, int cell) {
     if (c.Ismax == 0) return 0;
     const cell_rec& r = c.cells[static_cast<std::size_t>(cell)];
-    const surface_rec& y0 = c.surY[static_cast<std::size_t>(c.ijktonsurY(r.i, r.j, r.k))];
-    const surface_rec& y1 = c.surY[static_cast<std::size_t>(c.ijktonsurY(r.i, r.j + 1, r.k))];
+    const surface_rec& y0 = c.surfaces[1][static_cast<std::size_t>(c.surface_index(1, r.i, r.j, r.k))];
+    const surface_rec& y1 = c.surfaces[1][static_cast<std::size_t>(c.surface_index(1, r.i, r.j + 1, r.k))];
     return 0.5 * (y0.us * (y0.Is - y0.dIs) + y1.us * (y1.Is - y1.dIs));
 }
 

@@ -98,7 +98,7 @@ void solver_model::Magloc_circular(double& x, double& y, double& z, double& alph
 
 void solver_model::Amag_cell(int n, double& Ax, double& Ay, double& Az, int dir) const {
     Ax = Ay = Az = 0;
-    const surface_rec& s = dir == 0 ? surX[n] : (dir == 1 ? surY[n] : surZ[n]);
+    const surface_rec& s = surfaces[dir][n];
     const magnet_params p = params_of(*this);
     double a[3] = {0, 0, 0};
     double Aphi;
@@ -129,7 +129,7 @@ void solver_model::set_Magnet() {
     const bool first = magrot == 1 && it == 1;
     double A[3];
     for (int d = 0; d < 3; ++d) {
-        std::vector<surface_rec>& sur = d == 0 ? surX : (d == 1 ? surY : surZ);
+        std::vector<surface_rec>& sur = surfaces[d];
         const int ns_d = d == 0 ? nsurx : (d == 1 ? nsury : nsurz);
         for (int n = 0; n < ns_d; ++n) {
             Amag_cell(n, A[0], A[1], A[2], d);

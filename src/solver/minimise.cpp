@@ -52,13 +52,13 @@ struct family {
 };
 
 family fam_x(solver_model& c) {
-    return {c.surX.data(), c.nnx, c.ncy, c.nsurx, c.cmAx.data(), c.mAx.data(), c.matrix_mode};
+    return {c.surfaces[0].data(), c.nnx, c.ncy, c.nsurx, c.cmA[0].data(), c.mA[0].data(), c.matrix_mode};
 }
 family fam_y(solver_model& c) {
-    return {c.surY.data(), c.ncx, c.nny, c.nsury, c.cmAy.data(), c.mAy.data(), c.matrix_mode};
+    return {c.surfaces[1].data(), c.ncx, c.nny, c.nsury, c.cmA[1].data(), c.mA[1].data(), c.matrix_mode};
 }
 family fam_z(solver_model& c) {
-    return {c.surZ.data(), c.ncx, c.ncy, c.nsurz, c.cmAz.data(), c.mAz.data(), c.matrix_mode};
+    return {c.surfaces[2].data(), c.ncx, c.ncy, c.nsurz, c.cmA[2].data(), c.mA[2].data(), c.matrix_mode};
 }
 
 // dA(t) += M(a, t) Va da + M(b, t) Vb db for every surface t of the family
@@ -135,22 +135,22 @@ void target_box(const solver_model& c, const box& b, int axis, int* lo, int* hi)
 }  // namespace
 
 double solver_model::L1_x(int s, double d) const {
-    const surface_rec& r = surX[s];
+    const surface_rec& r = surfaces[0][s];
     return (sc3d_matrix::read_A(*this, 0, s, s) * r.V * d / 2 + r.dA) * r.V * d / dt;
 }
 double solver_model::L1_y(int s, double d) const {
-    const surface_rec& r = surY[s];
+    const surface_rec& r = surfaces[1][s];
     return (sc3d_matrix::read_A(*this, 1, s, s) * r.V * d / 2 + r.dA) * r.V * d / dt;
 }
 double solver_model::L1_z(int s, double d) const {
-    const surface_rec& r = surZ[s];
+    const surface_rec& r = surfaces[2][s];
     return (sc3d_matrix::read_A(*this, 2, s, s) * r.V * d / 2 + r.dA) * r.V * d / dt;
 }
-double solver_model::L2_x(int s, double d) const { return surX[s].dAa * surX[s].V * d / dt; }
+double solver_model::L2_x(int s, double d) const { return surfaces[0][s].dAa * surfaces[0][s].V * d / dt; }
 double solver_model::L2_y(int s, double d) const {
-    return (surY[s].dAs + surY[s].dAa) * surY[s].V * d / dt;
+    return (surfaces[1][s].dAs + surfaces[1][s].dAa) * surfaces[1][s].V * d / dt;
 }
-double solver_model::L2_z(int s, double d) const { return surZ[s].dAa * surZ[s].V * d / dt; }
+double solver_model::L2_z(int s, double d) const { return surfaces[2][s].dAa * surfaces[2][s].V * d / dt; }
 
 // The trial value of a step is its magnetic part (self and mutual terms of
 // the edge's four surfaces, applied and source potentials) plus the change
@@ -174,7 +174,7 @@ namespace {
 // The exact change of a step on a Z-edge of an open face: `x` is its
 // X-surface in the grid, changed by dx, and s3, s4 its Y-surfaces.
 double mag_z_open(const solver_model& c, int x, double dx, int s3, double d3, int s4, double d4) {
-    const double V3 = c.surY[s3].V, V4 = c.surY[s4].V;
+    const double V3 = c.surfaces[1][s3].V, V4 = c.surfaces[1][s4].V;
     return c.L1_y(s3, d3) + c.L1_x(x, dx) + c.L1_y(s4, d4) + c.L2_y(s3, d3) + c.L2_x(x, dx) +
            c.L2_y(s4, d4) + sc3d_matrix::read_A(c, 1, s4, s3) * d3 * d4 * V3 * V4 / c.dt;
 }
@@ -182,15 +182,15 @@ double mag_z_open(const solver_model& c, int x, double dx, int s3, double d3, in
 // Magnetic part of a step h on Z-edge `edge`; d receives the surface
 // changes d1..d4 that the dissipation change takes.
 double mag_z(const solver_model& c, int edge, double h, double* d) {
-    const edge_rec& e = c.edgesZ[edge];
+    const edge_rec& e = c.edges[2][edge];
     const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
     const double l = e.len, dt = c.dt;
-    const double d3 = l * h / c.surY[s3].S, d4 = -l * h / c.surY[s4].S;
-    const double V3 = c.surY[s3].V, V4 = c.surY[s4].V;
+    const double d3 = l * h / c.surfaces[1][s3].S, d4 = -l * h / c.surfaces[1][s4].S;
+    const double V3 = c.surfaces[1][s3].V, V4 = c.surfaces[1][s4].V;
     d[2] = d3;
     d[3] = d4;
     if (c.sw.shape == sample_shape::open_block && e.j == 0) {
-        const double d2 = -l * h / c.surX[s2].S, V2 = c.surX[s2].V;
+        const double d2 = -l * h / c.surfaces[0][s2].S, V2 = c.surfaces[0][s2].V;
         const double My = sc3d_matrix::read_A(c, 1, s4, s3);
         d[0] = 0;
         d[1] = d2;
@@ -200,7 +200,7 @@ double mag_z(const solver_model& c, int edge, double h, double* d) {
                My * d3 * d4 * V3 * V4 / dt;
     }
     if (c.sw.shape == sample_shape::open_block && e.j == c.ncy) {
-        const double d1 = l * h / c.surX[s1].S, V1 = c.surX[s1].V;
+        const double d1 = l * h / c.surfaces[0][s1].S, V1 = c.surfaces[0][s1].V;
         const double My = sc3d_matrix::read_A(c, 1, s4, s3);
         d[0] = d1;
         d[1] = 0;
@@ -209,8 +209,8 @@ double mag_z(const solver_model& c, int edge, double h, double* d) {
                c.L2_y(s3, d3) + c.L2_y(s4, d4) + My * d1 * d1 * V1 * V1 / dt +
                My * d3 * d4 * V3 * V4 / dt;
     }
-    const double d1 = l * h / c.surX[s1].S, d2 = -l * h / c.surX[s2].S;
-    const double V1 = c.surX[s1].V, V2 = c.surX[s2].V;
+    const double d1 = l * h / c.surfaces[0][s1].S, d2 = -l * h / c.surfaces[0][s2].S;
+    const double V1 = c.surfaces[0][s1].V, V2 = c.surfaces[0][s2].V;
     d[0] = d1;
     d[1] = d2;
     return c.L1_x(s1, d1) + c.L1_y(s3, d3) + c.L1_x(s2, d2) + c.L1_y(s4, d4) + c.L2_x(s1, d1) +
@@ -220,17 +220,17 @@ double mag_z(const solver_model& c, int edge, double h, double* d) {
 }
 
 double mag_x(const solver_model& c, int edge, double h, double* d) {
-    const edge_rec& e = c.edgesX[edge];
+    const edge_rec& e = c.edges[0][edge];
     const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
     const double l = e.len, dt = c.dt;
-    const double d1 = l * h / c.surY[s1].S, d2 = -l * h / c.surY[s2].S;
-    const double V1 = c.surY[s1].V, V2 = c.surY[s2].V;
+    const double d1 = l * h / c.surfaces[1][s1].S, d2 = -l * h / c.surfaces[1][s2].S;
+    const double V1 = c.surfaces[1][s1].V, V2 = c.surfaces[1][s2].V;
     const bool y0 = c.sw.shape == sample_shape::open_block && e.j == 0,
                y1 = c.sw.shape == sample_shape::open_block && e.j == c.ncy;
     // On an open face the Z-surface outside the grid gets no change; its
     // terms vanish and are not evaluated.
-    const double d3 = y0 ? 0 : -l * h / c.surZ[s3].S;
-    const double d4 = y1 ? 0 : l * h / c.surZ[s4].S;
+    const double d3 = y0 ? 0 : -l * h / c.surfaces[2][s3].S;
+    const double d4 = y1 ? 0 : l * h / c.surfaces[2][s4].S;
     d[0] = d1;
     d[1] = d2;
     d[2] = d3;
@@ -244,17 +244,17 @@ double mag_x(const solver_model& c, int edge, double h, double* d) {
     r += c.L2_y(s2, d2);
     if (!y1) r += c.L2_z(s4, d4);
     r += sc3d_matrix::read_A(c, 1, s2, s1) * d1 * d2 * V1 * V2 / dt;
-    if (!y0 && !y1) r += sc3d_matrix::read_A(c, 2, s4, s3) * d3 * d4 * c.surZ[s3].V * c.surZ[s4].V / dt;
+    if (!y0 && !y1) r += sc3d_matrix::read_A(c, 2, s4, s3) * d3 * d4 * c.surfaces[2][s3].V * c.surfaces[2][s4].V / dt;
     return r;
 }
 
 double mag_y(const solver_model& c, int edge, double h, double* d) {
-    const edge_rec& e = c.edgesY[edge];
+    const edge_rec& e = c.edges[1][edge];
     const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
     const double l = e.len, dt = c.dt;
-    const double d1 = -l * h / c.surX[s1].S, d2 = l * h / c.surX[s2].S;
-    const double d3 = -l * h / c.surZ[s3].S, d4 = l * h / c.surZ[s4].S;
-    const double V1 = c.surX[s1].V, V2 = c.surX[s2].V, V3 = c.surZ[s3].V, V4 = c.surZ[s4].V;
+    const double d1 = -l * h / c.surfaces[0][s1].S, d2 = l * h / c.surfaces[0][s2].S;
+    const double d3 = -l * h / c.surfaces[2][s3].S, d4 = l * h / c.surfaces[2][s4].S;
+    const double V1 = c.surfaces[0][s1].V, V2 = c.surfaces[0][s2].V, V3 = c.surfaces[2][s3].V, V4 = c.surfaces[2][s4].V;
     d[0] = d1;
     d[1] = d2;
     d[2] = d3;
@@ -275,10 +275,10 @@ const bool kPositive[3][4] = {{true, false, false, true},
                               {true, false, true, false}};
 
 const std::vector<surface_rec>& surfaces(const solver_model& c, int f) {
-    return f == 0 ? c.surX : (f == 1 ? c.surY : c.surZ);
+    return c.surfaces[f];
 }
 const std::vector<edge_rec>& edges(const solver_model& c, int fam) {
-    return fam == 0 ? c.edgesX : (fam == 1 ? c.edgesY : c.edgesZ);
+    return c.edges[fam];
 }
 
 // The table entry of edge n for the step h: every term as mag_x, mag_y and
@@ -374,7 +374,7 @@ void solver_model::trial_pair(int family, int edge, double& vp, double& vn) {
 }
 
 void solver_model::update_dTz(int edge, double h, int sector) {
-    edge_rec& e = edgesZ[edge];
+    edge_rec& e = edges[2][edge];
     e.dT += h;
     const bool y0 = sw.shape == sample_shape::open_block && e.j == 0,
                y1 = sw.shape == sample_shape::open_block && e.j == ncy;
@@ -384,24 +384,24 @@ void solver_model::update_dTz(int edge, double h, int sector) {
     const int s1 = y0 ? s2 : e.sur[0];
     const int s2e = y1 ? s1 : s2;
     const double l = e.len;
-    const double d1 = y0 ? 0 : l * h / surX[s1].S;
-    const double d2 = y1 ? 0 : -l * h / surX[s2e].S;
-    const double d3 = l * h / surY[s3].S, d4 = -l * h / surY[s4].S;
+    const double d1 = y0 ? 0 : l * h / surfaces[0][s1].S;
+    const double d2 = y1 ? 0 : -l * h / surfaces[0][s2e].S;
+    const double d3 = l * h / surfaces[1][s3].S, d4 = -l * h / surfaces[1][s4].S;
     const box b = sector_box(*this, sector);
     int lo[3], hi[3];
     target_box(*this, b, 0, lo, hi);
-    add_dA(fam_x(*this), lo, hi, s1, surX[s1].V, d1, s2e, surX[s2e].V, d2);
+    add_dA(fam_x(*this), lo, hi, s1, surfaces[0][s1].V, d1, s2e, surfaces[0][s2e].V, d2);
     target_box(*this, b, 1, lo, hi);
-    add_dA(fam_y(*this), lo, hi, s3, surY[s3].V, d3, s4, surY[s4].V, d4);
-    if (!y0) surX[s1].dJ += d1;
-    if (!y1) surX[s2e].dJ += d2;
-    surY[s3].dJ += d3;
-    surY[s4].dJ += d4;
+    add_dA(fam_y(*this), lo, hi, s3, surfaces[1][s3].V, d3, s4, surfaces[1][s4].V, d4);
+    if (!y0) surfaces[0][s1].dJ += d1;
+    if (!y1) surfaces[0][s2e].dJ += d2;
+    surfaces[1][s3].dJ += d3;
+    surfaces[1][s4].dJ += d4;
     U_dTz(edge);
 }
 
 void solver_model::update_dTx(int edge, double h, int sector) {
-    edge_rec& e = edgesX[edge];
+    edge_rec& e = edges[0][edge];
     e.dT += h;
     const bool y0 = sw.shape == sample_shape::open_block && e.j == 0,
                y1 = sw.shape == sample_shape::open_block && e.j == ncy;
@@ -409,39 +409,39 @@ void solver_model::update_dTx(int edge, double h, int sector) {
     const int s4 = y1 ? e.sur[2] : e.sur[3];
     const int s3 = y0 ? s4 : e.sur[2];
     const double l = e.len;
-    const double d1 = l * h / surY[s1].S, d2 = -l * h / surY[s2].S;
-    const double d3 = y0 ? 0 : -l * h / surZ[s3].S;
-    const double d4 = y1 ? 0 : l * h / surZ[s4].S;
+    const double d1 = l * h / surfaces[1][s1].S, d2 = -l * h / surfaces[1][s2].S;
+    const double d3 = y0 ? 0 : -l * h / surfaces[2][s3].S;
+    const double d4 = y1 ? 0 : l * h / surfaces[2][s4].S;
     const box b = sector_box(*this, sector);
     int lo[3], hi[3];
     target_box(*this, b, 1, lo, hi);
-    add_dA(fam_y(*this), lo, hi, s1, surY[s1].V, d1, s2, surY[s2].V, d2);
+    add_dA(fam_y(*this), lo, hi, s1, surfaces[1][s1].V, d1, s2, surfaces[1][s2].V, d2);
     target_box(*this, b, 2, lo, hi);
-    add_dA(fam_z(*this), lo, hi, s3, surZ[s3].V, d3, s4, surZ[s4].V, d4);
-    surY[s1].dJ += d1;
-    surY[s2].dJ += d2;
-    if (!y0) surZ[s3].dJ += d3;
-    if (!y1) surZ[s4].dJ += d4;
+    add_dA(fam_z(*this), lo, hi, s3, surfaces[2][s3].V, d3, s4, surfaces[2][s4].V, d4);
+    surfaces[1][s1].dJ += d1;
+    surfaces[1][s2].dJ += d2;
+    if (!y0) surfaces[2][s3].dJ += d3;
+    if (!y1) surfaces[2][s4].dJ += d4;
     U_dTx(edge);
 }
 
 void solver_model::update_dTy(int edge, double h, int sector) {
-    edge_rec& e = edgesY[edge];
+    edge_rec& e = edges[1][edge];
     e.dT += h;
     const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
     const double l = e.len;
-    const double d1 = -l * h / surX[s1].S, d2 = l * h / surX[s2].S;
-    const double d3 = -l * h / surZ[s3].S, d4 = l * h / surZ[s4].S;
+    const double d1 = -l * h / surfaces[0][s1].S, d2 = l * h / surfaces[0][s2].S;
+    const double d3 = -l * h / surfaces[2][s3].S, d4 = l * h / surfaces[2][s4].S;
     const box b = sector_box(*this, sector);
     int lo[3], hi[3];
     target_box(*this, b, 0, lo, hi);
-    add_dA(fam_x(*this), lo, hi, s1, surX[s1].V, d1, s2, surX[s2].V, d2);
+    add_dA(fam_x(*this), lo, hi, s1, surfaces[0][s1].V, d1, s2, surfaces[0][s2].V, d2);
     target_box(*this, b, 2, lo, hi);
-    add_dA(fam_z(*this), lo, hi, s3, surZ[s3].V, d3, s4, surZ[s4].V, d4);
-    surX[s1].dJ += d1;
-    surX[s2].dJ += d2;
-    surZ[s3].dJ += d3;
-    surZ[s4].dJ += d4;
+    add_dA(fam_z(*this), lo, hi, s3, surfaces[2][s3].V, d3, s4, surfaces[2][s4].V, d4);
+    surfaces[0][s1].dJ += d1;
+    surfaces[0][s2].dJ += d2;
+    surfaces[2][s3].dJ += d3;
+    surfaces[2][s4].dJ += d4;
     U_dTy(edge);
 }
 
@@ -666,9 +666,9 @@ bool apply_winner(solver_model& c, const candidates& best, int sector) {
         case cand_xp: c.update_dTx(e, c.htpx, sector); break;
         case cand_xn: c.update_dTx(e, c.htnx, sector); break;
     }
-    if (w == cand_zp || w == cand_zn) see_around(c, 2, c.edgesZ[e]);
-    if (w == cand_xp || w == cand_xn) see_around(c, 0, c.edgesX[e]);
-    if (w == cand_yp || w == cand_yn) see_around(c, 1, c.edgesY[e]);
+    if (w == cand_zp || w == cand_zn) see_around(c, 2, c.edges[2][e]);
+    if (w == cand_xp || w == cand_xn) see_around(c, 0, c.edges[0][e]);
+    if (w == cand_yp || w == cand_yn) see_around(c, 1, c.edges[1][e]);
     return true;
 }
 
@@ -707,9 +707,8 @@ void for_varied_edges(solver_model& c, const sector_edges& r, F f) {
         for (int k = g.k0; k <= g.k1; ++k)
             for (int j = g.j0; j <= g.j1; ++j)
                 for (int i = g.i0; i <= g.i1; ++i) {
-                    const int n = fam == 0 ? c.ijktonedgeX(i, j, k)
-                                           : (fam == 1 ? c.ijktonedgeY(i, j, k) : c.ijktonedgeZ(i, j, k));
-                    const edge_rec& e = fam == 0 ? c.edgesX[n] : (fam == 1 ? c.edgesY[n] : c.edgesZ[n]);
+                    const int n = c.edge_index(fam, i, j, k);
+                    const edge_rec& e = c.edges[fam][n];
                     f(fam, e, n);
                 }
     }
@@ -801,13 +800,13 @@ void solver_model::sector_iter(int sector) {
     do {
         best = candidates();
         scan_family(*this, 2, r.z, trials.z.data(), htpz, htnz, cand_zp, cand_zn, best,
-                    [this](int i, int j, int k) { return ijktonedgeZ(i, j, k); },
+                    [this](int i, int j, int k) { return edge_index(2, i, j, k); },
                     [this](int n, double h, double* d) { return mag_z(*this, n, h, d); });
         scan_family(*this, 0, r.x, trials.x.data(), htpx, htnx, cand_xp, cand_xn, best,
-                    [this](int i, int j, int k) { return ijktonedgeX(i, j, k); },
+                    [this](int i, int j, int k) { return edge_index(0, i, j, k); },
                     [this](int n, double h, double* d) { return mag_x(*this, n, h, d); });
         scan_family(*this, 1, r.y, trials.y.data(), htpy, htny, cand_yp, cand_yn, best,
-                    [this](int i, int j, int k) { return ijktonedgeY(i, j, k); },
+                    [this](int i, int j, int k) { return edge_index(1, i, j, k); },
                     [this](int n, double h, double* d) { return mag_y(*this, n, h, d); });
         applied = apply_winner(*this, best, sector);
         ++passes;
@@ -826,7 +825,7 @@ void solver_model::pack_sector_dT(int sector, std::vector<double>& out) {
 const double* solver_model::unpack_sector_dT(int sector, const double* in) {
     const sector_edges r = varied_edges(*this, sector_box(*this, sector));
     for_varied_edges(*this, r, [&](int fam, const edge_rec&, int n) {
-        std::vector<edge_rec>& family = fam == 0 ? edgesX : (fam == 1 ? edgesY : edgesZ);
+        std::vector<edge_rec>& family = edges[fam];
         family[static_cast<std::size_t>(n)].dT = *in++;
     });
     return in;

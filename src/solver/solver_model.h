@@ -178,12 +178,12 @@ public:
 inline void solver_model::interJ_cell(int c, double* J) const {
     const cell_rec& r = cells[static_cast<std::size_t>(c)];
     const int i = r.i, j = r.j, k = r.k;
-    const surface_rec& x0 = surX[static_cast<std::size_t>(ijktonsurX(i, j, k))];
-    const surface_rec& x1 = surX[static_cast<std::size_t>(ijktonsurX(i + 1, j, k))];
-    const surface_rec& y0 = surY[static_cast<std::size_t>(ijktonsurY(i, j, k))];
-    const surface_rec& y1 = surY[static_cast<std::size_t>(ijktonsurY(i, j + 1, k))];
-    const surface_rec& z0 = surZ[static_cast<std::size_t>(ijktonsurZ(i, j, k))];
-    const surface_rec& z1 = surZ[static_cast<std::size_t>(ijktonsurZ(i, j, k + 1))];
+    const surface_rec& x0 = surfaces[0][static_cast<std::size_t>(surface_index(0, i, j, k))];
+    const surface_rec& x1 = surfaces[0][static_cast<std::size_t>(surface_index(0, i + 1, j, k))];
+    const surface_rec& y0 = surfaces[1][static_cast<std::size_t>(surface_index(1, i, j, k))];
+    const surface_rec& y1 = surfaces[1][static_cast<std::size_t>(surface_index(1, i, j + 1, k))];
+    const surface_rec& z0 = surfaces[2][static_cast<std::size_t>(surface_index(2, i, j, k))];
+    const surface_rec& z1 = surfaces[2][static_cast<std::size_t>(surface_index(2, i, j, k + 1))];
     J[0] = 0.5 * (x0.J + x0.dJ + x1.J + x1.dJ);
     J[1] = 0.5 * (y0.J + y0.dJ + y1.J + y1.dJ);
     J[2] = 0.5 * (z0.J + z0.dJ + z1.J + z1.dJ);

@@ -14,7 +14,7 @@ class_cube one_edge_bulk() {
     c.cube = 1;
     c.ncx = c.ncy = c.ncz = 2;
     c.threads = 1;
-    for (auto* f : {&c.edgesX, &c.edgesY, &c.edgesZ}) {
+    for (auto* f : {&c.edges[0], &c.edges[1], &c.edges[2]}) {
         f->assign(1, edge_rec{});
         f->front().dT = f->front().dT0 = 0;
     }
@@ -34,14 +34,14 @@ TEST(Damping, EachGroupsMoveIsDampedOnce) {
         once.save_group_base();
         for (int g = 0; g < 3; ++g) {
             if (g == mover) {
-                once.edgesX[0].dT += move;
-                every.edgesX[0].dT += move;
+                once.edges[0][0].dT += move;
+                every.edges[0][0].dT += move;
             }
             once.damp_group(l);
             every.damping(l);
         }
         // Products of a few doubles: equal to rounding.
-        EXPECT_DOUBLE_EQ(once.edgesX[0].dT, l * move) << "group " << mover;
-        EXPECT_DOUBLE_EQ(every.edgesX[0].dT, std::pow(l, 3 - mover) * move) << "group " << mover;
+        EXPECT_DOUBLE_EQ(once.edges[0][0].dT, l * move) << "group " << mover;
+        EXPECT_DOUBLE_EQ(every.edges[0][0].dT, std::pow(l, 3 - mover) * move) << "group " << mover;
     }
 }

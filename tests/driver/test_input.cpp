@@ -69,9 +69,9 @@ TEST(Input, DefaultBlockDerivedValuesAndEcho) {
     // Every record array holds one record per entity, the compressed
     // matrices one entry per surface, nothing of the full layout.
     EXPECT_EQ(c->cells.size(), 24u);
-    EXPECT_EQ(c->surY.size(), 32u);
+    EXPECT_EQ(c->surfaces[1].size(), 32u);
     EXPECT_EQ(c->cmHxzy.size(), 36u);
-    EXPECT_TRUE(c->mAx.empty());
+    EXPECT_TRUE(c->mA[0].empty());
     EXPECT_EQ(c->sec_i0.size(), static_cast<size_t>(c->nsall));
     EXPECT_EQ(c->uBa[2], 1.0);
     EXPECT_EQ(c->Bat, 0.0);
@@ -494,7 +494,7 @@ TEST(Input, LinearMaterialFilmAndFieldDirection) {
     EXPECT_EQ(c->uBa[0], 1.0);
     EXPECT_EQ(c->uBa[1], 0.0);
     EXPECT_EQ(c->uBa[2], 0.0);
-    EXPECT_TRUE(c->mAz.empty());
+    EXPECT_TRUE(c->mA[2].empty());
 }
 
 TEST(Input, NoAmplitudeKeepsConfiguredDirection) {
@@ -530,18 +530,18 @@ TEST(Input, OptionalEchoLinesAndArrays) {
         << echo;
     EXPECT_NE(echo.find("shape 4\nstack of tapes\nJo: "), std::string::npos) << echo;
     const std::int64_t sx = c->nsurx, sz = c->nsurz, nc = c->ncells;
-    EXPECT_EQ(static_cast<std::int64_t>(c->mAx.size()), sx * (sx + 1) / 2);
+    EXPECT_EQ(static_cast<std::int64_t>(c->mA[0].size()), sx * (sx + 1) / 2);
     EXPECT_EQ(static_cast<std::int64_t>(c->mHyzx.size()), nc * sz);
-    EXPECT_TRUE(c->cmAx.empty());
-    EXPECT_EQ(static_cast<std::int64_t>(c->emAz.size()), sz * 12);
-    EXPECT_EQ(c->esz_k1.size(), 12u);
+    EXPECT_TRUE(c->cmA[0].empty());
+    EXPECT_EQ(static_cast<std::int64_t>(c->emA[2].size()), sz * 12);
+    EXPECT_EQ(c->esf_k1[2].size(), 12u);
     EXPECT_EQ(c->esectors.size(), 12u);
     EXPECT_EQ(c->rcp.size(), 3u * 4u);
     EXPECT_EQ(static_cast<std::int64_t>(c->eHxyz.size()), 4 * static_cast<std::int64_t>(c->nsury));
     EXPECT_EQ(c->fp_Ee.size(), 6u);
     EXPECT_EQ(c->Bmz.size(), static_cast<size_t>(nc));
     EXPECT_EQ(c->jcb.size(), 12u);
-    EXPECT_EQ(c->snAy.size(), static_cast<size_t>(c->nsury));
+    EXPECT_EQ(c->snA[1].size(), static_cast<size_t>(c->nsury));
 }
 
 TEST(Input, ClearFilesAndParameterSummary) {

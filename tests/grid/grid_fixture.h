@@ -36,12 +36,12 @@ inline void hand_grid(class_cube& c, int nx, int ny, int nz, double Lx, double L
     c.nedgey = c.nnx * ny * c.nnz;
     c.nedgez = c.nnx * c.nny * nz;
     c.nodes.assign(c.nnodes, node_rec{});
-    c.edgesX.assign(c.nedgex, edge_rec{});
-    c.edgesY.assign(c.nedgey, edge_rec{});
-    c.edgesZ.assign(c.nedgez, edge_rec{});
-    c.surX.assign(c.nsurx, surface_rec{});
-    c.surY.assign(c.nsury, surface_rec{});
-    c.surZ.assign(c.nsurz, surface_rec{});
+    c.edges[0].assign(c.nedgex, edge_rec{});
+    c.edges[1].assign(c.nedgey, edge_rec{});
+    c.edges[2].assign(c.nedgez, edge_rec{});
+    c.surfaces[0].assign(c.nsurx, surface_rec{});
+    c.surfaces[1].assign(c.nsury, surface_rec{});
+    c.surfaces[2].assign(c.nsurz, surface_rec{});
     c.cells.assign(c.ncells, cell_rec{});
 }
 

@@ -35,18 +35,18 @@ TEST(Numbering, RoundTripsForEveryEntityKind) {
     const kind kinds[] = {
         {"node", 4, 3, 5, c.nnodes, [&](int i, int j, int k) { return c.inode(i, j, k); },
          [&](int n, int& i, int& j, int& k) { c.nnodetoijk(n, i, j, k); }},
-        {"edgeX", 3, 3, 5, c.nedgex, [&](int i, int j, int k) { return c.ijktonedgeX(i, j, k); },
-         [&](int n, int& i, int& j, int& k) { c.nedgeXtoijk(n, i, j, k); }},
-        {"edgeY", 4, 2, 5, c.nedgey, [&](int i, int j, int k) { return c.ijktonedgeY(i, j, k); },
-         [&](int n, int& i, int& j, int& k) { c.nedgeYtoijk(n, i, j, k); }},
-        {"edgeZ", 4, 3, 4, c.nedgez, [&](int i, int j, int k) { return c.ijktonedgeZ(i, j, k); },
-         [&](int n, int& i, int& j, int& k) { c.nedgeZtoijk(n, i, j, k); }},
-        {"surX", 4, 2, 4, c.nsurx, [&](int i, int j, int k) { return c.ijktonsurX(i, j, k); },
-         [&](int n, int& i, int& j, int& k) { c.nsurXtoijk(n, i, j, k); }},
-        {"surY", 3, 3, 4, c.nsury, [&](int i, int j, int k) { return c.ijktonsurY(i, j, k); },
-         [&](int n, int& i, int& j, int& k) { c.nsurYtoijk(n, i, j, k); }},
-        {"surZ", 3, 2, 5, c.nsurz, [&](int i, int j, int k) { return c.ijktonsurZ(i, j, k); },
-         [&](int n, int& i, int& j, int& k) { c.nsurZtoijk(n, i, j, k); }},
+        {"edgeX", 3, 3, 5, c.nedgex, [&](int i, int j, int k) { return c.edge_index(0, i, j, k); },
+         [&](int n, int& i, int& j, int& k) { c.edge_ijk(0, n, i, j, k); }},
+        {"edgeY", 4, 2, 5, c.nedgey, [&](int i, int j, int k) { return c.edge_index(1, i, j, k); },
+         [&](int n, int& i, int& j, int& k) { c.edge_ijk(1, n, i, j, k); }},
+        {"edgeZ", 4, 3, 4, c.nedgez, [&](int i, int j, int k) { return c.edge_index(2, i, j, k); },
+         [&](int n, int& i, int& j, int& k) { c.edge_ijk(2, n, i, j, k); }},
+        {"surX", 4, 2, 4, c.nsurx, [&](int i, int j, int k) { return c.surface_index(0, i, j, k); },
+         [&](int n, int& i, int& j, int& k) { c.surface_ijk(0, n, i, j, k); }},
+        {"surY", 3, 3, 4, c.nsury, [&](int i, int j, int k) { return c.surface_index(1, i, j, k); },
+         [&](int n, int& i, int& j, int& k) { c.surface_ijk(1, n, i, j, k); }},
+        {"surZ", 3, 2, 5, c.nsurz, [&](int i, int j, int k) { return c.surface_index(2, i, j, k); },
+         [&](int n, int& i, int& j, int& k) { c.surface_ijk(2, n, i, j, k); }},
         {"cell", 3, 2, 4, c.ncells, [&](int i, int j, int k) { return c.icell(i, j, k); },
          [&](int n, int& i, int& j, int& k) { c.ncelltoijk(n, i, j, k); }},
     };
@@ -77,10 +77,10 @@ TEST(Numbering, SingleCellCounts) {
     EXPECT_EQ(c.nedgex + c.nedgey + c.nedgez, 12);
     EXPECT_EQ(c.nsurx + c.nsury + c.nsurz, 6);
     build_geometry(c);
-    EXPECT_TRUE(c.edgesX[3].i == 0 && c.edgesX[3].j == 1 && c.edgesX[3].k == 1);
-    EXPECT_TRUE(c.surX[1].i == 1 && c.surX[1].j == 0 && c.surX[1].k == 0);
+    EXPECT_TRUE(c.edges[0][3].i == 0 && c.edges[0][3].j == 1 && c.edges[0][3].k == 1);
+    EXPECT_TRUE(c.surfaces[0][1].i == 1 && c.surfaces[0][1].j == 0 && c.surfaces[0][1].k == 0);
     // One cell: every surface is an outer one and takes the whole cell.
-    for (const auto* fam : {&c.surX, &c.surY, &c.surZ})
+    for (const auto* fam : {&c.surfaces[0], &c.surfaces[1], &c.surfaces[2]})
         for (const surface_rec& s : *fam) {
             EXPECT_EQ(s.V, 1.0);
             EXPECT_EQ(s.S, 1.0);
@@ -113,12 +113,12 @@ TEST(Geometry, GradedMeshPlanesAndSurfaceExtents) {
     EXPECT_EQ(c->xnode_rc(0, 1, 1, 0), 0.0);
     // Outer X-surface: the full width of its one cell; inner at the
     // superconductor/linear boundary: the mean width of its two cells.
-    EXPECT_NEAR(c->surX[c->ijktonsurX(0, 1, 1)].size[0], w / 4, k_pos_tol);
-    EXPECT_NEAR(c->surX[c->ijktonsurX(6, 1, 1)].size[0], w / 4, k_pos_tol);
-    EXPECT_NEAR(c->surX[c->ijktonsurX(2, 1, 1)].size[0], 0.5 * (w / 4) + 0.5 * 0.001, k_pos_tol);
+    EXPECT_NEAR(c->surfaces[0][c->surface_index(0, 0, 1, 1)].size[0], w / 4, k_pos_tol);
+    EXPECT_NEAR(c->surfaces[0][c->surface_index(0, 6, 1, 1)].size[0], w / 4, k_pos_tol);
+    EXPECT_NEAR(c->surfaces[0][c->surface_index(0, 2, 1, 1)].size[0], 0.5 * (w / 4) + 0.5 * 0.001, k_pos_tol);
     const double vl = c->cells[c->icell(1, 1, 1)].vol, vr = c->cells[c->icell(2, 1, 1)].vol;
-    EXPECT_DOUBLE_EQ(c->surX[c->ijktonsurX(2, 1, 1)].V, 0.5 * (vl + vr));
-    EXPECT_EQ(c->surX[c->ijktonsurX(0, 1, 1)].V, c->cells[c->icell(0, 1, 1)].vol);
+    EXPECT_DOUBLE_EQ(c->surfaces[0][c->surface_index(0, 2, 1, 1)].V, 0.5 * (vl + vr));
+    EXPECT_EQ(c->surfaces[0][c->surface_index(0, 0, 1, 1)].V, c->cells[c->icell(0, 1, 1)].vol);
     // Cell centres sit midway between their node planes.
     EXPECT_NEAR(c->cells[c->icell(3, 0, 0)].rc[0], w / 2 + 0.0015, k_pos_tol);
 }
@@ -128,12 +128,12 @@ TEST(Geometry, UniformPositionsAndAreas) {
     for (int i = 0; i <= 4; ++i) EXPECT_NEAR(c->nodes[c->inode(i, 2, 1)].rc[0], i * 1e-3, k_pos_tol);
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(c->cells[c->icell(i, 0, 0)].rc[0], (i + 0.5) * 1e-3, k_pos_tol);
-    const surface_rec& s = c->surY[c->ijktonsurY(1, 2, 1)];
+    const surface_rec& s = c->surfaces[1][c->surface_index(1, 1, 2, 1)];
     EXPECT_NEAR(s.X[0], 1.5e-3, k_pos_tol);
     EXPECT_NEAR(s.X[1], 2e-3, k_pos_tol);
     EXPECT_NEAR(s.X[2], 1.5e-3, k_pos_tol);
     EXPECT_NEAR(s.S, 1e-6, 1e-6 * k_pos_tol);
-    const edge_rec& e = c->edgesZ[c->ijktonedgeZ(4, 3, 1)];
+    const edge_rec& e = c->edges[2][c->edge_index(2, 4, 3, 1)];
     EXPECT_NEAR(e.rc[2], 1.5e-3, k_pos_tol);
     EXPECT_NEAR(e.len, 1e-3, k_pos_tol);
 }
@@ -144,10 +144,10 @@ TEST(Geometry, NeighboursAreMutual) {
     auto c = configured(input_file());
     auto has = [](const int* l, int v) { return l[0] == v || l[1] == v || l[2] == v || l[3] == v; };
     for (int n = 0; n < c->nedgez; ++n) {
-        const edge_rec& e = c->edgesZ[n];
+        const edge_rec& e = c->edges[2][n];
         if (e.i > 0 && e.i < c->ncx && e.j > 0 && e.j < c->ncy) {
-            EXPECT_TRUE(has(c->surX[e.sur[0]].edge, n) && has(c->surX[e.sur[1]].edge, n));
-            EXPECT_TRUE(has(c->surY[e.sur[2]].edge, n) && has(c->surY[e.sur[3]].edge, n));
+            EXPECT_TRUE(has(c->surfaces[0][e.sur[0]].edge, n) && has(c->surfaces[0][e.sur[1]].edge, n));
+            EXPECT_TRUE(has(c->surfaces[1][e.sur[2]].edge, n) && has(c->surfaces[1][e.sur[3]].edge, n));
             for (int q = 0; q < 4; ++q) {
                 const cell_rec& cl = c->cells[e.cell[q]];
                 EXPECT_TRUE((cl.i == e.i || cl.i == e.i - 1) && (cl.j == e.j || cl.j == e.j - 1));
@@ -155,17 +155,17 @@ TEST(Geometry, NeighboursAreMutual) {
         }
     }
     for (int n = 0; n < c->nedgex; ++n) {
-        const edge_rec& e = c->edgesX[n];
+        const edge_rec& e = c->edges[0][n];
         if (e.j > 0 && e.j < c->ncy && e.k > 0 && e.k < c->ncz) {
-            EXPECT_TRUE(has(c->surY[e.sur[0]].edge, n) && has(c->surY[e.sur[1]].edge, n));
-            EXPECT_TRUE(has(c->surZ[e.sur[2]].edge, n) && has(c->surZ[e.sur[3]].edge, n));
+            EXPECT_TRUE(has(c->surfaces[1][e.sur[0]].edge, n) && has(c->surfaces[1][e.sur[1]].edge, n));
+            EXPECT_TRUE(has(c->surfaces[2][e.sur[2]].edge, n) && has(c->surfaces[2][e.sur[3]].edge, n));
         }
     }
     for (int n = 0; n < c->nedgey; ++n) {
-        const edge_rec& e = c->edgesY[n];
+        const edge_rec& e = c->edges[1][n];
         if (e.i > 0 && e.i < c->ncx && e.k > 0 && e.k < c->ncz) {
-            EXPECT_TRUE(has(c->surX[e.sur[0]].edge, n) && has(c->surX[e.sur[1]].edge, n));
-            EXPECT_TRUE(has(c->surZ[e.sur[2]].edge, n) && has(c->surZ[e.sur[3]].edge, n));
+            EXPECT_TRUE(has(c->surfaces[0][e.sur[0]].edge, n) && has(c->surfaces[0][e.sur[1]].edge, n));
+            EXPECT_TRUE(has(c->surfaces[2][e.sur[2]].edge, n) && has(c->surfaces[2][e.sur[3]].edge, n));
         }
     }
 }
@@ -183,14 +183,14 @@ TEST(Geometry, MirrorOfMirrorIsItself) {
                 ASSERT_EQ(recs[img].mirror[m], static_cast<int>(n)) << name << " " << n << " " << m;
             }
     };
-    check(c->edgesX, "edgesX");
-    check(c->edgesY, "edgesY");
-    check(c->edgesZ, "edgesZ");
-    check(c->surX, "surX");
-    check(c->surY, "surY");
-    check(c->surZ, "surZ");
+    check(c->edges[0], "edgesX");
+    check(c->edges[1], "edgesY");
+    check(c->edges[2], "edgesZ");
+    check(c->surfaces[0], "surX");
+    check(c->surfaces[1], "surY");
+    check(c->surfaces[2], "surZ");
     // The x image of X-edge (0, 1, 2) is (ncx-1, 1, 2); of X-surface (0, 1, 2) it is (ncx, 1, 2).
-    EXPECT_EQ(c->edgesX[c->ijktonedgeX(0, 1, 2)].mirror[0], c->ijktonedgeX(4, 1, 2));
-    EXPECT_EQ(c->surX[c->ijktonsurX(0, 1, 2)].mirror[0], c->ijktonsurX(5, 1, 2));
-    EXPECT_EQ(c->surZ[c->ijktonsurZ(1, 0, 0)].mirror[6], c->ijktonsurZ(3, 2, 3));
+    EXPECT_EQ(c->edges[0][c->edge_index(0, 0, 1, 2)].mirror[0], c->edge_index(0, 4, 1, 2));
+    EXPECT_EQ(c->surfaces[0][c->surface_index(0, 0, 1, 2)].mirror[0], c->surface_index(0, 5, 1, 2));
+    EXPECT_EQ(c->surfaces[2][c->surface_index(2, 1, 0, 0)].mirror[6], c->surface_index(2, 3, 2, 3));
 }

@@ -249,7 +249,7 @@ TEST(MagnetState, MagrotRemovesTheSwitchOnJump) {
             c->it = 1;
             c->set_Magnet();
             double amax = 0;
-            for (auto* sur : {&c->surX, &c->surY, &c->surZ})
+            for (auto* sur : {&c->surfaces[0], &c->surfaces[1], &c->surfaces[2]})
                 for (const surface_rec& s : *sur) {
                     amax = std::max(amax, std::fabs(s.Aa));
                     EXPECT_EQ(s.dAa, rot == 1 ? 0.0 : s.Aa);

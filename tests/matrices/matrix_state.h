@@ -27,7 +27,7 @@ inline std::unique_ptr<class_mcube> make_state(const entries& set, bool referenc
 }
 
 inline std::vector<surface_rec>& family(class_cube& c, int d) {
-    return d == 0 ? c.surX : (d == 1 ? c.surY : c.surZ);
+    return c.surfaces[d];
 }
 
 inline std::vector<double> dA_of(class_cube& c, int d) {
@@ -37,7 +37,7 @@ inline std::vector<double> dA_of(class_cube& c, int d) {
 }
 
 inline double read_A(const class_cube& c, int d, int a, int b) {
-    return d == 0 ? c.read_cmAx(a, b) : (d == 1 ? c.read_cmAy(a, b) : c.read_cmAz(a, b));
+    return c.read_cmA(d, a, b);
 }
 
 // Reproducible current changes of both signs, with exact zeros in between

@@ -105,10 +105,10 @@ TEST(AMatrix, ReadRules) {
         }
         if (mode == 0) {
             // Pairs with equal absolute index differences share an entry.
-            const int a = c->ijktonsurX(1, 0, 1), b = c->ijktonsurX(3, 2, 0);
-            const int a2 = c->ijktonsurX(4, 2, 0), b2 = c->ijktonsurX(2, 0, 1);
-            EXPECT_EQ(c->read_cmAx(a, b), c->read_cmAx(a2, b2));
-            EXPECT_EQ(c->read_cmAx(a, b), c->cmAx[c->ijktonsurX(2, 2, 1)]);
+            const int a = c->surface_index(0, 1, 0, 1), b = c->surface_index(0, 3, 2, 0);
+            const int a2 = c->surface_index(0, 4, 2, 0), b2 = c->surface_index(0, 2, 0, 1);
+            EXPECT_EQ(c->read_cmA(0, a, b), c->read_cmA(0, a2, b2));
+            EXPECT_EQ(c->read_cmA(0, a, b), c->cmA[0][c->surface_index(0, 2, 2, 1)]);
         }
     }
 }
@@ -159,7 +159,7 @@ int from_along_y(const class_cube& c, int d, int j) {
 }
 
 int surface_at(const class_cube& c, int d, int i, int j, int k) {
-    return d == 0 ? c.ijktonsurX(i, j, k) : (d == 1 ? c.ijktonsurY(i, j, k) : c.ijktonsurZ(i, j, k));
+    return c.surface_index(d, i, j, k);
 }
 
 }  // namespace
@@ -309,9 +309,9 @@ TEST(AMatrix, SymmZeroLeavesDAAlone) {
     c->save_matrix();
     testing::internal::GetCapturedStdout();
     sc3d_matrix_test::random_currents(*c, 5, false);
-    for (surface_rec& s : c->surY) s.dA = 0.25;
+    for (surface_rec& s : c->surfaces[1]) s.dA = 0.25;
     c->cal_av_dA(0);
-    for (const surface_rec& s : c->surY) EXPECT_EQ(s.dA, 0.25);
+    for (const surface_rec& s : c->surfaces[1]) EXPECT_EQ(s.dA, 0.25);
 }
 
 namespace {
@@ -341,18 +341,18 @@ double tent_reference(const class_cube& c, const surface_rec& a, const surface_r
 TEST(AMatrix, TentQuadratureConvergesTowardsTheClosedForm) {
     auto c = make_state({{"Lx", "0.003"}, {"ncxs", "3"}, {"ncz", "3"}, {"Ly", "0.003"},
                          {"Lz", "0.003"}, {"numA", "1"}, {"tolA", "0.01"}});
-    const int a = c->ijktonsurX(1, 0, 0);
+    const int a = c->surface_index(0, 1, 0, 0);
     struct Case {
         const char* what;
         int b;
     };
     const Case cases[] = {
         {"self", a},
-        {"neighbour along the current", c->ijktonsurX(2, 0, 0)},
-        {"two cells across", c->ijktonsurX(1, 2, 0)},
+        {"neighbour along the current", c->surface_index(0, 2, 0, 0)},
+        {"two cells across", c->surface_index(0, 1, 2, 0)},
     };
     for (const Case& k : cases) {
-        const double ref = tent_reference(*c, c->surX[a], c->surX[k.b], 0);
+        const double ref = tent_reference(*c, c->surfaces[0][a], c->surfaces[0][k.b], 0);
         double prev_err = 1;
         for (int n : {3, 6, 12}) {
             const int cnt[3] = {n, n, n};
@@ -391,28 +391,28 @@ TEST(AMatrix, TransportSourcePotential) {
         const char* listed = k.shape == 5 ? "snAx...\nsnAy...\n" : "snAx...\nsnAy...\nsnAz...\n";
         EXPECT_NE(out.find(std::string("Matrix for current source ... \n") + listed),
                   std::string::npos) << out;
-        for (const surface_rec& s : c->surY) EXPECT_EQ(s.us, 1 / (c->Lx * c->Lz));
-        for (double v : c->snAx) EXPECT_EQ(v, 0.0);
-        for (double v : c->snAz) EXPECT_EQ(v, 0.0);
+        for (const surface_rec& s : c->surfaces[1]) EXPECT_EQ(s.us, 1 / (c->Lx * c->Lz));
+        for (double v : c->snA[0]) EXPECT_EQ(v, 0.0);
+        for (double v : c->snA[2]) EXPECT_EQ(v, 0.0);
         const int n = c->nsury;
         for (int i = 0; i < n; ++i) {
             double ref = 0;
-            for (int j = 0; j < n; ++j) ref += c->surY[j].V * c->surY[j].us * c->read_cmAy(j, i);
+            for (int j = 0; j < n; ++j) ref += c->surfaces[1][j].V * c->surfaces[1][j].us * c->read_cmA(1, j, i);
             if (k.shape == 5 && k.reference)
                 // 400 periodic images add positive point potentials: about
                 // 2 * sum 1/(K P) over K, of the order of the sample's own.
-                EXPECT_GT(c->snAy[i], 1.5 * ref);
+                EXPECT_GT(c->snA[1][i], 1.5 * ref);
             else
                 // On a periodic tape the matrix holds the images.
-                EXPECT_NEAR(c->snAy[i], ref, 1e-14 * std::fabs(ref));
+                EXPECT_NEAR(c->snA[1][i], ref, 1e-14 * std::fabs(ref));
         }
         if (k.shape == 5 && !k.reference) {
             // ... and the source potential of an endless tape is the same
             // all along it (up to the rounding of its sums).
             double worst = 0, scale = 0;
-            for (const surface_rec& s : c->surY) {
-                const double v = c->snAy[static_cast<size_t>(c->ijktonsurY(s.i, s.j, s.k))];
-                worst = std::max(worst, std::fabs(v - c->snAy[static_cast<size_t>(c->ijktonsurY(s.i, 0, s.k))]));
+            for (const surface_rec& s : c->surfaces[1]) {
+                const double v = c->snA[1][static_cast<size_t>(c->surface_index(1, s.i, s.j, s.k))];
+                worst = std::max(worst, std::fabs(v - c->snA[1][static_cast<size_t>(c->surface_index(1, s.i, 0, s.k))]));
                 scale = std::max(scale, std::fabs(v));
             }
             EXPECT_LT(worst, 1e-12 * scale);
@@ -444,11 +444,11 @@ TEST(AMatrix, PeriodicTapeSourceIsThatOfAnEndlessStrip) {
         testing::internal::GetCapturedStdout();
         const double span = strip(w / 2) - strip(w / 122);
         for (int j : {0, ncy / 2, ncy}) {
-            auto at = [&](int i) { return c->ijktonsurY(i, j, 0); };
-            const double offset = c->snAy[at(30)] - strip(c->surY[at(30)].X[0]);
+            auto at = [&](int i) { return c->surface_index(1, i, j, 0); };
+            const double offset = c->snA[1][at(30)] - strip(c->surfaces[1][at(30)].X[0]);
             double worst = 0;
             for (int i = 0; i < 61; ++i)
-                worst = std::max(worst, std::fabs(c->snAy[at(i)] - strip(c->surY[at(i)].X[0]) - offset));
+                worst = std::max(worst, std::fabs(c->snA[1][at(i)] - strip(c->surfaces[1][at(i)].X[0]) - offset));
             EXPECT_LT(worst, 3e-3 * span) << ncy << " cells along, plane " << j;
         }
     }
@@ -463,13 +463,13 @@ TEST(AMatrix, AppliedPotentialHasTheAppliedFieldAsCurl) {
     const double B[3] = {0.02 * std::sin(th) * std::cos(ph), 0.02 * std::sin(th) * std::sin(ph),
                          0.02 * std::cos(th)};
     // dAx/dz = By, dAy/dx = Bz, dAz/dy = Bx.
-    const int x0 = c->ijktonsurX(0, 0, 0), x1 = c->ijktonsurX(0, 0, 1);
+    const int x0 = c->surface_index(0, 0, 0, 0), x1 = c->surface_index(0, 0, 0, 1);
     EXPECT_LT(sc3d_test::rel_diff((c->surX_dA(x1) - c->surX_dA(x0)) / c->cz, B[1]), 1e-12);
-    const int y0 = c->ijktonsurY(0, 0, 0), y1 = c->ijktonsurY(3, 0, 0);
+    const int y0 = c->surface_index(1, 0, 0, 0), y1 = c->surface_index(1, 3, 0, 0);
     EXPECT_LT(sc3d_test::rel_diff((c->surY_dA(y1) - c->surY_dA(y0)) / (3 * c->cx), B[2]), 1e-12);
-    const int z0 = c->ijktonsurZ(0, 0, 0), z1 = c->ijktonsurZ(0, 2, 0);
+    const int z0 = c->surface_index(2, 0, 0, 0), z1 = c->surface_index(2, 0, 2, 0);
     EXPECT_LT(sc3d_test::rel_diff((c->surZ_dA(z1) - c->surZ_dA(z0)) / (2 * c->cy), B[0]), 1e-12);
     // What was already applied is not applied again.
-    c->surY[y1].Aa = c->surY_dA(y1);
+    c->surfaces[1][y1].Aa = c->surY_dA(y1);
     EXPECT_EQ(c->surY_dA(y1), 0.0);
 }

@@ -75,9 +75,9 @@ TEST(HMatrix, CompressedReadRule) {
                 cm[k.dist] = cnt[k.dist] - 1 - ci[k.dist];
                 sm[k.dist] = cnt[k.dist] - 1 - si[k.dist];
                 const int nm = c.icell(cm[0], cm[1], cm[2]);
-                const int smn = k.source == 0   ? c.ijktonsurX(sm[0], sm[1], sm[2])
-                                : k.source == 1 ? c.ijktonsurY(sm[0], sm[1], sm[2])
-                                                : c.ijktonsurZ(sm[0], sm[1], sm[2]);
+                const int smn = k.source == 0   ? c.surface_index(0, sm[0], sm[1], sm[2])
+                                : k.source == 1 ? c.surface_index(1, sm[0], sm[1], sm[2])
+                                                : c.surface_index(2, sm[0], sm[1], sm[2]);
                 EXPECT_EQ((c.*k.read)(nm, smn), -v) << k.name;
                 // On a uniform grid the compressed read is the full entry.
                 const double f = ref[static_cast<size_t>(n) * sur.size() + s];
@@ -128,7 +128,7 @@ TEST(HMatrix, PeriodicTapeFieldOfAnEndlessCurrent) {
                                  {"Ly", "0.006"}, {"plane", "1"}, {"ncyp", "3"}},
                                 reference);
             build(*c);
-            for (surface_rec& s : c->surY) s.J = 1e8 * (1 + s.i + 0.5 * s.k);
+            for (surface_rec& s : c->surfaces[1]) s.J = 1e8 * (1 + s.i + 0.5 * s.k);
             c->magnetic_field();
             c->external_magnetic_field();
             double by = 0, along = 0;
@@ -227,12 +227,12 @@ TEST(HMatrix, ObservationCellsOnTheCellCentresSeeTheCellField) {
 
 TEST(HMatrix, ObservationCellAtASurfaceCentreGetsNothingFromIt) {
     auto c = make_state({{"plane", "1"}});
-    const surface_rec& s = c->surX[c->ijktonsurX(2, 1, 0)];
+    const surface_rec& s = c->surfaces[0][c->surface_index(0, 2, 1, 0)];
     for (int k = 0; k < 3; ++k) c->rcp[k] = s.X[k];
     testing::internal::CaptureStdout();
     c->matrix_eHx();
     testing::internal::GetCapturedStdout();
-    const int n = c->ijktonsurX(2, 1, 0);
+    const int n = c->surface_index(0, 2, 1, 0);
     EXPECT_EQ(c->eHyxz[n], 0.0);
     EXPECT_EQ(c->eHzxy[n], 0.0);
     for (const std::vector<double>* m : {&c->eHyxz, &c->eHzxy, &c->eHxyz, &c->eHzyx, &c->eHxzy,

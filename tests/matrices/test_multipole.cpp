@@ -43,7 +43,7 @@ std::unique_ptr<class_mcube> build(const entries& set) {
 }
 
 const std::vector<std::vector<int>>& lists(const class_cube& c, int d) {
-    return d == 0 ? c.rijkX : (d == 1 ? c.rijkY : c.rijkZ);
+    return c.rijk[d];
 }
 int cells_along(const class_cube& c, int d) { return d == 0 ? c.ncx : (d == 1 ? c.ncy : c.ncz); }
 
@@ -137,9 +137,9 @@ TEST(Multipole, BlockRangesCoverEachSurfaceOnce) {
     auto c = build({{"ncxs", "5"}, {"ncy", "4"}, {"ncz", "3"}, {"nscxe", "2"}, {"nscye", "3"},
                     {"nscze", "2"}});
     const std::vector<int>* r[3][6] = {
-        {&c->esx_i0, &c->esx_i1, &c->esx_j0, &c->esx_j1, &c->esx_k0, &c->esx_k1},
-        {&c->esy_i0, &c->esy_i1, &c->esy_j0, &c->esy_j1, &c->esy_k0, &c->esy_k1},
-        {&c->esz_i0, &c->esz_i1, &c->esz_j0, &c->esz_j1, &c->esz_k0, &c->esz_k1}};
+        {&c->esf_i0[0], &c->esf_i1[0], &c->esf_j0[0], &c->esf_j1[0], &c->esf_k0[0], &c->esf_k1[0]},
+        {&c->esf_i0[1], &c->esf_i1[1], &c->esf_j0[1], &c->esf_j1[1], &c->esf_k0[1], &c->esf_k1[1]},
+        {&c->esf_i0[2], &c->esf_i1[2], &c->esf_j0[2], &c->esf_j1[2], &c->esf_k0[2], &c->esf_k1[2]}};
     for (int d = 0; d < 3; ++d) {
         std::vector<surface_rec>& sur = family(*c, d);
         std::vector<int> hits(sur.size(), 0);
@@ -147,9 +147,7 @@ TEST(Multipole, BlockRangesCoverEachSurfaceOnce) {
             for (int k = (*r[d][4])[n]; k <= (*r[d][5])[n]; ++k)
                 for (int j = (*r[d][2])[n]; j <= (*r[d][3])[n]; ++j)
                     for (int i = (*r[d][0])[n]; i <= (*r[d][1])[n]; ++i) {
-                        const int s = d == 0   ? c->ijktonsurX(i, j, k)
-                                      : d == 1 ? c->ijktonsurY(i, j, k)
-                                               : c->ijktonsurZ(i, j, k);
+                        const int s = c->surface_index(d, i, j, k);
                         ++hits[s];
                     }
         for (size_t s = 0; s < hits.size(); ++s) EXPECT_EQ(hits[s], 1) << "family " << d << " surface " << s;
@@ -237,7 +235,7 @@ TEST(Multipole, FarExpansionConvergesWithNearRange) {
 TEST(Multipole, SectorFile) {
     auto c = build({{"ncxs", "5"}, {"ncy", "4"}, {"ncz", "3"}, {"nscxe", "2"}, {"nscye", "3"},
                     {"nscze", "2"}});
-    for (surface_rec& s : c->surX) s.dJ = 2.5;
+    for (surface_rec& s : c->surfaces[0]) s.dJ = 2.5;
     c->recal_e_sec();
     EXPECT_TRUE(sc3d_test::read_lines("data/sector.txt").empty()) << "written by a sector group";
     c->save_sector_table();

@@ -105,9 +105,9 @@ TEST(ResultFiles, SurfaceFiles) {
     for (const char* Ismax : {"0", "2"}) {
         small_state s(input_file().set("Ismax", Ismax));
         class_cube& c = s.c;
-        const int n = c.ijktonsurX(2, 1, 1);
-        c.surX[n].J = 2e8;
-        c.surX[n].dJ = 5e7;
+        const int n = c.surface_index(0, 2, 1, 1);
+        c.surfaces[0][n].J = 2e8;
+        c.surfaces[0][n].dJ = 5e7;
         c.save_surface();
         c.it = 2;
         c.save_surface();
@@ -139,8 +139,8 @@ TEST(ResultFiles, SurfaceFiles) {
 TEST(ResultFiles, EdgeFilesLayersAndCoordinateOrder) {
     small_state s;
     class_cube& c = s.c;
-    const int nx = c.ijktonedgeX(1, 2, 0);
-    c.edgesX[nx].dT = 3.5;
+    const int nx = c.edge_index(0, 1, 2, 0);
+    c.edges[0][nx].dT = 3.5;
     c.save_edge();
     struct Case {
         const char* path;
@@ -157,7 +157,7 @@ TEST(ResultFiles, EdgeFilesLayersAndCoordinateOrder) {
     }
     // X-edge (1, 2, 0): layer i = 1, then k = 0, j = 2; written as y, z, x.
     const auto f = fields(read_lines("data/output_dTx.txt")[3 + (12 + 2) + 2]);
-    const edge_rec& e = c.edgesX[nx];
+    const edge_rec& e = c.edges[0][nx];
     EXPECT_EQ(f, (std::vector<std::string>{std::to_string(nx), fmt(e.rc[1]), fmt(e.rc[2]),
                                            fmt(e.rc[0]), "3.5"}));
 }

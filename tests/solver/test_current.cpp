@@ -51,27 +51,27 @@ TEST(Mirror, EdgePotentialCompletesSymmetricPattern) {
         const bool dox = c->ncx == 1 || c->cube == 1;
         const bool doy = c->ncy == 1 || c->cube == 1;
         auto fill = [&]() {
-            for (int n = 0; n < c->nedgez; ++n) c->edgesZ[n].dT = doz ? pattern(n, 0) : 0;
-            for (int n = 0; n < c->nedgex; ++n) c->edgesX[n].dT = dox ? pattern(n, 1) : 0;
-            for (int n = 0; n < c->nedgey; ++n) c->edgesY[n].dT = doy ? pattern(n, 2) : 0;
+            for (int n = 0; n < c->nedgez; ++n) c->edges[2][n].dT = doz ? pattern(n, 0) : 0;
+            for (int n = 0; n < c->nedgex; ++n) c->edges[0][n].dT = dox ? pattern(n, 1) : 0;
+            for (int n = 0; n < c->nedgey; ++n) c->edges[1][n].dT = doy ? pattern(n, 2) : 0;
         };
         fill();
         c->threads = 1;
         c->symm_dT();
-        if (doz) expect_symmetric(c->edgesZ, pZ, dT_of, "Z-edge");
-        if (dox) expect_symmetric(c->edgesX, pX, dT_of, "X-edge");
-        if (doy) expect_symmetric(c->edgesY, pY, dT_of, "Y-edge");
+        if (doz) expect_symmetric(c->edges[2], pZ, dT_of, "Z-edge");
+        if (dox) expect_symmetric(c->edges[0], pX, dT_of, "X-edge");
+        if (doy) expect_symmetric(c->edges[1], pY, dT_of, "Y-edge");
 
         // Mirroring a mirrored pattern changes nothing, and the layers
         // split over threads give the same values as one thread.
-        const auto z1 = c->edgesZ, x1 = c->edgesX, y1 = c->edgesY;
+        const auto z1 = c->edges[2], x1 = c->edges[0], y1 = c->edges[1];
         c->symm_dT();
         fill();
         c->threads = 4;
         c->symm_dT();
-        for (int n = 0; n < c->nedgez; ++n) ASSERT_EQ(c->edgesZ[n].dT, z1[n].dT);
-        for (int n = 0; n < c->nedgex; ++n) ASSERT_EQ(c->edgesX[n].dT, x1[n].dT);
-        for (int n = 0; n < c->nedgey; ++n) ASSERT_EQ(c->edgesY[n].dT, y1[n].dT);
+        for (int n = 0; n < c->nedgez; ++n) ASSERT_EQ(c->edges[2][n].dT, z1[n].dT);
+        for (int n = 0; n < c->nedgex; ++n) ASSERT_EQ(c->edges[0][n].dT, x1[n].dT);
+        for (int n = 0; n < c->nedgey; ++n) ASSERT_EQ(c->edges[1][n].dT, y1[n].dT);
 
         // The current of the computed octant, mirrored, is the circulation
         // of the symmetric dT on every surface. The image sums add the same
@@ -82,9 +82,9 @@ TEST(Mirror, EdgePotentialCompletesSymmetricPattern) {
             const std::vector<surface_rec>& s;
             bool on;
             double (class_cube::*tdl)(int) const;
-        } fams[] = {{c->surX, c->ncx != 1 || c->cube == 1, &class_cube::Jx_Tdl},
-                    {c->surY, c->ncy != 1 || c->cube == 1, &class_cube::Jy_Tdl},
-                    {c->surZ, c->ncz != 1 || c->cube == 1, &class_cube::Jz_Tdl}};
+        } fams[] = {{c->surfaces[0], c->ncx != 1 || c->cube == 1, &class_cube::Jx_Tdl},
+                    {c->surfaces[1], c->ncy != 1 || c->cube == 1, &class_cube::Jy_Tdl},
+                    {c->surfaces[2], c->ncz != 1 || c->cube == 1, &class_cube::Jz_Tdl}};
         for (const fam& f : fams) {
             if (!f.on) continue;
             double scale = 0;
@@ -102,22 +102,22 @@ TEST(Mirror, CurrentDensityZeroingAndImages) {
     for (const grid_case& g : odd_grids) {
         SCOPED_TRACE(testing::Message() << g.nx << "x" << g.ny << "x" << g.nz);
         auto c = build_state(grid_input(g.nx, g.ny, g.nz, 2), false);
-        for (int n = 0; n < c->nsurx; ++n) c->surX[n].dJ = pattern(n, 0);
-        for (int n = 0; n < c->nsury; ++n) c->surY[n].dJ = pattern(n, 1);
-        for (int n = 0; n < c->nsurz; ++n) c->surZ[n].dJ = pattern(n, 2);
+        for (int n = 0; n < c->nsurx; ++n) c->surfaces[0][n].dJ = pattern(n, 0);
+        for (int n = 0; n < c->nsury; ++n) c->surfaces[1][n].dJ = pattern(n, 1);
+        for (int n = 0; n < c->nsurz; ++n) c->surfaces[2][n].dJ = pattern(n, 2);
         c->symm_dJ();
         // Symmetry implies the zeroing rules: a self-image with odd parity
         // (X-surfaces on the middle y layer, Y on the middle x layer, Z on
         // either) holds 0.
-        if (c->ncx != 1 || c->cube == 1) expect_symmetric(c->surX, pX, dJ_of, "X-surface");
-        if (c->ncy != 1 || c->cube == 1) expect_symmetric(c->surY, pY, dJ_of, "Y-surface");
-        if (c->ncz != 1 || c->cube == 1) expect_symmetric(c->surZ, pZ, dJ_of, "Z-surface");
+        if (c->ncx != 1 || c->cube == 1) expect_symmetric(c->surfaces[0], pX, dJ_of, "X-surface");
+        if (c->ncy != 1 || c->cube == 1) expect_symmetric(c->surfaces[1], pY, dJ_of, "Y-surface");
+        if (c->ncz != 1 || c->cube == 1) expect_symmetric(c->surfaces[2], pZ, dJ_of, "Z-surface");
         const int mx = c->ncx / 2, my = c->ncy / 2;
         for (int k = 0; k < c->ncz; ++k)
-            for (int i = 0; i <= c->ncx; ++i) EXPECT_EQ(c->surX[c->ijktonsurX(i, my, k)].dJ, 0);
+            for (int i = 0; i <= c->ncx; ++i) EXPECT_EQ(c->surfaces[0][c->surface_index(0, i, my, k)].dJ, 0);
         if (c->ncz == 1) {
             // A film has no Z-surface current: that family is left alone.
-            EXPECT_EQ(c->surZ[c->ijktonsurZ(mx, my, 0)].dJ, pattern(c->ijktonsurZ(mx, my, 0), 2));
+            EXPECT_EQ(c->surfaces[2][c->surface_index(2, mx, my, 0)].dJ, pattern(c->surface_index(2, mx, my, 0), 2));
         }
     }
 }
@@ -129,12 +129,12 @@ TEST(Interpolation, CellValuesAreFaceAndEdgeMeans) {
         s.J = J;
         s.dJ = dJ;
     };
-    setJ(c->surX[c->ijktonsurX(i, j, k)], 1, 2);
-    setJ(c->surX[c->ijktonsurX(i + 1, j, k)], 3, 4);
-    setJ(c->surY[c->ijktonsurY(i, j, k)], -5, 6);
-    setJ(c->surY[c->ijktonsurY(i, j + 1, k)], 7, -8);
-    setJ(c->surZ[c->ijktonsurZ(i, j, k)], 9, 10);
-    setJ(c->surZ[c->ijktonsurZ(i, j, k + 1)], 11, 12);
+    setJ(c->surfaces[0][c->surface_index(0, i, j, k)], 1, 2);
+    setJ(c->surfaces[0][c->surface_index(0, i + 1, j, k)], 3, 4);
+    setJ(c->surfaces[1][c->surface_index(1, i, j, k)], -5, 6);
+    setJ(c->surfaces[1][c->surface_index(1, i, j + 1, k)], 7, -8);
+    setJ(c->surfaces[2][c->surface_index(2, i, j, k)], 9, 10);
+    setJ(c->surfaces[2][c->surface_index(2, i, j, k + 1)], 11, 12);
     c->cells[cell].Js[1] = 100;
 
     double J[3], J0[3];
@@ -152,19 +152,19 @@ TEST(Interpolation, CellValuesAreFaceAndEdgeMeans) {
     EXPECT_EQ(J[1], 100);
 
     // Source density: mean of us Is over the two Y faces, y component only.
-    c->surY[c->ijktonsurY(i, j, k)].us = 2;
-    c->surY[c->ijktonsurY(i, j, k)].Is = 3;
-    c->surY[c->ijktonsurY(i, j + 1, k)].us = 2;
-    c->surY[c->ijktonsurY(i, j + 1, k)].Is = 5;
+    c->surfaces[1][c->surface_index(1, i, j, k)].us = 2;
+    c->surfaces[1][c->surface_index(1, i, j, k)].Is = 3;
+    c->surfaces[1][c->surface_index(1, i, j + 1, k)].us = 2;
+    c->surfaces[1][c->surface_index(1, i, j + 1, k)].Is = 5;
     EXPECT_EQ(c->interJs_cell(cell, 1), 8);
     EXPECT_EQ(c->interJs_cell(cell, 0), 0);
 
     // T: mean of dT plus mean of T over the four Z-edges of the cell.
-    const int ez[4] = {c->ijktonedgeZ(i, j, k), c->ijktonedgeZ(i + 1, j, k),
-                       c->ijktonedgeZ(i, j + 1, k), c->ijktonedgeZ(i + 1, j + 1, k)};
+    const int ez[4] = {c->edge_index(2, i, j, k), c->edge_index(2, i + 1, j, k),
+                       c->edge_index(2, i, j + 1, k), c->edge_index(2, i + 1, j + 1, k)};
     for (int q = 0; q < 4; ++q) {
-        c->edgesZ[ez[q]].T = 4 * q;
-        c->edgesZ[ez[q]].dT = 1;
+        c->edges[2][ez[q]].T = 4 * q;
+        c->edges[2][ez[q]].dT = 1;
     }
     double T[3];
     c->intercell_T(cell, T);

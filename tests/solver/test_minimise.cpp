@@ -16,9 +16,9 @@ using sc3d_solver_test::grid_input;
 // Applied-potential changes with no symmetry (so that no two candidate
 // steps tie) on all three surface families.
 void set_dAa(class_cube& c) {
-    for (auto& s : c.surX) s.dAa = 0.03 * (s.X[2] - 0.4 * c.Lz);
-    for (auto& s : c.surY) s.dAa = 0.1 * (s.X[0] - 0.3 * c.Lx);
-    for (auto& s : c.surZ) s.dAa = 0.05 * (s.X[0] - 0.6 * c.Lx);
+    for (auto& s : c.surfaces[0]) s.dAa = 0.03 * (s.X[2] - 0.4 * c.Lz);
+    for (auto& s : c.surfaces[1]) s.dAa = 0.1 * (s.X[0] - 0.3 * c.Lx);
+    for (auto& s : c.surfaces[2]) s.dAa = 0.05 * (s.X[0] - 0.6 * c.Lx);
 }
 
 // Step sizes a quarter of the usual cell-width times Jc, so that several
@@ -38,9 +38,9 @@ void set_steps(class_cube& c) {
 // The functional of the step, from the stored dA and fresh cell values.
 double functional(class_cube& c) {
     double F = 0;
-    for (const auto& s : c.surX) F += s.V * (0.5 * s.dJ * s.dA + s.dJ * s.dAa) / c.dt;
-    for (const auto& s : c.surY) F += s.V * (0.5 * s.dJ * s.dA + s.dJ * (s.dAa + s.dAs)) / c.dt;
-    for (const auto& s : c.surZ) F += s.V * (0.5 * s.dJ * s.dA + s.dJ * s.dAa) / c.dt;
+    for (const auto& s : c.surfaces[0]) F += s.V * (0.5 * s.dJ * s.dA + s.dJ * s.dAa) / c.dt;
+    for (const auto& s : c.surfaces[1]) F += s.V * (0.5 * s.dJ * s.dA + s.dJ * (s.dAa + s.dAs)) / c.dt;
+    for (const auto& s : c.surfaces[2]) F += s.V * (0.5 * s.dJ * s.dA + s.dJ * s.dAa) / c.dt;
     for (int n = 0; n < c.ncells; ++n) F += c.cells[n].vol * c.U(n);
     return F;
 }
@@ -74,18 +74,18 @@ TEST(Minimise, TrialStepPredictsFunctionalChange) {
         };
         std::vector<trial> trials;
         auto inner = [](int v, int n) { return v > 0 && v < n; };
-        for (const auto& e : c->edgesZ)
+        for (const auto& e : c->edges[2])
             if (c->htpz != 0 && inner(e.i, c->ncx) && inner(e.j, c->ncy))
                 trials.push_back({&class_cube::dTz, &class_cube::update_dTz,
-                                  c->ijktonedgeZ(e.i, e.j, e.k), c->htpz});
-        for (const auto& e : c->edgesX)
+                                  c->edge_index(2, e.i, e.j, e.k), c->htpz});
+        for (const auto& e : c->edges[0])
             if (c->htpx != 0 && inner(e.j, c->ncy) && inner(e.k, c->ncz))
                 trials.push_back({&class_cube::dTx, &class_cube::update_dTx,
-                                  c->ijktonedgeX(e.i, e.j, e.k), c->htnx});
-        for (const auto& e : c->edgesY)
+                                  c->edge_index(0, e.i, e.j, e.k), c->htnx});
+        for (const auto& e : c->edges[1])
             if (c->htpy != 0 && inner(e.i, c->ncx) && inner(e.k, c->ncz))
                 trials.push_back({&class_cube::dTy, &class_cube::update_dTy,
-                                  c->ijktonedgeY(e.i, e.j, e.k), c->htpy});
+                                  c->edge_index(1, e.i, e.j, e.k), c->htpy});
         ASSERT_FALSE(trials.empty());
         // Apply every trial twice in turn so that later steps see nonzero dJ
         // and dA from earlier ones.
@@ -118,7 +118,7 @@ TEST(Minimise, OpenFacesOfBulkTapeTrialIsExactChange) {
         auto c = build_state(in, true);
         ASSERT_TRUE(c->exact_open_faces());
         set_dAa(*c);
-        for (auto& s : c->surY) s.dAs = 0.02 * (s.X[2] - 0.7 * c->Lz);  // a source term
+        for (auto& s : c->surfaces[1]) s.dAs = 0.02 * (s.X[2] - 0.7 * c->Lz);  // a source term
         set_steps(*c);
         c->nrange(0);
         c->recal_U();
@@ -136,14 +136,14 @@ TEST(Minimise, OpenFacesOfBulkTapeTrialIsExactChange) {
         int faces = 0;
         for (int round = 0; round < 2; ++round)
             for (int j : {0, c->ncy}) {
-                for (const auto& e : c->edgesZ)
+                for (const auto& e : c->edges[2])
                     if (e.j == j && e.i > 0 && e.i < c->ncx)
                         check(&class_cube::dTz, &class_cube::update_dTz,
-                              c->ijktonedgeZ(e.i, e.j, e.k), c->htpz), ++faces;
-                for (const auto& e : c->edgesX)
+                              c->edge_index(2, e.i, e.j, e.k), c->htpz), ++faces;
+                for (const auto& e : c->edges[0])
                     if (e.j == j && e.k > 0 && e.k < c->ncz)
                         check(&class_cube::dTx, &class_cube::update_dTx,
-                              c->ijktonedgeX(e.i, e.j, e.k), c->htnx), ++faces;
+                              c->edge_index(0, e.i, e.j, e.k), c->htnx), ++faces;
             }
         EXPECT_GT(faces, 0);
 
@@ -153,23 +153,23 @@ TEST(Minimise, OpenFacesOfBulkTapeTrialIsExactChange) {
         // largest), and its trial values sum to the functional's change, 0.
         const double H = c->htpz * c->cz;
         std::vector<double> dJ0;
-        for (const auto& sr : c->surY) dJ0.push_back(sr.dJ);
+        for (const auto& sr : c->surfaces[1]) dJ0.push_back(sr.dJ);
         const double F0 = functional(*c);
         const int i = 1, kk = 1;
-        const int zl = c->ijktonedgeZ(i, 0, kk), za = c->ijktonedgeZ(i, 0, kk - 1);
-        const int xl = c->ijktonedgeX(i, 0, kk), xa = c->ijktonedgeX(i - 1, 0, kk);
-        const int yl = c->ijktonedgeY(i, 0, kk);
+        const int zl = c->edge_index(2, i, 0, kk), za = c->edge_index(2, i, 0, kk - 1);
+        const int xl = c->edge_index(0, i, 0, kk), xa = c->edge_index(0, i - 1, 0, kk);
+        const int yl = c->edge_index(1, i, 0, kk);
         double sum = 0, size = 0;
         auto add = [&](double v) { sum += v, size += std::fabs(v); };
-        add(check(&class_cube::dTz, &class_cube::update_dTz, zl, -H / c->edgesZ[zl].len));
-        add(check(&class_cube::dTz, &class_cube::update_dTz, za, H / c->edgesZ[za].len));
-        add(check(&class_cube::dTx, &class_cube::update_dTx, xl, -H / c->edgesX[xl].len));
-        add(check(&class_cube::dTx, &class_cube::update_dTx, xa, H / c->edgesX[xa].len));
-        add(check(&class_cube::dTy, &class_cube::update_dTy, yl, -H / c->edgesY[yl].len));
+        add(check(&class_cube::dTz, &class_cube::update_dTz, zl, -H / c->edges[2][zl].len));
+        add(check(&class_cube::dTz, &class_cube::update_dTz, za, H / c->edges[2][za].len));
+        add(check(&class_cube::dTx, &class_cube::update_dTx, xl, -H / c->edges[0][xl].len));
+        add(check(&class_cube::dTx, &class_cube::update_dTx, xa, H / c->edges[0][xa].len));
+        add(check(&class_cube::dTy, &class_cube::update_dTy, yl, -H / c->edges[1][yl].len));
         double scale = 0;
         for (double v : dJ0) scale = std::max(scale, std::fabs(v));
         for (std::size_t n = 0; n < dJ0.size(); ++n)
-            ASSERT_NEAR(c->surY[n].dJ, dJ0[n], 1e-12 * scale) << "Y-surface " << n;
+            ASSERT_NEAR(c->surfaces[1][n].dJ, dJ0[n], 1e-12 * scale) << "Y-surface " << n;
         EXPECT_NEAR(functional(*c), F0, 1e-9 * std::fabs(F0));
         EXPECT_NEAR(sum, 0, 1e-9 * (size + std::fabs(F0)));
     }
@@ -183,9 +183,9 @@ struct phase_case {
 struct snapshot {
     std::vector<double> v;
     explicit snapshot(const class_cube& c) {
-        for (auto* es : {&c.edgesX, &c.edgesY, &c.edgesZ})
+        for (auto* es : {&c.edges[0], &c.edges[1], &c.edges[2]})
             for (const auto& e : *es) v.push_back(e.dT);
-        for (auto* ss : {&c.surX, &c.surY, &c.surZ})
+        for (auto* ss : {&c.surfaces[0], &c.surfaces[1], &c.surfaces[2]})
             for (const auto& s : *ss) {
                 v.push_back(s.dJ);
                 v.push_back(s.dA);
@@ -231,9 +231,9 @@ TEST(Minimise, TrialCacheMatchesFreshValuesAndQuietSweepChangesNothing) {
             double sign[4];
             double h;
         } fams[] = {
-            {0, c->edgesX, c->trials.x, c->surY, c->surZ, {1, -1, -1, 1}, c->htpx},
-            {1, c->edgesY, c->trials.y, c->surX, c->surZ, {-1, 1, -1, 1}, c->htpy},
-            {2, c->edgesZ, c->trials.z, c->surX, c->surY, {1, -1, 1, -1}, c->htpz},
+            {0, c->edges[0], c->trials.x, c->surfaces[1], c->surfaces[2], {1, -1, -1, 1}, c->htpx},
+            {1, c->edges[1], c->trials.y, c->surfaces[0], c->surfaces[2], {-1, 1, -1, 1}, c->htpy},
+            {2, c->edges[2], c->trials.z, c->surfaces[0], c->surfaces[1], {1, -1, 1, -1}, c->htpz},
         };
         int checked = 0;
         for (const fam& f : fams)
@@ -301,11 +301,11 @@ TEST(Minimise, TabledTrialValuesGiveTheBitsOfTheTrialFunctions) {
         };
         check("after the sweep");
         int m = 0;
-        for (auto* ss : {&c->surX, &c->surY, &c->surZ})
+        for (auto* ss : {&c->surfaces[0], &c->surfaces[1], &c->surfaces[2]})
             for (auto& r : *ss) r.dA += 1e-3 * std::sin(1.3 * ++m) * (1 + std::fabs(r.dA));
         check("after dA moves");
         c->it += 1;
-        for (auto* ss : {&c->surX, &c->surY, &c->surZ})
+        for (auto* ss : {&c->surfaces[0], &c->surfaces[1], &c->surfaces[2]})
             for (auto& r : *ss) r.dAa = -0.7 * r.dAa + 1e-4 * std::cos(++m);
         check("in the next time step");
         c->htnx *= 0.5;
@@ -335,11 +335,11 @@ TEST(Minimise, QuietSkipGivesTheBitsOfAFullScan) {
             // |dAa| times a fixed pattern in [-1, 1].
             for (class_mcube* c : {skip.get(), full.get()}) {
                 double big = 0;
-                for (auto* ss : {&c->surX, &c->surY, &c->surZ})
+                for (auto* ss : {&c->surfaces[0], &c->surfaces[1], &c->surfaces[2]})
                     for (const auto& r : *ss)
                         big = std::max(big, std::max(std::fabs(r.dA), std::fabs(r.dAa)));
                 int n = 0;
-                for (auto* ss : {&c->surX, &c->surY, &c->surZ})
+                for (auto* ss : {&c->surfaces[0], &c->surfaces[1], &c->surfaces[2]})
                     for (auto& r : *ss) r.dA += eps * big * std::sin(1.7 * ++n);
             }
             for (auto& m : full->trials.memo[0]) m.valid = false;
@@ -410,18 +410,18 @@ TEST(Minimise, SectorPhaseKeepsStateConsistent) {
                 return false;
             };
             int changed = 0, face_changed = 0;
-            for (const auto& e : c->edgesZ)
+            for (const auto& e : c->edges[2])
                 if (e.dT != 0) {
                     ++changed;
                     face_changed += e.j == 0 || e.j == c->ncy;
                     EXPECT_TRUE(inside(e.i, e.j, e.k, 2)) << "Z-edge " << e.i << e.j << e.k;
                 }
-            for (const auto& e : c->edgesX)
+            for (const auto& e : c->edges[0])
                 if (e.dT != 0) {
                     ++changed;
                     EXPECT_TRUE(inside(e.i, e.j, e.k, 0)) << "X-edge " << e.i << e.j << e.k;
                 }
-            for (const auto& e : c->edgesY)
+            for (const auto& e : c->edges[1])
                 if (e.dT != 0) {
                     ++changed;
                     EXPECT_TRUE(inside(e.i, e.j, e.k, 1)) << "Y-edge " << e.i << e.j << e.k;
@@ -434,7 +434,7 @@ TEST(Minimise, SectorPhaseKeepsStateConsistent) {
             // a sector face inside (varying both at once diverged).
             if (k.shape == 5 && g > 0) {
                 const int kept = g == 1 ? 0 : c->ncy;
-                for (const auto* es : {&c->edgesZ, &c->edgesX})
+                for (const auto* es : {&c->edges[2], &c->edges[0]})
                     for (const auto& e : *es)
                         if (e.j == kept) EXPECT_EQ(e.dT, 0.0) << "edge " << e.i << e.j << e.k;
             }
@@ -444,11 +444,10 @@ TEST(Minimise, SectorPhaseKeepsStateConsistent) {
             struct fam {
                 std::vector<surface_rec>& s;
                 double (class_cube::*tdl)(int) const;
-                double (class_cube::*M)(int, int) const;
                 int axis;
-            } fams[] = {{c->surX, &class_cube::Jx_Tdl, &class_cube::read_cmAx, 0},
-                        {c->surY, &class_cube::Jy_Tdl, &class_cube::read_cmAy, 1},
-                        {c->surZ, &class_cube::Jz_Tdl, &class_cube::read_cmAz, 2}};
+            } fams[] = {{c->surfaces[0], &class_cube::Jx_Tdl, 0},
+                        {c->surfaces[1], &class_cube::Jy_Tdl, 1},
+                        {c->surfaces[2], &class_cube::Jz_Tdl, 2}};
             for (const fam& f : fams) {
                 double scale = 0;
                 for (const auto& s : f.s) scale = std::max(scale, std::fabs(s.dJ));
@@ -490,7 +489,7 @@ TEST(Minimise, SectorPhaseKeepsStateConsistent) {
                         double sum = 0, mag = 0;
                         for (size_t r = 0; r < f.s.size(); ++r) {
                             if (!in_box(f.s[r]) || f.s[r].dJ == 0) continue;
-                            const double v = ((*c).*f.M)(static_cast<int>(r), static_cast<int>(t)) *
+                            const double v = c->read_cmA(f.axis, static_cast<int>(r), static_cast<int>(t)) *
                                              f.s[r].V * f.s[r].dJ;
                             sum += v;
                             mag += std::fabs(v);

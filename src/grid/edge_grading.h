@@ -7,10 +7,9 @@
 // g(u) = b sin(pi u / 2) + (1 - b) u. b = 0 is the uniform grid, b = 1 the
 // Chebyshev grid (edge cells ~ 1/n^2). With b = 0.8 the edge cell is about
 // a quarter of the uniform one (L/n (0.2 + 3.9/n)) and the middle cell 1.46
-// times it. 0.8 was chosen by measurement: on a 4 mm tape of 81 cells at
-// 0.2 Ic, b = 0.8 to 0.9 gave the loss within 1.5 % of the converged one,
-// b = 0.97 (edge cells of a tenth) 3.6 % low: the front then falls across a
-// few wide cells behind the fine ones.
+// times it. Chosen by measurement on a 4 mm tape, n = 100, at 0.2 Ic: with
+// 61 cells b = 0.8 gave the loss 0.1 % from the converged one, b = 0.9
+// 2.6 % above and b = 0.97 3.6 % below.
 constexpr double k_edge_grading = 0.8;
 
 // Coordinate of node i (0..n) on [0, L].

@@ -18,15 +18,15 @@ void class_mcube::init() {
     if (multipole == 1) {
         ne_range();
         save_sectors();
-        multipole_emA();
-        ne_range_db();
+        print_report(ctx.con, multipole_emA());
+        print_report(ctx.con, ne_range_db());
         vs_sadr();
         vs_rijk1();
         s_dis();
     }
     if (Ismax != 0) {
         set_us();
-        matrix_snA();
+        print_report(ctx.con, matrix_snA());
     }
     const std::time_t b = std::time(nullptr);
     ctx.con.info() << "Time: " << std::difftime(b, a) << " sec\n\n";

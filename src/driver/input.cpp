@@ -416,7 +416,8 @@ void check_relations(const checker& chk, const config& c) {
 // (driver/memory_model.h): refused before any array is made, naming the
 // entry of the largest part. Needs the derived sizes.
 void guard_memory(const checker& chk, const class_cube& c) {
-    const memory_verdict v = check_memory(c, process_memory_limit());
+    const memory_verdict v =
+        check_memory(c, rank_memory_limit(process_memory_limit(), c.ctx.comm->node_size()));
     if (v.entry) chk.fail(v.entry, v.expected);
 }
 
@@ -526,11 +527,7 @@ void class_cube::derive_sizes() {
     pi = 3.141592653589793;
     eps0 = 8.85418781762e-12;
     mu0 = 4 * pi * 1e-7;
-    ncx = ncxs + ncxl;
-    cube = (ncx == 1 || ncy == 1 || ncz == 1) ? 0 : 1;
-    cx = Lx / ncx;
-    cy = Ly / ncy;
-    cz = Lz / ncz;
+    set_sizes(ncxs + ncxl, config::ncy, config::ncz, Lx, Ly, Lz);
     choose_sectors();
     cal_sectors();
     if (multipole == 1) {
@@ -539,17 +536,6 @@ void class_cube::derive_sizes() {
         nsxe = nsye = nsze = nseall = 0;
     }
     ngroups = sw.symmetry == sector_symmetry::one_sector ? 1 : 3;
-    ncells = ncx * ncy * ncz;
-    nnx = ncx + 1;
-    nny = ncy + 1;
-    nnz = ncz + 1;
-    nnodes = nnx * nny * nnz;
-    nsurx = (ncx + 1) * ncy * ncz;
-    nsury = ncx * (ncy + 1) * ncz;
-    nsurz = ncx * ncy * (ncz + 1);
-    nedgex = ncx * (ncy + 1) * (ncz + 1);
-    nedgey = (ncx + 1) * ncy * (ncz + 1);
-    nedgez = (ncx + 1) * (ncy + 1) * ncz;
     zm0 = Lz + (Rm + Lmag / 2 + gapm);
     Mr = Br / mu0;
     if (plane == 1) {

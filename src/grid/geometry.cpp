@@ -105,11 +105,6 @@ void grid_model::surface_size(int axis, int i, int j, int k, double* out) const 
     }
 }
 
-double grid_model::surface_area(int axis, int n, int, int, int) const {
-    const double* size = surfaces[axis][n].size;
-    return size[axis == 0 ? 1 : 0] * size[axis == 2 ? 1 : 2];
-}
-
 double grid_model::attached_volume(int axis, int i, int j, int k) const {
     int lo[3] = {i, j, k}, hi[3] = {i, j, k};
     const int n = lo[axis], c = cells_along(axis);
@@ -142,23 +137,3 @@ void grid_model::cell_size(int i, int j, int k, double* out) const {
 }
 
 double grid_model::cell_vol(const double* size, int, int, int) const { return vol(size); }
-
-void grid_model::edge_surfaces(int axis, int n, int& s1, int& s2, int& s3, int& s4) const {
-    const edge_rec& e = edges[axis][n];
-    if (axis == 2) {
-        s1 = surface_index(0, e.i, e.j - 1, e.k);
-        s2 = surface_index(0, e.i, e.j, e.k);
-        s3 = surface_index(1, e.i, e.j, e.k);
-        s4 = surface_index(1, e.i - 1, e.j, e.k);
-    } else if (axis == 0) {
-        s1 = surface_index(1, e.i, e.j, e.k - 1);
-        s2 = surface_index(1, e.i, e.j, e.k);
-        s3 = surface_index(2, e.i, e.j - 1, e.k);
-        s4 = surface_index(2, e.i, e.j, e.k);
-    } else {
-        s1 = surface_index(0, e.i, e.j, e.k - 1);
-        s2 = surface_index(0, e.i, e.j, e.k);
-        s3 = surface_index(2, e.i, e.j, e.k);
-        s4 = surface_index(2, e.i - 1, e.j, e.k);
-    }
-}

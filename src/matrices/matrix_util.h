@@ -66,7 +66,7 @@ inline void fit(std::vector<double>& v, std::int64_t n) {
 }
 
 // Entry M(a, b) of the vector-potential matrix of family d, in the layout in
-// use (read_cmAx/y/z). Inline for the trial steps of the minimisation, which
+// use (read_cmA). Inline for the trial steps of the minimisation, which
 // read the self terms and the pairs of an edge's own faces at every scan.
 inline double read_A(const operator_model& c, int d, int a, int b) {
     const std::vector<surface_rec>& sur = family(c, d);

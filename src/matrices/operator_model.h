@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "grid/console_report.h"
 #include "grid/grid_model.h"
 #include "matrices/operator_state.h"
 
@@ -31,9 +32,12 @@ public:
     void nsectortoijk(int g, int s, int& ix, int& iy, int& iz) const;
     void nrange_db(int g);
 
-    void save_matrix();
-    void fast_matrix_cmA();
-    void full_matrix_mA();
+    // The vector-potential and field matrices of the layout in effect and,
+    // with plane 1, the observation-box kernels. Returns the console lines of
+    // the build (it prints nothing), as do the builders below.
+    console_report build_matrices();
+    console_report fast_matrix_cmA();
+    console_report full_matrix_mA();
     // Entry (a, b) of the vector-potential matrix of the family along axis.
     double read_cmA(int axis, int a, int b) const;
     double num_a_auto(int a, int b, int d) const;
@@ -45,14 +49,14 @@ public:
     // left set to the next group.
     void cal_av_dA(int g);
     void set_us();
-    void matrix_snA();
+    console_report matrix_snA();
     // Offset of row p in the upper-triangle storage of an n x n matrix.
     static std::int64_t full_row_offset(std::int64_t p, std::int64_t n) {
         return p * n - p * (p - 1) / 2;
     }
 
-    void fast_matrix_Hx();
-    void full_matrix_Hx();
+    console_report fast_matrix_Hx();
+    console_report full_matrix_Hx();
     void matrix_eHx();
     double read_cmHxyz(int cell, int surface) const;
     double read_cmHxzy(int cell, int surface) const;
@@ -68,8 +72,9 @@ public:
     void vol_sector(int n, double* out) const;
     void sector_rc(int d, int n, double* out) const;
     void save_sectors();
-    void multipole_emA();
-    void ne_range_db();
+    console_report multipole_emA();
+    // The expansion sectors' cell and surface ranges, as console lines.
+    console_report ne_range_db() const;
     void vs_sadr();
     void vs_rijk1();
     void s_dis();

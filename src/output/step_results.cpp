@@ -132,19 +132,17 @@ void output_model::cal_AV() {
     const std::size_t ncol = static_cast<std::size_t>(ncx) * ncy;
     std::vector<double>* av[9] = {&avJx, &avJy, &avJz, &avBx, &avBy, &avBz, &avTx, &avTy, &avTz};
     for (auto* a : av) a->assign(ncol, 0.0);
-    for (int k = 0; k < ncz; ++k)
-        for (int j = 0; j < ncy; ++j)
-            for (int i = 0; i < ncx; ++i) {
-                const cell_rec& c = cells[icell(i, j, k)];
-                const std::size_t p = static_cast<std::size_t>(icell(i, j, 0));
-                avJx[p] += c.J[0] / ncz;
-                avJy[p] += c.J[1] / ncz;
-                avJz[p] += c.J[2] / ncz;
-                avBx[p] += c.B[0] / ncz;
-                avBy[p] += c.B[1] / ncz;
-                avBz[p] += c.B[2] / ncz;
-                avTx[p] += c.T[0] / ncz;
-                avTy[p] += c.T[1] / ncz;
-                avTz[p] += c.T[2] / ncz;
-            }
+    cell_box().for_each([&](int i, int j, int k) {
+        const cell_rec& c = cells[icell(i, j, k)];
+        const std::size_t p = static_cast<std::size_t>(icell(i, j, 0));
+        avJx[p] += c.J[0] / ncz;
+        avJy[p] += c.J[1] / ncz;
+        avJz[p] += c.J[2] / ncz;
+        avBx[p] += c.B[0] / ncz;
+        avBy[p] += c.B[1] / ncz;
+        avBz[p] += c.B[2] / ncz;
+        avTx[p] += c.T[0] / ncz;
+        avTy[p] += c.T[1] / ncz;
+        avTz[p] += c.T[2] / ncz;
+    });
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-struct box {
+struct cell_range {
     int i0, i1, j0, j1, k0, k1;
 };
 
@@ -26,8 +26,8 @@ struct box {
 // that a sector neither varies the edges on the grid's outer faces nor
 // addresses surfaces beyond them. It may be empty (last = first - 1): the
 // leading block of a shifted group whose shift is 0.
-box sector_box(const solver_model& c, int s) {
-    const box b{c.sec_i0[s], c.sec_i1[s], c.sec_j0[s], c.sec_j1[s], c.sec_k0[s], c.sec_k1[s]};
+cell_range sector_box(const solver_model& c, int s) {
+    const cell_range b{c.sec_i0[s], c.sec_i1[s], c.sec_j0[s], c.sec_j1[s], c.sec_k0[s], c.sec_k1[s]};
     auto fits = [](int first, int last, int n) {
         return first >= 0 && last < n && last >= first - 1;
     };
@@ -117,7 +117,7 @@ void add_dA(const family& f, const int* lo, const int* hi, int a, double Va, dou
 // So with a rebuild to follow the additions to the planes that are not grid
 // faces are skipped; the state after the rebuild is the same as in serial
 // order. With symm = 0 the single sector's planes are all grid faces.
-void target_box(const solver_model& c, const box& b, int axis, int* lo, int* hi) {
+void target_box(const solver_model& c, const cell_range& b, int axis, int* lo, int* hi) {
     lo[0] = b.i0;
     hi[0] = b.i1;
     lo[1] = b.j0;
@@ -387,7 +387,7 @@ void solver_model::update_dTz(int edge, double h, int sector) {
     const double d1 = y0 ? 0 : l * h / surfaces[0][s1].S;
     const double d2 = y1 ? 0 : -l * h / surfaces[0][s2e].S;
     const double d3 = l * h / surfaces[1][s3].S, d4 = -l * h / surfaces[1][s4].S;
-    const box b = sector_box(*this, sector);
+    const cell_range b = sector_box(*this, sector);
     int lo[3], hi[3];
     target_box(*this, b, 0, lo, hi);
     add_dA(fam_x(*this), lo, hi, s1, surfaces[0][s1].V, d1, s2e, surfaces[0][s2e].V, d2);
@@ -412,7 +412,7 @@ void solver_model::update_dTx(int edge, double h, int sector) {
     const double d1 = l * h / surfaces[1][s1].S, d2 = -l * h / surfaces[1][s2].S;
     const double d3 = y0 ? 0 : -l * h / surfaces[2][s3].S;
     const double d4 = y1 ? 0 : l * h / surfaces[2][s4].S;
-    const box b = sector_box(*this, sector);
+    const cell_range b = sector_box(*this, sector);
     int lo[3], hi[3];
     target_box(*this, b, 1, lo, hi);
     add_dA(fam_y(*this), lo, hi, s1, surfaces[1][s1].V, d1, s2, surfaces[1][s2].V, d2);
@@ -432,7 +432,7 @@ void solver_model::update_dTy(int edge, double h, int sector) {
     const double l = e.len;
     const double d1 = -l * h / surfaces[0][s1].S, d2 = l * h / surfaces[0][s2].S;
     const double d3 = -l * h / surfaces[2][s3].S, d4 = l * h / surfaces[2][s4].S;
-    const box b = sector_box(*this, sector);
+    const cell_range b = sector_box(*this, sector);
     int lo[3], hi[3];
     target_box(*this, b, 0, lo, hi);
     add_dA(fam_x(*this), lo, hi, s1, surfaces[0][s1].V, d1, s2, surfaces[0][s2].V, d2);
@@ -482,7 +482,7 @@ struct sector_edges {
 // (the loss 7 % from that of one sector spanning the tape). Group 0 varies
 // both faces, group 1 only y = Ly and group 2 only y = 0: the iteration
 // converges, within 0.6 % of the spanning sector's loss.
-sector_edges varied_edges(const solver_model& c, const box& b) {
+sector_edges varied_edges(const solver_model& c, const cell_range& b) {
     bool low = c.sw.shape == sample_shape::open_block && b.j0 == 0,
          high = c.sw.shape == sample_shape::open_block && b.j1 == c.ncy - 1;
     if (sc3d_matrix::periodic_tape(c) && !(low && high)) {
@@ -526,7 +526,7 @@ void see_cell(solver_model& c, int cell, bool always) {
 // was last seen (the rebuild of dJ from dT, the damping, recal_U, a new
 // step). Returns the sum of the box's versions: it differs from the sum at
 // the end of the sector's last visit exactly when a cell has changed since.
-std::uint64_t see_box(solver_model& c, const box& b) {
+std::uint64_t see_box(solver_model& c, const cell_range& b) {
     std::uint64_t sum = 0;
     for (int k = b.k0; k <= b.k1; ++k)
         for (int j = b.j0; j <= b.j1; ++j)
@@ -538,7 +538,7 @@ std::uint64_t see_box(solver_model& c, const box& b) {
     return sum;
 }
 
-std::uint64_t box_versions(const solver_model& c, const box& b) {
+std::uint64_t box_versions(const solver_model& c, const cell_range& b) {
     std::uint64_t sum = 0;
     for (int k = b.k0; k <= b.k1; ++k)
         for (int j = b.j0; j <= b.j1; ++j)
@@ -714,7 +714,7 @@ void for_varied_edges(solver_model& c, const sector_edges& r, F f) {
     }
 }
 
-bool same_key(const solver_model& c, const sector_memo& m, const box& b) {
+bool same_key(const solver_model& c, const sector_memo& m, const cell_range& b) {
     const int bx[6] = {b.i0, b.i1, b.j0, b.j1, b.k0, b.k1};
     const double h[6] = {c.htpx, c.htnx, c.htpy, c.htny, c.htpz, c.htnz};
     for (int q = 0; q < 6; ++q)
@@ -733,7 +733,7 @@ constexpr double gap_floor = 1e-9;
 // the weighted shift of its edge; the smallest value of the last pass, less
 // the rounding the gap is trusted to, bounds them all. A skip never changes
 // a result: a scan would apply nothing.
-bool still_quiet(solver_model& c, int sector, const box& b, const sector_edges& r,
+bool still_quiet(solver_model& c, int sector, const cell_range& b, const sector_edges& r,
                  std::uint64_t versions) {
     const sector_memo& m = c.trials.memo[c.trials.group][static_cast<std::size_t>(sector)];
     if (!m.valid || m.versions != versions || !same_key(c, m, b)) return false;
@@ -752,7 +752,7 @@ bool still_quiet(solver_model& c, int sector, const box& b, const sector_edges& 
 
 // After a visit whose final pass applied nothing with smallest value `gap`:
 // the memo and the dA of the edges' surfaces.
-void remember(solver_model& c, int sector, const box& b, const sector_edges& r, double gap) {
+void remember(solver_model& c, int sector, const cell_range& b, const sector_edges& r, double gap) {
     sector_memo& m = c.trials.memo[c.trials.group][static_cast<std::size_t>(sector)];
     auto& seen = c.trials.dA_seen[c.trials.group];
     const trial_entry* cache[3] = {c.trials.x.data(), c.trials.y.data(), c.trials.z.data()};
@@ -790,7 +790,7 @@ void remember(solver_model& c, int sector, const box& b, const sector_edges& r, 
 // the winner. A sector that is still quiet since its last visit is
 // not scanned: its pass would find nothing.
 void solver_model::sector_iter(int sector) {
-    const box b = sector_box(*this, sector);
+    const cell_range b = sector_box(*this, sector);
     const sector_edges r = varied_edges(*this, b);
     const std::uint64_t versions = see_box(*this, b);
     if (still_quiet(*this, sector, b, r, versions)) return;

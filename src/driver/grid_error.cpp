@@ -17,10 +17,6 @@ double front_cell_error(double w, double d) {
     return std::clamp(0.06 * (r <= 1 ? std::pow(r, 1.5) : std::pow(r, 5)), 0.0025, 1.0);
 }
 
-namespace {
-
-// Width of the cell across x that holds the point at depth d from the edge
-// x = 0 (the grid is symmetric about the middle).
 double cell_at_depth(const class_cube& c, double d) {
     for (int i = 0; i < c.ncx; ++i) {
         const double x1 = c.xnode_rc(i + 1, 0, 0, 0);
@@ -28,8 +24,6 @@ double cell_at_depth(const class_cube& c, double d) {
     }
     return c.xnode_rc(c.ncx, 0, 0, 0) - c.xnode_rc(c.ncx - 1, 0, 0, 0);
 }
-
-}  // namespace
 
 double grid_loss_error(const class_cube& c) {
     const config& k = c;

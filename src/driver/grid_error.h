@@ -22,6 +22,10 @@ double strip_front_depth(double a, double i, double b);
 // strip's integral equation (README, "How accurate is the loss").
 double front_cell_error(double w, double d);
 
+// Width of the cell across x that holds the point at depth d from the edge
+// x = 0 (the grids are symmetric about the middle).
+double cell_at_depth(const class_cube& c, double d);
+
 // The grid's part of the run's estimate, or -1 where the model does not
 // apply (bulks, thicker tapes, other shapes, a Jc that depends on B).
 double grid_loss_error(const class_cube& c);

@@ -27,6 +27,7 @@
 #include "kernels/assert.h"
 #include "driver/case_report.h"
 #include "driver/class_cube.h"
+#include "driver/grid_error.h"
 #include "driver/level_tolerance.h"
 #include "driver/memory_model.h"
 #include "grid/config_table.h"
@@ -817,6 +818,55 @@ void warn_coarse(const console& con, const config& c) {
               << " is coarse (no penetration front is resolved); use 3 cells or more\n";
 }
 
+// The depth [m] from the edge to which the current front of a film reaches
+// at the peak of the cycle, in the critical state: in a perpendicular field
+// (a strip, b/a = 1/cosh(Bm/Bd), Bd = mu0 Jc d/pi; a disk, Bd = mu0 Jc d/2)
+// or with a transport current (Norris, b/a = sqrt(1 - F^2)); at most a, the
+// half width (fully penetrated). 0 for a bulk (whose front a cell of a
+// third of the Bean depth Bm/(mu0 Jc) resolves, docs/validation-peer.md),
+// or where the front follows from neither (a magnet, a stack, filaments).
+double front_depth(const config& c, const double* cell, double* across) {
+    const double mu0 = 4e-7 * 3.14159265358979323846;
+    const sample_shape shape = switches_of(c).shape;
+    const double width = std::min(c.Lx, shape == sample_shape::open_block ? c.Lx : c.Ly);
+    const double a = width / 2, Jc = std::fabs(c.Jc);
+    const bool film = c.ncz == 1 && 20 * c.Lz < width;
+    *across = shape == sample_shape::open_block ? cell[0] : std::max(cell[0], cell[1]);
+    // A stack's tapes and a striated tape's filaments screen each other:
+    // their fronts follow from none of these.
+    const bool single = shape != sample_shape::tape_stack && shape != sample_shape::striated_tape;
+    if (!single || c.magnet != 0 || Jc == 0 || a <= 0) return 0;
+    if (c.Ismax != 0) {
+        const double F = std::min(std::fabs(c.Ismax) / (Jc * c.Lx * c.Lz), 1.0);
+        return film ? a * (1 - std::sqrt(1 - F * F)) : 0;
+    }
+    const double pi = 3.14159265358979323846, th = c.thetaBa * pi / 180;
+    const double Bz = std::fabs(c.Bamax * std::cos(th));
+    if (!film || Bz == 0) return 0;
+    const double Bd = mu0 * Jc * c.Lz / (shape == sample_shape::cylinder ? 2 : pi);
+    return a * (1 - 1 / std::cosh(std::min(Bz / Bd, 700.0)));
+}
+
+// A front that stays inside the outermost cells spreads the critical
+// current over the whole cell, where it stays below Jc: the power law then
+// dissipates almost nothing and the cycle is nearly reversible. Measured:
+// a 12 mm strip at 0.1 Ic (front 30 um), n = 25, gave 0.002, 0.0006, 0.68
+// and 0.90 of its loss with 61, 121, 241 and 481 cells across (the front in
+// 0.15, 0.3, 0.6 and 1.2 cells); in a field of 0.1 Bd, 0, 0, 0.04 and 1.2
+// (validation/sc3d_runs.py cases; docs/validation.md).
+void warn_shallow_front(const console& con, const config& c, const double* cell) {
+    double across = 0;
+    const double p = front_depth(c, cell, &across);
+    const double a = std::min(c.Lx, switches_of(c).shape == sample_shape::open_block ? c.Lx : c.Ly) / 2;
+    if (p > 0 && p < a && across > 0 && p < 2 * across)
+        con.warn() << "sc3d: warning: the current front reaches about " << p
+                   << " m in from the edge at the peak, " << p / across
+                   << " of a cell across (" << across
+                   << " m): the loss is not resolved and comes out low (almost 0 with the front "
+                      "inside one cell); use cells of "
+                   << p / 3 << " m or less across the sample's width\n";
+}
+
 // The E.J loss takes E = Ec (J/Jc)^N at a current resolved to a step of
 // about tolJ Jc (the reference method: tolJ of the starting step), or to
 // tolJ of the current's change over the step (the default method): an error
@@ -932,5 +982,19 @@ void class_cube::warn_implausible() const {
     warn_sizes(con, c);
     warn_Jc(con, c);
     warn_flat_cells(con, cell_aspect(*this));
+}
+
+// Not an implausible entry but a grid too coarse for the excitation; the
+// reference method's console stays as it was.
+void class_cube::warn_unresolved_front() const {
+    if (ctx.options.reference) return;
+    double size[3] = {
+        sw.mesh == mesh_kind::graded_x ? (Lx - Llx) / std::max(config::nscx, 1) : cx, cy,
+        sw.shape == sample_shape::tape_stack ? dtape / std::max(nczt, 1) : cz};
+    // Mesh 3: the cell at the front's depth, not the mean one.
+    double across = 0;
+    if (sw.mesh == mesh_kind::graded_edges)
+        if (const double p = front_depth(*this, size, &across); p > 0) size[0] = cell_at_depth(*this, p);
+    warn_shallow_front(ctx.con, *this, size);
 }
 

@@ -5,11 +5,8 @@
 
 #include "driver/class_cube.h"
 
-double strip_front_depth(double a, double i, double b) {
-    double d = a;
-    if (i > 0 && i < 1) d = std::min(d, a * (1 - std::sqrt(1 - i * i)));
-    if (b > 0) d = std::min(d, a * (1 - 1 / std::cosh(b)));
-    return d;
+double strip_front_depth(double a, double i) {
+    return i > 0 && i < 1 ? a * (1 - std::sqrt(1 - i * i)) : a;
 }
 
 double front_cell_error(double w, double d) {
@@ -28,13 +25,9 @@ double cell_at_depth(const class_cube& c, double d) {
 double grid_loss_error(const class_cube& c) {
     const config& k = c;
     if (c.sw.shape != sample_shape::open_block || c.ncz != 1 || c.ncxl != 0 ||
-        c.sw.law != material_law::constant_jc || (k.Bamax != 0 && k.thetaBa != 0))
+        c.sw.law != material_law::constant_jc || k.Bamax != 0 || k.Ismax == 0)
         return -1;
-    const double pi = 3.14159265358979323846, mu0 = 4e-7 * pi;
-    const double Ic = k.Jc * k.Lx * k.Lz;
-    const double i = std::fabs(k.Ismax) / Ic;
-    const double b = std::fabs(k.Bamax) / (mu0 * k.Jc * k.Lz / pi);
-    if (i == 0 && b == 0) return -1;
-    const double d = strip_front_depth(k.Lx / 2, i, b);
+    const double i = std::fabs(k.Ismax) / (k.Jc * k.Lx * k.Lz);
+    const double d = strip_front_depth(k.Lx / 2, i);
     return front_cell_error(cell_at_depth(c, d), d);
 }

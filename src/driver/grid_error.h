@@ -1,18 +1,18 @@
 // The part of the loss's estimated error that the grid leaves, for the
-// samples where a flux front of known depth sets it: a film one cell thick
-// of the endless tape (shape 5) carrying a transport current and/or in a
-// field normal to it. The loss of a small amplitude comes from a front a
+// samples where a flux front of known depth sets it and the model was
+// measured: a film one cell thick of the endless tape (shape 5) carrying a
+// transport current, no applied field (a 12 mm tape at 0.5 Bd, 81 graded
+// cells, read 1.4 % low, more than the model's 0.25 %). The loss of a small amplitude comes from a front a
 // few cells deep at the edges; once a cell is wider than the front the
 // current spreads over it below Jc and the loss falls away.
 #pragma once
 
 class class_cube;
 
-// Depth of the flux front from the edge of a strip of half-width a (the
-// critical state): a (1 - sqrt(1 - i^2)) for a transport current of i Ic,
-// a (1 - 1/cosh(b)) in a normal field of b times mu0 Jc d / pi; the
-// shallower of the two when both act, a at or above Ic.
-double strip_front_depth(double a, double i, double b);
+// Depth of the flux front from the edge of a strip of half-width a carrying
+// a transport current of i Ic (the critical state): a (1 - sqrt(1 - i^2)),
+// a at or above Ic.
+double strip_front_depth(double a, double i);
 
 // Estimated relative error of the loss from cells of width w at a front of
 // depth d: 6 % (w/d)^1.5 while the front spans a cell or more, 6 % (w/d)^5
@@ -27,5 +27,5 @@ double front_cell_error(double w, double d);
 double cell_at_depth(const class_cube& c, double d);
 
 // The grid's part of the run's estimate, or -1 where the model does not
-// apply (bulks, thicker tapes, other shapes, a Jc that depends on B).
+// apply (a field, bulks, thicker tapes, other shapes, a Jc that depends on B).
 double grid_loss_error(const class_cube& c);

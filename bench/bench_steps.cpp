@@ -7,10 +7,10 @@
 //               [--iteration M ...] [n ...]
 //
 // --iteration runs the 3-cell case with each level iteration M given
-// (sweeps, extrapolate, anderson, multilevel; default sweeps alone). A row
-// gives the iterations in all and per step, and per refinement level the
-// mean iterations and seconds a step spends in it ("a/b/c", first level
-// first).
+// (sweeps, extrapolate, anderson, multilevel, conjugate; default sweeps
+// alone). A row gives the iterations in all and per step, and per
+// refinement level the mean iterations and seconds a step spends in it
+// ("a/b/c", first level first).
 //
 // Each case runs in a child process of its own (so that its peak memory is
 // its own): the set-up of the run, one dA rebuild and one field evaluation
@@ -301,7 +301,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "bench_steps: argument \"%s\" is neither an option nor a cell count; usage: "
                          "bench_steps [--steps N] [--threads T] [--out DIR] [--direct-max N] [--repeat K] "
-                         "[--iteration sweeps|extrapolate|anderson ...] "
+                         "[--iteration sweeps|extrapolate|anderson|multilevel|conjugate ...] "
                          "[cells along an edge ...]\n",
                          a.c_str());
             return 2;

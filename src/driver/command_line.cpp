@@ -93,7 +93,7 @@ void fill_context(const parser& p, run_context& ctx) {
     const std::vector<std::string> methods = level_iteration_names();
     if (std::find(methods.begin(), methods.end(), ctx.options.level_iteration) == methods.end())
         throw usage_error("--level-iteration " + ctx.options.level_iteration +
-                          ": expected sweeps, extrapolate, anderson or multilevel");
+                          ": expected sweeps, extrapolate, anderson, multilevel or conjugate");
     ctx.options.checkpoint_every = p.every;
     ctx.options.threads = p.threads;
     fill_output_options(p, ctx.options);

@@ -7,7 +7,10 @@
 # every rank. The iterations must be the same on every row (the files are
 # those of one rank); the time per step is the sector sweeps' wall time over
 # the steps. Rows of one table compare: the machine may be shared.
-# Usage: bench/ranks.sh SC3D [cells per side, 32] [steps, 3] [threads, 3] [ranks, "1 2 4"]
+# With WEAK=1 the cells per rank are fixed: the block is n x n x (n R) cells
+# (Lz = 10 mm R) on R ranks, and the table adds the weak-scaling efficiency
+# (the step time of 1 rank over that of R ranks).
+# Usage: [WEAK=1] bench/ranks.sh SC3D [cells per side, 32] [steps, 3] [threads, 3] [ranks, "1 2 4"]
 set -euo pipefail
 sc3d=$(realpath "$1")
 n=${2:-32} steps=${3:-3} threads=${4:-3} ranks=${5:-1 2 4}
@@ -27,24 +30,36 @@ sed -e "s/^Lx = .*/Lx = 0.01/" -e "s/^Ly = .*/Ly = 0.01/" -e "s/^Lz = .*/Lz = 0.
     -e "s/^shift\([xyz]\)1 = .*/shift\11 = 1/" -e "s/^shift\([xyz]\)2 = .*/shift\12 = 2/" \
     "$here/../examples/default/input.toml" > "$work/input.toml"
 
-out=$here/results/ranks_${n}cube_${threads}threads.md
+weak=${WEAK:-0}
+if [ "$weak" = 1 ]; then out=$here/results/ranks_weak_${n}cube_${threads}threads.md
+else out=$here/results/ranks_${n}cube_${threads}threads.md; fi
 {
-  echo "# ${n}^3 cube, $steps steps, $threads threads per rank, $(nproc) cores"
+  if [ "$weak" = 1 ]; then echo "# ${n} x ${n} x ${n}R block on R ranks, $steps steps, $threads threads per rank, $(nproc) cores"
+  else echo "# ${n}^3 cube, $steps steps, $threads threads per rank, $(nproc) cores"; fi
   echo
   echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
   echo
-  echo "| ranks | iterations | sector sweeps [s/step] | wall time [s] | peak memory of rank 0 [MiB] |"
-  echo "| ---: | ---: | ---: | ---: | ---: |"
+  echo "| ranks | iterations | sector sweeps [s/step] | wall time [s] | wall time per step [s] | efficiency | peak memory of rank 0 [MiB] |"
+  echo "| ---: | ---: | ---: | ---: | ---: | ---: | ---: |"
 } > "$out.tmp"
 for r in $ranks; do
   d=$work/np$r
   mkdir -p "$d" && cp "$work/input.toml" "$d/"
+  if [ "$weak" = 1 ]; then
+    sed -i -e "s/^ncz = .*/ncz = $((n * r))/" -e "s/^Lz = .*/Lz = $(awk -v r="$r" 'BEGIN {print 0.01 * r}')/" "$d/input.toml"
+  fi
   (cd "$d" && mpirun --oversubscribe --bind-to none -np "$r" "$sc3d" --threads "$threads" input.toml > out.txt 2> err.txt)
   its=$(grep -o 'iterations [0-9]*' "$d/err.txt" | awk '{s += $2} END {print s}')
   sweeps=$(awk -F': ' '/^wall time sector sweeps/ {print $2}' "$d/data/summary.txt")
   wall=$(awk -F': ' '/^wall time \[s\]/ {print $2}' "$d/data/summary.txt")
   mem=$(awk -F': ' '/^peak memory/ {print $2}' "$d/data/summary.txt")
-  printf '| %d | %d | %.3f | %.2f | %.0f |\n' "$r" "$its" "$(awk -v a="$sweeps" -v b="$steps" 'BEGIN {print a / b}')" "$wall" "$mem" >> "$out.tmp"
+  # The step time without the set-up: wall time less the set-up's share,
+  # told by the summary's set-up line when it has one.
+  setup=$(awk -F': ' '/^wall time set-up/ {print $2}' "$d/data/summary.txt")
+  per=$(awk -v w="$wall" -v s="${setup:-0}" -v b="$steps" 'BEGIN {print (w - s) / b}')
+  [ -z "${first:-}" ] && first=$per
+  eff=$(awk -v a="$first" -v b="$per" -v r="$r" -v w="$weak" 'BEGIN {print (w == 1 ? a / b : a / (b * r)) * 100}')
+  printf '| %d | %d | %.3f | %.2f | %.2f | %.0f %% | %.0f |\n' "$r" "$its" "$(awk -v a="$sweeps" -v b="$steps" 'BEGIN {print a / b}')" "$wall" "$per" "$eff" "$mem" >> "$out.tmp"
 done
 echo >> "$out.tmp"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)" >> "$out.tmp"

@@ -12,12 +12,15 @@
 
 namespace {
 
+// The largest rank count --check --ranks tells the memory for.
+constexpr int k_max_ranks = 1 << 20;
+
 // The options of sc3d, bound to `cl` and to the values below; the usage text
 // is written by hand in usage_text().
 struct parser {
     CLI::App app{"", "sc3d"};
     std::string where, output;
-    int threads = 0, every = run_options{}.checkpoint_every;
+    int threads = 0, ranks = 0, every = run_options{}.checkpoint_every;
     bool quiet = false, verbose = false, log = false;
     bool vtk = false;
     int save_every = 0;
@@ -30,6 +33,7 @@ struct parser {
         app.add_flag("--version", cl.version);
         app.add_flag("--reference", cl.context.options.reference);
         app.add_option("--threads", threads);
+        app.add_option("--ranks", ranks);
         app.add_option("--level-iteration", cl.context.options.level_iteration);
         app.add_option("--output", output);
         app.add_flag("--check", cl.check);
@@ -86,6 +90,13 @@ void fill_context(const parser& p, run_context& ctx) {
     if (p.app.count("--threads") && (p.threads < 1 || p.threads > k_max_threads))
         throw usage_error("--threads " + std::to_string(p.threads) +
                           ": expected a thread count from 1 to " + std::to_string(k_max_threads));
+    if (p.app.count("--ranks") && (p.ranks < 1 || p.ranks > k_max_ranks))
+        throw usage_error("--ranks " + std::to_string(p.ranks) + ": expected a rank count from 1 to " +
+                          std::to_string(k_max_ranks));
+    if (p.app.count("--ranks") && !p.app.count("--check"))
+        throw usage_error("--ranks " + std::to_string(p.ranks) +
+                          ": expected with --check only (a run takes its ranks from mpirun -np)");
+    ctx.options.ranks = p.ranks;
     if (p.quiet && p.verbose) throw usage_error("--quiet and --verbose exclude each other");
     if (p.every < 0)
         throw usage_error("--checkpoint-every " + std::to_string(p.every) +
@@ -136,11 +147,15 @@ std::string usage_text() {
            "               do not depend on it)\n"
            "  --level-iteration M\n"
            "               the iteration of a refinement level: sweeps (the sector\n"
-           "               sweeps, default), extrapolate or anderson (sweeps with a\n"
-           "               move along their changes that lowers the functional)\n"
+           "               sweeps, default), extrapolate, anderson or multilevel\n"
+           "               (sweeps with a move that lowers the functional), conjugate\n"
+           "               (sweeps with the functional minimised over all of dT\n"
+           "               between them; fastest on large grids)\n"
            "  --output DIR write the results into DIR (created with its parents)\n"
            "  --check      read and check the configuration, print its sizes and a\n"
            "               rough memory and time estimate; write nothing\n"
+           "  --ranks N    with --check: the memory per rank of a run on N MPI ranks\n"
+           "               (under mpirun, -np's count is taken)\n"
            "  --quiet      print only warnings, errors and the closing results block\n"
            "  --log        also print the run's full record (data/console.log: the\n"
            "               set-up echo, every step's iterations and loss lines)\n"

@@ -9,12 +9,10 @@ void class_mcube::init() {
     const std::time_t a = std::time(nullptr);
     // Given by the run, not by input(): reading a configuration stays quiet.
     warn_implausible();
+    warn_unresolved_front();
     warn_coinciding_groups();
     ctx.con.info() << "Range of sectors:\n" << "sec i  j  k \n";
-    for (int g = 0; g < ngroups; ++g) {
-        nrange(g);
-        nrange_db(g);
-    }
+    for (int g = 0; g < ngroups; ++g) list_sector_group(g);
     if (multipole == 1) {
         ne_range();
         save_sectors();

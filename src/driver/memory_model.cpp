@@ -9,6 +9,7 @@
 
 #include "driver/class_cube.h"
 #include "matrices/fft_sums.h"
+#include "matrices/slab_fft_sums.h"
 
 namespace {
 
@@ -43,7 +44,13 @@ bool fft_scheme(const class_cube& c) {
 
 }  // namespace
 
-std::vector<memory_part> memory_parts(const class_cube& c) {
+int memory_ranks(const class_cube& c) {
+    return c.ctx.options.ranks > 0 ? c.ctx.options.ranks : c.ctx.comm->size();
+}
+
+std::vector<memory_part> memory_parts(const class_cube& c) { return memory_parts(c, memory_ranks(c)); }
+
+std::vector<memory_part> memory_parts(const class_cube& c, int ranks) {
     const i64 sx = c.nsurx, sy = c.nsury, sz = c.nsurz, nc = c.ncells, np = c.ncp;
     const i64 ne_x = c.nedgex, ne_y = c.nedgey, ne_z = c.nedgez;
     const i64 edges = ne_x + ne_y + ne_z, surfaces = sx + sy + sz;
@@ -69,7 +76,8 @@ std::vector<memory_part> memory_parts(const class_cube& c) {
                  c.matrix_mode == 1 ? "; use matrix_mode 0 (compressed matrices)" : "", matrices});
     // The whole-grid sums: the FFT's work arrays and kernels, or the direct
     // sums' field array.
-    const i64 sums = fft_scheme(c) ? fft_sums::memory_bytes(c) + k_fftw_bytes : 6 * (nc + np) * dbl;
+    const i64 fft = ranks > 1 ? slab_fft_sums::memory_bytes(c, ranks) : fft_sums::memory_bytes(c);
+    const i64 sums = fft_scheme(c) ? fft + k_fftw_bytes : 6 * (nc + np) * dbl;
     p.push_back({fft_scheme(c) ? "FFT work arrays" : "field sums", "ncz", "", sums});
     if (c.plane == 1)
         p.push_back({"observation box", "ncxp", "; use fewer observation cells",
@@ -175,6 +183,13 @@ memory_limit process_memory_limit() {
     return m;
 }
 
+memory_limit rank_memory_limit(memory_limit m, int node_ranks) {
+    if (node_ranks <= 1 || m.bytes < 0 || m.what.find("address-space") != std::string::npos) return m;
+    m.bytes /= node_ranks;
+    m.what += " shared by the " + std::to_string(node_ranks) + " ranks of this node";
+    return m;
+}
+
 i64 address_space_reserve(int threads) {
     // glibc: an 8 MiB stack per thread, and up to one 64 MiB malloc arena
     // per thread beyond the first.
@@ -182,22 +197,57 @@ i64 address_space_reserve(int threads) {
     return t * 8 * 1024 * 1024 + (t - 1) * 64 * 1024 * 1024;
 }
 
+namespace {
+
+// The bytes one rank of `ranks` needs against `limit`.
+i64 rank_need(const class_cube& c, int ranks, const memory_limit& limit) {
+    i64 need = total_bytes(memory_parts(c, ranks));
+    // The address-space limit counts what the threads map, not only what they touch.
+    if (limit.what.find("address-space") != std::string::npos) need += address_space_reserve(c.threads);
+    return need;
+}
+
+// The smallest rank count above `ranks` whose ranks fit in `limit` each,
+// or 0 when none does (the parts every rank holds whole do not fit). The
+// need falls with the ranks: doubled until it fits, then halved back.
+int ranks_that_fit(const class_cube& c, int ranks, const memory_limit& limit) {
+    constexpr int k_most = 1 << 20;
+    int hi = std::max(1, ranks);
+    while (hi < k_most && rank_need(c, hi, limit) > limit.bytes) hi = std::min(k_most, 2 * hi);
+    if (rank_need(c, hi, limit) > limit.bytes) return 0;
+    int lo = std::max(1, ranks);  // does not fit
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (rank_need(c, mid, limit) > limit.bytes ? lo : hi) = mid;
+    }
+    return hi;
+}
+
+}  // namespace
+
 memory_verdict check_memory(const class_cube& c, const memory_limit& limit) {
     memory_verdict v;
     if (limit.bytes < 0) return v;
-    std::vector<memory_part> parts = memory_parts(c);
+    const int ranks = memory_ranks(c);
+    std::vector<memory_part> parts = memory_parts(c, ranks);
     std::stable_sort(parts.begin(), parts.end(),
                      [](const memory_part& a, const memory_part& b) { return a.bytes > b.bytes; });
-    i64 need = total_bytes(parts);
-    // The address-space limit counts what the threads map, not only what they touch.
-    if (limit.what.find("address-space") != std::string::npos) need += address_space_reserve(c.threads);
+    const i64 need = rank_need(c, ranks, limit);
     if (need <= limit.bytes) return v;
     std::ostringstream s;
     const memory_part& big = parts.front();
-    s << "a run that fits in memory: it needs " << gib_text(need) << " (";
+    s << "a run that fits in memory: it needs " << gib_text(need);
+    if (ranks > 1) s << " per rank on " << ranks << " ranks";
+    s << " (";
     for (std::size_t q = 0; q < parts.size() && q < 3; ++q)
         s << (q ? ", " : "") << parts[q].name << " " << gib_text(parts[q].bytes);
     s << ") but only " << gib_text(limit.bytes) << " is available, " << limit.what << big.advice;
+    if (const int fit = ranks_that_fit(c, ranks, limit))
+        s << "; or run on " << fit << " MPI ranks (mpirun -np " << fit << ", each rank on a node with "
+          << gib_text(rank_need(c, fit, limit)) << " free)";
+    else
+        s << "; more MPI ranks do not bring it under, as every rank holds the grid's records and "
+             "trial cache whole";
     v.entry = big.entry;
     v.expected = s.str();
     return v;

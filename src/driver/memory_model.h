@@ -25,7 +25,14 @@ struct memory_part {
 // multipole tables, the magnet's tables and per-step history, the Jc table,
 // the per-step arrays, the file and checkpoint buffers; records first, the
 // process itself last.
-std::vector<memory_part> memory_parts(const class_cube& c);
+// On several ranks the parts of one rank: the FFT sums' transforms divide
+// among the ranks (matrices/slab_fft_sums.h), every other part is held
+// whole by every rank.
+std::vector<memory_part> memory_parts(const class_cube& c, int ranks);
+std::vector<memory_part> memory_parts(const class_cube& c);  // on memory_ranks(c)
+
+// The ranks the memory is told for: --ranks of --check, else the run's.
+int memory_ranks(const class_cube& c);
 std::int64_t total_bytes(const std::vector<memory_part>& parts);
 
 // The memory this process may still take: the smallest of the machine's
@@ -38,12 +45,18 @@ struct memory_limit {
 };
 memory_limit process_memory_limit();
 
+// A rank's share of `limit` when `node_ranks` ranks of the run share its
+// node: the machine's and the cgroup's memory are divided among them, an
+// address-space limit is each process's own.
+memory_limit rank_memory_limit(memory_limit limit, int node_ranks);
+
 // Address space a run maps beyond its resident bytes, which the
 // address-space limit counts: a stack and a malloc arena per thread.
 std::int64_t address_space_reserve(int threads);
 
-// A refusal when the run of `c` does not fit in `limit`: the entry to name
-// and the expected text (how much, of what, and what to do); entry empty
+// A refusal when one rank of the run of `c` does not fit in `limit`: the
+// entry to name and the expected text (how much, of what, and what to do:
+// the rank count whose ranks would fit, when there is one); entry empty
 // when it fits.
 struct memory_verdict {
     const char* entry = nullptr;

@@ -64,7 +64,8 @@ void print_memory(const class_mcube& c, std::ostream& o) {
     for (std::size_t q = 0; q < parts.size(); ++q)
         o << (q ? ", " : " ") << parts[q].name << " " << mib_text(parts[q].bytes);
     o << "\n  about " << mib_text(total_bytes(parts)) << " at the peak of the run";
-    const memory_limit lim = process_memory_limit();
+    if (const int ranks = memory_ranks(c); ranks > 1) o << " on each of " << ranks << " ranks";
+    const memory_limit lim = rank_memory_limit(process_memory_limit(), c.ctx.comm->node_size());
     if (lim.bytes >= 0) o << ", of " << mib_text(lim.bytes) << " available (" << lim.what << ")";
     o << "\n";
 }
@@ -83,10 +84,10 @@ void print_check(const class_mcube& c, std::ostream& o) {
     if (c.multipole == 1) o << "; exterior sectors " << c.nseall;
     o << "\n";
     print_memory(c, o);
-    if (const int ranks = c.ctx.comm->size(); ranks > 1)
-        o << "ranks " << ranks << ": every rank holds the whole grid, so each needs the memory above ("
-          << std::fixed << std::setprecision(2) << ranks * setup_arrays_mib(c)
-          << " MiB in all)\n";
+    if (const int ranks = memory_ranks(c); ranks > 1)
+        o << "ranks " << ranks << ": the memory above is per rank (the FFT transforms are cut among "
+          << "the ranks, the rest every rank holds whole), " << std::fixed << std::setprecision(1)
+          << ranks * setup_arrays_mib(c) << " MiB in all\n";
     const int steps = std::max(0, c.step - c.first_step() + 1);
     const time_estimate t = estimate_time(c, steps);
     o << std::defaultfloat << std::setprecision(2) << "time: about " << t.seconds << " s for "
@@ -130,6 +131,7 @@ int sc3d_check(const config_source& source, const run_context& ctx) {
     read_configuration(c, source, false);  // the sizes only: a check allocates nothing of the run
     c.ctx.con = ctx.con;
     c.warn_implausible();  // the warnings of a run's start: units, sizes, the loss window
+    c.warn_unresolved_front();
     print_check(c, ctx.con.out());
     ctx.con.out().flush();
     return 0;

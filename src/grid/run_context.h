@@ -118,6 +118,9 @@ struct run_options {
     // Threads of the parallel loops in place of the configured entry; 0: as
     // configured. Results do not depend on it.
     int threads = 0;
+    // The rank count --check tells the memory per rank for (sc3d --check
+    // --ranks N); 0: the ranks of the run (-np under a launcher, else 1).
+    int ranks = 0;
     // Continue the run from data/checkpoint.bin (sc3d --resume).
     bool resume = false;
     // A checkpoint after every this many steps; 0: only when a signal stops

@@ -13,6 +13,8 @@ public:
     virtual ~communicator() = default;
     virtual int rank() const = 0;
     virtual int size() const = 0;
+    // The ranks of the run on this rank's node (sharing its memory).
+    virtual int node_size() const = 0;
     // Rank 0 writes the result files and prints the console lines.
     bool root() const { return rank() == 0; }
     // Over every rank: exact in any order.
@@ -22,6 +24,11 @@ public:
     // receives each rank's number of values.
     virtual void allgatherv(const std::vector<double>& mine, std::vector<double>& all,
                             std::vector<int>& counts) const = 0;
+    // Every rank to every rank: send_counts[r] values of `send` (in rank
+    // order) to rank r, recv_counts[r] values from rank r into `recv` (in
+    // rank order). The counts must agree pairwise.
+    virtual void alltoallv(const double* send, const std::vector<int>& send_counts, double* recv,
+                           const std::vector<int>& recv_counts) const = 0;
     // Rank `from`'s bytes to every rank (resized to its length).
     virtual void broadcast(std::vector<char>& bytes, int from) const = 0;
     virtual void barrier() const = 0;

@@ -22,11 +22,16 @@ public:
         MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
         MPI_Comm_rank(MPI_COMM_WORLD, &rank_);
         MPI_Comm_size(MPI_COMM_WORLD, &size_);
+        MPI_Comm node;
+        MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &node);
+        MPI_Comm_size(node, &node_size_);
+        MPI_Comm_free(&node);
     }
     ~mpi_world() override { MPI_Finalize(); }
 
     int rank() const override { return rank_; }
     int size() const override { return size_; }
+    int node_size() const override { return node_size_; }
     std::int64_t max(std::int64_t v) const override {
         std::int64_t r = 0;
         MPI_Allreduce(&v, &r, 1, MPI_INT64_T, MPI_MAX, MPI_COMM_WORLD);
@@ -58,6 +63,12 @@ public:
         MPI_Allgatherv(mine.data(), n, MPI_DOUBLE, all.data(), counts.data(), displs.data(),
                        MPI_DOUBLE, MPI_COMM_WORLD);
     }
+    void alltoallv(const double* send, const std::vector<int>& send_counts, double* recv,
+                   const std::vector<int>& recv_counts) const override {
+        const std::vector<int> sd = displacements(send_counts), rd = displacements(recv_counts);
+        MPI_Alltoallv(send, send_counts.data(), sd.data(), MPI_DOUBLE, recv, recv_counts.data(),
+                      rd.data(), MPI_DOUBLE, MPI_COMM_WORLD);
+    }
     void broadcast(std::vector<char>& bytes, int from) const override {
         std::int64_t n = static_cast<std::int64_t>(bytes.size());
         MPI_Bcast(&n, 1, MPI_INT64_T, from, MPI_COMM_WORLD);
@@ -75,7 +86,20 @@ public:
     }
 
 private:
-    int rank_ = 0, size_ = 1;
+    // Offsets of the ranks' parts, which an MPI count must hold.
+    std::vector<int> displacements(const std::vector<int>& counts) const {
+        std::vector<int> d(static_cast<std::size_t>(size_), 0);
+        std::int64_t total = 0;
+        for (int r = 0; r < size_; ++r) {
+            if (total > std::numeric_limits<int>::max())
+                throw std::length_error("alltoallv: " + std::to_string(total) +
+                                        " values in all, more than an MPI count holds");
+            d[static_cast<std::size_t>(r)] = static_cast<int>(total);
+            total += counts[static_cast<std::size_t>(r)];
+        }
+        return d;
+    }
+    int rank_ = 0, size_ = 1, node_size_ = 1;
 };
 
 // Set by mpirun (Open MPI), by PMIx launchers and by PMI ones (srun, MPICH).

@@ -54,13 +54,13 @@ double entry(const operator_model& c, int d, int a, int b, double R, bool full) 
 }
 
 // The surface whose compressed entry stands for surface n of family d: on
-// a periodic tape (period ncy + 1 cells) the index offset j along y is
-// taken to the nearest image, min(j, ncy + 1 - j), so that the table is
-// exactly symmetric and periodic.
+// a periodic tape (period p = period_cells) the index offset j along y is
+// taken to the nearest image, min(j, p - j), so that the table is exactly
+// symmetric and periodic.
 int compressed_stand_in(const operator_model& c, int d, int n) {
     if (!periodic_tape(c)) return n;
     const surface_rec& r = family(c, d)[n];
-    const int j = std::min(r.j, c.ncy + 1 - r.j);
+    const int j = std::min(r.j, period_cells(c) - r.j);
     return c.surface_index(d, r.i, j, r.k);
 }
 
@@ -430,9 +430,8 @@ void operator_model::cal_av_dA(int g) {
         // Only the lower part of each axis is minimised; the next group needs
         // dA inside the box of its sectors (the rest follows by mirroring).
         const int gn = (g + 1) % 3;
-        nrange(gn);
-        const int last = (gn == 0 ? nsall1 : (gn == 1 ? nsall2 : nsall3)) - 1;
-        const int top[3] = {sec_i1[last], sec_j1[last], sec_k1[last]};
+        const cell_range& last = sector_boxes.box(gn, sector_boxes.sectors(gn) - 1);
+        const int top[3] = {last.i1, last.j1, last.k1};
         for (int d = 0; d < 3; ++d) {
             if (cells_along(d) == 1) continue;
             std::vector<surface_rec>& sur = family(*this, d);

@@ -190,6 +190,8 @@ TEST(CommandLine, BadCommandLinesThroughTheExecutable) {
         {"--save-every", "sc3d: missing value for --save-every"},
         {"--no-text-fields=xz", "sc3d: --no-text-fields=xz: expected --no-text-fields"},
         {"--level-iteration fast", "sc3d: --level-iteration fast: expected sweeps, extrapolate,"},
+        {"--check --ranks 0", "sc3d: --ranks 0: expected a rank count from 1 to"},
+        {"--ranks 4", "sc3d: --ranks 4: expected with --check only"},
     };
     enter_scratch_dir();
     short_case().write("input.txt");

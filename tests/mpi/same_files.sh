@@ -2,7 +2,8 @@
 # The result files of a run over several MPI ranks are those of one rank, to
 # the byte: every example (a bulk in a field, the same with the multipole
 # sums, a film with mirror symmetry, a tape carrying a transport current, a
-# film under a moving magnet), cut to a few steps, once without mpirun and
+# film under a moving magnet) and a stack of two tapes with a gap between
+# (made from the bulk's input), cut to a few steps, once without mpirun and
 # under `mpirun -np R` for each R given. The summary's wall times, peak
 # memory and rank count are left out; console.log holds wall times too and
 # is not compared. Then the block under each accelerated level iteration,
@@ -22,11 +23,22 @@ steady() {  # a summary without the lines that differ from run to run
   grep -Ev '^ *"?(wall time|peak memory|ranks)' "$1"
 }
 
+# The input of a case: an example's, or the stack made from the bulk's.
+input_of() {
+  case $1 in
+    stack) sed -e "s/^shape = .*/shape = 4/" -e "s/^ntapes = .*/ntapes = 2/" -e "s/^ncz = .*/ncz = 3/" \
+               -e "s/^nczt = .*/nczt = 1/" -e "s/^dtape = .*/dtape = 1e-4/" -e "s/^dgap = .*/dgap = 1e-4/" \
+               -e "s/^Lz = .*/Lz = 3e-4/" -e "s/^nscz = .*/nscz = 3/" -e "s/^Jol = .*/Jol = 1e4/" \
+               "$examples/default/input.toml" ;;
+    *) cat "$examples/$1/input.toml" ;;
+  esac
+}
+
 failed=0 passed=0
-for ex in default multipole strip-field tape-transport flux-pump; do
+for ex in default multipole strip-field tape-transport flux-pump stack; do
   base=$scratch/$ex/one
   mkdir -p "$base"
-  sed "s/^step = .*/step = $steps/" "$examples/$ex/input.toml" > "$base/input.toml"
+  input_of "$ex" | sed "s/^step = .*/step = $steps/" > "$base/input.toml"
   (cd "$base" && "$sc3d" --quiet input.toml > out.txt 2> err.txt) || {
     echo "FAIL $ex: the one-rank run failed"; cat "$base/err.txt"; failed=$((failed + 1)); continue; }
   for r in "$@"; do

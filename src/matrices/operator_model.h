@@ -74,8 +74,6 @@ public:
     void cal_e_sectors();
     void ne_range();
     double ijktosec(int ix, int iy, int iz) const;
-    void vol_sector(int n, double* out) const;
-    void sector_rc(int d, int n, double* out) const;
     void save_sectors();
     console_report multipole_emA();
     // The expansion sectors' cell and surface ranges, as console lines.

@@ -41,6 +41,7 @@ SC3D ?= $(BUILD)/sc3d
 validate: build
 	/usr/bin/python3 validation/references.py
 	/usr/bin/python3 validation/sc3d_runs.py $(SC3D)
+	/usr/bin/python3 validation/bar_study.py $(SC3D)
 	/usr/bin/python3 validation/report.py
 	@echo "Table and plot in docs/validation.md"
 

@@ -12,10 +12,7 @@ void class_mcube::init() {
     warn_unresolved_front();
     warn_coinciding_groups();
     ctx.con.info() << "Range of sectors:\n" << "sec i  j  k \n";
-    for (int g = 0; g < ngroups; ++g) {
-        nrange(g);
-        nrange_db(g);
-    }
+    for (int g = 0; g < ngroups; ++g) list_sector_group(g);
     if (multipole == 1) {
         ne_range();
         save_sectors();

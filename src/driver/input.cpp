@@ -589,7 +589,6 @@ void class_cube::allocate() {
     zeros(snA[2], source ? sz : 0);
     const std::int64_t ncol = static_cast<std::int64_t>(ncx) * ncy;
     for (auto* v : {&avJx, &avJy, &avJz, &avBx, &avBy, &avBz, &avTx, &avTy, &avTz}) zeros(*v, ncol);
-    for (auto* v : {&sec_i0, &sec_i1, &sec_j0, &sec_j1, &sec_k0, &sec_k1}) zeros(*v, nsall);
     zeros(rcp, 3 * np);
     zeros(B_Jp, 3 * np);
     zeros(Bp, 3 * np);
@@ -810,8 +809,8 @@ void warn_coarse(const console& con, const config& c) {
 // The depth [m] from the edge to which the current front of a film reaches
 // at the peak of the cycle, in the critical state: in a perpendicular field
 // (a strip, b/a = 1/cosh(Bm/Bd), Bd = mu0 Jc d/pi; a disk, Bd = mu0 Jc d/2)
-// or with a transport current (Norris, b/a = sqrt(1 - F^2)); at most a, the
-// half width (fully penetrated). 0 for a bulk (whose front a cell of a
+// or with a transport current (Norris, b/a = sqrt(1 - F^2)). 0 for a film
+// penetrated to its middle (no front to resolve), for a bulk (whose front a cell of a
 // third of the Bean depth Bm/(mu0 Jc) resolves, docs/validation-peer.md),
 // or where the front follows from neither (a magnet, a stack, filaments).
 double front_depth(const config& c, const double* cell, double* across) {
@@ -825,15 +824,18 @@ double front_depth(const config& c, const double* cell, double* across) {
     // their fronts follow from none of these.
     const bool single = shape != sample_shape::tape_stack && shape != sample_shape::striated_tape;
     if (!single || c.magnet != 0 || Jc == 0 || a <= 0) return 0;
+    if (!film) return 0;
+    double p = 0;
     if (c.Ismax != 0) {
         const double F = std::min(std::fabs(c.Ismax) / (Jc * c.Lx * c.Lz), 1.0);
-        return film ? a * (1 - std::sqrt(1 - F * F)) : 0;
+        p = a * (1 - std::sqrt(1 - F * F));
+    } else {
+        const double pi = 3.14159265358979323846, th = c.thetaBa * pi / 180;
+        const double Bz = std::fabs(c.Bamax * std::cos(th));
+        const double Bd = mu0 * Jc * c.Lz / (shape == sample_shape::cylinder ? 2 : pi);
+        p = a * (1 - 1 / std::cosh(std::min(Bz / Bd, 700.0)));
     }
-    const double pi = 3.14159265358979323846, th = c.thetaBa * pi / 180;
-    const double Bz = std::fabs(c.Bamax * std::cos(th));
-    if (!film || Bz == 0) return 0;
-    const double Bd = mu0 * Jc * c.Lz / (shape == sample_shape::cylinder ? 2 : pi);
-    return a * (1 - 1 / std::cosh(std::min(Bz / Bd, 700.0)));
+    return p < a ? p : 0;
 }
 
 // A front that stays inside the outermost cells spreads the critical
@@ -846,8 +848,7 @@ double front_depth(const config& c, const double* cell, double* across) {
 void warn_shallow_front(const console& con, const config& c, const double* cell) {
     double across = 0;
     const double p = front_depth(c, cell, &across);
-    const double a = std::min(c.Lx, switches_of(c).shape == sample_shape::open_block ? c.Lx : c.Ly) / 2;
-    if (p > 0 && p < a && across > 0 && p < 2 * across)
+    if (p > 0 && across > 0 && p < 2 * across)
         con.warn() << "sc3d: warning: the current front reaches about " << p
                    << " m in from the edge at the peak, " << p / across
                    << " of a cell across (" << across

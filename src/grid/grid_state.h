@@ -54,10 +54,6 @@ struct grid_state : mesh, sector_sizes, observation_box {
     double vzero[3] = {0, 0, 0};
     double uBa[3] = {0, 0, 0};
 
-    // Cell ranges of the sectors of the group last given to nrange(g): one
-    // set of arrays shared by the three groups, rewritten at every group.
-    std::vector<int> sec_i0, sec_i1, sec_j0, sec_j1, sec_k0, sec_k1;
-
     // ---- the configuration file as read ----
     // Labels are free text: those that name no entry, in file order ("unused"
     // at entries 12 and 88, their old name, is not listed).

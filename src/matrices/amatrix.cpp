@@ -414,9 +414,8 @@ void operator_model::cal_av_dA(int g) {
         // Only the lower part of each axis is minimised; the next group needs
         // dA inside the box of its sectors (the rest follows by mirroring).
         const int gn = (g + 1) % 3;
-        nrange(gn);
-        const int last = (gn == 0 ? nsall1 : (gn == 1 ? nsall2 : nsall3)) - 1;
-        const int top[3] = {sec_i1[last], sec_j1[last], sec_k1[last]};
+        const cell_range& last = sector_boxes.box(gn, sector_boxes.sectors(gn) - 1);
+        const int top[3] = {last.i1, last.j1, last.k1};
         for (int d = 0; d < 3; ++d) {
             if (cells_along(d) == 1) continue;
             std::vector<surface_rec>& sur = family(*this, d);

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "grid/console_report.h"
 #include "grid/grid_model.h"
 #include "matrices/operator_state.h"
+#include "matrices/sector_layout.h"
 
 class operator_model : public grid_model, public operators {
 public:
@@ -24,13 +26,15 @@ public:
     // A warning when two sector groups coincide along an axis: the edges
     // where their faces cross those of the third are never varied.
     void warn_coinciding_groups() const;
+    // The sector counts of the three groups from the sizes and shifts, and
+    // sector_boxes, the boxes of their sectors.
     void cal_sectors();
-    // Loads the sector ranges of group g into the range arrays and records
-    // g in sector_group.
-    void nrange(int g);
-    int sector_group = 0;
+    // The cell boxes of every sector of every group, fixed by cal_sectors().
+    sector_layout sector_boxes;
+    std::vector<cell_range> group_boxes(int g) const;
     void nsectortoijk(int g, int s, int& ix, int& iy, int& iz) const;
-    void nrange_db(int g);
+    // The console listing of the boxes of group g.
+    void list_sector_group(int g) const;
 
     // The vector-potential and field matrices of the layout in effect and,
     // with plane 1, the observation-box kernels. Returns the console lines of
@@ -44,9 +48,7 @@ public:
     double num_a(int a, int b, const int* nA, const int* nB, int d) const;
     // dA rebuild after sector group g through sums().family_dA: every
     // surface (symm 1), or in mirror mode (symm 2) the box of the sectors of
-    // group (g + 1) % 3, with dA zeroed elsewhere; nothing with symm 0. In
-    // mirror mode it calls nrange((g + 1) % 3): the sector range arrays are
-    // left set to the next group.
+    // group (g + 1) % 3, with dA zeroed elsewhere; nothing with symm 0.
     void cal_av_dA(int g);
     void set_us();
     console_report matrix_snA();

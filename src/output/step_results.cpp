@@ -8,6 +8,7 @@
 
 #include "output/output_model.h"
 #include "kernels/vec.h"
+#include "solver/magnet_source.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ void magnet_at_cells(output_model& c) {
     c.mag_cells.resize(static_cast<std::size_t>(c.ncells));
     for (int n = 0; n < c.ncells; ++n) {
         magnet_at_cell& m = c.mag_cells[static_cast<std::size_t>(n)];
-        c.Amag_Save(n, m.Aphi);
-        c.Bmag_Save(n, m.Bmagr, m.Bx, m.By, m.Bz);
+        magnet_potential_at_cell(c, n, m.Aphi);
+        magnet_field_at_cell(c, n, m.Bmagr, m.Bx, m.By, m.Bz);
     }
 }
 
@@ -93,7 +94,7 @@ void flux_pump_force(const output_model& c, double* F) {
 // Gap between the magnet and the tape's faces [mm], below or above it.
 double magnet_gap(const output_model& c) {
     double mx = 0, my = 0, mz = 0, ma = 0;
-    c.Magloc_linear(mx, my, mz, ma);
+    magnet_linear_place(c, mx, my, mz, ma);
     if (mz < 0) return (std::fabs(mz) - c.Lmag / 2) * 1000;
     if (mz > 0) return (std::fabs(mz) - c.Lmag / 2 - c.Lz) * 1000;
     return 0;

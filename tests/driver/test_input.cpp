@@ -72,7 +72,9 @@ TEST(Input, DefaultBlockDerivedValuesAndEcho) {
     EXPECT_EQ(c->surfaces[1].size(), 32u);
     EXPECT_EQ(c->cmHxzy.size(), 36u);
     EXPECT_TRUE(c->mA[0].empty());
-    EXPECT_EQ(c->sec_i0.size(), static_cast<size_t>(c->nsall));
+    EXPECT_EQ(c->sector_boxes.sectors(0) + c->sector_boxes.sectors(1) +
+                  c->sector_boxes.sectors(2),
+              c->nsall);
     EXPECT_EQ(c->uBa[2], 1.0);
     EXPECT_EQ(c->Bat, 0.0);
     const std::string want =

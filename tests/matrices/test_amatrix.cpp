@@ -252,11 +252,10 @@ TEST(AMatrix, RebuildEqualsExplicitDoubleLoop) {
 
         int hi[3] = {1 << 20, 1 << 20, 1 << 20};
         if (k.symm == 2) {
-            c->nrange((g + 1) % 3);
-            const int last = c->nsall3 - 1;
-            hi[0] = c->sec_i1[last];
-            hi[1] = c->sec_j1[last];
-            hi[2] = c->sec_k1[last];
+            const cell_range& last = c->sector_boxes.box((g + 1) % 3, c->nsall3 - 1);
+            hi[0] = last.i1;
+            hi[1] = last.j1;
+            hi[2] = last.k1;
         }
         int boxed = 0, outside = 0;
         for (int d = 0; d < 3; ++d) {

@@ -87,13 +87,14 @@ TEST(SlabFftSums, BlocksCoverInOrder) {
 }
 
 TEST(SlabFftSums, MemoryPerRankDividesByTheRanks) {
-    // A 40^3 block: the transforms' part (all but the field sums, which
-    // every rank holds) on 4 ranks is within 5 % of a quarter of 1 rank's
-    // (the blocks of 80-point axes split evenly; the 41 source planes add one).
+    // A 40^3 block: the transforms' part (all but the field sums of every
+    // cell, which every rank holds) on 4 ranks is within 5 % of a quarter of
+    // 1 rank's (the blocks of 80-point axes split evenly; the 41 source
+    // planes add one).
     auto c = sc3d_matrix_test::make_state({{"ncxs", "40"}, {"ncy", "40"}, {"ncz", "40"}});
-    const double held = 6.0 * c->ncells * 8 * 2;
+    const double held = 6.0 * c->ncells * 8;
     const double one = static_cast<double>(slab_fft_sums::memory_bytes(*c, 1)) - held;
     const double four = static_cast<double>(slab_fft_sums::memory_bytes(*c, 4)) - held;
-    EXPECT_LT(four, 1.05 * one / 4 + 6.0 * (c->ncells / 4 + 1) * 8);
+    EXPECT_LT(four, 1.05 * one / 4);
     EXPECT_GT(four, one / 4);
 }

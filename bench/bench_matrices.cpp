@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "driver/class_cube.h"
+#include "output/geometry_files.h"
 
 namespace {
 
@@ -58,12 +59,10 @@ void run(int n, int mode, int threads) {
     std::ostringstream sink;
     std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
     c->input("input.txt");
-    c->save_nodes();
-    c->save_edges();
-    c->save_cells();
-    c->save_surfaces();
+    c->build_records();
+    write_geometry_files(*c);
     auto t0 = std::chrono::steady_clock::now();
-    c->save_matrix();
+    print_report(c->ctx.con, c->build_matrices());
     const double tm = seconds_since(t0);
     std::mt19937 gen(1);
     std::uniform_real_distribution<double> u(-1e8, 1e8);

@@ -7,10 +7,10 @@
 //               [--iteration M ...] [n ...]
 //
 // --iteration runs the 3-cell case with each level iteration M given
-// (sweeps, extrapolate, anderson, multilevel; default sweeps alone). A row
-// gives the iterations in all and per step, and per refinement level the
-// mean iterations and seconds a step spends in it ("a/b/c", first level
-// first).
+// (sweeps, extrapolate, anderson, multilevel, conjugate; default sweeps
+// alone). A row gives the iterations in all and per step, and per
+// refinement level the mean iterations and seconds a step spends in it
+// ("a/b/c", first level first).
 //
 // Each case runs in a child process of its own (so that its peak memory is
 // its own): the set-up of the run, one dA rebuild and one field evaluation
@@ -42,6 +42,7 @@
 #include "matrices/fft_sums.h"
 #include "matrices/potential_sums.h"
 #include "output/result_writer.h"
+#include "output/geometry_files.h"
 
 namespace {
 
@@ -184,11 +185,9 @@ int run_case(int n, bool reference, int sec, int steps, int threads, const std::
     c->ctx.options.level_iteration = iteration;
     const auto t0 = clock_type::now();
     c->input("input.txt");
-    c->save_nodes();
-    c->save_edges();
-    c->save_cells();
-    c->save_surfaces();
-    c->save_matrix();
+    c->build_records();
+    write_geometry_files(*c);
+    print_report(c->ctx.con, c->build_matrices());
     c->init();
     const double setup_s = seconds_since(t0);
 
@@ -302,7 +301,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "bench_steps: argument \"%s\" is neither an option nor a cell count; usage: "
                          "bench_steps [--steps N] [--threads T] [--out DIR] [--direct-max N] [--repeat K] "
-                         "[--iteration sweeps|extrapolate|anderson ...] "
+                         "[--iteration sweeps|extrapolate|anderson|multilevel|conjugate ...] "
                          "[cells along an edge ...]\n",
                          a.c_str());
             return 2;

@@ -8,15 +8,15 @@
 
 #include "driver/class_cube.h"
 #include "test_util.h"
+#include "output/geometry_files.h"
 
 namespace sc3d_test {
 
-// Runs the four geometry writers in the order of the run (needs data/).
+// Builds the records and writes the geometry files as the run does (needs
+// data/).
 inline void build_geometry(class_cube& c) {
-    c.save_nodes();
-    c.save_edges();
-    c.save_cells();
-    c.save_surfaces();
+    c.build_records();
+    write_geometry_files(c);
 }
 
 // Reads `in` in a fresh scratch directory and builds the grid records, with

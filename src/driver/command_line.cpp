@@ -104,7 +104,7 @@ void fill_context(const parser& p, run_context& ctx) {
     const std::vector<std::string> methods = level_iteration_names();
     if (std::find(methods.begin(), methods.end(), ctx.options.level_iteration) == methods.end())
         throw usage_error("--level-iteration " + ctx.options.level_iteration +
-                          ": expected sweeps, extrapolate, anderson or multilevel");
+                          ": expected sweeps, extrapolate, anderson, multilevel or conjugate");
     ctx.options.checkpoint_every = p.every;
     ctx.options.threads = p.threads;
     fill_output_options(p, ctx.options);
@@ -147,8 +147,10 @@ std::string usage_text() {
            "               do not depend on it)\n"
            "  --level-iteration M\n"
            "               the iteration of a refinement level: sweeps (the sector\n"
-           "               sweeps, default), extrapolate or anderson (sweeps with a\n"
-           "               move along their changes that lowers the functional)\n"
+           "               sweeps, default), extrapolate, anderson or multilevel\n"
+           "               (sweeps with a move that lowers the functional), conjugate\n"
+           "               (sweeps with the functional minimised over all of dT\n"
+           "               between them; fastest on large grids)\n"
            "  --output DIR write the results into DIR (created with its parents)\n"
            "  --check      read and check the configuration, print its sizes and a\n"
            "               rough memory and time estimate; write nothing\n"

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "driver/class_cube.h"
+#include "solver/cell_values.h"
 #include "kernels/vec.h"
 
 namespace {
@@ -157,7 +158,7 @@ void class_cube::time_variable() {
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < nc; ++n) {
             cl[n].Js[0] = 0;
-            cl[n].Js[1] = interJs_cell(n, 1);
+            cl[n].Js[1] = cell_source_J(*this, n, 1);
             cl[n].Js[2] = 0;
         }
     }

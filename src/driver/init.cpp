@@ -9,24 +9,22 @@ void class_mcube::init() {
     const std::time_t a = std::time(nullptr);
     // Given by the run, not by input(): reading a configuration stays quiet.
     warn_implausible();
+    warn_unresolved_front();
     warn_coinciding_groups();
     ctx.con.info() << "Range of sectors:\n" << "sec i  j  k \n";
-    for (int g = 0; g < ngroups; ++g) {
-        nrange(g);
-        nrange_db(g);
-    }
+    for (int g = 0; g < ngroups; ++g) list_sector_group(g);
     if (multipole == 1) {
         ne_range();
         save_sectors();
-        multipole_emA();
-        ne_range_db();
+        print_report(ctx.con, multipole_emA());
+        print_report(ctx.con, ne_range_db());
         vs_sadr();
         vs_rijk1();
         s_dis();
     }
     if (Ismax != 0) {
         set_us();
-        matrix_snA();
+        print_report(ctx.con, matrix_snA());
     }
     const std::time_t b = std::time(nullptr);
     ctx.con.info() << "Time: " << std::difftime(b, a) << " sec\n\n";

@@ -27,6 +27,8 @@
 #include "kernels/assert.h"
 #include "driver/case_report.h"
 #include "driver/class_cube.h"
+#include "driver/grid_error.h"
+#include "driver/level_tolerance.h"
 #include "driver/memory_model.h"
 #include "grid/config_table.h"
 #include "grid/files.h"
@@ -200,6 +202,14 @@ void check_graded_mesh(const checker& chk, const config& c) {
     if (c.ncxl > 0)
         chk.require(c.Llx > 0, "Llx", "a positive width of the linear region (mesh = 2, ncxl > 0)");
     chk.require(c.Llx >= 0 && c.Llx < c.Lx, "Llx", "a width from 0 up to below Lx (mesh = 2)");
+}
+
+// Mesh 3's cells differ in width along x, which the compressed layout, held
+// against one element of each family, cannot represent.
+void check_edge_graded_mesh(const checker& chk, const config& c) {
+    if (switches_of(c).mesh != mesh_kind::graded_edges) return;
+    chk.require(switches_of(c).layout == matrix_layout::full, "matrix_mode",
+                "1 (full matrices) with mesh = 3, whose cells differ in width along x");
 }
 
 // A stack of tapes: one cell layer of gap between consecutive tapes.
@@ -392,6 +402,7 @@ void check_relations(const checker& chk, const config& c) {
     check_counts(chk, c);
     check_sector_shifts(chk, c);
     check_graded_mesh(chk, c);
+    check_edge_graded_mesh(chk, c);
     check_stack(chk, c);
     check_linear_Jol(chk, c);
     check_mirror_counts(chk, c);
@@ -499,6 +510,7 @@ void class_cube::set_up_read(const std::string& path, const std::vector<std::str
     check_open_faces(chk, cfg, ctx.options.reference);
     derive_sizes();
     guard_memory(chk, *this);  // needs the derived sizes, precedes the allocation
+    build_sector_layout();
     if (make_arrays) allocate();
     start_state();
     choose_law();
@@ -517,11 +529,7 @@ void class_cube::derive_sizes() {
     pi = 3.141592653589793;
     eps0 = 8.85418781762e-12;
     mu0 = 4 * pi * 1e-7;
-    ncx = ncxs + ncxl;
-    cube = (ncx == 1 || ncy == 1 || ncz == 1) ? 0 : 1;
-    cx = Lx / ncx;
-    cy = Ly / ncy;
-    cz = Lz / ncz;
+    set_sizes(ncxs + ncxl, config::ncy, config::ncz, Lx, Ly, Lz);
     choose_sectors();
     cal_sectors();
     if (multipole == 1) {
@@ -530,17 +538,6 @@ void class_cube::derive_sizes() {
         nsxe = nsye = nsze = nseall = 0;
     }
     ngroups = sw.symmetry == sector_symmetry::one_sector ? 1 : 3;
-    ncells = ncx * ncy * ncz;
-    nnx = ncx + 1;
-    nny = ncy + 1;
-    nnz = ncz + 1;
-    nnodes = nnx * nny * nnz;
-    nsurx = (ncx + 1) * ncy * ncz;
-    nsury = ncx * (ncy + 1) * ncz;
-    nsurz = ncx * ncy * (ncz + 1);
-    nedgex = ncx * (ncy + 1) * (ncz + 1);
-    nedgey = (ncx + 1) * ncy * (ncz + 1);
-    nedgez = (ncx + 1) * (ncy + 1) * ncz;
     zm0 = Lz + (Rm + Lmag / 2 + gapm);
     Mr = Br / mu0;
     if (plane == 1) {
@@ -604,7 +601,6 @@ void class_cube::allocate() {
     zeros(snA[2], source ? sz : 0);
     const std::int64_t ncol = static_cast<std::int64_t>(ncx) * ncy;
     for (auto* v : {&avJx, &avJy, &avJz, &avBx, &avBy, &avBz, &avTx, &avTy, &avTz}) zeros(*v, ncol);
-    for (auto* v : {&sec_i0, &sec_i1, &sec_j0, &sec_j1, &sec_k0, &sec_k1}) zeros(*v, nsall);
     zeros(rcp, 3 * np);
     zeros(B_Jp, 3 * np);
     zeros(Bp, 3 * np);
@@ -822,17 +818,77 @@ void warn_coarse(const console& con, const config& c) {
               << " is coarse (no penetration front is resolved); use 3 cells or more\n";
 }
 
-// The E.J loss takes E = Ec (J/Jc)^N at a current resolved to about tolJ
-// of its starting step (Jc): an error of tolJ in J moves E by a factor
-// exp(N tolJ), 1.6 for N = 50 at tolJ 1e-2, 2.7 for N = 100.
-void warn_coarse_tolJ(const console& con, const config& c) {
-    if (c.tolJ > 1e-3 && c.N >= 50 && switches_of(c).law != material_law::flux_flow)
-        con.warn() << "sc3d: warning: tolJ = " << c.tolJ << " with N = " << c.N
-                   << ": the current is resolved to about " << c.tolJ * 100
-                   << " % of Jc, which moves the power law's E by up to a factor "
-                   << std::exp(c.N * c.tolJ)
-                   << "; the E.J loss (Total Loss) is unreliable, the loss from the inductive "
-                      "field less so; use tolJ = 0.001 or finer\n";
+// The depth [m] from the edge to which the current front of a film reaches
+// at the peak of the cycle, in the critical state: in a perpendicular field
+// (a strip, b/a = 1/cosh(Bm/Bd), Bd = mu0 Jc d/pi; a disk, Bd = mu0 Jc d/2)
+// or with a transport current (Norris, b/a = sqrt(1 - F^2)). 0 for a film
+// penetrated to its middle (no front to resolve), for a bulk (whose front a cell of a
+// third of the Bean depth Bm/(mu0 Jc) resolves, docs/validation-peer.md),
+// or where the front follows from neither (a magnet, a stack, filaments).
+double front_depth(const config& c, const double* cell, double* across) {
+    const double mu0 = 4e-7 * 3.14159265358979323846;
+    const sample_shape shape = switches_of(c).shape;
+    const double width = std::min(c.Lx, shape == sample_shape::open_block ? c.Lx : c.Ly);
+    const double a = width / 2, Jc = std::fabs(c.Jc);
+    const bool film = c.ncz == 1 && 20 * c.Lz < width;
+    *across = shape == sample_shape::open_block ? cell[0] : std::max(cell[0], cell[1]);
+    // A stack's tapes and a striated tape's filaments screen each other:
+    // their fronts follow from none of these.
+    const bool single = shape != sample_shape::tape_stack && shape != sample_shape::striated_tape;
+    if (!single || c.magnet != 0 || Jc == 0 || a <= 0) return 0;
+    if (!film) return 0;
+    double p = 0;
+    if (c.Ismax != 0) {
+        const double F = std::min(std::fabs(c.Ismax) / (Jc * c.Lx * c.Lz), 1.0);
+        p = a * (1 - std::sqrt(1 - F * F));
+    } else {
+        const double pi = 3.14159265358979323846, th = c.thetaBa * pi / 180;
+        const double Bz = std::fabs(c.Bamax * std::cos(th));
+        const double Bd = mu0 * Jc * c.Lz / (shape == sample_shape::cylinder ? 2 : pi);
+        p = a * (1 - 1 / std::cosh(std::min(Bz / Bd, 700.0)));
+    }
+    return p < a ? p : 0;
+}
+
+// A front that stays inside the outermost cells spreads the critical
+// current over the whole cell, where it stays below Jc: the power law then
+// dissipates almost nothing and the cycle is nearly reversible. Measured:
+// a 12 mm strip at 0.1 Ic (front 30 um), n = 25, gave 0.002, 0.0006, 0.68
+// and 0.90 of its loss with 61, 121, 241 and 481 cells across (the front in
+// 0.15, 0.3, 0.6 and 1.2 cells); in a field of 0.1 Bd, 0, 0, 0.04 and 1.2
+// (validation/sc3d_runs.py cases; docs/validation.md).
+void warn_shallow_front(const console& con, const config& c, const double* cell) {
+    double across = 0;
+    const double p = front_depth(c, cell, &across);
+    if (p > 0 && across > 0 && p < 2 * across)
+        con.warn() << "sc3d: warning: the current front reaches about " << p
+                   << " m in from the edge at the peak, " << p / across
+                   << " of a cell across (" << across
+                   << " m): the loss is not resolved and comes out low (almost 0 with the front "
+                      "inside one cell); use cells of "
+                   << p / 3 << " m or less across the sample's width\n";
+}
+
+// The E.J loss takes E = Ec (J/Jc)^N at a current resolved to a step of
+// about tolJ Jc (the reference method: tolJ of the starting step), or to
+// tolJ of the current's change over the step (the default method): an error
+// of d in J/Jc moves E by a factor exp(N d), 1.6 for N = 50 at d = 1e-2, 2.7
+// for N = 100. The default method's change over a step is at most about
+// Jc, so its tolerance is coarse above the chosen one only.
+void warn_coarse_tolJ(const console& con, const config& c, bool reference) {
+    const double coarse = reference ? 1e-3 : auto_tolerance();
+    if (c.tolJ <= coarse || c.N < 50 || switches_of(c).law == material_law::flux_flow) return;
+    std::ostringstream what;
+    if (reference)
+        what << "the current is resolved to about " << c.tolJ * 100 << " % of Jc";
+    else
+        what << "each step resolves the current to about " << c.tolJ * 100
+             << " % of its change over the step (up to about Jc)";
+    con.warn() << "sc3d: warning: tolJ = " << c.tolJ << " with N = " << c.N << ": " << what.str()
+               << ", which moves the power law's E by up to a factor " << std::exp(c.N * c.tolJ)
+               << "; the E.J loss (Total Loss) is unreliable, the loss from the inductive "
+                  "field less so; use "
+               << (reference ? "tolJ = 0.001 or finer\n" : "tolJ = \"auto\" (0) or finer\n");
 }
 
 // Every tenfold finer tolJ adds a refinement level to each step: from 1e-8
@@ -915,7 +971,7 @@ void class_cube::warn_implausible() const {
     warn_closed_current(con, c);
     warn_partial_cycle(con, c);
     warn_coarse(con, c);
-    warn_coarse_tolJ(con, c);
+    warn_coarse_tolJ(con, c, ctx.options.reference);
     warn_fine_tolJ(con, c);
     // The reference method's kernels take the closed-form box value only
     // within one cell edge; numerical integration (numA) does not need it.
@@ -928,5 +984,19 @@ void class_cube::warn_implausible() const {
     warn_sizes(con, c);
     warn_Jc(con, c);
     warn_flat_cells(con, cell_aspect(*this));
+}
+
+// Not an implausible entry but a grid too coarse for the excitation; the
+// reference method's console stays as it was.
+void class_cube::warn_unresolved_front() const {
+    if (ctx.options.reference) return;
+    double size[3] = {
+        sw.mesh == mesh_kind::graded_x ? (Lx - Llx) / std::max(config::nscx, 1) : cx, cy,
+        sw.shape == sample_shape::tape_stack ? dtape / std::max(nczt, 1) : cz};
+    // Mesh 3: the cell at the front's depth, not the mean one.
+    double across = 0;
+    if (sw.mesh == mesh_kind::graded_edges)
+        if (const double p = front_depth(*this, size, &across); p > 0) size[0] = cell_at_depth(*this, p);
+    warn_shallow_front(ctx.con, *this, size);
 }
 

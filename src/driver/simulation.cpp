@@ -22,6 +22,7 @@
 #include "output/result_writers.h"
 #include "output/summary_writer.h"
 #include "output/text_writer.h"
+#include "output/geometry_files.h"
 
 config_source config_source::parsed(const config& c, const std::string& name) {
     return memory(name, config_to_toml(c));
@@ -123,11 +124,9 @@ void simulation::set_up(const config_source& source) {
     c.echo_entries();
     if (files) c.save_par();
     // The records are built with or without their files.
-    c.save_nodes();
-    c.save_edges();
-    c.save_cells();
-    c.save_surfaces();
-    c.save_matrix();
+    c.build_records();
+    write_geometry_files(c);
+    print_report(c.ctx.con, c.build_matrices());
     con << "Time: " << std::difftime(std::time(nullptr), start) << " sec\n\n";
     c.init();
     // From the start of the process: the summary's phases add up to its wall time.

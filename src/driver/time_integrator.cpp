@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/class_cube.h"
+#include "solver/cell_values.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ private:
                 s.dIs = c.dIs;
                 s.dAs = c.snA[1][n] * c.dIs;
             }
-            for (int n = 0; n < c.ncells; ++n) c.cells[static_cast<std::size_t>(n)].Js[1] = c.interJs_cell(n, 1);
+            for (int n = 0; n < c.ncells; ++n) c.cells[static_cast<std::size_t>(n)].Js[1] = cell_source_J(c, n, 1);
         }
     }
 

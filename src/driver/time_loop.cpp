@@ -13,6 +13,7 @@
 #include "driver/class_cube.h"
 #include "driver/command_line.h"
 #include "driver/rank_sectors.h"
+#include "driver/grid_error.h"
 #include "driver/level_tolerance.h"
 #include "grid/files.h"
 #include "driver/stop_signal.h"
@@ -22,6 +23,8 @@
 #include "output/console_results.h"
 #include "output/result_writers.h"
 #include "output/step_rollback.h"
+#include "solver/magnet_source.h"
+#include "solver/cell_values.h"
 
 namespace {
 
@@ -210,6 +213,7 @@ void class_mcube::start_run(const checkpoint_head* resume) {
     edges_changed = 0;
     Q_err_tol = tolerance().loss_error();
     Q_err_dt = Q_err_tol < 0 ? -1 : integrator().loss_error(*this);
+    Q_err_grid = Q_err_tol < 0 ? -1 : grid_loss_error(*this);
     if (!resume) return;
     load_checkpoint(*this);
     if (ctx.writes_files()) cut_files(resume->files);
@@ -268,7 +272,7 @@ void class_mcube::excite_step() {
     if (Ismax != 0) set_Is(it);
     ctx.con.info() << "Time step: " << it << "\n";
     time_variable();  // commits the previous step's increments
-    if (magnet != 0) set_Magnet();
+    if (magnet != 0) update_magnet_source(*this);
     set_Jc(it);
     if (ncz == 1) htpx = htpy = htnx = htny = 0;
 }
@@ -430,8 +434,8 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
     const bool damp_every = damped_run() && ctx.options.reference;
     for (int g = 0; g < ngroups; ++g) {
         recal_U();
-        nrange(g);  // the range arrays the sectors of group g read
-        const int nsec = g == 0 ? nsall1 : g == 1 ? nsall2 : nsall3;
+        enter_sector_group(g);
+        const int nsec = sector_boxes.sectors(g);
         if (damp_once && g == 0) save_group_base();
         minimise_group(g, nsec);
         if (sw.symmetry == sector_symmetry::mirror) symm_dT();
@@ -442,7 +446,7 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
         cal_dJfromdT();
         if (sw.symmetry == sector_symmetry::mirror) symm_dJ();
         const auto a0 = wall::now();
-        sums().group_dA(*this, g);  // mirror mode: leaves the ranges at group g + 1
+        sums().group_dA(*this, g);
         dA_ms += ms_since(a0);
         refresh_field(*this, field_ms);
     }
@@ -511,7 +515,7 @@ void class_mcube::lower_relaxation(double& l) {
 void class_mcube::finish_step() {
     magnetic_field();
     if (plane == 1) external_magnetic_field();
-    interpolation_cell();
+    interpolate_cells(*this);
     recal_U();
     // Side effect: sets t = it * dt in a magnet run, after the magnet's
     // field and position of the step were taken; the loss below and the
@@ -535,7 +539,12 @@ void class_mcube::print_loss_summary() const {
     o << "Total Loss from the inductive field: " << Qi << " J\n";
     if (Ismax != 0) o << "Work of the current supply, integral of I V dt: " << Qv << " J\n";
     if (Q_err_tol >= 0)
-        o << "Estimated relative error of the loss: " << 100 * (Q_err_tol + Q_err_dt)
-          << " % (tolerance " << 100 * Q_err_tol << " %, time step " << 100 * Q_err_dt
-          << " %; the grid not included)\n";
+    {
+        o << "Estimated relative error of the loss: " << 100 * loss_error() << " % (tolerance "
+          << 100 * Q_err_tol << " %, time step " << 100 * Q_err_dt;
+        if (Q_err_grid >= 0)
+            o << " %, grid " << 100 * Q_err_grid << " %)\n";
+        else
+            o << " %; the grid not included)\n";
+    }
 }

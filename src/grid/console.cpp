@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "grid/records.h"
+#include "grid/console_report.h"
 #include "grid/run_context.h"
 
 console console::with_log(std::ostream& out, std::ostream& err, verbosity level, bool echo) {
@@ -47,4 +48,14 @@ int console::log_buf::sync() {
     target->pubsync();
     if (echo) echo->pubsync();
     return 0;
+}
+
+void print_report(const console& con, const console_report& r) {
+    for (const console_report::line& l : r.lines()) {
+        switch (l.to) {
+        case console_report::channel::info: con.info() << l.text << std::flush; break;
+        case console_report::channel::note: con.note() << l.text; break;
+        case console_report::channel::warn: con.warn() << l.text; break;
+        }
+    }
 }

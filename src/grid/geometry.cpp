@@ -1,12 +1,15 @@
 // Grid geometry: node coordinates for both meshes and the positions, sizes,
 // lengths, areas and volumes that follow from them. Every derived quantity
-// goes through xnode_rc, so a graded mesh or a tape stack changes only that
+// goes through xnode_rc, so a graded mesh (mesh 2 or 3) or a tape stack changes only that
 // one function.
 #include "grid/grid_model.h"
+#include "grid/edge_grading.h"
 #include "kernels/vec.h"
 
 double grid_model::xnode_rc(int i, int j, int k, int axis) const {
-    if (sw.mesh == mesh_kind::uniform) {
+    // Mesh 3 grades x only; y and z are those of the uniform mesh.
+    if (sw.mesh == mesh_kind::graded_edges && axis == 0) return edge_graded_node(i, ncx, Lx);
+    if (sw.mesh == mesh_kind::uniform || sw.mesh == mesh_kind::graded_edges) {
         if (axis == 0) return i * cx;
         if (axis == 1) return j * cy;
         if (axis == 2) {
@@ -102,11 +105,6 @@ void grid_model::surface_size(int axis, int i, int j, int k, double* out) const 
     }
 }
 
-double grid_model::surface_area(int axis, int n, int, int, int) const {
-    const double* size = surfaces[axis][n].size;
-    return size[axis == 0 ? 1 : 0] * size[axis == 2 ? 1 : 2];
-}
-
 double grid_model::attached_volume(int axis, int i, int j, int k) const {
     int lo[3] = {i, j, k}, hi[3] = {i, j, k};
     const int n = lo[axis], c = cells_along(axis);
@@ -139,23 +137,3 @@ void grid_model::cell_size(int i, int j, int k, double* out) const {
 }
 
 double grid_model::cell_vol(const double* size, int, int, int) const { return vol(size); }
-
-void grid_model::edge_surfaces(int axis, int n, int& s1, int& s2, int& s3, int& s4) const {
-    const edge_rec& e = edges[axis][n];
-    if (axis == 2) {
-        s1 = surface_index(0, e.i, e.j - 1, e.k);
-        s2 = surface_index(0, e.i, e.j, e.k);
-        s3 = surface_index(1, e.i, e.j, e.k);
-        s4 = surface_index(1, e.i - 1, e.j, e.k);
-    } else if (axis == 0) {
-        s1 = surface_index(1, e.i, e.j, e.k - 1);
-        s2 = surface_index(1, e.i, e.j, e.k);
-        s3 = surface_index(2, e.i, e.j - 1, e.k);
-        s4 = surface_index(2, e.i, e.j, e.k);
-    } else {
-        s1 = surface_index(0, e.i, e.j, e.k - 1);
-        s2 = surface_index(0, e.i, e.j, e.k);
-        s3 = surface_index(2, e.i, e.j, e.k);
-        s4 = surface_index(2, e.i - 1, e.j, e.k);
-    }
-}

@@ -41,6 +41,13 @@ class grid_model : public config, public grid_state {
 public:
     // The configured Jol and sector layout are the entries as read
     // (config::Jol, ...); these names denote the values in effect.
+    // The cell counts are those in effect (ncx = ncxs + ncxl), set with
+    // the mesh's sizes; config::ncy and config::ncz are the entries as read.
+    using grid_state::ncy;
+    using grid_state::ncz;
+    // `mesh` in this class's scope is the entry (the node spacing kind); the
+    // mesh part of the state is the base ::mesh.
+    using config::mesh;
     using grid_state::Jol;
     using grid_state::nscx;
     using grid_state::nscy;
@@ -77,71 +84,25 @@ public:
     double edge_length(int axis, int i, int j, int k) const;
     void surface_rc(int axis, int i, int j, int k, double* out) const;
     void surface_size(int axis, int i, int j, int k, double* out) const;
-    // Area of surface n of the family (from its record's size).
-    double surface_area(int axis, int n, int i, int j, int k) const;
     // Volume attached to a surface: that of its one cell on the outer faces,
     // the mean of its two cells inside. Reads the cell records (cells first).
     double attached_volume(int axis, int i, int j, int k) const;
     void cell_rc(int i, int j, int k, double* out) const;
     void cell_size(int i, int j, int k, double* out) const;
     double cell_vol(const double* size, int i, int j, int k) const;
-    // The four surfaces around edge n of the family along axis, from the
-    // indices in its record (some fall outside the grid on its boundary;
-    // callers check the position): for the edges along z, X(j-1), X(j),
-    // Y(i), Y(i-1); along x, Y(k-1), Y(k), Z(j-1), Z(j); along y, X(k-1),
-    // X(k), Z(i), Z(i-1).
-    void edge_surfaces(int axis, int n, int& s1, int& s2, int& s3, int& s4) const;
     void cell_lin();
     void cell_var();
     void surf_shape();
     double xnode_prc(int i, int j, int k, int axis) const;
     double cell_rc_plane(int i, int j, int k, int axis) const;
-    void save_nodes();
-    void save_edges();
-    void save_cells();
-    void save_surfaces();
+    // Builds every record (grid/record_builders.h) and the observation
+    // box's centres, then marks the linear material and the shape's cells
+    // and surfaces. Writes no file (output/geometry_files.h does).
+    void build_records();
 
-    // Cells along axis 0 (x), 1 (y) or 2 (z).
-    int cells_along(int axis) const { return axis == 0 ? ncx : (axis == 1 ? ncy : ncz); }
-    int nodes_along(int axis) const { return axis == 0 ? nnx : (axis == 1 ? nny : nnz); }
-    // Whether the edges along `axis` carry T, the potential the minimisation
-    // varies: every family of a 3D block, only the family along the thin axis
-    // of a film or a wire (one cell across).
-    bool carries_T(int axis) const { return cells_along(axis) == 1 || cube == 1; }
-    // Whether the surfaces normal to `axis` carry a current: every family of a
-    // 3D block, all but the family along the thin axis of a film or a wire.
-    bool carries_J(int axis) const { return cells_along(axis) != 1 || cube == 1; }
-
-    // Numbering: n = i + A*(j + k*B), i fastest. No range checks.
-    int inode(int i, int j, int k) const { return i + nnx * (j + k * nny); }
-    // The edges along an axis span one cell along it and a node plane across;
-    // the surfaces normal to an axis a node plane along it and cells across.
-    // Inline with a constant axis in the hot loops.
-    int edge_dim(int axis, int d) const { return d == axis ? cells_along(d) : nodes_along(d); }
-    int surface_dim(int axis, int d) const { return d == axis ? nodes_along(d) : cells_along(d); }
-    int edge_index(int axis, int i, int j, int k) const {
-        return i + edge_dim(axis, 0) * (j + k * edge_dim(axis, 1));
-    }
-    int surface_index(int axis, int i, int j, int k) const {
-        return i + surface_dim(axis, 0) * (j + k * surface_dim(axis, 1));
-    }
-    int icell(int i, int j, int k) const { return i + ncx * (j + k * ncy); }
+    // Numbering of the observation box's cells (plane 1).
     int iplanecell(int i, int j, int k) const { return i + ncxp * (j + k * ncyp); }
-    static void inv_ijk(int n, int A, int B, int& i, int& j, int& k) {
-        k = n / (A * B);
-        j = (n - k * A * B) / A;
-        i = n - A * (j + k * B);
-    }
-    void nnodetoijk(int n, int& i, int& j, int& k) const { inv_ijk(n, nnx, nny, i, j, k); }
-    void edge_ijk(int axis, int n, int& i, int& j, int& k) const {
-        inv_ijk(n, edge_dim(axis, 0), edge_dim(axis, 1), i, j, k);
-    }
-    void surface_ijk(int axis, int n, int& i, int& j, int& k) const {
-        inv_ijk(n, surface_dim(axis, 0), surface_dim(axis, 1), i, j, k);
-    }
-    void ncelltoijk(int n, int& i, int& j, int& k) const { inv_ijk(n, ncx, ncy, i, j, k); }
     void ncellplanetoijk(int n, int& i, int& j, int& k) const {
         inv_ijk(n, ncxp, ncyp, i, j, k);
     }
-
 };

@@ -1,31 +1,47 @@
 // The grid part of a run's state: fixed once the configuration is read and
-// the geometry set up: derived sizes and constants, the entity records, the
-// sector layout, the observation box, and the free labels of the file read.
-// The per-entity state (edge T, surface J and Aa, cell results) stays in the
-// records: the hot loops read geometry and state of an entity together.
+// the geometry set up. Its parts: the `mesh` (counts, numbering, records),
+// the `sector_sizes` of the sector groups, the `observation_box`, and the
+// constants and effective values derived from the configuration.
 #pragma once
 
-#include <array>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "grid/mesh.h"
 #include "grid/records.h"
 
 // Labels of a positional input.txt that name no entry of the table: the
 // 1-based position of the entry and the label as written.
 using free_label_list = std::vector<std::pair<int, std::string>>;
 
-struct grid_state {
-    // ---- constants and derived sizes ----
+// The sizes of the sectors and of the three groups (matrices/sectors.cpp).
+struct sector_sizes {
+    // Sector size and the shifts of groups 2 and 3 per axis, as configured or,
+    // where the configured size is 0, as chosen by choose_sectors().
+    int nscx = 0, nscy = 0, nscz = 0;
+    int shiftx1 = 0, shiftx2 = 0, shifty1 = 0, shifty2 = 0, shiftz1 = 0, shiftz2 = 0;
+    int nxsec = 0, nysec = 0, nzsec = 0;
+    // Sectors per axis of groups 1, 2, 3, and per group in all.
+    int nsx1 = 0, nsy1 = 0, nsz1 = 0, nsx2 = 0, nsy2 = 0, nsz2 = 0, nsx3 = 0, nsy3 = 0, nsz3 = 0;
+    int nsall1 = 0, nsall2 = 0, nsall3 = 0, nsall = 0;
+};
+
+// The observation box (plane 1): its cells, their centres, and the field in
+// it at the present step.
+struct observation_box {
+    int ncp = 0;
+    double cxp = 0, cyp = 0, czp = 0;
+    // Cell centres, 3 doubles per observation cell.
+    std::vector<double> rcp;
+    // Field of the currents and in all (3 per cell).
+    std::vector<double> B_Jp, Bp;
+};
+
+struct grid_state : mesh, sector_sizes, observation_box {
+    // ---- constants and effective values ----
     double pi = 0, eps0 = 0, mu0 = 0;
-    int ncx = 0;
-    int cube = 0;
-    double cx = 0, cy = 0, cz = 0;
     int ngroups = 0;
-    int ncells = 0, nnx = 0, nny = 0, nnz = 0, nnodes = 0;
-    int nsurx = 0, nsury = 0, nsurz = 0;
-    int nedgex = 0, nedgey = 0, nedgez = 0;
     double zm0 = 0, Mr = 0;
     double T = 0;  // period of the applied waveform, 1/f
     double vtotal = 0;
@@ -37,33 +53,6 @@ struct grid_state {
     double Jol = 0;
     double vzero[3] = {0, 0, 0};
     double uBa[3] = {0, 0, 0};
-    int ncp = 0;
-    double cxp = 0, cyp = 0, czp = 0;
-
-    // ---- sectors (matrices/sectors.cpp) ----
-    // Sector size and the shifts of groups 2 and 3 per axis, as configured or,
-    // where the configured size is 0, as chosen by choose_sectors().
-    int nscx = 0, nscy = 0, nscz = 0;
-    int shiftx1 = 0, shiftx2 = 0, shifty1 = 0, shifty2 = 0, shiftz1 = 0, shiftz2 = 0;
-    int nxsec = 0, nysec = 0, nzsec = 0;
-    int nsx1 = 0, nsy1 = 0, nsz1 = 0, nsx2 = 0, nsy2 = 0, nsz2 = 0, nsx3 = 0, nsy3 = 0, nsz3 = 0;
-    int nsall1 = 0, nsall2 = 0, nsall3 = 0, nsall = 0;
-    // Cell ranges of the sectors of the group last given to nrange(g): one
-    // set of arrays shared by the three groups, rewritten at every group.
-    std::vector<int> sec_i0, sec_i1, sec_j0, sec_j1, sec_k0, sec_k1;
-
-    // ---- records (grid/) ----
-    std::vector<node_rec> nodes;
-    // The three families, indexed by axis (0 x, 1 y, 2 z): edges along the
-    // axis, surfaces normal to it.
-    std::array<std::vector<edge_rec>, 3> edges;
-    std::array<std::vector<surface_rec>, 3> surfaces;
-    std::vector<cell_rec> cells;
-
-    // ---- observation box: cell centres, 3 doubles per observation cell ----
-    std::vector<double> rcp;
-    // ---- field in the observation box, present step (3 per cell) ----
-    std::vector<double> B_Jp, Bp;
 
     // ---- the configuration file as read ----
     // Labels are free text: those that name no entry, in file order ("unused"

@@ -90,9 +90,11 @@ struct cell_rec {
 struct esector_rec {
     int i, j, k;
     double J[3];
-    double rcX[3], rcY[3], rcZ[3];
+    // Per family (axis 0 x, 1 y, 2 z): the centroid of the sector's
+    // surfaces, its superconducting volume and its dipole moment.
+    double rc[3][3];
     double vol[3];
-    double PX[3], PY[3], PZ[3];
+    double P[3][3];
 };
 
 // One entry of the measured Jc(B, theta) table.

@@ -53,13 +53,13 @@ double entry(const operator_model& c, int d, int a, int b, double R, bool full) 
 }
 
 // The surface whose compressed entry stands for surface n of family d: on
-// a periodic tape (period ncy + 1 cells) the index offset j along y is
-// taken to the nearest image, min(j, ncy + 1 - j), so that the table is
-// exactly symmetric and periodic.
+// a periodic tape (period p = period_cells) the index offset j along y is
+// taken to the nearest image, min(j, p - j), so that the table is exactly
+// symmetric and periodic.
 int compressed_stand_in(const operator_model& c, int d, int n) {
     if (!periodic_tape(c)) return n;
     const surface_rec& r = family(c, d)[n];
-    const int j = std::min(r.j, c.ncy + 1 - r.j);
+    const int j = std::min(r.j, period_cells(c) - r.j);
     return c.surface_index(d, r.i, j, r.k);
 }
 
@@ -231,45 +231,48 @@ void direct_sums::family_dA(operator_model& c, int d, const std::vector<int>& ta
     rebuild_dA(c, d, targets);
 }
 
-void operator_model::save_matrix() {
+console_report operator_model::build_matrices() {
+    console_report r;
     if (sw.shape == sample_shape::open_block && !ctx.options.reference && !periodic_tape(*this))
-        ctx.con.note() << "sc3d: note: " << (multipole == 1 ? "the multipole far field" : "numA")
-                       << " has no periodic images: only the transport source of the tape repeats "
-                          "along y\n";
-    ctx.con.info() << "Cartezian matrix...\n";
+        r.note("sc3d: note: ", (multipole == 1 ? "the multipole far field" : "numA"),
+               " has no periodic images: only the transport source of the tape repeats "
+               "along y\n");
+    r.info("Cartezian matrix...\n");
     if (sw.layout == matrix_layout::compressed) {
         // The compressed layout stores M against surface 0 only, which is
         // exact when every element of a family has the same size.
         const char* why = nullptr;
         if (!translation_invariant(*this, &why))
-            ctx.con.warn() << "Warning: matrix_mode 0 presumes a uniform grid, but " << why
-                      << ": the compressed matrices are an approximation on this grid\n";
-        fast_matrix_cmA();
+            r.warn("Warning: matrix_mode 0 presumes a uniform grid, but ", why,
+                   ": the compressed matrices are an approximation on this grid\n");
+        r.append(fast_matrix_cmA());
     } else if (sw.layout == matrix_layout::full) {
-        full_matrix_mA();
+        r.append(full_matrix_mA());
     }
-    ctx.con.info() << "Matrix Hx, Hy, Hz...\n";
+    r.info("Matrix Hx, Hy, Hz...\n");
     if (sw.layout == matrix_layout::compressed)
-        fast_matrix_Hx();
+        r.append(fast_matrix_Hx());
     else if (sw.layout == matrix_layout::full)
-        full_matrix_Hx();
+        r.append(full_matrix_Hx());
     if (plane == 1) {
-        ctx.con.info() << "Matrix eHx, eHy, eHz...\n";
+        r.info("Matrix eHx, eHy, eHz...\n");
         matrix_eHx();
     }
-    ctx.con.info() << (ncxl == 0 ? "Without linear material.\n" : "With linear material.\n");
+    r.info(ncxl == 0 ? "Without linear material.\n" : "With linear material.\n");
+    return r;
 }
 
-void operator_model::fast_matrix_cmA() {
+console_report operator_model::fast_matrix_cmA() {
+    console_report r;
     const double R = std::max(cx, std::max(cy, cz));
     const double edge[3] = {R, R, R};
-    ctx.con.info() << "The analytical formula radius "
-                   << (ctx.options.reference ? R : near_reach(edge, edge)) << " m\n";
+    r.info("The analytical formula radius ", (ctx.options.reference ? R : near_reach(edge, edge)),
+           " m\n");
     static const char* const msg[3] = {"cmAx...\n", "cmAy...\n", "cmAz...\n"};
     const int nt = team(*this);
     for (int d = 0; d < 3; ++d) {
         if (d == 2 && ncz == 1) break;
-        ctx.con.info() << msg[d] << std::flush;
+        r.info(msg[d]);
         const int nsur = family_size(*this, d);
         std::vector<double>& cm = cm_of(*this, d);
         fit(cm, nsur);
@@ -278,21 +281,23 @@ void operator_model::fast_matrix_cmA() {
         for (int n = 0; n < nsur; ++n)
             out[n] = entry(*this, d, compressed_stand_in(*this, d, n), 0, R, false);
     }
+    return r;
 }
 
-void operator_model::full_matrix_mA() {
+console_report operator_model::full_matrix_mA() {
+    console_report r;
     const double* s0 = cells[0].size;
     const double s = std::max(s0[0], std::max(s0[1], s0[2]));
     // One part in 300 beyond the largest cell edge: centres exactly one edge
     // apart (the 26 nearest neighbours) count as near despite rounding.
     const double R = s + s / 300;
-    ctx.con.info() << "The analytical formula radius "
-                   << (ctx.options.reference ? R : near_reach(s0, s0)) << " m\n";
+    r.info("The analytical formula radius ", (ctx.options.reference ? R : near_reach(s0, s0)),
+           " m\n");
     static const char* const msg[3] = {"mAx...\n", "mAy...\n", "mAz...\n"};
     const int nt = team(*this);
     for (int d = 0; d < 3; ++d) {
         if (d == 2 && ncz == 1) break;
-        ctx.con.info() << msg[d] << std::flush;
+        r.info(msg[d]);
         const std::int64_t n = family_size(*this, d);
         std::vector<double>& m = m_of(*this, d);
         fit(m, n * (n + 1) / 2);
@@ -306,6 +311,7 @@ void operator_model::full_matrix_mA() {
                 entry(*this, d, static_cast<int>(a), static_cast<int>(b), R, true);
         }
     }
+    return r;
 }
 
 
@@ -408,9 +414,8 @@ void operator_model::cal_av_dA(int g) {
         // Only the lower part of each axis is minimised; the next group needs
         // dA inside the box of its sectors (the rest follows by mirroring).
         const int gn = (g + 1) % 3;
-        nrange(gn);
-        const int last = (gn == 0 ? nsall1 : (gn == 1 ? nsall2 : nsall3)) - 1;
-        const int top[3] = {sec_i1[last], sec_j1[last], sec_k1[last]};
+        const cell_range& last = sector_boxes.box(gn, sector_boxes.sectors(gn) - 1);
+        const int top[3] = {last.i1, last.j1, last.k1};
         for (int d = 0; d < 3; ++d) {
             if (cells_along(d) == 1) continue;
             std::vector<surface_rec>& sur = family(*this, d);
@@ -418,16 +423,13 @@ void operator_model::cal_av_dA(int g) {
             // Box of the family's own indices, one node plane more along its
             // normal; cut at the family's index ranges so that a sector
             // reaching past the grid never selects a foreign surface.
-            int hi[3];
+            box b;
             for (int k = 0; k < 3; ++k) {
                 const int range = cells_along(k) - 1 + (k == d ? 1 : 0);
-                hi[k] = std::min(top[k] + (k == d ? 1 : 0), range);
+                b.hi[k] = std::min(top[k] + (k == d ? 1 : 0), range) + 1;
             }
             std::vector<int> targets;
-            for (int k = 0; k <= hi[2]; ++k)
-                for (int j = 0; j <= hi[1]; ++j)
-                    for (int i = 0; i <= hi[0]; ++i)
-                        targets.push_back(surface_index(d, i, j, k));
+            b.for_each([&](int i, int j, int k) { targets.push_back(surface_index(d, i, j, k)); });
             sums().family_dA(*this, d, targets);
         }
     }
@@ -439,13 +441,14 @@ void operator_model::set_us() {
     for (surface_rec& r : surfaces[1]) r.us = us;
 }
 
-void operator_model::matrix_snA() {
-    ctx.con.info() << "Matrix for current source ... \n";
+console_report operator_model::matrix_snA() {
+    console_report r;
+    r.info("Matrix for current source ... \n");
     static const char* const msg[3] = {"snAx...\n", "snAy...\n", "snAz...\n"};
     const int nt = team(*this);
     for (int d = 0; d < 3; ++d) {
         if (cells_along(d) == 1) continue;
-        ctx.con.info() << msg[d] << std::flush;
+        r.info(msg[d]);
         const int nsur = family_size(*this, d);
         std::vector<surface_rec>& sur = family(*this, d);
         std::vector<double>& sn = snA[d];
@@ -489,5 +492,6 @@ void operator_model::matrix_snA() {
             }
         }
     }
+    return r;
 }
 

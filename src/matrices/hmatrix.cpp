@@ -47,7 +47,7 @@ kernel_arrays observation(operator_model& c) {
 
 // The radius line of both field builders: no pair uses a near-field formula
 // (the field kernels are point kernels in every method).
-void print_radius(const operator_model& c) { c.ctx.con.info() << "The analytical formula radius 2R " << 0 << " m\n"; }
+void report_radius(console_report& r) { r.info("The analytical formula radius 2R ", 0, " m\n"); }
 
 // Period of the field kernels: that of a periodic tape, 0 for none.
 double field_period(const operator_model& c) { return periodic_tape(c) ? tape_period(c) : 0.0; }
@@ -227,15 +227,16 @@ void direct_sums::field_sums(operator_model& c, bool box, std::vector<double>& S
     direct_field_sums(c, box, S);
 }
 
-void operator_model::fast_matrix_Hx() {
-    print_radius(*this);
+console_report operator_model::fast_matrix_Hx() {
+    console_report r;
+    report_radius(r);
     static const char* const msg[3] = {"cmHyxz, cmHzxy ...\n", "cmHxyz, cmHzyx ...\n", nullptr};
     const kernel_arrays K = compressed(*this);
     const int nt = team(*this);
     const cell_rec* __restrict cel = cells.data();
     const int n = ncells;
     for (int d = 0; d < 3; ++d) {
-        if (msg[d]) ctx.con.info() << msg[d] << std::flush;
+        if (msg[d]) r.info(msg[d]);
         // Sized by the source family (never fewer than ncells); entries from
         // ncells on stay 0.
         fit(*K.a[d][0], family_size(*this, d));
@@ -251,22 +252,25 @@ void operator_model::fast_matrix_Hx() {
             k1[i] = field_kernel(period, cel[i].rc, s0.X, s0.V, d1);
         }
     }
+    return r;
 }
 
-void operator_model::full_matrix_Hx() {
-    print_radius(*this);
+console_report operator_model::full_matrix_Hx() {
+    console_report r;
+    report_radius(r);
     static const char* const msg[3] = {"mHyxz, mHzxy \n", "mHxyz, mHzyx \n", "mHxzy, mHyzx \n"};
     const kernel_arrays K = full(*this);
     std::vector<double> centres(3 * static_cast<size_t>(ncells));
     for (int i = 0; i < ncells; ++i) vec_cpy(&centres[3 * static_cast<size_t>(i)], cells[i].rc);
     for (int d = 0; d < 3; ++d) {
         if (d == 2 && ncz == 1) break;
-        ctx.con.info() << msg[d] << std::flush;
+        r.info(msg[d]);
         const std::int64_t n = static_cast<std::int64_t>(ncells) * family_size(*this, d);
         fit(*K.a[d][0], n);
         fit(*K.a[d][1], n);
         fill_rows(*this, d, centres.data(), 3, ncells, K.a[d][0]->data(), K.a[d][1]->data());
     }
+    return r;
 }
 
 void operator_model::matrix_eHx() {

@@ -32,29 +32,17 @@ std::vector<surface_rec>& family(operator_model& c, int d) {
     return c.surfaces[d];
 }
 
-int family_size(const operator_model& c, int d) {
-    return d == 0 ? c.nsurx : (d == 1 ? c.nsury : c.nsurz);
-}
-
-int sur_index(const operator_model& c, int d, int i, int j, int k) {
-    return c.surface_index(d, i, j, k);
-}
-
 // Surface range of block n for the family d, inclusive, in lo[3], hi[3].
 void surface_range(const operator_model& c, int d, int n, int* lo, int* hi) {
-    if (d == 0) {
-        lo[0] = c.esf_i0[0][n]; hi[0] = c.esf_i1[0][n];
-        lo[1] = c.esf_j0[0][n]; hi[1] = c.esf_j1[0][n];
-        lo[2] = c.esf_k0[0][n]; hi[2] = c.esf_k1[0][n];
-    } else if (d == 1) {
-        lo[0] = c.esf_i0[1][n]; hi[0] = c.esf_i1[1][n];
-        lo[1] = c.esf_j0[1][n]; hi[1] = c.esf_j1[1][n];
-        lo[2] = c.esf_k0[1][n]; hi[2] = c.esf_k1[1][n];
-    } else {
-        lo[0] = c.esf_i0[2][n]; hi[0] = c.esf_i1[2][n];
-        lo[1] = c.esf_j0[2][n]; hi[1] = c.esf_j1[2][n];
-        lo[2] = c.esf_k0[2][n]; hi[2] = c.esf_k1[2][n];
-    }
+    lo[0] = c.esf_i0[d][n]; hi[0] = c.esf_i1[d][n];
+    lo[1] = c.esf_j0[d][n]; hi[1] = c.esf_j1[d][n];
+    lo[2] = c.esf_k0[d][n]; hi[2] = c.esf_k1[d][n];
+}
+
+// The surfaces of block n of the family d.
+box block_surfaces(const operator_model& c, int d, int n) {
+    return {{c.esf_i0[d][n], c.esf_j0[d][n], c.esf_k0[d][n]},
+            {c.esf_i1[d][n] + 1, c.esf_j1[d][n] + 1, c.esf_k1[d][n] + 1}};
 }
 
 // Families that carry a far field: a family whose own axis has one cell
@@ -64,19 +52,19 @@ bool family_used(const operator_model& c, int d) { return c.cells_along(d) != 1;
 // Families that own surface ranges (Z only when there is more than one layer).
 bool family_ranged(const operator_model& c, int d) { return d != 2 || c.ncz != 1; }
 
-const double* centroid(const esector_rec& e, int d) { return d == 0 ? e.rcX : (d == 1 ? e.rcY : e.rcZ); }
-double* moment(esector_rec& e, int d) { return d == 0 ? e.PX : (d == 1 ? e.PY : e.PZ); }
+const double* centroid(const esector_rec& e, int d) { return e.rc[d]; }
+double* moment(esector_rec& e, int d) { return e.P[d]; }
 
 std::vector<std::vector<int>>& near_lists(operator_model& c, int d) {
     return c.rijk[d];
 }
 
-void print_ranges(const operator_model& c, const std::vector<int>* r) {
+void report_ranges(const operator_model& c, const std::vector<int>* r, console_report& out) {
     for (int n = 0; n < c.nseall; ++n) {
         int ix, iy, iz;
         operator_model::inv_ijk(n, c.nsxe, c.nsye, ix, iy, iz);
-        c.ctx.con.info() << n << " " << ix << " " << iy << " " << iz << "    " << r[0][n] << " " << r[1][n]
-                  << " " << r[2][n] << " " << r[3][n] << " " << r[4][n] << " " << r[5][n] << "\n";
+        out.info(n, " ", ix, " ", iy, " ", iz, "    ", r[0][n], " ", r[1][n], " ", r[2][n], " ",
+                 r[3][n], " ", r[4][n], " ", r[5][n], "\n");
     }
 }
 
@@ -130,16 +118,13 @@ void operator_model::vol_sector(int n, double* out) const {
         out[d] = 0;
         if (!family_used(*this, d)) continue;
         const std::vector<surface_rec>& sur = family(*this, d);
-        int lo[3], hi[3];
-        surface_range(*this, d, n, lo, hi);
         double v = 0;
-        for (int k = lo[2]; k <= hi[2]; ++k)
-            for (int j = lo[1]; j <= hi[1]; ++j)
-                for (int i = lo[0]; i <= hi[0]; ++i) {
-                    int ci[3] = {i, j, k};
-                    if (ci[d] == cells_along(d)) --ci[d];
-                    if (!has_linear_exponent(cells[icell(ci[0], ci[1], ci[2])])) v += sur[sur_index(*this, d, i, j, k)].V;
-                }
+        block_surfaces(*this, d, n).for_each([&](int i, int j, int k) {
+            int ci[3] = {i, j, k};
+            if (ci[d] == cells_along(d)) --ci[d];
+            if (!has_linear_exponent(cells[icell(ci[0], ci[1], ci[2])]))
+                v += sur[surface_index(d, i, j, k)].V;
+        });
         out[d] = v;
     }
 }
@@ -148,17 +133,13 @@ void operator_model::sector_rc(int d, int n, double* out) const {
     out[0] = out[1] = out[2] = 0;
     if (!family_ranged(*this, d)) return;
     const std::vector<surface_rec>& sur = family(*this, d);
-    int lo[3], hi[3];
-    surface_range(*this, d, n, lo, hi);
     double s[3] = {0, 0, 0};
     int count = 0;
-    for (int k = lo[2]; k <= hi[2]; ++k)
-        for (int j = lo[1]; j <= hi[1]; ++j)
-            for (int i = lo[0]; i <= hi[0]; ++i) {
-                const double* X = sur[sur_index(*this, d, i, j, k)].X;
-                for (int a = 0; a < 3; ++a) s[a] += X[a];
-                ++count;
-            }
+    block_surfaces(*this, d, n).for_each([&](int i, int j, int k) {
+        const double* X = sur[surface_index(d, i, j, k)].X;
+        for (int a = 0; a < 3; ++a) s[a] += X[a];
+        ++count;
+    });
     for (int a = 0; a < 3; ++a) out[a] = s[a] / count;
 }
 
@@ -167,25 +148,26 @@ void operator_model::save_sectors() {
         esector_rec& e = esectors[n];
         inv_ijk(n, nsxe, nsye, e.i, e.j, e.k);
         vol_sector(n, e.vol);
-        sector_rc(0, n, e.rcX);
-        sector_rc(1, n, e.rcY);
-        sector_rc(2, n, e.rcZ);
-        for (int a = 0; a < 3; ++a) e.J[a] = e.PX[a] = e.PY[a] = e.PZ[a] = 0;
+        sector_rc(0, n, e.rc[0]);
+        sector_rc(1, n, e.rc[1]);
+        sector_rc(2, n, e.rc[2]);
+        for (int a = 0; a < 3; ++a) e.J[a] = e.P[0][a] = e.P[1][a] = e.P[2][a] = 0;
     }
 }
 
 // Monopole potential at surface l per unit mean current change of block n.
 // A surface at the centroid of its own block would divide by 0; its block is
 // always near, so the entry is never used and is stored as 0.
-void operator_model::multipole_emA() {
-    ctx.con.info() << "Expansion interacion matrix ...\n";
+console_report operator_model::multipole_emA() {
+    console_report r;
+    r.info("Expansion interacion matrix ...\n");
     static const char* const msg[3] = {"emAx...\n", "emAy...\n", "emAz...\n"};
     const int nt = team(*this);
     const std::int64_t ne = nseall;
     for (int d = 0; d < 3; ++d) {
         if (!family_used(*this, d)) continue;
-        ctx.con.info() << msg[d];
-        const std::int64_t nsur = family_size(*this, d);
+        r.info(msg[d]);
+        const std::int64_t nsur = surface_count(d);
         std::vector<double>& out = emA[d];
         if (static_cast<std::int64_t>(out.size()) != nsur * ne) out.assign(static_cast<size_t>(nsur * ne), 0.0);
         std::vector<double> rc(static_cast<size_t>(3 * ne)), vol(static_cast<size_t>(ne));
@@ -205,34 +187,28 @@ void operator_model::multipole_emA() {
             const std::int64_t n = p / nsur, l = p - n * nsur;
             const double dx = sur[l].X[0] - prc[3 * n], dy = sur[l].X[1] - prc[3 * n + 1],
                          dz = sur[l].X[2] - prc[3 * n + 2];
-            const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
-            pe[l * ne + n] = r > 0 ? f * pvol[n] / r : 0.0;
+            const double dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+            pe[l * ne + n] = dist > 0 ? f * pvol[n] / dist : 0.0;
         }
     }
+    return r;
 }
 
-void operator_model::ne_range_db() {
-    ctx.con.info() << "Range of expansion sectors:\n" << "sec i  j  k \n" << "Cells: \n";
+console_report operator_model::ne_range_db() const {
+    console_report out;
+    out.info("Range of expansion sectors:\n", "sec i  j  k \n", "Cells: \n");
     const std::vector<int> cr[6] = {esc_i0, esc_i1, esc_j0, esc_j1, esc_k0, esc_k1};
-    print_ranges(*this, cr);
-    ctx.con.info() << "\n";
-    if (ncx != 1) {
-        ctx.con.info() << "Surface X: \n";
-        const std::vector<int> r[6] = {esf_i0[0], esf_i1[0], esf_j0[0], esf_j1[0], esf_k0[0], esf_k1[0]};
-        print_ranges(*this, r);
-        ctx.con.info() << "\n";
+    report_ranges(*this, cr, out);
+    out.info("\n");
+    static const char* const title[3] = {"Surface X: \n", "Surface Y: \n", "Surface Z: \n"};
+    for (int d = 0; d < 3; ++d) {
+        if (cells_along(d) == 1) continue;
+        out.info(title[d]);
+        const std::vector<int> r[6] = {esf_i0[d], esf_i1[d], esf_j0[d], esf_j1[d], esf_k0[d], esf_k1[d]};
+        report_ranges(*this, r, out);
+        if (d < 2) out.info("\n");
     }
-    if (ncy != 1) {
-        ctx.con.info() << "Surface Y: \n";
-        const std::vector<int> r[6] = {esf_i0[1], esf_i1[1], esf_j0[1], esf_j1[1], esf_k0[1], esf_k1[1]};
-        print_ranges(*this, r);
-        ctx.con.info() << "\n";
-    }
-    if (ncz != 1) {
-        ctx.con.info() << "Surface Z: \n";
-        const std::vector<int> r[6] = {esf_i0[2], esf_i1[2], esf_j0[2], esf_j1[2], esf_k0[2], esf_k1[2]};
-        print_ranges(*this, r);
-    }
+    return out;
 }
 
 void operator_model::vs_sadr() {
@@ -240,17 +216,14 @@ void operator_model::vs_sadr() {
         if (!family_ranged(*this, d)) continue;
         std::vector<surface_rec>& sur = family(*this, d);
         for (int n = 0; n < nseall; ++n) {
-            int p[3], lo[3], hi[3];
+            int p[3];
             inv_ijk(n, nsxe, nsye, p[0], p[1], p[2]);
-            surface_range(*this, d, n, lo, hi);
-            for (int k = lo[2]; k <= hi[2]; ++k)
-                for (int j = lo[1]; j <= hi[1]; ++j)
-                    for (int i = lo[0]; i <= hi[0]; ++i) {
-                        surface_rec& s = sur[sur_index(*this, d, i, j, k)];
-                        s.sadr[0] = p[0];
-                        s.sadr[1] = p[1];
-                        s.sadr[2] = p[2];
-                    }
+            block_surfaces(*this, d, n).for_each([&](int i, int j, int k) {
+                surface_rec& s = sur[surface_index(d, i, j, k)];
+                s.sadr[0] = p[0];
+                s.sadr[1] = p[1];
+                s.sadr[2] = p[2];
+            });
         }
     }
 }
@@ -287,13 +260,10 @@ void operator_model::vs_rijk1() {
             list.reserve(static_cast<size_t>(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1));
             for (int i = lo[0]; i <= hi[0]; ++i)
                 for (int j = lo[1]; j <= hi[1]; ++j)
-                    for (int k = lo[2]; k <= hi[2]; ++k) list.push_back(sur_index(*this, d, i, j, k));
-            int slo[3], shi[3];
-            surface_range(*this, d, n, slo, shi);
-            for (int k = slo[2]; k <= shi[2]; ++k)
-                for (int j = slo[1]; j <= shi[1]; ++j)
-                    for (int i = slo[0]; i <= shi[0]; ++i)
-                        sur[sur_index(*this, d, i, j, k)].nrijk = static_cast<int>(list.size());
+                    for (int k = lo[2]; k <= hi[2]; ++k) list.push_back(surface_index(d, i, j, k));
+            const int near = static_cast<int>(list.size());
+            block_surfaces(*this, d, n).for_each(
+                [&](int i, int j, int k) { sur[surface_index(d, i, j, k)].nrijk = near; });
         }
     }
 }
@@ -309,7 +279,7 @@ void operator_model::s_dis() {
         std::vector<double>& dy = disy[d];
         std::vector<double>& dz = disz[d];
         if (!family_used(*this, d)) continue;
-        const std::int64_t nsur = family_size(*this, d);
+        const std::int64_t nsur = surface_count(d);
         for (auto* v : {&d3, &dx, &dy, &dz}) v->assign(static_cast<size_t>(nsur * ne), 0.0);
         std::vector<double> rc(static_cast<size_t>(3 * ne));
         for (std::int64_t n = 0; n < ne; ++n) {
@@ -348,20 +318,16 @@ void operator_model::recal_e_sec() {
         const int ne = nseall;
 #pragma omp parallel for schedule(static) num_threads(nt)
         for (int n = 0; n < ne; ++n) {
-            int lo[3], hi[3];
-            surface_range(*this, d, n, lo, hi);
             const double* rc = centroid(es[n], d);
             double sJ = 0, P[3] = {0, 0, 0};
             int count = 0;
-            for (int k = lo[2]; k <= hi[2]; ++k)
-                for (int j = lo[1]; j <= hi[1]; ++j)
-                    for (int i = lo[0]; i <= hi[0]; ++i) {
-                        const surface_rec& s = sur[sur_index(*this, d, i, j, k)];
-                        sJ += s.dJ;
-                        const double q = s.V * s.dJ;
-                        for (int a = 0; a < 3; ++a) P[a] += q * (s.X[a] - rc[a]);
-                        ++count;
-                    }
+            block_surfaces(*this, d, n).for_each([&](int i, int j, int k) {
+                const surface_rec& s = sur[surface_index(d, i, j, k)];
+                sJ += s.dJ;
+                const double q = s.V * s.dJ;
+                for (int a = 0; a < 3; ++a) P[a] += q * (s.X[a] - rc[a]);
+                ++count;
+            });
             es[n].J[d] = sJ / count;
             double* m = moment(es[n], d);
             for (int a = 0; a < 3; ++a) m[a] = P[a];
@@ -397,7 +363,7 @@ void operator_model::multipole_expansion_av_dA() {
         const int* __restrict ppos = pos.data();
         const double* __restrict pJ = Jd.data();
         const double* __restrict pP = Pd.data();
-        const int nsur = family_size(*this, d);
+        const int nsur = surface_count(d);
         const operator_model& self = *this;
 #pragma omp parallel for schedule(static) num_threads(nt)
         for (int i = 0; i < nsur; ++i) {

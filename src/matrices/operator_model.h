@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "grid/console_report.h"
 #include "grid/grid_model.h"
 #include "matrices/operator_state.h"
+#include "matrices/sector_layout.h"
 
 class operator_model : public grid_model, public operators {
 public:
@@ -23,36 +26,42 @@ public:
     // A warning when two sector groups coincide along an axis: the edges
     // where their faces cross those of the third are never varied.
     void warn_coinciding_groups() const;
+    // The sector counts of the three groups from the sizes and shifts.
     void cal_sectors();
-    // Loads the sector ranges of group g into the range arrays and records
-    // g in sector_group.
-    void nrange(int g);
-    int sector_group = 0;
+    // sector_boxes, the boxes of the counted sectors: made once the memory
+    // check has passed (a grid far beyond memory has tens of millions).
+    void build_sector_layout();
+    // The cell boxes of every sector of every group, fixed by
+    // build_sector_layout().
+    sector_layout sector_boxes;
+    std::vector<cell_range> group_boxes(int g) const;
     void nsectortoijk(int g, int s, int& ix, int& iy, int& iz) const;
-    void nrange_db(int g);
+    // The console listing of the boxes of group g.
+    void list_sector_group(int g) const;
 
-    void save_matrix();
-    void fast_matrix_cmA();
-    void full_matrix_mA();
+    // The vector-potential and field matrices of the layout in effect and,
+    // with plane 1, the observation-box kernels. Returns the console lines of
+    // the build (it prints nothing), as do the builders below.
+    console_report build_matrices();
+    console_report fast_matrix_cmA();
+    console_report full_matrix_mA();
     // Entry (a, b) of the vector-potential matrix of the family along axis.
     double read_cmA(int axis, int a, int b) const;
     double num_a_auto(int a, int b, int d) const;
     double num_a(int a, int b, const int* nA, const int* nB, int d) const;
     // dA rebuild after sector group g through sums().family_dA: every
     // surface (symm 1), or in mirror mode (symm 2) the box of the sectors of
-    // group (g + 1) % 3, with dA zeroed elsewhere; nothing with symm 0. In
-    // mirror mode it calls nrange((g + 1) % 3): the sector range arrays are
-    // left set to the next group.
+    // group (g + 1) % 3, with dA zeroed elsewhere; nothing with symm 0.
     void cal_av_dA(int g);
     void set_us();
-    void matrix_snA();
+    console_report matrix_snA();
     // Offset of row p in the upper-triangle storage of an n x n matrix.
     static std::int64_t full_row_offset(std::int64_t p, std::int64_t n) {
         return p * n - p * (p - 1) / 2;
     }
 
-    void fast_matrix_Hx();
-    void full_matrix_Hx();
+    console_report fast_matrix_Hx();
+    console_report full_matrix_Hx();
     void matrix_eHx();
     double read_cmHxyz(int cell, int surface) const;
     double read_cmHxzy(int cell, int surface) const;
@@ -68,8 +77,9 @@ public:
     void vol_sector(int n, double* out) const;
     void sector_rc(int d, int n, double* out) const;
     void save_sectors();
-    void multipole_emA();
-    void ne_range_db();
+    console_report multipole_emA();
+    // The expansion sectors' cell and surface ranges, as console lines.
+    console_report ne_range_db() const;
     void vs_sadr();
     void vs_rijk1();
     void s_dis();

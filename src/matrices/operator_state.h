@@ -11,8 +11,9 @@
 
 class potential_sums;
 
-struct operators {
-    // ---- expansion sectors (matrices/multipole.cpp) ----
+// The expansion sectors of the multipole sums (matrices/multipole.cpp):
+// blocks of cells whose far field is a monopole and a dipole.
+struct expansion_sectors {
     int nsxe = 0, nsye = 0, nsze = 0, nseall = 0;
     std::vector<esector_rec> esectors;
     std::vector<int> esc_i0, esc_i1, esc_j0, esc_j1, esc_k0, esc_k1;
@@ -27,7 +28,9 @@ struct operators {
     // dis3 = mu0/(4 pi |r|^3), disx/disy/disz = components of r.
     // Indexed by the family's axis.
     std::array<std::vector<double>, 3> dis3, disx, disy, disz;
+};
 
+struct operators : expansion_sectors {
     // ---- interaction matrices (matrices/) ----
     // Indexed by the family's axis (0 x, 1 y, 2 z), as mA, snA and emA.
     std::array<std::vector<double>, 3> cmA;

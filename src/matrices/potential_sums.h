@@ -30,8 +30,6 @@ public:
 
     // The dA rebuild after the sectors of group g have moved: the surfaces
     // whose dA the next group reads (operator_model::cal_av_dA chooses them).
-    // Side effect in mirror mode (symm 2): the sector range arrays are left
-    // set to group (g + 1) % 3.
     virtual void group_dA(operator_model& c, int g);
 
     // The six Biot-Savart sums of every cell (`box` false) or observation

@@ -139,6 +139,10 @@ void operator_model::cal_sectors() {
     nsall = nsall1 + nsall2 + nsall3;
 }
 
+void operator_model::build_sector_layout() {
+    sector_boxes = sector_layout({group_boxes(0), group_boxes(1), group_boxes(2)});
+}
+
 void operator_model::cal_e_sectors() {
     // 1 + (c - 1) / nsc rounds up without overflowing for a size near INT_MAX.
     auto count = [](int c, int nsc) { return c == 1 ? 1 : 1 + (c - 1) / nsc; };
@@ -165,8 +169,8 @@ void operator_model::nsectortoijk(int g, int s, int& ix, int& iy, int& iz) const
     ix = s - nx * (iy + iz * ny);
 }
 
-void operator_model::nrange(int g) {
-    sector_group = g;
+// The boxes of the sectors of group g, in sector order.
+std::vector<cell_range> operator_model::group_boxes(int g) const {
     const int nall = g == 0 ? nsall1 : (g == 1 ? nsall2 : nsall3);
     const int lx = g == 0 ? nsx1 : (g == 1 ? nsx2 : nsx3);
     const int ly = g == 0 ? nsy1 : (g == 1 ? nsy2 : nsy3);
@@ -175,36 +179,30 @@ void operator_model::nrange(int g) {
     const int sy = g == 1 ? shifty1 : (g == 2 ? shifty2 : 0);
     const int sz = g == 1 ? shiftz1 : (g == 2 ? shiftz2 : 0);
     const bool whole = sw.symmetry == sector_symmetry::shifted_groups;
-    // The range arrays hold every group's sectors (nsall): a group with more
-    // would write past them.
-    SC3D_ASSERT(nall >= 0 && static_cast<std::size_t>(nall) <= sec_i0.size(),
-                "group " + std::to_string(g) + " has " + std::to_string(nall) +
-                    " sectors, the range arrays hold " + std::to_string(sec_i0.size()));
+    SC3D_ASSERT(nall >= 0, "group " + std::to_string(g) + " has " + std::to_string(nall) +
+                               " sectors");
+    std::vector<cell_range> boxes(static_cast<std::size_t>(nall));
     for (int s = 0; s < nall; ++s) {
         int ix, iy, iz;
         nsectortoijk(g, s, ix, iy, iz);
-        axis_range(g, ix, nscx, sx, lx, nxsec, ncx, whole, sec_i0[s], sec_i1[s]);
-        axis_range(g, iy, nscy, sy, ly, nysec, ncy, whole, sec_j0[s], sec_j1[s]);
-        axis_range(g, iz, nscz, sz, lz, nzsec, ncz, whole, sec_k0[s], sec_k1[s]);
+        cell_range& b = boxes[static_cast<std::size_t>(s)];
+        axis_range(g, ix, nscx, sx, lx, nxsec, ncx, whole, b.i0, b.i1);
+        axis_range(g, iy, nscy, sy, ly, nysec, ncy, whole, b.j0, b.j1);
+        axis_range(g, iz, nscz, sz, lz, nzsec, ncz, whole, b.k0, b.k1);
     }
-    if (sw.symmetry == sector_symmetry::one_sector) {
-        sec_i0[0] = 0;
-        sec_i1[0] = ncx - 1;
-        sec_j0[0] = 0;
-        sec_j1[0] = ncy - 1;
-        sec_k0[0] = 0;
-        sec_k1[0] = ncz - 1;
-    }
+    if (sw.symmetry == sector_symmetry::one_sector && nall > 0)
+        boxes[0] = cell_range{0, ncx - 1, 0, ncy - 1, 0, ncz - 1};
+    return boxes;
 }
 
-void operator_model::nrange_db(int g) {
-    const int nall = g == 0 ? nsall1 : (g == 1 ? nsall2 : nsall3);
-    for (int s = 0; s < nall; ++s) {
+void operator_model::list_sector_group(int g) const {
+    for (int s = 0; s < sector_boxes.sectors(g); ++s) {
         int ix, iy, iz;
         nsectortoijk(g, s, ix, iy, iz);
+        const cell_range& b = sector_boxes.box(g, s);
         ctx.con.info() << "set " << g << " s " << s << " " << ix << " " << iy << " " << iz << " \t"
-                  << sec_i0[s] << " " << sec_i1[s] << " " << sec_j0[s] << " " << sec_j1[s] << " "
-                  << sec_k0[s] << " " << sec_k1[s] << "\n";
+                       << b.i0 << " " << b.i1 << " " << b.j0 << " " << b.j1 << " " << b.k0 << " "
+                       << b.k1 << "\n";
     }
     ctx.con.info() << "\n";
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -339,6 +340,35 @@ void read_head(source& in, checkpoint_head& h) {
     }
 }
 
+// The file keeps a slot of six arrays (i0, i1, j0, j1, k0, k1 of nsall
+// sectors) from the builds that rewrote shared range arrays for every sector
+// group. The sector boxes are now fixed at set-up (sector_layout) and no
+// state: a checkpoint keeps the slot, filled as those builds left it at the
+// end of a step, so that its bytes stay the same; a resumed run reads it and
+// sets it aside, so that a checkpoint of such a build resumes too. Each load
+// of a group wrote the boxes of its sectors over the first entries: at set-up
+// groups 0 to ngroups - 1, then in every sweep each group g, followed in
+// mirror mode by the dA rebuild's load of group g + 1.
+std::array<std::vector<int>, 6> range_arrays(const output_model& c) {
+    std::array<std::vector<int>, 6> r;
+    for (std::vector<int>& v : r) v.assign(static_cast<std::size_t>(std::max(c.nsall, 0)), 0);
+    auto load = [&](int g) {
+        if (g >= c.sector_boxes.groups()) return;
+        for (int s = 0; s < c.sector_boxes.sectors(g) && s < c.nsall; ++s) {
+            const cell_range& b = c.sector_boxes.box(g, s);
+            const int v[6] = {b.i0, b.i1, b.j0, b.j1, b.k0, b.k1};
+            for (std::size_t a = 0; a < 6; ++a) r[a][static_cast<std::size_t>(s)] = v[a];
+        }
+    };
+    const bool mirror = c.sw.symmetry == sector_symmetry::mirror;
+    for (int g = 0; g < c.ngroups; ++g) load(g);
+    for (int g = 0; g < c.ngroups; ++g) {
+        load(g);
+        if (mirror) load((g + 1) % 3);
+    }
+    return r;
+}
+
 // Every value of the run state, in file order; the same list reads and
 // writes. `Cube` is output_model or const output_model.
 template <class IO, class Cube>
@@ -362,9 +392,8 @@ void visit_state(IO& io, Cube& c) {
     io.vec(c.fp_Ee), io.vec(c.fp_DeltaV);
     io.pod(c.Pi), io.pod(c.Qi), io.pod(c.Ism), io.pod(c.Vs), io.pod(c.Pv), io.pod(c.Qv);
     io.vec(c.loss_ind), io.vec(c.col_V), io.vec(c.col_w);
-    // the sector ranges of the group the last sweep left set
-    io.vec(c.sec_i0), io.vec(c.sec_i1), io.vec(c.sec_j0), io.vec(c.sec_j1);
-    io.vec(c.sec_k0), io.vec(c.sec_k1);
+    // six arrays of sector ranges, read and set aside (see range_arrays)
+    for (std::vector<int>& v : range_arrays(c)) io.vec(v);
     // the per-entity state
     io.records(c.edges[0], k_edge_state), io.records(c.edges[1], k_edge_state);
     io.records(c.edges[2], k_edge_state);

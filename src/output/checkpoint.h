@@ -7,7 +7,8 @@
 // table, the method (reference or not), the record layout, the step, the
 // lengths of the appended result files after that step, and the step state:
 // step_state and loss_state, the per-step values of every edge, surface and
-// cell record, the expansion sectors, the sector ranges and the warnings given.
+// cell record, the expansion sectors, a slot of sector ranges the format keeps
+// (checkpoint.cpp, range_arrays) and the warnings given.
 // A checksum over everything after the fixed head tells a damaged file. It is
 // written to checkpoint.bin.tmp, synced and renamed over the old one, so a
 // crash at any moment leaves either the old or the new checkpoint whole.

@@ -50,14 +50,12 @@ void write_surface_core(result_file& out, int n, int i, int j, int k, const surf
 void write_Jx(const output_model& c) {
     result_file out(c.ctx.data_path("output_Jx.txt"));
     write_step_label(out, c.it);
-    for (int k = 0; k < c.ncz; ++k)
-        for (int j = 0; j < c.ncy; ++j)
-            for (int i = 0; i <= c.ncx; ++i) {
-                const int n = c.surface_index(0, i, j, k);
-                const surface_rec& s = c.surfaces[0][n];
-                write_surface_core(out, n, i, j, k, s, s.dAa);
-                out << '\n';
-            }
+    c.surface_box(0).for_each([&](int i, int j, int k) {
+        const int n = c.surface_index(0, i, j, k);
+        const surface_rec& s = c.surfaces[0][n];
+        write_surface_core(out, n, i, j, k, s, s.dAa);
+        out << '\n';
+    });
     out.close();
 }
 
@@ -66,16 +64,14 @@ void write_Jy(const output_model& c) {
     const bool source = c.Ismax != 0;
     result_file out(c.ctx.data_path("output_Jy.txt"));
     write_step_label(out, c.it);
-    for (int k = 0; k < c.ncz; ++k)
-        for (int j = 0; j <= c.ncy; ++j)
-            for (int i = 0; i < c.ncx; ++i) {
-                const int n = c.surface_index(1, i, j, k);
-                const surface_rec& s = c.surfaces[1][n];
-                write_surface_core(out, n, i, j, k, s, s.dAa);
-                out << '\t' << s.Aa;
-                if (source) out << '\t' << c.snA[1][n] << '\t' << s.us;
-                out << '\n';
-            }
+    c.surface_box(1).for_each([&](int i, int j, int k) {
+        const int n = c.surface_index(1, i, j, k);
+        const surface_rec& s = c.surfaces[1][n];
+        write_surface_core(out, n, i, j, k, s, s.dAa);
+        out << '\t' << s.Aa;
+        if (source) out << '\t' << c.snA[1][n] << '\t' << s.us;
+        out << '\n';
+    });
     out.close();
 }
 
@@ -83,15 +79,13 @@ void write_Jz(const output_model& c) {
     const bool source = c.Ismax != 0;
     result_file out(c.ctx.data_path("output_Jz.txt"));
     write_step_label(out, c.it);
-    for (int k = 0; k <= c.ncz; ++k)
-        for (int j = 0; j < c.ncy; ++j)
-            for (int i = 0; i < c.ncx; ++i) {
-                const int n = c.surface_index(2, i, j, k);
-                const surface_rec& s = c.surfaces[2][n];
-                write_surface_core(out, n, i, j, k, s, s.dA);
-                if (source) out << '\t' << c.snA[2][n];
-                out << '\n';
-            }
+    c.surface_box(2).for_each([&](int i, int j, int k) {
+        const int n = c.surface_index(2, i, j, k);
+        const surface_rec& s = c.surfaces[2][n];
+        write_surface_core(out, n, i, j, k, s, s.dA);
+        if (source) out << '\t' << c.snA[2][n];
+        out << '\n';
+    });
     out.close();
 }
 
@@ -271,9 +265,9 @@ void output_model::save_sector_table() const {
         << "#n  i  j  k  X[0] X[1] X[2]  Jx Jy Jz Px Py Pz\n";
     for (int n = 0; n < nseall; ++n) {
         const esector_rec& e = esectors[n];
-        out << n << "\t" << e.i << "\t" << e.j << "\t" << e.k << "\t" << e.rcX[0] << "\t"
-            << e.rcX[1] << "\t" << e.rcX[2] << "\t" << e.J[0] << "\t" << e.J[1] << "\t" << e.J[2]
-            << "\t" << e.PX[0] << "\t" << e.PX[1] << "\t" << e.PX[2] << "\n";
+        out << n << "\t" << e.i << "\t" << e.j << "\t" << e.k << "\t" << e.rc[0][0] << "\t"
+            << e.rc[0][1] << "\t" << e.rc[0][2] << "\t" << e.J[0] << "\t" << e.J[1] << "\t" << e.J[2]
+            << "\t" << e.P[0][0] << "\t" << e.P[0][1] << "\t" << e.P[0][2] << "\n";
     }
     out.close();
 }

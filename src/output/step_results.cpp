@@ -8,6 +8,7 @@
 
 #include "output/output_model.h"
 #include "kernels/vec.h"
+#include "solver/magnet_source.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ void magnet_at_cells(output_model& c) {
     c.mag_cells.resize(static_cast<std::size_t>(c.ncells));
     for (int n = 0; n < c.ncells; ++n) {
         magnet_at_cell& m = c.mag_cells[static_cast<std::size_t>(n)];
-        c.Amag_Save(n, m.Aphi);
-        c.Bmag_Save(n, m.Bmagr, m.Bx, m.By, m.Bz);
+        magnet_potential_at_cell(c, n, m.Aphi);
+        magnet_field_at_cell(c, n, m.Bmagr, m.Bx, m.By, m.Bz);
     }
 }
 
@@ -93,7 +94,7 @@ void flux_pump_force(const output_model& c, double* F) {
 // Gap between the magnet and the tape's faces [mm], below or above it.
 double magnet_gap(const output_model& c) {
     double mx = 0, my = 0, mz = 0, ma = 0;
-    c.Magloc_linear(mx, my, mz, ma);
+    magnet_linear_place(c, mx, my, mz, ma);
     if (mz < 0) return (std::fabs(mz) - c.Lmag / 2) * 1000;
     if (mz > 0) return (std::fabs(mz) - c.Lmag / 2 - c.Lz) * 1000;
     return 0;
@@ -132,19 +133,17 @@ void output_model::cal_AV() {
     const std::size_t ncol = static_cast<std::size_t>(ncx) * ncy;
     std::vector<double>* av[9] = {&avJx, &avJy, &avJz, &avBx, &avBy, &avBz, &avTx, &avTy, &avTz};
     for (auto* a : av) a->assign(ncol, 0.0);
-    for (int k = 0; k < ncz; ++k)
-        for (int j = 0; j < ncy; ++j)
-            for (int i = 0; i < ncx; ++i) {
-                const cell_rec& c = cells[icell(i, j, k)];
-                const std::size_t p = static_cast<std::size_t>(icell(i, j, 0));
-                avJx[p] += c.J[0] / ncz;
-                avJy[p] += c.J[1] / ncz;
-                avJz[p] += c.J[2] / ncz;
-                avBx[p] += c.B[0] / ncz;
-                avBy[p] += c.B[1] / ncz;
-                avBz[p] += c.B[2] / ncz;
-                avTx[p] += c.T[0] / ncz;
-                avTy[p] += c.T[1] / ncz;
-                avTz[p] += c.T[2] / ncz;
-            }
+    cell_box().for_each([&](int i, int j, int k) {
+        const cell_rec& c = cells[icell(i, j, k)];
+        const std::size_t p = static_cast<std::size_t>(icell(i, j, 0));
+        avJx[p] += c.J[0] / ncz;
+        avJy[p] += c.J[1] / ncz;
+        avJz[p] += c.J[2] / ncz;
+        avBx[p] += c.B[0] / ncz;
+        avBy[p] += c.B[1] / ncz;
+        avBz[p] += c.B[2] / ncz;
+        avTx[p] += c.T[0] / ncz;
+        avTy[p] += c.T[1] / ncz;
+        avTz[p] += c.T[2] / ncz;
+    });
 }

@@ -4,31 +4,17 @@
 #include "solver/solver_model.h"
 
 // Circulation signs follow the right-hand rule about the face normal; the
-// edge order is the one stored in the surface record.
-double solver_model::Jx_Tdl(int s) const {
-    const surface_rec& f = surfaces[0][s];
-    const edge_rec& e0 = edges[1][f.edge[0]];
-    const edge_rec& e1 = edges[1][f.edge[1]];
-    const edge_rec& e2 = edges[2][f.edge[2]];
-    const edge_rec& e3 = edges[2][f.edge[3]];
-    return (e0.len * e0.dT - e1.len * e1.dT + e2.len * e2.dT - e3.len * e3.dT) / f.S;
-}
-
-double solver_model::Jy_Tdl(int s) const {
-    const surface_rec& f = surfaces[1][s];
-    const edge_rec& e0 = edges[0][f.edge[0]];
-    const edge_rec& e1 = edges[0][f.edge[1]];
-    const edge_rec& e2 = edges[2][f.edge[2]];
-    const edge_rec& e3 = edges[2][f.edge[3]];
-    return (-e0.len * e0.dT + e1.len * e1.dT - e2.len * e2.dT + e3.len * e3.dT) / f.S;
-}
-
-double solver_model::Jz_Tdl(int s) const {
-    const surface_rec& f = surfaces[2][s];
-    const edge_rec& e0 = edges[0][f.edge[0]];
-    const edge_rec& e1 = edges[0][f.edge[1]];
-    const edge_rec& e2 = edges[1][f.edge[2]];
-    const edge_rec& e3 = edges[1][f.edge[3]];
+// edge order is the one stored in the surface record: edges 0 and 1 of the
+// first other axis, 2 and 3 of the second.
+double solver_model::dJ_of_dT(int axis, int s) const {
+    const surface_rec& f = surfaces[axis][s];
+    const int first = axis == 0 ? 1 : 0, second = axis == 2 ? 1 : 2;
+    const edge_rec& e0 = edges[first][f.edge[0]];
+    const edge_rec& e1 = edges[first][f.edge[1]];
+    const edge_rec& e2 = edges[second][f.edge[2]];
+    const edge_rec& e3 = edges[second][f.edge[3]];
+    if (axis == 1)
+        return (-e0.len * e0.dT + e1.len * e1.dT - e2.len * e2.dT + e3.len * e3.dT) / f.S;
     return (e0.len * e0.dT - e1.len * e1.dT + e2.len * e2.dT - e3.len * e3.dT) / f.S;
 }
 
@@ -43,11 +29,11 @@ void solver_model::cal_dJfromdT() {
 #pragma omp parallel num_threads(threads)
         {
 #pragma omp for schedule(static) nowait
-            for (int s = 0; s < nx; ++s) surfaces[0][s].dJ = Jx_Tdl(s);
+            for (int s = 0; s < nx; ++s) surfaces[0][s].dJ = dJ_of_dT(0, s);
 #pragma omp for schedule(static) nowait
-            for (int s = 0; s < ny; ++s) surfaces[1][s].dJ = Jy_Tdl(s);
+            for (int s = 0; s < ny; ++s) surfaces[1][s].dJ = dJ_of_dT(1, s);
 #pragma omp for schedule(static)
-            for (int s = 0; s < nz; ++s) surfaces[2][s].dJ = Jz_Tdl(s);
+            for (int s = 0; s < nz; ++s) surfaces[2][s].dJ = dJ_of_dT(2, s);
         }
     } else if (sw.symmetry == sector_symmetry::mirror) {
         // Only the computed octant; symm_dJ fills the rest.
@@ -59,9 +45,9 @@ void solver_model::cal_dJfromdT() {
                     const int sx = surface_index(0, i, j, k);
                     const int sy = surface_index(1, i, j, k);
                     const int sz = surface_index(2, i, j, k);
-                    surfaces[0][sx].dJ = Jx_Tdl(sx);
-                    surfaces[1][sy].dJ = Jy_Tdl(sy);
-                    surfaces[2][sz].dJ = Jz_Tdl(sz);
+                    surfaces[0][sx].dJ = dJ_of_dT(0, sx);
+                    surfaces[1][sy].dJ = dJ_of_dT(1, sy);
+                    surfaces[2][sz].dJ = dJ_of_dT(2, sz);
                 }
     }
     // symm = 0: the single sector keeps dJ exact incrementally.

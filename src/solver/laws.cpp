@@ -31,11 +31,6 @@ void solver_model::choose_law() {
     law = make_ej_law(sw.law, k);
 }
 
-double solver_model::L3(int cell, const double* J) {
-    cell_rec& c = cells[cell];
-    return (xdiss_UJ(J, c.Jc, c.B, c.N, cell) - c.U) * c.vol;
-}
-
 double solver_model::U(int cell) {
     double J[3];
     interJ_cell(cell, J);
@@ -49,32 +44,31 @@ bool solver_model::exact_open_faces() const {
 
 // On the open faces y = 0 and y = Ly of shape 5 two of the four cells of a
 // Z- or X-edge lie outside the grid and are left alone.
-void solver_model::U_dTz(int edge) {
-    const edge_rec& e = edges[2][edge];
+void solver_model::refresh_U_around(int axis, int edge) {
+    const edge_rec& e = edges[axis][edge];
+    if (axis == 1) {
+        for (int q = 0; q < 4; ++q) cells[e.cell[q]].U = U(e.cell[q]);
+        return;
+    }
     const bool y0 = sw.shape == sample_shape::open_block && e.j == 0,
                y1 = sw.shape == sample_shape::open_block && e.j == ncy;
-    // cells c1 (i,j-1), c2 (i,j), c3 (i-1,j), c4 (i-1,j-1)
-    if (!y0) cells[e.cell[0]].U = U(e.cell[0]);
-    if (!y1) cells[e.cell[1]].U = U(e.cell[1]);
-    if (!y1) cells[e.cell[2]].U = U(e.cell[2]);
-    if (!y0) cells[e.cell[3]].U = U(e.cell[3]);
+    // Z-edge: cells c1 (i,j-1), c2 (i,j), c3 (i-1,j), c4 (i-1,j-1);
+    // X-edge: cells c1 (j,k-1), c2 (j,k), c3 (j-1,k), c4 (j-1,k-1)
+    const bool in[4] = {axis == 2 ? !y0 : !y1, !y1, axis == 2 ? !y1 : !y0, !y0};
+    for (int q = 0; q < 4; ++q)
+        if (in[q]) cells[e.cell[q]].U = U(e.cell[q]);
 }
 
-void solver_model::U_dTx(int edge) {
-    const edge_rec& e = edges[0][edge];
-    const bool y0 = sw.shape == sample_shape::open_block && e.j == 0,
-               y1 = sw.shape == sample_shape::open_block && e.j == ncy;
-    // cells c1 (j,k-1), c2 (j,k), c3 (j-1,k), c4 (j-1,k-1)
-    if (!y1) cells[e.cell[0]].U = U(e.cell[0]);
-    if (!y1) cells[e.cell[1]].U = U(e.cell[1]);
-    if (!y0) cells[e.cell[2]].U = U(e.cell[2]);
-    if (!y0) cells[e.cell[3]].U = U(e.cell[3]);
+namespace {
+
+// The change of dissipation of a cell (its volume times U) were its current
+// density J.
+double dissipation_change(solver_model& m, int cell, const double* J) {
+    const cell_rec& c = m.cells[cell];
+    return (m.xdiss_UJ(J, c.Jc, c.B, c.N, cell) - c.U) * c.vol;
 }
 
-void solver_model::U_dTy(int edge) {
-    const edge_rec& e = edges[1][edge];
-    for (int q = 0; q < 4; ++q) cells[e.cell[q]].U = U(e.cell[q]);
-}
+}  // namespace
 
 namespace {
 
@@ -111,14 +105,14 @@ ue_plan plan_of(const solver_model& c, int family, const edge_rec& e) {
 // Whether slot q's cell lies in the grid.
 bool in_grid(const ue_plan& p, int q) { return !p.open || q == p.half[0] || q == p.half[1]; }
 
-// Slot q's term of the trial d: L3 of its cell at the present current J
-// plus half of each of its two face changes.
+// Slot q's term of the trial d: the dissipation change of its cell at the
+// present current J plus half of each of its two face changes.
 double slot_term(solver_model& c, const edge_rec& e, const ue_plan& p, int q, const double* J,
                  const double* d) {
     double Jt[3] = {J[0], J[1], J[2]};
     Jt[p.ax] += d[p.a[q]] / 2;
     Jt[p.bx] += d[p.b[q]] / 2;
-    return c.L3(e.cell[q], Jt);
+    return dissipation_change(c, e.cell[q], Jt);
 }
 
 // The dissipation change from the slots' terms, summed in slot order.
@@ -183,21 +177,6 @@ void solver_model::Ue_slots(int family, int edge, const double* dp, const double
     }
     up = slot_sum(p, lp);
     un = slot_sum(p, ln);
-}
-
-double solver_model::UeZ(int edge, double d1, double d2, double d3, double d4) {
-    const double d[4] = {d1, d2, d3, d4};
-    return Ue(2, edge, d);
-}
-
-double solver_model::UeX(int edge, double d1, double d2, double d3, double d4) {
-    const double d[4] = {d1, d2, d3, d4};
-    return Ue(0, edge, d);
-}
-
-double solver_model::UeY(int edge, double d1, double d2, double d3, double d4) {
-    const double d[4] = {d1, d2, d3, d4};
-    return Ue(1, edge, d);
 }
 
 void solver_model::recal_U() {

@@ -12,7 +12,10 @@
 // of a family along each axis, the move uniform over the block that
 // minimises the functional's quadratic model along it (the gradient summed
 // over the block over the block's own curvature), added over all blocks and
-// sizes. Either way the move's length a is the one
+// sizes. "conjugate" minimises the functional over the whole of dT between
+// two sweeps by a nonlinear conjugate gradient preconditioned with those
+// block moves, the single edges as the finest blocks: the sweeps then only
+// finish on the lattice of steps. Either way the move's length a is the one
 // that minimises the functional along the direction (a convex function of
 // a: the magnetic part is quadratic, the dissipation convex), and a move is
 // kept only when it lowers the functional. One dA rebuild per move gives
@@ -71,6 +74,14 @@ void ordered_sums2(std::int64_t n, int threads, double* out, F f) {
     }
 }
 
+// The conjugate moves between two sweeps: at most this many, ended early
+// when a move gains less than this share of the first one. On the cube of
+// bench_steps (first 3 steps) 10 moves and 1e-2 gave 93 and 122 iterations
+// at 32^3 and 48^3, 20 and 1e-3 79 and 102 in the same time, 40 and 1e-4
+// 77 at 32^3 in 19 % more time.
+constexpr int conjugate_max_moves = 20;
+constexpr double conjugate_rel_gain = 1e-3;
+
 class plain_sweeps : public level_iteration {
 public:
     const char* name() const override { return "sweeps"; }
@@ -113,10 +124,14 @@ struct layout {
 class accelerated_sweeps : public level_iteration {
 public:
     // depth 0: along the last change; depth > 0: Anderson mixing of up to
-    // `depth` differences; depth < 0: the multilevel gradient.
+    // `depth` differences; depth -1: the multilevel gradient; -2: the
+    // conjugate moves.
     explicit accelerated_sweeps(int depth) : depth_(depth) {}
     const char* name() const override {
-        return depth_ == 0 ? "extrapolate" : depth_ > 0 ? "anderson" : "multilevel";
+        return depth_ == 0    ? "extrapolate"
+               : depth_ > 0   ? "anderson"
+               : depth_ == -1 ? "multilevel"
+                              : "conjugate";
     }
 
     void begin_level(solver_model&) override {
@@ -141,6 +156,15 @@ private:
                            [&](std::int64_t i) { return a[i] * b[i]; });
     }
     bool line_move(solver_model& c, const layout& L);
+    bool conjugate_moves(solver_model& c, const layout& L);
+    double last_a_ = 0, last_gain_ = 0;  // of the last line_move
+    std::vector<double> ge_;             // the gradient over dT (multilevel_direction)
+    std::vector<double> gprev_, dprev_;
+    // The blocks' curvature per edge family (as in layout) and block size,
+    // kept over the moves of one conjugate_moves while `frozen_`: the
+    // preconditioner of the state the sweep left.
+    std::vector<std::vector<double>> curv_[3];
+    bool frozen_ = false;
 
     int depth_;
     bool have_prev_ = false;
@@ -312,8 +336,9 @@ void law_E(solver_model& c, int cell, const double* J, double* E) {
 }
 
 // The gradient of the functional over dT, summed over blocks of 2^l edges
-// along each axis (l = 1, 2, ... while a block fits the grid twice) and
-// spread back over the block with the weight 4^-l: the correction of the
+// along each axis (l = 1, 2, ... while a block fits the grid twice; from
+// l = 0 for the conjugate moves), over the block's curvature, and spread
+// back over the block (block_jacobi): the correction of the
 // long wavelengths that the 3-cell sectors hand on slowly. p is its negative.
 void accelerated_sweeps::multilevel_direction(solver_model& c, const layout& L) {
     const int threads = c.threads;
@@ -327,7 +352,7 @@ void accelerated_sweeps::multilevel_direction(solver_model& c, const layout& L) 
         c.interJ_cell(cell, J);
         double* e = &E[3 * static_cast<std::size_t>(cell)];
         law_E(c, cell, J, e);
-        cell_stiffness(c, cell, J, e, &K_[6 * static_cast<std::size_t>(cell)]);
+        if (!frozen_) cell_stiffness(c, cell, J, e, &K_[6 * static_cast<std::size_t>(cell)]);
     }
     // The gradient over the surface currents dJ.
     std::vector<double> gs[3];
@@ -355,7 +380,8 @@ void accelerated_sweeps::multilevel_direction(solver_model& c, const layout& L) 
         }
     }
     // Over the edges, then blockwise.
-    std::vector<double> ge(static_cast<std::size_t>(L.nedges), 0.0);
+    std::vector<double>& ge = ge_;
+    ge.assign(static_cast<std::size_t>(L.nedges), 0.0);
     std::vector<int> fams;
     for (auto* fam : L.edges) fams.push_back(fam == &c.edges[0] ? 0 : fam == &c.edges[1] ? 1 : 2);
     std::int64_t base = 0;
@@ -438,7 +464,12 @@ double accelerated_sweeps::block_magnetic(solver_model& c, const layout& L, int 
 // block that minimises the functional's quadratic model along it, -g_B /
 // H_BB (the summed gradient over the block's own curvature: the cells'
 // dissipation stiffness over the block's rim of current, and the magnetic
-// self term). The moves of all blocks and levels are added into p.
+// self term). The moves of all blocks and levels are added into p. The
+// conjugate moves start from single edges (l = 0).
+//
+// The longest run of cells across a block that block_jacobi takes.
+constexpr int kMaxSpan = 1026;
+
 void accelerated_sweeps::block_jacobi(solver_model& c, const layout& L, const std::vector<int>& fams,
                                       const std::vector<double>& ge) {
     const int threads = c.threads;
@@ -486,13 +517,24 @@ void accelerated_sweeps::block_jacobi(solver_model& c, const layout& L, const st
                 }
             }
         }
-        for (int l = 1; (2 << l) <= nmin; ++l) {
+        // The two axes across the family, and whether its rim currents
+        // cancel to the bit round a cell.
+        const int across[2] = {fam == 0 ? 1 : 0, fam == 2 ? 1 : 2};
+        bool closed_rim = true;
+        for (int d = 0; d < 3; ++d)
+            closed_rim = closed_rim && rim[0][d] + rim[1][d] + rim[2][d] + rim[3][d] == 0;
+        for (int l = depth_ == -2 ? 0 : 1; (2 << l) <= nmin && (1 << l) + 2 <= kMaxSpan; ++l) {
             const double Hm = block_magnetic(c, L, l, fam) / c.dt;
             int nb[3];
             for (int d = 0; d < 3; ++d) nb[d] = ((len[d] - 1) >> l) + 1;
             const int blocks = nb[0] * nb[1] * nb[2];
             const int bs = 1 << l;
             std::vector<double> coef(static_cast<std::size_t>(blocks), 0.0);
+            const std::size_t lz = static_cast<std::size_t>(l);
+            if (curv_[a].size() <= lz) curv_[a].resize(lz + 1);
+            std::vector<double>& curv = curv_[a][lz];
+            const bool reuse = frozen_ && curv.size() == static_cast<std::size_t>(blocks);
+            if (!reuse) curv.assign(static_cast<std::size_t>(blocks), 0.0);
 #pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
             for (int b = 0; b < blocks; ++b) {
                 const int B[3] = {b % nb[0], (b / nb[0]) % nb[1], b / (nb[0] * nb[1])};
@@ -511,7 +553,12 @@ void accelerated_sweeps::block_jacobi(solver_model& c, const layout& L, const st
                             gB += g[e];
                             any = true;
                         }
-                if (!any || gB == 0) continue;
+                if (!any) continue;
+                if (reuse) {
+                    const double H = curv[static_cast<std::size_t>(b)];
+                    if (H > 0 && gB != 0) coef[static_cast<std::size_t>(b)] = -gB / H;
+                    continue;
+                }
                 // The cells whose current the block's move changes: along the
                 // family's axis its own cells, across one more below.
                 int clo[3], chi[3];
@@ -519,22 +566,34 @@ void accelerated_sweeps::block_jacobi(solver_model& c, const layout& L, const st
                     clo[d] = d == fam ? lo[d] : std::max(0, lo[d] - 1);
                     chi[d] = d == fam ? hi[d] : std::min(ncell[d] - 1, hi[d]);
                 }
+                // Per cell across the family, bit q: its edge at offset q is
+                // one of the block's moving edges.
+                unsigned char flags[2][kMaxSpan];
+                for (int t = 0; t < 2; ++t) {
+                    const int d = across[t];
+                    for (int x = clo[d]; x <= chi[d]; ++x) {
+                        unsigned f = 0;
+                        for (int q = 0; q < 2; ++q) {
+                            const int ei = x + q;
+                            if (ei >= lo[d] && ei <= hi[d] &&
+                                (ncell[d] == 1 || (ei > 0 && ei < ncell[d])))
+                                f |= 1u << q;
+                        }
+                        flags[t][x - clo[d]] = static_cast<unsigned char>(f);
+                    }
+                }
                 double HU = 0;
                 for (int ck = clo[2]; ck <= chi[2]; ++ck)
                     for (int cj = clo[1]; cj <= chi[1]; ++cj)
                         for (int ci = clo[0]; ci <= chi[0]; ++ci) {
                             const int cc[3] = {ci, cj, ck};
+                            const unsigned f0 = flags[0][cc[across[0]] - clo[across[0]]];
+                            const unsigned f1 = flags[1][cc[across[1]] - clo[across[1]]];
+                            // All four edges move alike: no current change.
+                            if (f0 == 3 && f1 == 3 && closed_rim) continue;
                             double dJ[3] = {0, 0, 0};
-                            // The cell's four edges of the family that move.
                             for (int u = 0; u < 4; ++u) {
-                                bool in = true;
-                                int t = 0;
-                                for (int d = 0; d < 3; ++d) {
-                                    const int ei = d == fam ? cc[d] : cc[d] + ((u >> t++) & 1);
-                                    in = in && ei >= lo[d] && ei <= hi[d] &&
-                                         (d == fam || ncell[d] == 1 || (ei > 0 && ei < ncell[d]));
-                                }
-                                if (!in) continue;
+                                if (!((f0 >> (u & 1)) & 1u) || !((f1 >> (u >> 1)) & 1u)) continue;
                                 for (int d = 0; d < 3; ++d) dJ[d] += rim[u][d];
                             }
                             const double* k6 =
@@ -545,7 +604,8 @@ void accelerated_sweeps::block_jacobi(solver_model& c, const layout& L, const st
                                        k6[5] * dJ[1] * dJ[2]);
                         }
                 const double H = HU + Hm;
-                if (H > 0) coef[static_cast<std::size_t>(b)] = -gB / H;
+                curv[static_cast<std::size_t>(b)] = H;
+                if (H > 0 && gB != 0) coef[static_cast<std::size_t>(b)] = -gB / H;
             }
             const int n = static_cast<int>(ed.size());
 #pragma omp parallel for schedule(static) num_threads(threads)
@@ -708,6 +768,8 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
         a = next;
     }
     const double fa = phi(a);
+    last_a_ = a;
+    last_gain_ = -fa;
     // Rounding of the sums: a change below this share of the dissipation
     // is not trusted to be a decrease.
     const double trusted = 1e-12 * (std::fabs(U0) + std::fabs(a1));
@@ -728,8 +790,66 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
     return true;
 }
 
+// The minimisation of the functional over the whole of dT by a nonlinear
+// conjugate gradient: from the state the sweep left, moves along the
+// preconditioned gradient p = -B g of multilevel_direction (B the sum over
+// the block sizes 1, 2, 4, ... of the block moves over the blocks' own
+// curvature: an additive multilevel preconditioner whose coarse blocks
+// carry the long wavelengths, with the magnetic part through the same FFT
+// sums as the sweeps), each made conjugate to the last by the Polak-Ribiere
+// rule (restarted when that is not downhill) and cut to the functional's
+// minimum along it (line_move). Without the single edges the moves stay in
+// the coarse blocks' span and leave the sweeps as much to do as before (on
+// the 16^3 cube of bench_steps 52.7 sweeps a step against 55); with them
+// the sweep after the moves mostly finds no step that lowers the
+// functional. Ends when a move gains less than conjugate_rel_gain of the
+// first one, or is not kept, or after conjugate_max_moves.
+bool accelerated_sweeps::conjugate_moves(solver_model& c, const layout& L) {
+    const std::size_t n = static_cast<std::size_t>(L.nedges);
+    const std::int64_t nn = L.nedges;
+    const int threads = c.threads;
+    G_.resize(n);
+    double* G = G_.data();
+    L.for_edges(threads, [&](const edge_rec& e, std::int64_t q) { G[q] = e.dT; });
+    bool moved = false;
+    double first_gain = 0, gz_prev = 0;
+    std::vector<double> z;
+    for (int k = 0; k < conjugate_max_moves; ++k) {
+        p_.assign(n, 0.0);
+        frozen_ = k > 0;
+        multilevel_direction(c, L);
+        const double gz = -dot(ge_, p_, threads);
+        if (!(gz > 0)) break;
+        if (k > 0) {
+            const double beta = std::max(0.0, (gz + dot(p_, gprev_, threads)) / gz_prev);
+            z = p_;
+            double* pp = p_.data();
+            const double* d = dprev_.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+            for (std::int64_t q = 0; q < nn; ++q) pp[q] += beta * d[q];
+            if (!(dot(ge_, p_, threads) < 0)) p_.swap(z);  // not downhill: restart
+        }
+        if (!line_move(c, L)) break;
+        moved = true;
+        {
+            const double a = last_a_;
+            const double* pp = p_.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+            for (std::int64_t q = 0; q < nn; ++q) G[q] += a * pp[q];
+        }
+        if (k == 0) first_gain = last_gain_;
+        if (last_gain_ < conjugate_rel_gain * first_gain) break;
+        gprev_ = ge_;
+        dprev_ = p_;
+        gz_prev = gz;
+    }
+    frozen_ = false;
+    return moved;
+}
+
 bool accelerated_sweeps::between_sweeps(solver_model& c) {
     const layout L(c);
+    if (depth_ == -2) return conjugate_moves(c, L);
     take_history(c, L);
     if (!direction(c, L)) return false;
     return line_move(c, L);
@@ -758,7 +878,7 @@ bool uniform_grid(const solver_model& c) {
 }  // namespace
 
 std::vector<std::string> level_iteration_names() {
-    return {"sweeps", "extrapolate", "anderson", "multilevel"};
+    return {"sweeps", "extrapolate", "anderson", "multilevel", "conjugate"};
 }
 
 std::unique_ptr<level_iteration> make_level_iteration(const std::string& name,
@@ -766,16 +886,19 @@ std::unique_ptr<level_iteration> make_level_iteration(const std::string& name,
     const std::vector<std::string> names = level_iteration_names();
     const bool known = std::find(names.begin(), names.end(), name) != names.end();
     if (!known)
-        throw std::invalid_argument("level iteration \"" + name +
-                                    "\": expected sweeps, extrapolate or anderson");
+        throw std::invalid_argument(
+            "level iteration \"" + name +
+            "\": expected sweeps, extrapolate, anderson, multilevel or conjugate");
     const bool whole_grid = c.sw.symmetry == sector_symmetry::shifted_groups &&
                             c.multipole != 1 && !c.exact_open_faces() &&
                             c.sw.shape != sample_shape::open_block && !c.ctx.options.reference;
     if (name == "sweeps" || !whole_grid) return std::make_unique<plain_sweeps>();
     // The block moves take one cell's geometry for all: a graded grid
     // gets the Anderson mixing instead.
-    if (name == "multilevel" && !uniform_grid(c)) return std::make_unique<accelerated_sweeps>(4);
+    const bool blocks = name == "multilevel" || name == "conjugate";
+    if (blocks && !uniform_grid(c)) return std::make_unique<accelerated_sweeps>(4);
     return std::make_unique<accelerated_sweeps>(name == "anderson"     ? 4
                                                 : name == "multilevel" ? -1
+                                                : name == "conjugate"  ? -2
                                                                        : 0);
 }

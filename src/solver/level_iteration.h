@@ -44,10 +44,11 @@ public:
 // The methods by name, for the command line.
 std::vector<std::string> level_iteration_names();
 
-// The method `name` ("sweeps", "extrapolate", "anderson" or "multilevel")
-// for the run of `c`. The accelerated methods need the whole-grid dA after
+// The method `name` ("sweeps", "extrapolate", "anderson", "multilevel" or
+// "conjugate") for the run of `c`. The accelerated methods need the whole-grid dA after
 // every sector group (symm 1 without the multipole sums, not shape 5, not
 // the reference method); elsewhere the plain sweeps are used. The
-// multilevel moves need a uniform grid; elsewhere Anderson mixing is used.
+// multilevel and conjugate moves need a uniform grid; elsewhere Anderson
+// mixing is used.
 // Throws std::invalid_argument for an unknown name.
 std::unique_ptr<level_iteration> make_level_iteration(const std::string& name, const solver_model& c);

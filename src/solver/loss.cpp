@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "solver/solver_model.h"
+#include "solver/cell_values.h"
 #include "kernels/vec.h"
 
 namespace {
@@ -23,7 +24,7 @@ double start_source(const solver_model& c, int cell) {
 void solver_model::local_loss(int c) {
     cell_rec& r = cells[c];
     double J0[3], Jm[3];
-    interJ0_cell(c, J0);
+    cell_committed_J(*this, c, J0);
     if (ctx.options.reference) {
         // The mean of the induced current at the step's start and of the
         // whole current at its end: half the source's current.

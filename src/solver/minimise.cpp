@@ -17,17 +17,13 @@
 
 namespace {
 
-struct box {
-    int i0, i1, j0, j1, k0, k1;
-};
-
-// The sector's cell range as nrange set it. It lies inside the grid: nrange
-// cuts a last block that would reach past it (possible with symm = 2), so
-// that a sector neither varies the edges on the grid's outer faces nor
-// addresses surfaces beyond them. It may be empty (last = first - 1): the
-// leading block of a shifted group whose shift is 0.
-box sector_box(const solver_model& c, int s) {
-    const box b{c.sec_i0[s], c.sec_i1[s], c.sec_j0[s], c.sec_j1[s], c.sec_k0[s], c.sec_k1[s]};
+// The cell range of sector s of the present group. It lies inside the grid:
+// group_boxes cuts a last block that would reach past it (possible with
+// symm = 2), so that a sector neither varies the edges on the grid's outer
+// faces nor addresses surfaces beyond them. It may be empty (last = first -
+// 1): the leading block of a shifted group whose shift is 0.
+cell_range sector_box(const solver_model& c, int s) {
+    const cell_range b = c.sector_boxes.box(c.sector_group, s);
     auto fits = [](int first, int last, int n) {
         return first >= 0 && last < n && last >= first - 1;
     };
@@ -117,7 +113,7 @@ void add_dA(const family& f, const int* lo, const int* hi, int a, double Va, dou
 // So with a rebuild to follow the additions to the planes that are not grid
 // faces are skipped; the state after the rebuild is the same as in serial
 // order. With symm = 0 the single sector's planes are all grid faces.
-void target_box(const solver_model& c, const box& b, int axis, int* lo, int* hi) {
+void target_box(const solver_model& c, const cell_range& b, int axis, int* lo, int* hi) {
     lo[0] = b.i0;
     hi[0] = b.i1;
     lo[1] = b.j0;
@@ -132,25 +128,20 @@ void target_box(const solver_model& c, const box& b, int axis, int* lo, int* hi)
     if (hi[axis] < ncell[axis]) hi[axis] -= 1;
 }
 
-}  // namespace
+// The magnetic terms of a change d of the current density of surface s of
+// family `axis`: the induced part (self term and the dA of earlier steps)
+// and the part of the applied and source potentials (a Y-surface carries the
+// transport current's source).
+double induced(const solver_model& c, int axis, int s, double d) {
+    const surface_rec& r = c.surfaces[axis][s];
+    return (sc3d_matrix::read_A(c, axis, s, s) * r.V * d / 2 + r.dA) * r.V * d / c.dt;
+}
+double applied(const solver_model& c, int axis, int s, double d) {
+    const surface_rec& r = c.surfaces[axis][s];
+    return (axis == 1 ? r.dAs + r.dAa : r.dAa) * r.V * d / c.dt;
+}
 
-double solver_model::L1_x(int s, double d) const {
-    const surface_rec& r = surfaces[0][s];
-    return (sc3d_matrix::read_A(*this, 0, s, s) * r.V * d / 2 + r.dA) * r.V * d / dt;
-}
-double solver_model::L1_y(int s, double d) const {
-    const surface_rec& r = surfaces[1][s];
-    return (sc3d_matrix::read_A(*this, 1, s, s) * r.V * d / 2 + r.dA) * r.V * d / dt;
-}
-double solver_model::L1_z(int s, double d) const {
-    const surface_rec& r = surfaces[2][s];
-    return (sc3d_matrix::read_A(*this, 2, s, s) * r.V * d / 2 + r.dA) * r.V * d / dt;
-}
-double solver_model::L2_x(int s, double d) const { return surfaces[0][s].dAa * surfaces[0][s].V * d / dt; }
-double solver_model::L2_y(int s, double d) const {
-    return (surfaces[1][s].dAs + surfaces[1][s].dAa) * surfaces[1][s].V * d / dt;
-}
-double solver_model::L2_z(int s, double d) const { return surfaces[2][s].dAa * surfaces[2][s].V * d / dt; }
+}  // namespace
 
 // The trial value of a step is its magnetic part (self and mutual terms of
 // the edge's four surfaces, applied and source potentials) plus the change
@@ -175,8 +166,8 @@ namespace {
 // X-surface in the grid, changed by dx, and s3, s4 its Y-surfaces.
 double mag_z_open(const solver_model& c, int x, double dx, int s3, double d3, int s4, double d4) {
     const double V3 = c.surfaces[1][s3].V, V4 = c.surfaces[1][s4].V;
-    return c.L1_y(s3, d3) + c.L1_x(x, dx) + c.L1_y(s4, d4) + c.L2_y(s3, d3) + c.L2_x(x, dx) +
-           c.L2_y(s4, d4) + sc3d_matrix::read_A(c, 1, s4, s3) * d3 * d4 * V3 * V4 / c.dt;
+    return induced(c, 1, s3, d3) + induced(c, 0, x, dx) + induced(c, 1, s4, d4) + applied(c, 1, s3, d3) + applied(c, 0, x, dx) +
+           applied(c, 1, s4, d4) + sc3d_matrix::read_A(c, 1, s4, s3) * d3 * d4 * V3 * V4 / c.dt;
 }
 
 // Magnetic part of a step h on Z-edge `edge`; d receives the surface
@@ -195,8 +186,8 @@ double mag_z(const solver_model& c, int edge, double h, double* d) {
         d[0] = 0;
         d[1] = d2;
         if (c.exact_open_faces()) return mag_z_open(c, s2, d2, s3, d3, s4, d4);
-        return c.L1_y(s3, d3) + 2 * c.L1_x(s2, d2) + c.L1_y(s4, d4) + c.L2_y(s3, d3) +
-               2 * c.L2_x(s2, d2) + c.L2_y(s4, d4) + My * d2 * d2 * V2 * V2 / dt +
+        return induced(c, 1, s3, d3) + 2 * induced(c, 0, s2, d2) + induced(c, 1, s4, d4) + applied(c, 1, s3, d3) +
+               2 * applied(c, 0, s2, d2) + applied(c, 1, s4, d4) + My * d2 * d2 * V2 * V2 / dt +
                My * d3 * d4 * V3 * V4 / dt;
     }
     if (c.sw.shape == sample_shape::open_block && e.j == c.ncy) {
@@ -205,16 +196,16 @@ double mag_z(const solver_model& c, int edge, double h, double* d) {
         d[0] = d1;
         d[1] = 0;
         if (c.exact_open_faces()) return mag_z_open(c, s1, d1, s3, d3, s4, d4);
-        return 2 * c.L1_x(s1, d1) + c.L1_y(s3, d3) + c.L1_y(s4, d4) + 2 * c.L2_x(s1, d1) +
-               c.L2_y(s3, d3) + c.L2_y(s4, d4) + My * d1 * d1 * V1 * V1 / dt +
+        return 2 * induced(c, 0, s1, d1) + induced(c, 1, s3, d3) + induced(c, 1, s4, d4) + 2 * applied(c, 0, s1, d1) +
+               applied(c, 1, s3, d3) + applied(c, 1, s4, d4) + My * d1 * d1 * V1 * V1 / dt +
                My * d3 * d4 * V3 * V4 / dt;
     }
     const double d1 = l * h / c.surfaces[0][s1].S, d2 = -l * h / c.surfaces[0][s2].S;
     const double V1 = c.surfaces[0][s1].V, V2 = c.surfaces[0][s2].V;
     d[0] = d1;
     d[1] = d2;
-    return c.L1_x(s1, d1) + c.L1_y(s3, d3) + c.L1_x(s2, d2) + c.L1_y(s4, d4) + c.L2_x(s1, d1) +
-           c.L2_y(s3, d3) + c.L2_x(s2, d2) + c.L2_y(s4, d4) +
+    return induced(c, 0, s1, d1) + induced(c, 1, s3, d3) + induced(c, 0, s2, d2) + induced(c, 1, s4, d4) + applied(c, 0, s1, d1) +
+           applied(c, 1, s3, d3) + applied(c, 0, s2, d2) + applied(c, 1, s4, d4) +
            sc3d_matrix::read_A(c, 0, s2, s1) * d1 * d2 * V1 * V2 / dt +
            sc3d_matrix::read_A(c, 1, s4, s3) * d3 * d4 * V3 * V4 / dt;
 }
@@ -235,14 +226,14 @@ double mag_x(const solver_model& c, int edge, double h, double* d) {
     d[1] = d2;
     d[2] = d3;
     d[3] = d4;
-    double r = c.L1_y(s1, d1);
-    if (!y0) r += c.L1_z(s3, d3);
-    r += c.L1_y(s2, d2);
-    if (!y1) r += c.L1_z(s4, d4);
-    r += c.L2_y(s1, d1);
-    if (!y0) r += c.L2_z(s3, d3);
-    r += c.L2_y(s2, d2);
-    if (!y1) r += c.L2_z(s4, d4);
+    double r = induced(c, 1, s1, d1);
+    if (!y0) r += induced(c, 2, s3, d3);
+    r += induced(c, 1, s2, d2);
+    if (!y1) r += induced(c, 2, s4, d4);
+    r += applied(c, 1, s1, d1);
+    if (!y0) r += applied(c, 2, s3, d3);
+    r += applied(c, 1, s2, d2);
+    if (!y1) r += applied(c, 2, s4, d4);
     r += sc3d_matrix::read_A(c, 1, s2, s1) * d1 * d2 * V1 * V2 / dt;
     if (!y0 && !y1) r += sc3d_matrix::read_A(c, 2, s4, s3) * d3 * d4 * c.surfaces[2][s3].V * c.surfaces[2][s4].V / dt;
     return r;
@@ -259,8 +250,8 @@ double mag_y(const solver_model& c, int edge, double h, double* d) {
     d[1] = d2;
     d[2] = d3;
     d[3] = d4;
-    return c.L1_x(s1, d1) + c.L1_z(s3, d3) + c.L1_x(s2, d2) + c.L1_z(s4, d4) + c.L2_x(s1, d1) +
-           c.L2_z(s3, d3) + c.L2_x(s2, d2) + c.L2_z(s4, d4) +
+    return induced(c, 0, s1, d1) + induced(c, 2, s3, d3) + induced(c, 0, s2, d2) + induced(c, 2, s4, d4) + applied(c, 0, s1, d1) +
+           applied(c, 2, s3, d3) + applied(c, 0, s2, d2) + applied(c, 2, s4, d4) +
            sc3d_matrix::read_A(c, 0, s2, s1) * d1 * d2 * V1 * V2 / dt +
            sc3d_matrix::read_A(c, 2, s4, s3) * d3 * d4 * V3 * V4 / dt;
 }
@@ -341,22 +332,12 @@ inline void mag_pair(const solver_model& c, int fam, mag_entry* __restrict table
 
 }  // namespace
 
-double solver_model::dTz(int edge, double h) {
+double solver_model::trial_value(int axis, int edge, double h) {
     double d[4];
-    const double m = mag_z(*this, edge, h, d);
-    return m + UeZ(edge, d[0], d[1], d[2], d[3]);
-}
-
-double solver_model::dTx(int edge, double h) {
-    double d[4];
-    const double m = mag_x(*this, edge, h, d);
-    return m + UeX(edge, d[0], d[1], d[2], d[3]);
-}
-
-double solver_model::dTy(int edge, double h) {
-    double d[4];
-    const double m = mag_y(*this, edge, h, d);
-    return m + UeY(edge, d[0], d[1], d[2], d[3]);
+    const double m = axis == 0   ? mag_x(*this, edge, h, d)
+                     : axis == 1 ? mag_y(*this, edge, h, d)
+                                 : mag_z(*this, edge, h, d);
+    return m + Ue(axis, edge, d);
 }
 
 void solver_model::trial_pair(int family, int edge, double& vp, double& vn) {
@@ -373,76 +354,91 @@ void solver_model::trial_pair(int family, int edge, double& vp, double& vn) {
     vn = mn + un;
 }
 
-void solver_model::update_dTz(int edge, double h, int sector) {
-    edge_rec& e = edges[2][edge];
+namespace {
+
+// A step h on the dT of an edge of each family: dJ of its four surfaces,
+// dA of the surfaces of the sector's box, U of its cells.
+void step_z(solver_model& c, int edge, double h, int sector) {
+    edge_rec& e = c.edges[2][edge];
     e.dT += h;
-    const bool y0 = sw.shape == sample_shape::open_block && e.j == 0,
-               y1 = sw.shape == sample_shape::open_block && e.j == ncy;
+    const bool y0 = c.sw.shape == sample_shape::open_block && e.j == 0,
+               y1 = c.sw.shape == sample_shape::open_block && e.j == c.ncy;
     const int s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
     // A surface outside the grid (shape 5) is replaced by its partner with
     // a zero change, which adds exactly nothing.
     const int s1 = y0 ? s2 : e.sur[0];
     const int s2e = y1 ? s1 : s2;
     const double l = e.len;
-    const double d1 = y0 ? 0 : l * h / surfaces[0][s1].S;
-    const double d2 = y1 ? 0 : -l * h / surfaces[0][s2e].S;
-    const double d3 = l * h / surfaces[1][s3].S, d4 = -l * h / surfaces[1][s4].S;
-    const box b = sector_box(*this, sector);
+    const double d1 = y0 ? 0 : l * h / c.surfaces[0][s1].S;
+    const double d2 = y1 ? 0 : -l * h / c.surfaces[0][s2e].S;
+    const double d3 = l * h / c.surfaces[1][s3].S, d4 = -l * h / c.surfaces[1][s4].S;
+    const cell_range b = sector_box(c, sector);
     int lo[3], hi[3];
-    target_box(*this, b, 0, lo, hi);
-    add_dA(fam_x(*this), lo, hi, s1, surfaces[0][s1].V, d1, s2e, surfaces[0][s2e].V, d2);
-    target_box(*this, b, 1, lo, hi);
-    add_dA(fam_y(*this), lo, hi, s3, surfaces[1][s3].V, d3, s4, surfaces[1][s4].V, d4);
-    if (!y0) surfaces[0][s1].dJ += d1;
-    if (!y1) surfaces[0][s2e].dJ += d2;
-    surfaces[1][s3].dJ += d3;
-    surfaces[1][s4].dJ += d4;
-    U_dTz(edge);
+    target_box(c, b, 0, lo, hi);
+    add_dA(fam_x(c), lo, hi, s1, c.surfaces[0][s1].V, d1, s2e, c.surfaces[0][s2e].V, d2);
+    target_box(c, b, 1, lo, hi);
+    add_dA(fam_y(c), lo, hi, s3, c.surfaces[1][s3].V, d3, s4, c.surfaces[1][s4].V, d4);
+    if (!y0) c.surfaces[0][s1].dJ += d1;
+    if (!y1) c.surfaces[0][s2e].dJ += d2;
+    c.surfaces[1][s3].dJ += d3;
+    c.surfaces[1][s4].dJ += d4;
+    c.refresh_U_around(2, edge);
 }
 
-void solver_model::update_dTx(int edge, double h, int sector) {
-    edge_rec& e = edges[0][edge];
+void step_x(solver_model& c, int edge, double h, int sector) {
+    edge_rec& e = c.edges[0][edge];
     e.dT += h;
-    const bool y0 = sw.shape == sample_shape::open_block && e.j == 0,
-               y1 = sw.shape == sample_shape::open_block && e.j == ncy;
+    const bool y0 = c.sw.shape == sample_shape::open_block && e.j == 0,
+               y1 = c.sw.shape == sample_shape::open_block && e.j == c.ncy;
     const int s1 = e.sur[0], s2 = e.sur[1];
     const int s4 = y1 ? e.sur[2] : e.sur[3];
     const int s3 = y0 ? s4 : e.sur[2];
     const double l = e.len;
-    const double d1 = l * h / surfaces[1][s1].S, d2 = -l * h / surfaces[1][s2].S;
-    const double d3 = y0 ? 0 : -l * h / surfaces[2][s3].S;
-    const double d4 = y1 ? 0 : l * h / surfaces[2][s4].S;
-    const box b = sector_box(*this, sector);
+    const double d1 = l * h / c.surfaces[1][s1].S, d2 = -l * h / c.surfaces[1][s2].S;
+    const double d3 = y0 ? 0 : -l * h / c.surfaces[2][s3].S;
+    const double d4 = y1 ? 0 : l * h / c.surfaces[2][s4].S;
+    const cell_range b = sector_box(c, sector);
     int lo[3], hi[3];
-    target_box(*this, b, 1, lo, hi);
-    add_dA(fam_y(*this), lo, hi, s1, surfaces[1][s1].V, d1, s2, surfaces[1][s2].V, d2);
-    target_box(*this, b, 2, lo, hi);
-    add_dA(fam_z(*this), lo, hi, s3, surfaces[2][s3].V, d3, s4, surfaces[2][s4].V, d4);
-    surfaces[1][s1].dJ += d1;
-    surfaces[1][s2].dJ += d2;
-    if (!y0) surfaces[2][s3].dJ += d3;
-    if (!y1) surfaces[2][s4].dJ += d4;
-    U_dTx(edge);
+    target_box(c, b, 1, lo, hi);
+    add_dA(fam_y(c), lo, hi, s1, c.surfaces[1][s1].V, d1, s2, c.surfaces[1][s2].V, d2);
+    target_box(c, b, 2, lo, hi);
+    add_dA(fam_z(c), lo, hi, s3, c.surfaces[2][s3].V, d3, s4, c.surfaces[2][s4].V, d4);
+    c.surfaces[1][s1].dJ += d1;
+    c.surfaces[1][s2].dJ += d2;
+    if (!y0) c.surfaces[2][s3].dJ += d3;
+    if (!y1) c.surfaces[2][s4].dJ += d4;
+    c.refresh_U_around(0, edge);
 }
 
-void solver_model::update_dTy(int edge, double h, int sector) {
-    edge_rec& e = edges[1][edge];
+void step_y(solver_model& c, int edge, double h, int sector) {
+    edge_rec& e = c.edges[1][edge];
     e.dT += h;
     const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
     const double l = e.len;
-    const double d1 = -l * h / surfaces[0][s1].S, d2 = l * h / surfaces[0][s2].S;
-    const double d3 = -l * h / surfaces[2][s3].S, d4 = l * h / surfaces[2][s4].S;
-    const box b = sector_box(*this, sector);
+    const double d1 = -l * h / c.surfaces[0][s1].S, d2 = l * h / c.surfaces[0][s2].S;
+    const double d3 = -l * h / c.surfaces[2][s3].S, d4 = l * h / c.surfaces[2][s4].S;
+    const cell_range b = sector_box(c, sector);
     int lo[3], hi[3];
-    target_box(*this, b, 0, lo, hi);
-    add_dA(fam_x(*this), lo, hi, s1, surfaces[0][s1].V, d1, s2, surfaces[0][s2].V, d2);
-    target_box(*this, b, 2, lo, hi);
-    add_dA(fam_z(*this), lo, hi, s3, surfaces[2][s3].V, d3, s4, surfaces[2][s4].V, d4);
-    surfaces[0][s1].dJ += d1;
-    surfaces[0][s2].dJ += d2;
-    surfaces[2][s3].dJ += d3;
-    surfaces[2][s4].dJ += d4;
-    U_dTy(edge);
+    target_box(c, b, 0, lo, hi);
+    add_dA(fam_x(c), lo, hi, s1, c.surfaces[0][s1].V, d1, s2, c.surfaces[0][s2].V, d2);
+    target_box(c, b, 2, lo, hi);
+    add_dA(fam_z(c), lo, hi, s3, c.surfaces[2][s3].V, d3, s4, c.surfaces[2][s4].V, d4);
+    c.surfaces[0][s1].dJ += d1;
+    c.surfaces[0][s2].dJ += d2;
+    c.surfaces[2][s3].dJ += d3;
+    c.surfaces[2][s4].dJ += d4;
+    c.refresh_U_around(1, edge);
+}
+
+}  // namespace
+
+void solver_model::apply_step(int axis, int edge, double h, int sector) {
+    if (axis == 0)
+        step_x(*this, edge, h, sector);
+    else if (axis == 1)
+        step_y(*this, edge, h, sector);
+    else
+        step_z(*this, edge, h, sector);
 }
 
 namespace {
@@ -482,9 +478,12 @@ struct sector_edges {
 // (the loss 7 % from that of one sector spanning the tape). Group 0 varies
 // both faces, group 1 only y = Ly and group 2 only y = 0: the iteration
 // converges, within 0.6 % of the spanning sector's loss.
-sector_edges varied_edges(const solver_model& c, const box& b) {
-    bool low = c.sw.shape == sample_shape::open_block && b.j0 == 0,
-         high = c.sw.shape == sample_shape::open_block && b.j1 == c.ncy - 1;
+//
+// A closed periodic piece (sc3d_matrix::closed_periodic_piece) varies
+// neither face: no current crosses them.
+sector_edges varied_edges(const solver_model& c, const cell_range& b) {
+    const bool open = c.sw.shape == sample_shape::open_block && !sc3d_matrix::closed_periodic_piece(c);
+    bool low = open && b.j0 == 0, high = open && b.j1 == c.ncy - 1;
     if (sc3d_matrix::periodic_tape(c) && !(low && high)) {
         if (c.sector_group == 1) low = false;
         if (c.sector_group == 2) high = false;
@@ -526,7 +525,7 @@ void see_cell(solver_model& c, int cell, bool always) {
 // was last seen (the rebuild of dJ from dT, the damping, recal_U, a new
 // step). Returns the sum of the box's versions: it differs from the sum at
 // the end of the sector's last visit exactly when a cell has changed since.
-std::uint64_t see_box(solver_model& c, const box& b) {
+std::uint64_t see_box(solver_model& c, const cell_range& b) {
     std::uint64_t sum = 0;
     for (int k = b.k0; k <= b.k1; ++k)
         for (int j = b.j0; j <= b.j1; ++j)
@@ -538,7 +537,7 @@ std::uint64_t see_box(solver_model& c, const box& b) {
     return sum;
 }
 
-std::uint64_t box_versions(const solver_model& c, const box& b) {
+std::uint64_t box_versions(const solver_model& c, const cell_range& b) {
     std::uint64_t sum = 0;
     for (int k = b.k0; k <= b.k1; ++k)
         for (int j = b.j0; j <= b.j1; ++j)
@@ -659,12 +658,12 @@ bool apply_winner(solver_model& c, const candidates& best, int sector) {
     if (w < 0) return false;
     const int e = best.e[w];
     switch (w) {
-        case cand_zp: c.update_dTz(e, c.htpz, sector); break;
-        case cand_zn: c.update_dTz(e, c.htnz, sector); break;
-        case cand_yp: c.update_dTy(e, c.htpy, sector); break;
-        case cand_yn: c.update_dTy(e, c.htny, sector); break;
-        case cand_xp: c.update_dTx(e, c.htpx, sector); break;
-        case cand_xn: c.update_dTx(e, c.htnx, sector); break;
+        case cand_zp: c.apply_step(2, e, c.htpz, sector); break;
+        case cand_zn: c.apply_step(2, e, c.htnz, sector); break;
+        case cand_yp: c.apply_step(1, e, c.htpy, sector); break;
+        case cand_yn: c.apply_step(1, e, c.htny, sector); break;
+        case cand_xp: c.apply_step(0, e, c.htpx, sector); break;
+        case cand_xn: c.apply_step(0, e, c.htnx, sector); break;
     }
     if (w == cand_zp || w == cand_zn) see_around(c, 2, c.edges[2][e]);
     if (w == cand_xp || w == cand_xn) see_around(c, 0, c.edges[0][e]);
@@ -714,7 +713,7 @@ void for_varied_edges(solver_model& c, const sector_edges& r, F f) {
     }
 }
 
-bool same_key(const solver_model& c, const sector_memo& m, const box& b) {
+bool same_key(const solver_model& c, const sector_memo& m, const cell_range& b) {
     const int bx[6] = {b.i0, b.i1, b.j0, b.j1, b.k0, b.k1};
     const double h[6] = {c.htpx, c.htnx, c.htpy, c.htny, c.htpz, c.htnz};
     for (int q = 0; q < 6; ++q)
@@ -733,7 +732,7 @@ constexpr double gap_floor = 1e-9;
 // the weighted shift of its edge; the smallest value of the last pass, less
 // the rounding the gap is trusted to, bounds them all. A skip never changes
 // a result: a scan would apply nothing.
-bool still_quiet(solver_model& c, int sector, const box& b, const sector_edges& r,
+bool still_quiet(solver_model& c, int sector, const cell_range& b, const sector_edges& r,
                  std::uint64_t versions) {
     const sector_memo& m = c.trials.memo[c.trials.group][static_cast<std::size_t>(sector)];
     if (!m.valid || m.versions != versions || !same_key(c, m, b)) return false;
@@ -752,7 +751,7 @@ bool still_quiet(solver_model& c, int sector, const box& b, const sector_edges& 
 
 // After a visit whose final pass applied nothing with smallest value `gap`:
 // the memo and the dA of the edges' surfaces.
-void remember(solver_model& c, int sector, const box& b, const sector_edges& r, double gap) {
+void remember(solver_model& c, int sector, const cell_range& b, const sector_edges& r, double gap) {
     sector_memo& m = c.trials.memo[c.trials.group][static_cast<std::size_t>(sector)];
     auto& seen = c.trials.dA_seen[c.trials.group];
     const trial_entry* cache[3] = {c.trials.x.data(), c.trials.y.data(), c.trials.z.data()};
@@ -790,7 +789,7 @@ void remember(solver_model& c, int sector, const box& b, const sector_edges& r, 
 // the winner. A sector that is still quiet since its last visit is
 // not scanned: its pass would find nothing.
 void solver_model::sector_iter(int sector) {
-    const box b = sector_box(*this, sector);
+    const cell_range b = sector_box(*this, sector);
     const sector_edges r = varied_edges(*this, b);
     const std::uint64_t versions = see_box(*this, b);
     if (still_quiet(*this, sector, b, r, versions)) return;

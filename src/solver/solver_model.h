@@ -28,11 +28,13 @@ public:
     void magnetic_field();
     void external_magnetic_field();
 
-    // Loads the sector ranges of group g (operator_model::nrange) and makes
+    // The sector group the minimisation works on: sector_iter(s) varies the
+    // box sector_boxes.box(sector_group, s). enter_sector_group also makes
     // the trial cache's memos those of group g.
-    void nrange(int g) {
-        operator_model::nrange(g);
-        trials.enter_group(g, g == 0 ? nsall1 : (g == 1 ? nsall2 : nsall3));
+    int sector_group = 0;
+    void enter_sector_group(int g) {
+        sector_group = g;
+        trials.enter_group(g, sector_boxes.sectors(g));
     }
 
     // The run's first time step: 1, or the start of the pulse's decay a
@@ -45,46 +47,26 @@ public:
     }
 
     // =====================================================================
-    // solver/magnet_source.cpp: permanent magnet
-    // =====================================================================
-    void Amag(double& Aphi, double& Ax, double& Ay, double& Az, double x1, double y1, double z1,
-              double x2, double y2, double z2, double alpha) const;
-    void Bmag(double& Bmagr, double& Bx, double& By, double& Bz, double x1, double y1,
-              double z1, double x2, double y2, double z2, double alpha) const;
-    void Magloc_linear(double& x, double& y, double& z, double& alpha) const;
-    void Magloc_circular(double& x, double& y, double& z, double& alpha) const;
-    void Amag_cell(int n, double& Ax, double& Ay, double& Az, int dir) const;
-    void set_Magnet();
-    void Bmag_Save(int cell, double& Bmagr, double& Bmagx, double& Bmagy, double& Bmagz) const;
-    void Amag_Save(int cell, double& Aphi) const;
-
-    // =====================================================================
     // solver/: current from T, minimisation, laws, Jc, interpolation, loss
     // =====================================================================
-    double Jx_Tdl(int s) const;
-    double Jy_Tdl(int s) const;
-    double Jz_Tdl(int s) const;
+    // dJ of surface s of family `axis` (0 x, 1 y, 2 z) from the dT of its
+    // four edges: their circulation over the face's area.
+    double dJ_of_dT(int axis, int s) const;
     void cal_dJfromdT();
     void symm_dT();
     void symm_dJ();
 
-    double L1_x(int s, double d) const;
-    double L1_y(int s, double d) const;
-    double L1_z(int s, double d) const;
-    double L2_x(int s, double d) const;
-    double L2_y(int s, double d) const;
-    double L2_z(int s, double d) const;
-    double dTz(int edge, double h);
-    double dTx(int edge, double h);
-    double dTy(int edge, double h);
+    // The change of the functional a step h on the dT of an edge of family
+    // `axis` would make (its trial value), without making it.
+    double trial_value(int axis, int edge, double h);
     // Both trial values of an edge of family 0 (X), 1 (Y) or 2 (Z) for the
     // level's steps, formed as the sector scan forms them (the magnetic part
     // from the step's table, the dissipation cell by cell): the bits of
-    // dTx/dTy/dTz.
+    // trial_value.
     void trial_pair(int family, int edge, double& vp, double& vn);
-    void update_dTz(int edge, double h, int sector);
-    void update_dTx(int edge, double h, int sector);
-    void update_dTy(int edge, double h, int sector);
+    // Makes that step, in sector `sector` of the present group: dT, dJ of
+    // the edge's surfaces, dA in the sector's box, U of its cells.
+    void apply_step(int axis, int edge, double h, int sector);
     void sector_iter(int sector);
     // Whether dT alone carries a group's result: after the group dJ is made
     // again from dT and dA rebuilt from dJ (mirror symmetry 1 or 2), so the
@@ -106,15 +88,11 @@ public:
 
     double xdiss_UJ(const double* J, double Jc, const double* B, double n, int cell);
     void ES_EJ(const double* J, int cell, double n, double Jc, const double* B, double* E) const;
-    double L3(int cell, const double* J);
     double U(int cell);
-    void U_dTz(int edge);
-    void U_dTx(int edge);
-    void U_dTy(int edge);
-    double UeZ(int edge, double d1, double d2, double d3, double d4);
-    double UeX(int edge, double d1, double d2, double d3, double d4);
-    double UeY(int edge, double d1, double d2, double d3, double d4);
-    // The same for family 0 (X), 1 (Y), 2 (Z) and face changes d[0..3].
+    // U of the cells around an edge of family `axis` (those in the grid).
+    void refresh_U_around(int axis, int edge);
+    // The change of dissipation of the cells around an edge of family 0
+    // (X), 1 (Y), 2 (Z) for changes d[0..3] of its four faces' current.
     double Ue(int family, int edge, const double* d);
     // The same cell by cell: the cells (slots, in the order of Ue's sum) that
     // lie in the grid, as bits; and the terms lp[q], ln[q] of the slots in
@@ -146,11 +124,6 @@ public:
     void recal_nB();
 
     void interJ_cell(int c, double* J) const;
-    void interJ0_cell(int c, double* J) const;
-    double interJs_cell(int c, int comp) const;
-    void intercell_A(int c, double* A) const;
-    void intercell_T(int c, double* T) const;
-    void interpolation_cell();
 
     void local_loss(int c);
     // Powers, energies and moment of the converged step (loss_state), from
@@ -160,7 +133,7 @@ public:
     // The loss power of the step from the inductive field (Pi, loss_ind),
     // the voltage across the piece and the supply's power (Vs, Pv), and
     // their energies over one period (Qi, Qv); reads the cell fields E of
-    // interpolation_cell. In mirror mode it rebuilds dA over the whole grid
+    // interpolate_cells. In mirror mode it rebuilds dA over the whole grid
     // for itself and leaves dA as it found it.
     void inductive_loss();
     // Throws nonfinite_error, naming the step, the first quantity that is not

@@ -1,7 +1,9 @@
 // What a time step changes and a restart would need (step_state: the step
-// index and time, the effective dt, thetaBa and Bamax, the applied field and
-// current of the present and previous step), and the powers, energies and
-// moments carried from step to step (loss_state).
+// index, the T step sizes and the convergence control, with the step's
+// excitation, excitation_state: time, the effective dt, thetaBa and Bamax,
+// the applied field and current of the present and previous step, and the
+// results only the files report, step_report), and the powers, energies
+// and moments carried from step to step (loss_state).
 #pragma once
 
 #include <vector>
@@ -22,13 +24,10 @@ struct flux_pump_row {
     double F[3] = {0, 0, 0};
 };
 
-struct step_state {
-    int it = 0, iter = 0;
-    int iterations = 0;  // sector iterations of the present step, all levels
-    // Wall time of the run's phases so far [s]: set-up (configuration,
-    // geometry, matrices, sectors), the sector sweeps of the steps, and their
-    // fields, cell values, losses and result files.
-    double setup_s = 0, converge_s = 0, results_s = 0, files_s = 0;
+// The excitation of the present step: its time, the effective time step
+// and waveform, the applied field and the transport current of this and the
+// previous step (driver/excitation.cpp sets them).
+struct excitation_state {
     double t = 0, tp = 0;
     // Effective time step, waveform angle and amplitude: the pulse waveform
     // (Bamode 1) switches them to those of its second field.
@@ -37,20 +36,31 @@ struct step_state {
     double Bat = 0;
     double Ba[3] = {0, 0, 0}, Bap[3] = {0, 0, 0}, dBa[3] = {0, 0, 0};
     double Is = 0, Isp = 0, dIs = 0;
-    double minJc = 0;
-    double htpx = 0, htnx = 0, htpy = 0, htny = 0, htpz = 0, htnz = 0;
     // An applied field is configured: the applied potential is refreshed at
     // every step, also when the waveform passes exactly through 0.
     bool Ba_on = false;
-
     // ---- field of the magnet at the cells, present step ----
     std::vector<double> Bmx, Bmy, Bmz;
+};
+
+// Results of the converged step that only the result files report.
+struct step_report {
     // ---- column averages of the present step (output/) ----
     std::vector<double> avJx, avJy, avJz, avBx, avBy, avBz, avTx, avTy, avTz;
-    // ---- results of the converged step that the result files report ----
     std::vector<magnet_at_cell> mag_cells;  // magnet == 1, one per cell
     flux_pump_row fp_row;                   // magnet == 1
     double Itotal = 0;  // current through the middle cross-section j = ncy/2 [A]
+};
+
+struct step_state : excitation_state, step_report {
+    int it = 0, iter = 0;
+    int iterations = 0;  // sector iterations of the present step, all levels
+    // Wall time of the run's phases so far [s]: set-up (configuration,
+    // geometry, matrices, sectors), the sector sweeps of the steps, and their
+    // fields, cell values, losses and result files.
+    double setup_s = 0, converge_s = 0, results_s = 0, files_s = 0;
+    double minJc = 0;
+    double htpx = 0, htnx = 0, htpy = 0, htny = 0, htpz = 0, htnz = 0;
 
     // Convergence control carried from iteration to iteration, also across
     // levels and steps: the number of edges whose dT changed in the last one.
@@ -100,6 +110,10 @@ struct loss_state {
     // from the time step (driver/level_tolerance.h, driver/time_integrator.h);
     // negative where the method gives none (--reference).
     double Q_err_tol = -1, Q_err_dt = -1;
+    // The grid's part (driver/grid_error.h), negative where not estimated.
+    double Q_err_grid = -1;
+    // The estimate in all: its parts added, the grid's where it is known.
+    double loss_error() const { return Q_err_tol + Q_err_dt + (Q_err_grid > 0 ? Q_err_grid : 0); }
     std::vector<double> loss_ind;
     // dA of the three families kept while the estimator rebuilds it over the
     // whole grid (mirror mode keeps it only where the next group reads it).

@@ -99,7 +99,7 @@ struct trial_cache {
     std::vector<std::uint64_t> version;  // per cell
     std::vector<trial_inputs> seen;      // per cell, at its present version
 
-    // Sector visits, per group (the sector ranges of nrange(group)): the
+    // Sector visits, per group (the boxes of sector_boxes.group(group)): the
     // memo of each sector, and the dA of each family's surfaces at the last
     // visit of the sector that varies their edges.
     int group = 0;

@@ -20,6 +20,7 @@
 #include "grid/records.h"
 #include "driver/toml_config.h"
 #include "solver/jc_table.h"
+#include "solver/magnet_source.h"
 
 namespace sc3d_fuzz {
 namespace {
@@ -198,12 +199,12 @@ outcome magnet(const std::string& bytes) {
             c->t = k * c->dt;
             double x, y, z, alpha;
             if (c->magmove == 2)
-                c->Magloc_circular(x, y, z, alpha);
+                magnet_wheel_place(*c, x, y, z, alpha);
             else
-                c->Magloc_linear(x, y, z, alpha);
+                magnet_linear_place(*c, x, y, z, alpha);
             for (double v : {x, y, z, alpha}) require_finite(v, "the magnet's position");
             double Br, Bx, By, Bz;
-            c->Bmag(Br, Bx, By, Bz, r[0], r[1], r[2], x, y, z, alpha);
+            magnet_B(magnet_params_of(*c), r[0], r[1], r[2], x, y, z, alpha, Br, Bx, By, Bz);
             for (double v : {Br, Bx, By, Bz}) require_finite(v, "the magnet's field at the sample");
         }
     });

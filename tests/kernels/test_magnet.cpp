@@ -12,6 +12,7 @@
 
 #include "driver/class_cube.h"
 #include "kernels/magnet.h"
+#include "solver/magnet_source.h"
 #include "state_util.h"
 #include "test_util.h"
 
@@ -197,7 +198,7 @@ TEST(MagnetMotion, LinearLawOddSteps) {
             SCOPED_TRACE("xm1 " + std::to_string(k.xm1) + " step " + std::to_string(s.it));
             c.it = s.it;
             double x, y, z, alpha = 99;
-            c.Magloc_linear(x, y, z, alpha);
+            magnet_linear_place(c, x, y, z, alpha);
             EXPECT_EQ(x, c.xm0);
             EXPECT_EQ(y, c.Ly / 2);
             EXPECT_NEAR(z, s.z, 1e-15);  // a few multiples of a 1e-2 m step
@@ -213,16 +214,16 @@ TEST(MagnetMotion, CircularLawPeriod) {
     c.ns = 12;
     c.it = 1;
     double p0[4], p1[4];
-    c.Magloc_circular(p0[0], p0[1], p0[2], p0[3]);
+    magnet_wheel_place(c, p0[0], p0[1], p0[2], p0[3]);
     EXPECT_NEAR(p0[0], c.xm0, 1e-15);
     EXPECT_EQ(p0[2], c.zm0 + c.Rm);
     EXPECT_EQ(p0[3], 0.0);
     c.angm0 = 37;
     for (int it : {1, 5}) {
         c.it = it;
-        c.Magloc_circular(p0[0], p0[1], p0[2], p0[3]);
+        magnet_wheel_place(c, p0[0], p0[1], p0[2], p0[3]);
         c.it = it + c.ns;
-        c.Magloc_circular(p1[0], p1[1], p1[2], p1[3]);
+        magnet_wheel_place(c, p1[0], p1[1], p1[2], p1[3]);
         // Positions: the angle differs by 2 pi, rounding of ~1e-15 rad times Rm.
         for (int d = 0; d < 3; ++d) EXPECT_NEAR(p1[d], p0[d], 1e-14) << "step " << it;
         EXPECT_NEAR(std::remainder(p1[3] - p0[3], 2 * pi), 0.0, 1e-13);
@@ -247,7 +248,7 @@ TEST(MagnetState, MagrotRemovesTheSwitchOnJump) {
             SCOPED_TRACE(std::string("magmove ") + move + " magrot " + std::to_string(rot));
             auto c = magnet_state({{"magmove", move}, {"magrot", std::to_string(rot)}});
             c->it = 1;
-            c->set_Magnet();
+            update_magnet_source(*c);
             double amax = 0;
             for (auto* sur : {&c->surfaces[0], &c->surfaces[1], &c->surfaces[2]})
                 for (const surface_rec& s : *sur) {
@@ -266,10 +267,10 @@ TEST(MagnetState, MagrotRemovesTheSwitchOnJump) {
 TEST(MagnetState, FieldArrays) {
     auto lin = magnet_state({{"magmove", "1"}});
     lin->it = 3;
-    lin->set_Magnet();
+    update_magnet_source(*lin);
     for (int n = 0; n < lin->ncells; ++n) {
         double b[4];
-        lin->Bmag_Save(n, b[0], b[1], b[2], b[3]);
+        magnet_field_at_cell(*lin, n, b[0], b[1], b[2], b[3]);
         EXPECT_EQ(lin->Bmx[n], b[1]);
         EXPECT_EQ(lin->Bmy[n], b[2]);
         EXPECT_EQ(lin->Bmz[n], b[3]);
@@ -278,7 +279,7 @@ TEST(MagnetState, FieldArrays) {
     auto two = magnet_state({{"magmove", "2"}, {"nmag", "3"}, {"magarr", "2"}, {"dym", "0"}});
     for (auto* c : {one.get(), two.get()}) {
         c->it = 2;
-        c->set_Magnet();
+        update_magnet_source(*c);
     }
     double bmax = 0;
     for (int n = 0; n < one->ncells; ++n) bmax = std::max(bmax, std::fabs(one->Bmz[n]));

@@ -48,7 +48,7 @@ TEST(AMatrix, SaveMatrixMessages) {
     for (const Case& k : cases) {
         auto c = make_state(k.set, k.reference);
         testing::internal::CaptureStdout();
-        c->save_matrix();
+        print_report(c->ctx.con, c->build_matrices());
         EXPECT_EQ(testing::internal::GetCapturedStdout(), k.expected);
     }
 }
@@ -71,7 +71,7 @@ TEST(AMatrix, CompressedLayoutWarnsOnNonUniformGrids) {
         auto c = make_state(k.set);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        c->save_matrix();
+        print_report(c->ctx.con, c->build_matrices());
         testing::internal::GetCapturedStdout();
         const std::string err = testing::internal::GetCapturedStderr();
         const long lines = std::count(err.begin(), err.end(), '\n');
@@ -84,7 +84,7 @@ TEST(AMatrix, ReadRules) {
     for (int mode : {0, 1}) {
         auto c = make_state({{"matrix_mode", std::to_string(mode)}});
         testing::internal::CaptureStdout();
-        c->save_matrix();
+        print_report(c->ctx.con, c->build_matrices());
         testing::internal::GetCapturedStdout();
         for (int d = 0; d < 3; ++d) {
             const int n = static_cast<int>(family(*c, d).size());
@@ -137,7 +137,7 @@ TEST(AMatrix, CompressedAndFullLayoutsGiveTheSameDA) {
             s.push_back({"matrix_mode", std::to_string(mode)});
             auto c = make_state(s, k.reference);
             testing::internal::CaptureStdout();
-            c->save_matrix();
+            print_report(c->ctx.con, c->build_matrices());
             testing::internal::GetCapturedStdout();
             sc3d_matrix_test::random_currents(*c, 7, false);
             c->cal_av_dA(0);
@@ -185,7 +185,7 @@ TEST(AMatrix, PeriodicTapeIsTheSameAlongIt) {
             set.push_back({"matrix_mode", std::to_string(mode)});
             auto c = make_state(set);
             testing::internal::CaptureStdout();
-            c->save_matrix();
+            print_report(c->ctx.con, c->build_matrices());
             testing::internal::GetCapturedStdout();
             sc3d_matrix_test::random_currents(*c, 13, false);
             // The last row of X and Z currents would move into the empty one.
@@ -242,7 +242,7 @@ TEST(AMatrix, RebuildEqualsExplicitDoubleLoop) {
                              {"nscz", "2"}});
         c->ctx.options.reference = true;  // the direct sums, term by term
         testing::internal::CaptureStdout();
-        c->save_matrix();
+        print_report(c->ctx.con, c->build_matrices());
         testing::internal::GetCapturedStdout();
         sc3d_matrix_test::random_currents(*c, 11, false);
         for (int d = 0; d < 3; ++d)
@@ -252,11 +252,10 @@ TEST(AMatrix, RebuildEqualsExplicitDoubleLoop) {
 
         int hi[3] = {1 << 20, 1 << 20, 1 << 20};
         if (k.symm == 2) {
-            c->nrange((g + 1) % 3);
-            const int last = c->nsall3 - 1;
-            hi[0] = c->sec_i1[last];
-            hi[1] = c->sec_j1[last];
-            hi[2] = c->sec_k1[last];
+            const cell_range& last = c->sector_boxes.box((g + 1) % 3, c->nsall3 - 1);
+            hi[0] = last.i1;
+            hi[1] = last.j1;
+            hi[2] = last.k1;
         }
         int boxed = 0, outside = 0;
         for (int d = 0; d < 3; ++d) {
@@ -289,7 +288,7 @@ TEST(AMatrix, RebuildDoesNotDependOnTheThreadCount) {
     for (int threads : {1, 4, 7}) {
         auto c = make_state({{"threads", std::to_string(threads)}, {"symm", "1"}});
         testing::internal::CaptureStdout();
-        c->save_matrix();
+        print_report(c->ctx.con, c->build_matrices());
         testing::internal::GetCapturedStdout();
         sc3d_matrix_test::random_currents(*c, 3, false);
         c->cal_av_dA(0);
@@ -306,7 +305,7 @@ TEST(AMatrix, RebuildDoesNotDependOnTheThreadCount) {
 TEST(AMatrix, SymmZeroLeavesDAAlone) {
     auto c = make_state({{"symm", "0"}});
     testing::internal::CaptureStdout();
-    c->save_matrix();
+    print_report(c->ctx.con, c->build_matrices());
     testing::internal::GetCapturedStdout();
     sc3d_matrix_test::random_currents(*c, 5, false);
     for (surface_rec& s : c->surfaces[1]) s.dA = 0.25;
@@ -384,9 +383,9 @@ TEST(AMatrix, TransportSourcePotential) {
                              {"threads", "2"}},
                             k.reference);
         testing::internal::CaptureStdout();
-        c->save_matrix();
+        print_report(c->ctx.con, c->build_matrices());
         c->set_us();
-        c->matrix_snA();
+        print_report(c->ctx.con, c->matrix_snA());
         const std::string out = testing::internal::GetCapturedStdout();
         const char* listed = k.shape == 5 ? "snAx...\nsnAy...\n" : "snAx...\nsnAy...\nsnAz...\n";
         EXPECT_NE(out.find(std::string("Matrix for current source ... \n") + listed),
@@ -438,9 +437,9 @@ TEST(AMatrix, PeriodicTapeSourceIsThatOfAnEndlessStrip) {
                              {"Lz", "1e-6"}, {"ncz", "1"}, {"Ismax", "10"}, {"nscx", "5"},
                              {"nscy", "3"}, {"shifty1", "1"}, {"shifty2", "2"}});
         testing::internal::CaptureStdout();
-        c->save_matrix();
+        print_report(c->ctx.con, c->build_matrices());
         c->set_us();
-        c->matrix_snA();
+        print_report(c->ctx.con, c->matrix_snA());
         testing::internal::GetCapturedStdout();
         const double span = strip(w / 2) - strip(w / 122);
         for (int j : {0, ncy / 2, ncy}) {

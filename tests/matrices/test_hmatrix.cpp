@@ -23,7 +23,7 @@ const double kRound = 1e-12;
 
 void build(class_cube& c) {
     testing::internal::CaptureStdout();
-    c.save_matrix();
+    print_report(c.ctx.con, c.build_matrices());
     testing::internal::GetCapturedStdout();
 }
 

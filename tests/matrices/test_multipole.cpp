@@ -30,11 +30,11 @@ std::unique_ptr<class_mcube> build(const entries& set) {
     for (const auto& e : set) f.set(e.first, e.second);
     auto c = sc3d_test::geometry_state(f);
     testing::internal::CaptureStdout();
-    c->save_matrix();
+    print_report(c->ctx.con, c->build_matrices());
     c->ne_range();
     c->save_sectors();
-    c->multipole_emA();
-    c->ne_range_db();
+    print_report(c->ctx.con, c->multipole_emA());
+    print_report(c->ctx.con, c->ne_range_db());
     c->vs_sadr();
     c->vs_rijk1();
     c->s_dis();
@@ -269,7 +269,7 @@ TEST(Multipole, SectorFile) {
 TEST(Multipole, RangeListing) {
     auto c = build({{"nscxe", "2"}, {"nscye", "3"}, {"nscze", "2"}});
     testing::internal::CaptureStdout();
-    c->ne_range_db();
+    print_report(c->ctx.con, c->ne_range_db());
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Range of expansion sectors:\nsec i  j  k \nCells: \n"
               "0 0 0 0    0 1 0 2 0 1\n1 1 0 0    2 3 0 2 0 1\n\n"

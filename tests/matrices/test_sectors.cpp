@@ -27,19 +27,19 @@ class_cube sectors_x(int ncx, int nscx, int symm, int shift1, int shift2) {
     c.symm = symm;
     c.sw.symmetry = static_cast<sector_symmetry>(symm);
     c.cal_sectors();
-    for (auto* v : {&c.sec_i0, &c.sec_i1, &c.sec_j0, &c.sec_j1, &c.sec_k0, &c.sec_k1})
-        v->assign(c.nsall, 0);
+    c.build_sector_layout();
     return c;
 }
 
-ranges x_ranges(class_cube& c, int g) {
-    c.nrange(g);
+ranges x_ranges(const class_cube& c, int g) {
     const int n = g == 0 ? c.nsall1 : (g == 1 ? c.nsall2 : c.nsall3);
+    EXPECT_EQ(c.sector_boxes.sectors(g), n);
     ranges r;
     for (int s = 0; s < n; ++s) {
-        r.emplace_back(c.sec_i0[s], c.sec_i1[s]);
-        EXPECT_EQ(c.sec_j0[s], 0);  // single-cell axes: [0, 0]
-        EXPECT_EQ(c.sec_k1[s], 0);
+        const cell_range& b = c.sector_boxes.box(g, s);
+        r.emplace_back(b.i0, b.i1);
+        EXPECT_EQ(b.j0, 0);  // single-cell axes: [0, 0]
+        EXPECT_EQ(b.k1, 0);
     }
     return r;
 }
@@ -85,14 +85,13 @@ TEST(Sectors, OneSectorWithoutGroups) {
     c.symm = 0;
     c.sw.symmetry = sector_symmetry::one_sector;
     c.cal_sectors();
+    c.build_sector_layout();
     EXPECT_EQ(c.nsall, 3);
-    for (auto* v : {&c.sec_i0, &c.sec_i1, &c.sec_j0, &c.sec_j1, &c.sec_k0, &c.sec_k1})
-        v->assign(c.nsall, 0);
-    c.nrange(0);
-    EXPECT_EQ(c.sec_i1[0], 6);
-    EXPECT_EQ(c.sec_j1[0], 4);
-    EXPECT_EQ(c.sec_k1[0], 2);
-    EXPECT_EQ(c.sec_i0[0] + c.sec_j0[0] + c.sec_k0[0], 0);
+    const cell_range& b = c.sector_boxes.box(0, 0);
+    EXPECT_EQ(b.i1, 6);
+    EXPECT_EQ(b.j1, 4);
+    EXPECT_EQ(b.k1, 2);
+    EXPECT_EQ(b.i0 + b.j0 + b.k0, 0);
 }
 
 TEST(Sectors, TapeStackHasOneSectorAlongZ) {
@@ -107,14 +106,11 @@ TEST(Sectors, TapeStackHasOneSectorAlongZ) {
     c.symm = 1;
     c.sw.symmetry = sector_symmetry::shifted_groups;
     c.cal_sectors();
+    c.build_sector_layout();
     EXPECT_EQ(c.nsz1 + c.nsz2 + c.nsz3, 3);
-    for (auto* v : {&c.sec_i0, &c.sec_i1, &c.sec_j0, &c.sec_j1, &c.sec_k0, &c.sec_k1})
-        v->assign(c.nsall, 0);
-    c.nrange(0);
-    EXPECT_EQ(c.sec_k0[0], 0);
-    EXPECT_EQ(c.sec_k1[0], 1);  // nscz - 1
-    c.nrange(1);
-    EXPECT_EQ(c.sec_k1[0], 4);  // widened to the last layer
+    EXPECT_EQ(c.sector_boxes.box(0, 0).k0, 0);
+    EXPECT_EQ(c.sector_boxes.box(0, 0).k1, 1);  // nscz - 1
+    EXPECT_EQ(c.sector_boxes.box(1, 0).k1, 4);  // widened to the last layer
 }
 
 TEST(Sectors, ExpansionSectorCountsAndListing) {
@@ -127,9 +123,8 @@ TEST(Sectors, ExpansionSectorCountsAndListing) {
     int ix, iy, iz;
     c.nsectortoijk(3, 3, ix, iy, iz);
     EXPECT_EQ(ix, 3);
-    c.nrange(1);
     testing::internal::CaptureStdout();
-    c.nrange_db(1);
+    c.list_sector_group(1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "set 1 s 0 0 0 0 \t0 1 0 0 0 0\n"
               "set 1 s 1 1 0 0 \t2 5 0 0 0 0\n"

@@ -30,7 +30,7 @@ using sc3d_matrix_test::family;
 std::unique_ptr<class_mcube> matrices_state(const entries& set) {
     auto c = sc3d_matrix_test::make_state(set);
     testing::internal::CaptureStdout();
-    c->save_matrix();
+    print_report(c->ctx.con, c->build_matrices());
     testing::internal::GetCapturedStdout();
     return c;
 }

@@ -70,7 +70,7 @@ done
 # alike: the block under each of them on the last rank count given.
 if [ $# -gt 0 ]; then
   r=${!#}
-  for m in extrapolate anderson multilevel; do
+  for m in extrapolate anderson multilevel conjugate; do
     d=$scratch/method-$m
     mkdir -p "$d/one" "$d/np$r"
     cp "$scratch/default/one/input.toml" "$d/one/" && cp "$scratch/default/one/input.toml" "$d/np$r/"

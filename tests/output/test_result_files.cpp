@@ -18,6 +18,7 @@
 #include "output/result_file.h"
 #include "output/text_writer.h"
 #include "test_util.h"
+#include "output/geometry_files.h"
 
 namespace {
 
@@ -34,10 +35,8 @@ struct small_state {
         in.write("input.txt");
         testing::internal::CaptureStdout();
         c.input("input.txt");
-        c.save_nodes();
-        c.save_edges();
-        c.save_cells();
-        c.save_surfaces();
+        c.build_records();
+        write_geometry_files(c);
         testing::internal::GetCapturedStdout();
         c.it = 1;
         if (begin) text_writer().begin_run(c, false);

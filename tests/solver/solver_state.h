@@ -13,7 +13,7 @@ namespace sc3d_solver_test {
 inline std::unique_ptr<class_mcube> build_state(const sc3d_test::input_file& in,
                                                 bool matrices) {
     auto c = sc3d_test::geometry_state(in);
-    if (matrices) c->save_matrix();
+    if (matrices) print_report(c->ctx.con, c->build_matrices());
     return c;
 }
 

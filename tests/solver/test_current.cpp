@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "solver/cell_values.h"
 #include "solver/solver_state.h"
 
 namespace {
@@ -81,17 +82,17 @@ TEST(Mirror, EdgePotentialCompletesSymmetricPattern) {
         struct fam {
             const std::vector<surface_rec>& s;
             bool on;
-            double (class_cube::*tdl)(int) const;
-        } fams[] = {{c->surfaces[0], c->ncx != 1 || c->cube == 1, &class_cube::Jx_Tdl},
-                    {c->surfaces[1], c->ncy != 1 || c->cube == 1, &class_cube::Jy_Tdl},
-                    {c->surfaces[2], c->ncz != 1 || c->cube == 1, &class_cube::Jz_Tdl}};
+            int axis;
+        } fams[] = {{c->surfaces[0], c->ncx != 1 || c->cube == 1, 0},
+                    {c->surfaces[1], c->ncy != 1 || c->cube == 1, 1},
+                    {c->surfaces[2], c->ncz != 1 || c->cube == 1, 2}};
         for (const fam& f : fams) {
             if (!f.on) continue;
             double scale = 0;
             for (const auto& s : f.s) scale = std::max(scale, std::fabs(s.dJ));
             ASSERT_GT(scale, 0);
             for (size_t n = 0; n < f.s.size(); ++n)
-                ASSERT_NEAR(f.s[n].dJ, ((*c).*f.tdl)(static_cast<int>(n)), 1e-12 * scale)
+                ASSERT_NEAR(f.s[n].dJ, c->dJ_of_dT(f.axis, static_cast<int>(n)), 1e-12 * scale)
                     << "surface " << n;
         }
     }
@@ -140,7 +141,7 @@ TEST(Interpolation, CellValuesAreFaceAndEdgeMeans) {
     double J[3], J0[3];
     c->Ismax = 0;  // without a transport current the cell's Js is ignored
     c->interJ_cell(cell, J);
-    c->interJ0_cell(cell, J0);
+    cell_committed_J(*c, cell, J0);
     EXPECT_EQ(J[0], 5);
     EXPECT_EQ(J[1], 0);
     EXPECT_EQ(J[2], 21);
@@ -156,8 +157,8 @@ TEST(Interpolation, CellValuesAreFaceAndEdgeMeans) {
     c->surfaces[1][c->surface_index(1, i, j, k)].Is = 3;
     c->surfaces[1][c->surface_index(1, i, j + 1, k)].us = 2;
     c->surfaces[1][c->surface_index(1, i, j + 1, k)].Is = 5;
-    EXPECT_EQ(c->interJs_cell(cell, 1), 8);
-    EXPECT_EQ(c->interJs_cell(cell, 0), 0);
+    EXPECT_EQ(cell_source_J(*c, cell, 1), 8);
+    EXPECT_EQ(cell_source_J(*c, cell, 0), 0);
 
     // T: mean of dT plus mean of T over the four Z-edges of the cell.
     const int ez[4] = {c->edge_index(2, i, j, k), c->edge_index(2, i + 1, j, k),
@@ -167,7 +168,7 @@ TEST(Interpolation, CellValuesAreFaceAndEdgeMeans) {
         c->edges[2][ez[q]].dT = 1;
     }
     double T[3];
-    c->intercell_T(cell, T);
+    cell_T(*c, cell, T);
     EXPECT_EQ(T[2], 1 + 6);
     EXPECT_EQ(T[0], 0);
 }

@@ -31,7 +31,16 @@ double loop_loss(const run_result& r) {
     return console_value(r.record, "Total Loss from entire magnetization loop: ");
 }
 
-const char* const kAccelerated[] = {"extrapolate", "anderson", "multilevel"};
+const char* const kAccelerated[] = {"extrapolate", "anderson", "multilevel", "conjugate"};
+
+// The sweeps of the run: one "Minimi:" line each in the record.
+int sweeps_of(const run_result& r) {
+    int n = 0;
+    for (std::size_t p = r.record.find("Minimi:"); p != std::string::npos;
+         p = r.record.find("Minimi:", p + 1))
+        ++n;
+    return n;
+}
 
 }  // namespace
 
@@ -55,7 +64,7 @@ TEST(LevelIteration, AcceleratedIterationsReachTheConvergedLoss) {
 // Every sum of the moves is formed in blocks of a fixed order: the files are
 // the same for 1 and 2 threads (6 steps, through the peak).
 TEST(LevelIteration, ResultsDoNotDependOnThreadCount) {
-    for (const char* method : {"anderson", "multilevel"}) {
+    for (const char* method : {"anderson", "multilevel", "conjugate"}) {
         std::string loss1, cells1;
         for (const char* nt : {"1", "2"}) {
             input_file in = cube("1e-2");
@@ -73,4 +82,23 @@ TEST(LevelIteration, ResultsDoNotDependOnThreadCount) {
             }
         }
     }
+}
+
+// The conjugate moves minimise the functional over the whole of dT between
+// two sweeps, the single edges included: the sweep after them finds little
+// to move, and a level mostly ends after its second sweep. Built without
+// the single-edge blocks (only the coarse ones) the moves left the count of
+// sweeps where it was (52.7 against 55 a step on the 16^3 cube); with them
+// it falls to a third there, and here (8 steps of the 8^3 cube) from 334 to
+// 158. Three quarters of the plain sweeps' count is the line between.
+TEST(LevelIteration, ConjugateMovesLeaveTheSweepsLittleToDo) {
+    input_file in = cube("1e-3");
+    in.set("step", "8");
+    const run_result plain = run_case(in, nullptr, "--level-iteration sweeps");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const run_result conjugate = run_case(in, nullptr, "--level-iteration conjugate");
+    ASSERT_EQ(conjugate.status, 0) << conjugate.err;
+    EXPECT_LT(4 * sweeps_of(conjugate), 3 * sweeps_of(plain))
+        << sweeps_of(conjugate) << " sweeps with the conjugate moves, " << sweeps_of(plain)
+        << " without";
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "output/text_writer.h"
+#include "solver/cell_values.h"
 #include "solver/solver_state.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST(Loss, UniformOhmicCurrentByHand) {
             c->Ba[q] = q == 2 && it == 1 ? Bz : c->Bap[q];
             c->dBa[q] = c->Ba[q] - c->Bap[q];
         }
-        c->interpolation_cell();
+        interpolate_cells(*c);
         c->loss();
         c->save_loss();
     }
@@ -93,7 +94,7 @@ TEST(Loss, ObservationColumnsAtStepEleven) {
     c->tp = 10 * c->dt;
     // The powers of step 10, which the block's opening row "10" reports.
     c->Px = 1.5, c->Ps = 2.5, c->Pl = 3.5;
-    c->interpolation_cell();
+    interpolate_cells(*c);
     c->loss();
     c->save_loss();
     const auto lines = read_lines("data/loss.txt");

@@ -64,11 +64,10 @@ TEST(Minimise, TrialStepPredictsFunctionalChange) {
         auto c = build_state(in, true);
         set_dAa(*c);
         set_steps(*c);
-        c->nrange(0);
+        c->enter_sector_group(0);
         c->recal_U();
         struct trial {
-            double (class_cube::*eval)(int, double);
-            void (class_cube::*apply)(int, double, int);
+            int axis;
             int n;
             double h;
         };
@@ -76,25 +75,22 @@ TEST(Minimise, TrialStepPredictsFunctionalChange) {
         auto inner = [](int v, int n) { return v > 0 && v < n; };
         for (const auto& e : c->edges[2])
             if (c->htpz != 0 && inner(e.i, c->ncx) && inner(e.j, c->ncy))
-                trials.push_back({&class_cube::dTz, &class_cube::update_dTz,
-                                  c->edge_index(2, e.i, e.j, e.k), c->htpz});
+                trials.push_back({2, c->edge_index(2, e.i, e.j, e.k), c->htpz});
         for (const auto& e : c->edges[0])
             if (c->htpx != 0 && inner(e.j, c->ncy) && inner(e.k, c->ncz))
-                trials.push_back({&class_cube::dTx, &class_cube::update_dTx,
-                                  c->edge_index(0, e.i, e.j, e.k), c->htnx});
+                trials.push_back({0, c->edge_index(0, e.i, e.j, e.k), c->htnx});
         for (const auto& e : c->edges[1])
             if (c->htpy != 0 && inner(e.i, c->ncx) && inner(e.k, c->ncz))
-                trials.push_back({&class_cube::dTy, &class_cube::update_dTy,
-                                  c->edge_index(1, e.i, e.j, e.k), c->htpy});
+                trials.push_back({1, c->edge_index(1, e.i, e.j, e.k), c->htpy});
         ASSERT_FALSE(trials.empty());
         // Apply every trial twice in turn so that later steps see nonzero dJ
         // and dA from earlier ones.
         for (int round = 0; round < 2; ++round)
             for (const trial& t : trials) {
-                EXPECT_EQ(((*c).*t.eval)(t.n, 0), 0);  // a zero step changes nothing
-                const double pred = ((*c).*t.eval)(t.n, t.h);
+                EXPECT_EQ(c->trial_value(t.axis, t.n, 0), 0);  // a zero step changes nothing
+                const double pred = c->trial_value(t.axis, t.n, t.h);
                 const double F0 = functional(*c);
-                ((*c).*t.apply)(t.n, t.h, 0);
+                c->apply_step(t.axis, t.n, t.h, 0);
                 const double F1 = functional(*c);
                 ASSERT_NEAR(F1 - F0, pred, 1e-9 * (std::fabs(F0) + std::fabs(pred)))
                     << "edge " << t.n << " round " << round;
@@ -120,15 +116,14 @@ TEST(Minimise, OpenFacesOfBulkTapeTrialIsExactChange) {
         set_dAa(*c);
         for (auto& s : c->surfaces[1]) s.dAs = 0.02 * (s.X[2] - 0.7 * c->Lz);  // a source term
         set_steps(*c);
-        c->nrange(0);
+        c->enter_sector_group(0);
         c->recal_U();
         // Same tolerance as for the inner edges: the prediction is exact up
         // to round-off, and a doubled term is of the size of the change.
-        auto check = [&](double (class_cube::*eval)(int, double),
-                         void (class_cube::*apply)(int, double, int), int n, double h) {
-            const double pred = ((*c).*eval)(n, h);
+        auto check = [&](int axis, int n, double h) {
+            const double pred = c->trial_value(axis, n, h);
             const double F0 = functional(*c);
-            ((*c).*apply)(n, h, 0);
+            c->apply_step(axis, n, h, 0);
             const double F1 = functional(*c);
             EXPECT_NEAR(F1 - F0, pred, 1e-9 * (std::fabs(F0) + std::fabs(pred))) << "edge " << n;
             return pred;
@@ -138,12 +133,10 @@ TEST(Minimise, OpenFacesOfBulkTapeTrialIsExactChange) {
             for (int j : {0, c->ncy}) {
                 for (const auto& e : c->edges[2])
                     if (e.j == j && e.i > 0 && e.i < c->ncx)
-                        check(&class_cube::dTz, &class_cube::update_dTz,
-                              c->edge_index(2, e.i, e.j, e.k), c->htpz), ++faces;
+                        check(2, c->edge_index(2, e.i, e.j, e.k), c->htpz), ++faces;
                 for (const auto& e : c->edges[0])
                     if (e.j == j && e.k > 0 && e.k < c->ncz)
-                        check(&class_cube::dTx, &class_cube::update_dTx,
-                              c->edge_index(0, e.i, e.j, e.k), c->htnx), ++faces;
+                        check(0, c->edge_index(0, e.i, e.j, e.k), c->htnx), ++faces;
             }
         EXPECT_GT(faces, 0);
 
@@ -161,11 +154,11 @@ TEST(Minimise, OpenFacesOfBulkTapeTrialIsExactChange) {
         const int yl = c->edge_index(1, i, 0, kk);
         double sum = 0, size = 0;
         auto add = [&](double v) { sum += v, size += std::fabs(v); };
-        add(check(&class_cube::dTz, &class_cube::update_dTz, zl, -H / c->edges[2][zl].len));
-        add(check(&class_cube::dTz, &class_cube::update_dTz, za, H / c->edges[2][za].len));
-        add(check(&class_cube::dTx, &class_cube::update_dTx, xl, -H / c->edges[0][xl].len));
-        add(check(&class_cube::dTx, &class_cube::update_dTx, xa, H / c->edges[0][xa].len));
-        add(check(&class_cube::dTy, &class_cube::update_dTy, yl, -H / c->edges[1][yl].len));
+        add(check(2, zl, -H / c->edges[2][zl].len));
+        add(check(2, za, H / c->edges[2][za].len));
+        add(check(0, xl, -H / c->edges[0][xl].len));
+        add(check(0, xa, H / c->edges[0][xa].len));
+        add(check(1, yl, -H / c->edges[1][yl].len));
         double scale = 0;
         for (double v : dJ0) scale = std::max(scale, std::fabs(v));
         for (std::size_t n = 0; n < dJ0.size(); ++n)
@@ -203,7 +196,7 @@ std::unique_ptr<class_mcube> run_group(const phase_case& k, int g, int threads) 
     set_dAa(*c);
     set_steps(*c);
     c->recal_U();
-    c->nrange(g);
+    c->enter_sector_group(g);
     const int nsec = g == 0 ? c->nsall1 : g == 1 ? c->nsall2 : c->nsall3;
     class_mcube* p = c.get();
 #pragma omp parallel for schedule(static) num_threads(threads)
@@ -254,7 +247,7 @@ TEST(Minimise, TrialCacheMatchesFreshValuesAndQuietSweepChangesNothing) {
         EXPECT_GT(checked, 0);
 
         const snapshot before(*c);
-        c->nrange(0);
+        c->enter_sector_group(0);
         for (int s = 0; s < c->nsall1; ++s) c->sector_iter(s);
         EXPECT_EQ(snapshot(*c).v, before.v);
     }
@@ -262,7 +255,7 @@ TEST(Minimise, TrialCacheMatchesFreshValuesAndQuietSweepChangesNothing) {
 
 // The scan forms the magnetic part of a trial from a table made once per
 // step and level (self, potential and mutual terms) and the live dA. Its
-// values must be the bits of dTx/dTy/dTz: after the sweep that made the
+// values must be the bits of trial_value: after the sweep that made the
 // tables, after dA moves (read live), and after a new time step with other
 // applied potentials (the tables remade); on the open faces of shape 5 and
 // for steps that are not exactly opposite (no table) as well.
@@ -293,7 +286,7 @@ TEST(Minimise, TabledTrialValuesGiveTheBitsOfTheTrialFunctions) {
                 double vp, vn;
                 c->trial_pair(f, edge, vp, vn);
                 auto direct = [&, f = f, edge = edge](double step) {
-                    return f == 0 ? c->dTx(edge, step) : f == 1 ? c->dTy(edge, step) : c->dTz(edge, step);
+                    return c->trial_value(f, edge, step);
                 };
                 EXPECT_EQ(vp, direct(h[f][0])) << "family " << f << " edge " << edge;
                 EXPECT_EQ(vn, direct(h[f][1])) << "family " << f << " edge " << edge;
@@ -344,8 +337,8 @@ TEST(Minimise, QuietSkipGivesTheBitsOfAFullScan) {
             }
             for (auto& m : full->trials.memo[0]) m.valid = false;
             const std::vector<sector_memo> memo0 = skip->trials.memo[0];
-            skip->nrange(0);
-            full->nrange(0);
+            skip->enter_sector_group(0);
+            full->enter_sector_group(0);
             for (int s = 0; s < skip->nsall1; ++s) {
                 skip->sector_iter(s);
                 full->sector_iter(s);
@@ -391,8 +384,9 @@ TEST(Minimise, SectorPhaseKeepsStateConsistent) {
             // box (or on the open y faces of shape 5).
             auto inside = [&](int i, int j, int k2, int along) {
                 for (int s = 0; s < nsec; ++s) {
-                    const int lo[3] = {c->sec_i0[s], c->sec_j0[s], c->sec_k0[s]};
-                    const int hi[3] = {c->sec_i1[s], c->sec_j1[s], c->sec_k1[s]};
+                    const cell_range& b = c->sector_boxes.box(g, s);
+                    const int lo[3] = {b.i0, b.j0, b.k0};
+                    const int hi[3] = {b.i1, b.j1, b.k1};
                     const int ix[3] = {i, j, k2};
                     bool ok = true;
                     for (int a = 0; a < 3; ++a) {
@@ -443,16 +437,13 @@ TEST(Minimise, SectorPhaseKeepsStateConsistent) {
             // of a few increments of equal size: 1e-12 of the largest.
             struct fam {
                 std::vector<surface_rec>& s;
-                double (class_cube::*tdl)(int) const;
                 int axis;
-            } fams[] = {{c->surfaces[0], &class_cube::Jx_Tdl, 0},
-                        {c->surfaces[1], &class_cube::Jy_Tdl, 1},
-                        {c->surfaces[2], &class_cube::Jz_Tdl, 2}};
+            } fams[] = {{c->surfaces[0], 0}, {c->surfaces[1], 1}, {c->surfaces[2], 2}};
             for (const fam& f : fams) {
                 double scale = 0;
                 for (const auto& s : f.s) scale = std::max(scale, std::fabs(s.dJ));
                 for (size_t n = 0; n < f.s.size(); ++n)
-                    ASSERT_NEAR(f.s[n].dJ, ((*c).*f.tdl)(static_cast<int>(n)), 1e-12 * scale)
+                    ASSERT_NEAR(f.s[n].dJ, c->dJ_of_dT(f.axis, static_cast<int>(n)), 1e-12 * scale)
                         << "surface " << n;
             }
 
@@ -466,8 +457,9 @@ TEST(Minimise, SectorPhaseKeepsStateConsistent) {
                 if (f.axis == 2 && c->ncz == 1) continue;  // a film has no Z matrix
                 const int ncell[3] = {c->ncx, c->ncy, c->ncz};
                 for (int s = 0; s < nsec; ++s) {
-                    int lo[3] = {c->sec_i0[s], c->sec_j0[s], c->sec_k0[s]};
-                    int hi[3] = {c->sec_i1[s], c->sec_j1[s], c->sec_k1[s]};
+                    const cell_range& b = c->sector_boxes.box(g, s);
+                    int lo[3] = {b.i0, b.j0, b.k0};
+                    int hi[3] = {b.i1, b.j1, b.k1};
                     for (int a = 0; a < 3; ++a) hi[a] = std::min(hi[a], ncell[a] - 1);
                     hi[f.axis] += 1;
                     auto in_box = [&](const surface_rec& r) {

@@ -30,7 +30,7 @@ check: build
 bench: setup
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSC3D_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
-	./$(BUILD)-bench/bench/bench_steps --threads 1
+	./$(BUILD)-bench/bench/bench_steps --threads 1 --iteration sweeps --iteration conjugate
 	@echo "Tables in bench/results/; the other benchmarks are in $(BUILD)-bench/bench/"
 
 # The independent references of validation/ and sc3d against them: remakes
@@ -41,6 +41,7 @@ SC3D ?= $(BUILD)/sc3d
 validate: build
 	/usr/bin/python3 validation/references.py
 	/usr/bin/python3 validation/sc3d_runs.py $(SC3D)
+	/usr/bin/python3 validation/bar_study.py $(SC3D)
 	/usr/bin/python3 validation/report.py
 	@echo "Table and plot in docs/validation.md"
 

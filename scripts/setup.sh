@@ -12,6 +12,8 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok
 # openmpi-bin, libopenmpi-dev: runs over several processes (mpirun); libfftw3-mpi-dev: the
 # distributed transforms of a grid cut into slabs (not used yet).
 # pybind11-dev, python3-pybind11, python3-dev: the Python module (build/python/sc3d).
+# Not installed by default: getdp and gmsh, the 3D finite-element peer of validation/peer/
+# (scripts/setup.sh getdp gmsh; validation/peer/setup.sh does that).
 for p in g++ cmake ninja-build libgsl-dev libfftw3-dev libgtest-dev libcli11-dev libtomlplusplus-dev python3 \
          python3-numpy python3-matplotlib python3-vtk9 openmpi-bin libopenmpi-dev libfftw3-mpi-dev \
          pybind11-dev python3-pybind11 python3-dev "$@"; do

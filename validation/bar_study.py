@@ -21,9 +21,11 @@ import references as R  # noqa: E402
 import sc3d_runs as S  # noqa: E402
 
 N = 25
-# (cells across, cells along the axis, steps per cycle, tolJ)
-GRIDS = [(12, 1, 20, 1e-3), (12, 3, 20, 1e-3), (12, 6, 20, 1e-3), (12, 12, 20, 1e-3),
-         (18, 3, 20, 1e-3), (24, 3, 20, 1e-3)]
+# (cells across, cells along the axis, steps per cycle, tolJ; 0: the chosen
+# tolerance): the piece's length, then the cells across, the time step and
+# the tolerance.
+GRIDS = [(12, 1, 32, 0), (12, 3, 32, 0), (12, 6, 32, 0), (18, 1, 32, 0), (24, 1, 32, 0),
+         (36, 1, 32, 0), (24, 1, 80, 1e-5), (36, 1, 80, 1e-5)]
 AMPLITUDES = (0.3, 1.0)
 # Long blocks along z (shape 0, the field along z): cells across, cells of
 # 2 mm along the shorter block (the longer has twice as many), steps, tolJ.
@@ -75,6 +77,8 @@ def main():
     ap.add_argument("--jobs", type=int, default=1)
     ap.add_argument("--threads", type=int, default=4)
     ap.add_argument("--cached", action="store_true", help="only the runs already finished")
+    ap.add_argument("--blocks", action="store_true",
+                    help="also run the long blocks (slow); without it their rows are kept")
     a = ap.parse_args()
     if a.cached:  # a run that is not there fails at once, and its row is left out
         sc3d_path = "/nonexistent/sc3d"
@@ -82,7 +86,7 @@ def main():
         sc3d_path = a.sc3d
     here = os.path.dirname(os.path.abspath(__file__))
     sc3d = os.path.abspath(sc3d_path)
-    work = os.path.join(here, "work", "bar-study")
+    work = os.path.join(here, "work", "bar-study", S.version_tag(sc3d))
     jobs = [(h, g) for h in AMPLITUDES for g in GRIDS]
 
     def one(job):
@@ -104,6 +108,14 @@ def main():
         rows.append(dict(h=h, nx=nx, ny=ny, ns=ns, tolJ=tol, ref=q, **r))
         print(f"| {h:g} | {nx} | {ny} | {ns} | {tol:g} | {r['Qi'] / q:.3f} | {r['Qt'] / q:.3f} | "
               f"{r['Qm'] / q:.3f} |", flush=True)
+    study = os.path.join(here, "results", "bar_study.json")
+    if not a.blocks:
+        if os.path.exists(study):
+            with open(study) as f:
+                rows += [r for r in json.load(f) if r.get("block")]
+        with open(study, "w") as f:
+            json.dump(rows, f, indent=1)
+        return
     print()
     print("| B/Bp | cells across | cells along (short, long) | steps | tolJ "
           "| Qi / ref | Qt / ref | Qm / ref |")

@@ -106,7 +106,8 @@ def study_tables(ref, study):
            "|---|---|---|---|---|---|---|---|"]
     for r in study:
         if not r.get("block"):
-            out.append(f"| {r['h']:g} | {r['nx']} | {r['ny']} | {r['ns']} | {r['tolJ']:g} | "
+            tol = "auto" if r["tolJ"] == 0 else f"{r['tolJ']:g}"
+            out.append(f"| {r['h']:g} | {r['nx']} | {r['ny']} | {r['ns']} | {tol} | "
                        f"{r['Qi'] / r['ref']:.3f} | {r['Qt'] / r['ref']:.3f} | "
                        f"{r['Qm'] / r['ref']:.3f} |")
     out += ["", "Long block along z (`shape` 0, field along z), 12 mm square, the loss per "
@@ -150,8 +151,9 @@ def settings_table():
                 continue
             s = ss[w]
             name = "refined" if w == "converged" else "default"
+            tol = "auto" if s["tolJ"] == 0 else f"{s['tolJ']:g}"
             out.append(f"| {g} | {name} | {s['nx']} × {s['ny']} × {s['nz']} | {s['ns']} | "
-                       f"{s['tolJ']:g} |")
+                       f"{tol} |")
     return "\n".join(out)
 
 

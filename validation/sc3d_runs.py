@@ -21,19 +21,20 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cases as C  # noqa: E402
 
 # Settings per geometry: cells across (x) and along the field or the current
-# (y) and through (z), steps per period, tolerance of the step of T.
-# "default" are the settings of the templates with only the physical
-# entries changed; "converged" a refined run.
+# (y) and through (z), steps per period, tolerance of the step of T (0: the
+# chosen tolerance, TOML "auto"). "default" are the settings of the templates
+# with only the physical entries changed (periodic-tape for the strip, block
+# for the bar, cylinder for the disk); "converged" a refined run.
 SETTINGS = {
-    "strip-current": {"default": dict(nx=61, ny=15, nz=1, ns=40, tolJ=1e-4),
+    "strip-current": {"default": dict(nx=61, ny=15, nz=1, ns=40, tolJ=0),
                       "converged": dict(nx=121, ny=15, nz=1, ns=80, tolJ=1e-5)},
-    "strip-field": {"default": dict(nx=61, ny=15, nz=1, ns=40, tolJ=1e-4),
+    "strip-field": {"default": dict(nx=61, ny=15, nz=1, ns=40, tolJ=0),
                     "converged": dict(nx=121, ny=15, nz=1, ns=80, tolJ=1e-5)},
-    # The bar: a piece three cells long of the endless bar (shape 5), the field
-    # along its axis y. No refined run: 24 x 3 x 24 cells at tolJ 1e-5 took
-    # over 20 s a step (bar_study.py refines the default run instead).
-    "bar": {"default": dict(nx=12, ny=3, nz=12, ns=20, tolJ=1e-3)},
-    "disk": {"default": dict(nx=15, ny=15, nz=1, ns=40, tolJ=1e-3),
+    # The bar: a piece one cell long of the endless bar (shape 5), the field
+    # along its axis y; the block template's 1 mm cells across.
+    "bar": {"default": dict(nx=12, ny=1, nz=12, ns=32, tolJ=0),
+            "converged": dict(nx=24, ny=1, nz=24, ns=80, tolJ=1e-5)},
+    "disk": {"default": dict(nx=15, ny=15, nz=1, ns=32, tolJ=0),
              "converged": dict(nx=45, ny=45, nz=1, ns=80, tolJ=1e-5)},
 }
 
@@ -64,8 +65,13 @@ def toml_case(geometry, n, h, s):
         raise ValueError(geometry)
     common.update(g)
     lines = []
+    if common["tolJ"] == 0:
+        common["tolJ"] = "auto"
     for k, v in common.items():
-        lines.append(f"{k} = {v!r}" if not isinstance(v, float) else f"{k} = {v:.10g}")
+        if isinstance(v, str):
+            lines.append(f'{k} = "{v}"')
+        else:
+            lines.append(f"{k} = {v!r}" if not isinstance(v, float) else f"{k} = {v:.10g}")
     return "\n".join(lines) + "\n"
 
 
@@ -121,6 +127,14 @@ def run_one(sc3d, work, geometry, n, h, which, threads):
     return r
 
 
+def version_tag(sc3d):
+    """The executable's version as a folder name: sc3d-0.1.0-commit-abc1234."""
+    if not os.path.exists(sc3d):
+        return "sc3d"
+    version = subprocess.run([sc3d, "--version"], capture_output=True, text=True).stdout
+    return "".join(ch for ch in "-".join(version.split()) if ch.isalnum() or ch in ".-") or "sc3d"
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("sc3d")
@@ -135,9 +149,7 @@ def main():
     a = ap.parse_args()
     sc3d = os.path.abspath(a.sc3d)
     if a.work is None:
-        version = subprocess.run([sc3d, "--version"], capture_output=True, text=True).stdout
-        tag = "".join(ch for ch in "-".join(version.split()) if ch.isalnum() or ch in ".-")
-        a.work = os.path.join(here, "work", tag or "sc3d")
+        a.work = os.path.join(here, "work", version_tag(sc3d))
     # Every default run first; then the refined ones, n = 25 before n = 100.
     order = {w: i for i, w in enumerate(a.settings.split(","))}
     jobs = sorted([(g, n, h, w) for (g, n, h) in C.all_cases() for w in order

@@ -41,6 +41,8 @@ public:
     // cycle the loss integrates over, two cells across a sample dimension.
     // Never an error; called once by the run (class_mcube::init).
     void warn_implausible() const;
+    // The current front of the excitation's peak shallower than two cells.
+    void warn_unresolved_front() const;
     void echo_input() const;  // console echo, part one and the derived lines
     // Every entry as read, with its unit, one line each (verbose console only).
     void echo_entries() const;

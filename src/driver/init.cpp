@@ -9,6 +9,7 @@ void class_mcube::init() {
     const std::time_t a = std::time(nullptr);
     // Given by the run, not by input(): reading a configuration stays quiet.
     warn_implausible();
+    warn_unresolved_front();
     warn_coinciding_groups();
     ctx.con.info() << "Range of sectors:\n" << "sec i  j  k \n";
     for (int g = 0; g < ngroups; ++g) list_sector_group(g);

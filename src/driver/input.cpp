@@ -806,6 +806,57 @@ void warn_coarse(const console& con, const config& c) {
               << " is coarse (no penetration front is resolved); use 3 cells or more\n";
 }
 
+// The depth [m] from the edge to which the current front of a film reaches
+// at the peak of the cycle, in the critical state: in a perpendicular field
+// (a strip, b/a = 1/cosh(Bm/Bd), Bd = mu0 Jc d/pi; a disk, Bd = mu0 Jc d/2)
+// or with a transport current (Norris, b/a = sqrt(1 - F^2)). 0 for a film
+// penetrated to its middle (no front to resolve), for a bulk (whose front a cell of a
+// third of the Bean depth Bm/(mu0 Jc) resolves, docs/validation-peer.md),
+// or where the front follows from neither (a magnet, a stack, filaments).
+double front_depth(const config& c, const double* cell, double* across) {
+    const double mu0 = 4e-7 * 3.14159265358979323846;
+    const sample_shape shape = switches_of(c).shape;
+    const double width = std::min(c.Lx, shape == sample_shape::open_block ? c.Lx : c.Ly);
+    const double a = width / 2, Jc = std::fabs(c.Jc);
+    const bool film = c.ncz == 1 && 20 * c.Lz < width;
+    *across = shape == sample_shape::open_block ? cell[0] : std::max(cell[0], cell[1]);
+    // A stack's tapes and a striated tape's filaments screen each other:
+    // their fronts follow from none of these.
+    const bool single = shape != sample_shape::tape_stack && shape != sample_shape::striated_tape;
+    if (!single || c.magnet != 0 || Jc == 0 || a <= 0) return 0;
+    if (!film) return 0;
+    double p = 0;
+    if (c.Ismax != 0) {
+        const double F = std::min(std::fabs(c.Ismax) / (Jc * c.Lx * c.Lz), 1.0);
+        p = a * (1 - std::sqrt(1 - F * F));
+    } else {
+        const double pi = 3.14159265358979323846, th = c.thetaBa * pi / 180;
+        const double Bz = std::fabs(c.Bamax * std::cos(th));
+        const double Bd = mu0 * Jc * c.Lz / (shape == sample_shape::cylinder ? 2 : pi);
+        p = a * (1 - 1 / std::cosh(std::min(Bz / Bd, 700.0)));
+    }
+    return p < a ? p : 0;
+}
+
+// A front that stays inside the outermost cells spreads the critical
+// current over the whole cell, where it stays below Jc: the power law then
+// dissipates almost nothing and the cycle is nearly reversible. Measured:
+// a 12 mm strip at 0.1 Ic (front 30 um), n = 25, gave 0.002, 0.0006, 0.68
+// and 0.90 of its loss with 61, 121, 241 and 481 cells across (the front in
+// 0.15, 0.3, 0.6 and 1.2 cells); in a field of 0.1 Bd, 0, 0, 0.04 and 1.2
+// (validation/sc3d_runs.py cases; docs/validation.md).
+void warn_shallow_front(const console& con, const config& c, const double* cell) {
+    double across = 0;
+    const double p = front_depth(c, cell, &across);
+    if (p > 0 && across > 0 && p < 2 * across)
+        con.warn() << "sc3d: warning: the current front reaches about " << p
+                   << " m in from the edge at the peak, " << p / across
+                   << " of a cell across (" << across
+                   << " m): the loss is not resolved and comes out low (almost 0 with the front "
+                      "inside one cell); use cells of "
+                   << p / 3 << " m or less across the sample's width\n";
+}
+
 // The E.J loss takes E = Ec (J/Jc)^N at a current resolved to about tolJ
 // of its starting step (Jc): an error of tolJ in J moves E by a factor
 // exp(N tolJ), 1.6 for N = 50 at tolJ 1e-2, 2.7 for N = 100.
@@ -912,5 +963,15 @@ void class_cube::warn_implausible() const {
     warn_sizes(con, c);
     warn_Jc(con, c);
     warn_flat_cells(con, cell_aspect(*this));
+}
+
+// Not an implausible entry but a grid too coarse for the excitation; the
+// reference method's console stays as it was.
+void class_cube::warn_unresolved_front() const {
+    if (ctx.options.reference) return;
+    const double size[3] = {
+        sw.mesh == mesh_kind::graded_x ? (Lx - Llx) / std::max(config::nscx, 1) : cx, cy,
+        sw.shape == sample_shape::tape_stack ? dtape / std::max(nczt, 1) : cz};
+    warn_shallow_front(ctx.con, *this, size);
 }
 

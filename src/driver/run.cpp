@@ -131,6 +131,7 @@ int sc3d_check(const config_source& source, const run_context& ctx) {
     read_configuration(c, source, false);  // the sizes only: a check allocates nothing of the run
     c.ctx.con = ctx.con;
     c.warn_implausible();  // the warnings of a run's start: units, sizes, the loss window
+    c.warn_unresolved_front();
     print_check(c, ctx.con.out());
     ctx.con.out().flush();
     return 0;

@@ -53,13 +53,13 @@ double entry(const operator_model& c, int d, int a, int b, double R, bool full) 
 }
 
 // The surface whose compressed entry stands for surface n of family d: on
-// a periodic tape (period ncy + 1 cells) the index offset j along y is
-// taken to the nearest image, min(j, ncy + 1 - j), so that the table is
-// exactly symmetric and periodic.
+// a periodic tape (period p = period_cells) the index offset j along y is
+// taken to the nearest image, min(j, p - j), so that the table is exactly
+// symmetric and periodic.
 int compressed_stand_in(const operator_model& c, int d, int n) {
     if (!periodic_tape(c)) return n;
     const surface_rec& r = family(c, d)[n];
-    const int j = std::min(r.j, c.ncy + 1 - r.j);
+    const int j = std::min(r.j, period_cells(c) - r.j);
     return c.surface_index(d, r.i, j, r.k);
 }
 

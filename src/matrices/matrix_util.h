@@ -1,6 +1,7 @@
 // Small helpers shared by the vector-potential and field matrix builders.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -43,7 +44,38 @@ inline bool periodic_tape(const operator_model& c) {
 // face between. (With the period Ly the two face planes would be one
 // plane, varied by two sectors of a group at once, and the minimisation
 // does not converge.)
-inline double tape_period(const operator_model& c) { return c.Ly + c.cy; }
+//
+// A periodic piece whose currents close inside every period is the
+// exception: a bulk in a field along the axis y, with no transport current
+// and no magnet, whose currents circulate round y. With the period Ly + cy
+// the rows of X- and Z-surfaces that carry those rings leave a gap of one
+// cell between periods: a solenoid with a slot in every period, which lets
+// the field in, and whose loss depended on the piece's length (three times
+// the long bar's at 0.3 of the penetration field, 12 cells across, 1 and 3
+// cells long). The open faces' edges, varied, also make loops that close
+// through the gap, where no current element is: their current is not
+// solenoidal, and the inductive loss came out twice the magnetisation
+// loop's. Such a piece keeps the face edges at T = 0 (no current crosses
+// y = 0 or y = Ly, as none does in the endless sample) and repeats with the
+// period Ly: the rows of cells tile the sample, and the face planes y = 0
+// and y = Ly, both without current, are one plane.
+inline bool along_y(double theta_deg, double phi_deg) {
+    const double pi = 3.14159265358979323846;
+    const double th = theta_deg * pi / 180, ph = phi_deg * pi / 180;
+    return std::fabs(std::cos(th)) < 1e-12 && std::fabs(std::sin(th) * std::cos(ph)) < 1e-12;
+}
+inline bool closed_periodic_piece(const operator_model& c) {
+    const bool second_field = c.sw.wave == waveform::pulse_then_sine && c.config::Bamax2 != 0;
+    return periodic_tape(c) && c.config::Ismax == 0 && c.config::magnet == 0 &&
+           along_y(c.config::thetaBa, c.config::phiBa) &&
+           (!second_field || along_y(c.config::thetaBa2, c.config::phiBa));
+}
+
+// The period in cells along y, and in metres.
+inline int period_cells(const operator_model& c) {
+    return closed_periodic_piece(c) ? c.ncy : c.ncy + 1;
+}
+inline double tape_period(const operator_model& c) { return period_cells(c) * c.cy; }
 
 // Index strides of the surface numbering of family d along x, y, z.
 inline void family_strides(const operator_model& c, int d, int* st) {

@@ -2,6 +2,7 @@
 
 #include "matrices/operator_model.h"
 #include "matrices/fft_sums.h"
+#include "matrices/matrix_util.h"
 #include "matrices/multipole_sums.h"
 #include "matrices/slab_fft_sums.h"
 
@@ -9,7 +10,11 @@ void potential_sums::group_dA(operator_model& c, int g) { c.cal_av_dA(g); }
 
 std::shared_ptr<potential_sums> make_potential_sums(const operator_model& c) {
     if (c.multipole == 1) return std::make_shared<multipole_sums>();
-    if (c.sw.layout == matrix_layout::compressed && !c.ctx.options.reference) {
+    // A closed periodic piece repeats every ncy cells, fewer than the ncy + 1
+    // planes of its Y-surfaces: a circular FFT over the period would fold
+    // the plane y = Ly onto y = 0 (sc3d_matrix::closed_periodic_piece).
+    if (c.sw.layout == matrix_layout::compressed && !c.ctx.options.reference &&
+        !sc3d_matrix::closed_periodic_piece(c)) {
         const char* why = nullptr;
         // On several ranks each holds a slab of the transforms.
         if (translation_invariant(c, &why) && c.ctx.comm->size() > 1)

@@ -128,7 +128,10 @@ public:
     // conjugate moves.
     explicit accelerated_sweeps(int depth) : depth_(depth) {}
     const char* name() const override {
-        return depth_ == 0 ? "extrapolate" : depth_ > 0 ? "anderson" : depth_ == -1 ? "multilevel" : "conjugate";
+        return depth_ == 0    ? "extrapolate"
+               : depth_ > 0   ? "anderson"
+               : depth_ == -1 ? "multilevel"
+                              : "conjugate";
     }
 
     void begin_level(solver_model&) override {
@@ -527,8 +530,9 @@ void accelerated_sweeps::block_jacobi(solver_model& c, const layout& L, const st
             const int blocks = nb[0] * nb[1] * nb[2];
             const int bs = 1 << l;
             std::vector<double> coef(static_cast<std::size_t>(blocks), 0.0);
-            if (curv_[a].size() <= static_cast<std::size_t>(l)) curv_[a].resize(static_cast<std::size_t>(l) + 1);
-            std::vector<double>& curv = curv_[a][static_cast<std::size_t>(l)];
+            const std::size_t lz = static_cast<std::size_t>(l);
+            if (curv_[a].size() <= lz) curv_[a].resize(lz + 1);
+            std::vector<double>& curv = curv_[a][lz];
             const bool reuse = frozen_ && curv.size() == static_cast<std::size_t>(blocks);
             if (!reuse) curv.assign(static_cast<std::size_t>(blocks), 0.0);
 #pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
@@ -882,8 +886,9 @@ std::unique_ptr<level_iteration> make_level_iteration(const std::string& name,
     const std::vector<std::string> names = level_iteration_names();
     const bool known = std::find(names.begin(), names.end(), name) != names.end();
     if (!known)
-        throw std::invalid_argument("level iteration \"" + name +
-                                    "\": expected sweeps, extrapolate, anderson, multilevel or conjugate");
+        throw std::invalid_argument(
+            "level iteration \"" + name +
+            "\": expected sweeps, extrapolate, anderson, multilevel or conjugate");
     const bool whole_grid = c.sw.symmetry == sector_symmetry::shifted_groups &&
                             c.multipole != 1 && !c.exact_open_faces() &&
                             c.sw.shape != sample_shape::open_block && !c.ctx.options.reference;

@@ -478,9 +478,12 @@ struct sector_edges {
 // (the loss 7 % from that of one sector spanning the tape). Group 0 varies
 // both faces, group 1 only y = Ly and group 2 only y = 0: the iteration
 // converges, within 0.6 % of the spanning sector's loss.
+//
+// A closed periodic piece (sc3d_matrix::closed_periodic_piece) varies
+// neither face: no current crosses them.
 sector_edges varied_edges(const solver_model& c, const cell_range& b) {
-    bool low = c.sw.shape == sample_shape::open_block && b.j0 == 0,
-         high = c.sw.shape == sample_shape::open_block && b.j1 == c.ncy - 1;
+    const bool open = c.sw.shape == sample_shape::open_block && !sc3d_matrix::closed_periodic_piece(c);
+    bool low = open && b.j0 == 0, high = open && b.j1 == c.ncy - 1;
     if (sc3d_matrix::periodic_tape(c) && !(low && high)) {
         if (c.sector_group == 1) low = false;
         if (c.sector_group == 2) high = false;

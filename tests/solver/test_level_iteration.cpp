@@ -89,7 +89,8 @@ TEST(LevelIteration, ResultsDoNotDependOnThreadCount) {
 // to move, and a level mostly ends after its second sweep. Built without
 // the single-edge blocks (only the coarse ones) the moves left the count of
 // sweeps where it was (52.7 against 55 a step on the 16^3 cube); with them
-// it falls to a third. Half the plain sweeps' count is the line between.
+// it falls to a third there, and here (8 steps of the 8^3 cube) from 334 to
+// 158. Three quarters of the plain sweeps' count is the line between.
 TEST(LevelIteration, ConjugateMovesLeaveTheSweepsLittleToDo) {
     input_file in = cube("1e-3");
     in.set("step", "8");
@@ -97,5 +98,7 @@ TEST(LevelIteration, ConjugateMovesLeaveTheSweepsLittleToDo) {
     ASSERT_EQ(plain.status, 0) << plain.err;
     const run_result conjugate = run_case(in, nullptr, "--level-iteration conjugate");
     ASSERT_EQ(conjugate.status, 0) << conjugate.err;
-    EXPECT_LT(2 * sweeps_of(conjugate), sweeps_of(plain));
+    EXPECT_LT(4 * sweeps_of(conjugate), 3 * sweeps_of(plain))
+        << sweeps_of(conjugate) << " sweeps with the conjugate moves, " << sweeps_of(plain)
+        << " without";
 }

@@ -589,6 +589,7 @@ void class_cube::allocate() {
     zeros(snA[2], source ? sz : 0);
     const std::int64_t ncol = static_cast<std::int64_t>(ncx) * ncy;
     for (auto* v : {&avJx, &avJy, &avJz, &avBx, &avBy, &avBz, &avTx, &avTy, &avTz}) zeros(*v, ncol);
+    sector_boxes = sector_layout_of(*this);
     zeros(rcp, 3 * np);
     zeros(B_Jp, 3 * np);
     zeros(Bp, 3 * np);

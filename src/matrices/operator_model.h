@@ -10,6 +10,11 @@
 #include "matrices/operator_state.h"
 #include "matrices/sector_layout.h"
 
+class operator_model;
+
+// The sector layout of the sizes and counts of `c` (cal_sectors).
+sector_layout sector_layout_of(const operator_model& c);
+
 class operator_model : public grid_model, public operators {
 public:
     // The whole-grid sums of this state's scheme, made on first use.
@@ -26,10 +31,12 @@ public:
     // A warning when two sector groups coincide along an axis: the edges
     // where their faces cross those of the third are never varied.
     void warn_coinciding_groups() const;
-    // The sector counts of the three groups from the sizes and shifts, and
-    // sector_boxes, the boxes of their sectors.
+    // The sector counts of the three groups from the sizes and shifts.
     void cal_sectors();
-    // The cell boxes of every sector of every group, fixed by cal_sectors().
+    // The cell ranges of every sector of every group, made by
+    // sector_layout_of once the counts are known and the run's arrays are
+    // made (nsall ranges: as many as the run's other per-sector arrays, so
+    // only after the memory check).
     sector_layout sector_boxes;
     std::vector<cell_range> group_boxes(int g) const;
     void nsectortoijk(int g, int s, int& ix, int& iy, int& iz) const;

@@ -17,11 +17,12 @@ printf "%-6s %10s %16s %10s\n" "Im/Ic" "wall [s]" "Qi [J/m]" "error [%]"
 for F in "${fs[@]}"; do
   d="$dir/$F"
   mkdir -p "$d"
-  "$exe" --template periodic-tape | grep -v -E '^(Lx|Ly|Jc|N|f|Ismax) ' > "$d/input.toml"
+  "$exe" --template periodic-tape | grep -v -E '^(Lx|Ly|ncy|Jc|N|f|Ismax) ' > "$d/input.toml"
   Im=$(awk -v f="$F" 'BEGIN { printf "%.6g", 300 * f }')
   cat >> "$d/input.toml" <<TOML
 Lx = "12 mm"
 Ly = "12 mm"
+ncy = 15
 Jc = "2.5e10 A/m2"
 N = 25
 f = "50 Hz"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/class_cube.h"
+#include "grid/edge_grading.h"
 #include "matrices/fft_sums.h"
 #include "output/readable_units.h"
 
@@ -31,9 +32,12 @@ const char* waveform_name(waveform wave) {
 }
 
 // The superconductor's cell edges: a graded mesh's along x and one tape's
-// along z in a stack are those of the superconducting part.
+// along z in a stack are those of the superconducting part; mesh 3 gives
+// its narrowest cells, at the edges.
 void cell_size(const class_cube& c, double* s) {
-    s[0] = c.sw.mesh == mesh_kind::graded_x ? (c.Lx - c.Llx) / std::max(c.config::nscx, 1) : c.cx;
+    s[0] = c.sw.mesh == mesh_kind::graded_x ? (c.Lx - c.Llx) / std::max(c.config::nscx, 1)
+           : c.sw.mesh == mesh_kind::graded_edges ? edge_graded_node(1, c.ncx, c.Lx)
+                                                  : c.cx;
     s[1] = c.cy;
     s[2] = c.sw.shape == sample_shape::tape_stack ? c.dtape / std::max(c.nczt, 1) : c.cz;
 }

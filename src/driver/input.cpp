@@ -27,6 +27,8 @@
 #include "kernels/assert.h"
 #include "driver/case_report.h"
 #include "driver/class_cube.h"
+#include "driver/grid_error.h"
+#include "driver/level_tolerance.h"
 #include "driver/memory_model.h"
 #include "grid/config_table.h"
 #include "grid/files.h"
@@ -200,6 +202,14 @@ void check_graded_mesh(const checker& chk, const config& c) {
     if (c.ncxl > 0)
         chk.require(c.Llx > 0, "Llx", "a positive width of the linear region (mesh = 2, ncxl > 0)");
     chk.require(c.Llx >= 0 && c.Llx < c.Lx, "Llx", "a width from 0 up to below Lx (mesh = 2)");
+}
+
+// Mesh 3's cells differ in width along x, which the compressed layout, held
+// against one element of each family, cannot represent.
+void check_edge_graded_mesh(const checker& chk, const config& c) {
+    if (switches_of(c).mesh != mesh_kind::graded_edges) return;
+    chk.require(switches_of(c).layout == matrix_layout::full, "matrix_mode",
+                "1 (full matrices) with mesh = 3, whose cells differ in width along x");
 }
 
 // A stack of tapes: one cell layer of gap between consecutive tapes.
@@ -392,6 +402,7 @@ void check_relations(const checker& chk, const config& c) {
     check_counts(chk, c);
     check_sector_shifts(chk, c);
     check_graded_mesh(chk, c);
+    check_edge_graded_mesh(chk, c);
     check_stack(chk, c);
     check_linear_Jol(chk, c);
     check_mirror_counts(chk, c);
@@ -858,17 +869,26 @@ void warn_shallow_front(const console& con, const config& c, const double* cell)
                    << p / 3 << " m or less across the sample's width\n";
 }
 
-// The E.J loss takes E = Ec (J/Jc)^N at a current resolved to about tolJ
-// of its starting step (Jc): an error of tolJ in J moves E by a factor
-// exp(N tolJ), 1.6 for N = 50 at tolJ 1e-2, 2.7 for N = 100.
-void warn_coarse_tolJ(const console& con, const config& c) {
-    if (c.tolJ > 1e-3 && c.N >= 50 && switches_of(c).law != material_law::flux_flow)
-        con.warn() << "sc3d: warning: tolJ = " << c.tolJ << " with N = " << c.N
-                   << ": the current is resolved to about " << c.tolJ * 100
-                   << " % of Jc, which moves the power law's E by up to a factor "
-                   << std::exp(c.N * c.tolJ)
-                   << "; the E.J loss (Total Loss) is unreliable, the loss from the inductive "
-                      "field less so; use tolJ = 0.001 or finer\n";
+// The E.J loss takes E = Ec (J/Jc)^N at a current resolved to a step of
+// about tolJ Jc (the reference method: tolJ of the starting step), or to
+// tolJ of the current's change over the step (the default method): an error
+// of d in J/Jc moves E by a factor exp(N d), 1.6 for N = 50 at d = 1e-2, 2.7
+// for N = 100. The default method's change over a step is at most about
+// Jc, so its tolerance is coarse above the chosen one only.
+void warn_coarse_tolJ(const console& con, const config& c, bool reference) {
+    const double coarse = reference ? 1e-3 : auto_tolerance();
+    if (c.tolJ <= coarse || c.N < 50 || switches_of(c).law == material_law::flux_flow) return;
+    std::ostringstream what;
+    if (reference)
+        what << "the current is resolved to about " << c.tolJ * 100 << " % of Jc";
+    else
+        what << "each step resolves the current to about " << c.tolJ * 100
+             << " % of its change over the step (up to about Jc)";
+    con.warn() << "sc3d: warning: tolJ = " << c.tolJ << " with N = " << c.N << ": " << what.str()
+               << ", which moves the power law's E by up to a factor " << std::exp(c.N * c.tolJ)
+               << "; the E.J loss (Total Loss) is unreliable, the loss from the inductive "
+                  "field less so; use "
+               << (reference ? "tolJ = 0.001 or finer\n" : "tolJ = \"auto\" (0) or finer\n");
 }
 
 // Every tenfold finer tolJ adds a refinement level to each step: from 1e-8
@@ -951,7 +971,7 @@ void class_cube::warn_implausible() const {
     warn_closed_current(con, c);
     warn_partial_cycle(con, c);
     warn_coarse(con, c);
-    warn_coarse_tolJ(con, c);
+    warn_coarse_tolJ(con, c, ctx.options.reference);
     warn_fine_tolJ(con, c);
     // The reference method's kernels take the closed-form box value only
     // within one cell edge; numerical integration (numA) does not need it.
@@ -970,9 +990,13 @@ void class_cube::warn_implausible() const {
 // reference method's console stays as it was.
 void class_cube::warn_unresolved_front() const {
     if (ctx.options.reference) return;
-    const double size[3] = {
+    double size[3] = {
         sw.mesh == mesh_kind::graded_x ? (Lx - Llx) / std::max(config::nscx, 1) : cx, cy,
         sw.shape == sample_shape::tape_stack ? dtape / std::max(nczt, 1) : cz};
+    // Mesh 3: the cell at the front's depth, not the mean one.
+    double across = 0;
+    if (sw.mesh == mesh_kind::graded_edges)
+        if (const double p = front_depth(*this, size, &across); p > 0) size[0] = cell_at_depth(*this, p);
     warn_shallow_front(ctx.con, *this, size);
 }
 

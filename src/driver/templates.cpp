@@ -186,15 +186,20 @@ const char* const k_periodic_tape = R"(# Periodic tape with a transport current:
 # (shape 5), carrying an AC current of 20 A, half its Ic of 40 A. No applied
 # field. The Norris loss of an
 # infinite strip at Im/Ic = 0.5 is 7.44e-6 J/m per cycle; the summary gives the
-# loss per metre of this piece from the inductive field, about 8.0e-6 J/m (the
-# power law with n = 100 reads some 8 % above the critical state here, an excess
-# that goes with 1/n). About 5 s on two threads.
+# loss per metre of this piece from the inductive field, about 8.41e-6 J/m (the
+# power law with n = 100 reads some 13 % above the critical state here, an
+# excess that goes with 1/n; the strip's integral equation gives the same). The
+# cells are graded toward the edges, so that a small current's flux front is
+# resolved too: from 0.2 to 0.9 Ic the loss is within 1.5 % of the converged
+# one. About a minute on two threads.
 
 shape = 5               # block open at y = 0 and y = Ly
 Lx = "4 mm"
 Ly = "4 mm"
 Lz = "1 um"
-ncxs = 61
+mesh = 3                # cells graded toward the edges along x, where the
+matrix_mode = 1         # front of a small current lies (full matrices)
+ncxs = 81
 ncy = 15
 ncz = 1
 
@@ -206,8 +211,8 @@ Ec = "1e-4 V/m"
 Bamax = 0               # no applied field
 Ismax = "20 A"          # transport-current amplitude along y
 f = "3.97887 Hz"        # mu0 f Im = Ec
-ns = 40
-step = 50
+ns = 60
+step = 75
 
 tolJ = "auto"
 symm = 1

@@ -13,6 +13,7 @@
 #include "driver/class_cube.h"
 #include "driver/command_line.h"
 #include "driver/rank_sectors.h"
+#include "driver/grid_error.h"
 #include "driver/level_tolerance.h"
 #include "grid/files.h"
 #include "driver/stop_signal.h"
@@ -212,6 +213,7 @@ void class_mcube::start_run(const checkpoint_head* resume) {
     edges_changed = 0;
     Q_err_tol = tolerance().loss_error();
     Q_err_dt = Q_err_tol < 0 ? -1 : integrator().loss_error(*this);
+    Q_err_grid = Q_err_tol < 0 ? -1 : grid_loss_error(*this);
     if (!resume) return;
     load_checkpoint(*this);
     if (ctx.writes_files()) cut_files(resume->files);
@@ -537,7 +539,12 @@ void class_mcube::print_loss_summary() const {
     o << "Total Loss from the inductive field: " << Qi << " J\n";
     if (Ismax != 0) o << "Work of the current supply, integral of I V dt: " << Qv << " J\n";
     if (Q_err_tol >= 0)
-        o << "Estimated relative error of the loss: " << 100 * (Q_err_tol + Q_err_dt)
-          << " % (tolerance " << 100 * Q_err_tol << " %, time step " << 100 * Q_err_dt
-          << " %; the grid not included)\n";
+    {
+        o << "Estimated relative error of the loss: " << 100 * loss_error() << " % (tolerance "
+          << 100 * Q_err_tol << " %, time step " << 100 * Q_err_dt;
+        if (Q_err_grid >= 0)
+            o << " %, grid " << 100 * Q_err_grid << " %)\n";
+        else
+            o << " %; the grid not included)\n";
+    }
 }

@@ -125,7 +125,7 @@ constexpr std::array<config_entry, k_config_entries> k_table = {{
     {32, REAL(thetaBa), "deg", "0", within(-3600, 3600), always, "an angle from -3600 to 3600 degrees", "polar angle of the applied field, from z"},
     {33, REAL(thetaBa2), "deg", "0", within(-3600, 3600), always, "an angle from -3600 to 3600 degrees",
      "polar angle of the second field of waveform 1"},
-    {34, REAL(mesh), "", "1", in({1, 2}), always, "1 (uniform) or 2 (graded x)",
+    {34, REAL(mesh), "", "1", in({1, 2, 3}), always, "1 (uniform), 2 (graded x) or 3 (x graded toward the edges)",
      "1 uniform nodes; 2 graded x nodes around a central linear strip"},
     {35, REAL(rel), "", "1", in({1, 2, 3, 4, 5}), always, "1, 2, 3, 4 or 5",
      "material law: 1 constant Jc, 2 Jc(B), 3 measured table data/JcBload.txt, 4 anisotropic, "

@@ -1,12 +1,15 @@
 // Grid geometry: node coordinates for both meshes and the positions, sizes,
 // lengths, areas and volumes that follow from them. Every derived quantity
-// goes through xnode_rc, so a graded mesh or a tape stack changes only that
+// goes through xnode_rc, so a graded mesh (mesh 2 or 3) or a tape stack changes only that
 // one function.
 #include "grid/grid_model.h"
+#include "grid/edge_grading.h"
 #include "kernels/vec.h"
 
 double grid_model::xnode_rc(int i, int j, int k, int axis) const {
-    if (sw.mesh == mesh_kind::uniform) {
+    // Mesh 3 grades x only; y and z are those of the uniform mesh.
+    if (sw.mesh == mesh_kind::graded_edges && axis == 0) return edge_graded_node(i, ncx, Lx);
+    if (sw.mesh == mesh_kind::uniform || sw.mesh == mesh_kind::graded_edges) {
         if (axis == 0) return i * cx;
         if (axis == 1) return j * cy;
         if (axis == 2) {

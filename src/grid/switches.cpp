@@ -25,7 +25,7 @@ physics_switches switches_of(const config& c) {
     s.symmetry = choice<sector_symmetry>("symm", c.symm, 0, 3);
     s.wave = choice<waveform>("Bamode", c.Bamode, 0, 3);
     s.shape = choice<sample_shape>("shape", c.shape, 0, 6);
-    s.mesh = choice<mesh_kind>("mesh", c.mesh, 1, 2);
+    s.mesh = choice<mesh_kind>("mesh", c.mesh, 1, 3);
     s.layout = choice<matrix_layout>("matrix_mode", c.matrix_mode, 0, 2);
     return s;
 }

@@ -14,7 +14,7 @@ enum class waveform { sine, pulse_then_sine, triangle };
 // Entry shape: the sample's shape in the block.
 enum class sample_shape { block, sphere, cylinder, striated_tape, tape_stack, open_block };
 // Entry mesh: the node spacing along x.
-enum class mesh_kind { uniform, graded_x };
+enum class mesh_kind { uniform, graded_x, graded_edges };
 // Entry matrix_mode: the storage of the interaction matrices.
 enum class matrix_layout { compressed, full };
 

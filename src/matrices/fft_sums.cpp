@@ -464,6 +464,8 @@ bool translation_invariant(const operator_model& c, const char** why) {
     const char* w = nullptr;
     if (c.sw.mesh == mesh_kind::graded_x)
         w = "mesh 2 grades the cells along x";
+    else if (c.sw.mesh == mesh_kind::graded_edges)
+        w = "mesh 3 grades the cells along x toward the edges";
     else if (c.sw.shape == sample_shape::tape_stack && c.nczt > 0 &&
              std::fabs(c.dgap - c.dtape / c.nczt) > 1e-9 * std::fabs(c.dtape / c.nczt))
         w = "the tape gaps (dgap) differ in height from the tape cells (dtape/nczt)";

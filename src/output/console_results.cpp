@@ -22,9 +22,10 @@ quoted_loss quote_loss(const output_model& c, int last_it) {
     q.frequency = c.T > 0 ? 1 / c.T : 0;
     q.mean_power = c.Qi * q.frequency;
     q.window = loss_window_covered(c, std::min(last_it, c.step));
-    // From the tolerance and the time step (driver/level_tolerance.h,
-    // driver/time_integrator.h); none with --reference.
-    if (c.Q_err_tol >= 0) q.relative_error = c.Q_err_tol + c.Q_err_dt;
+    // From the tolerance, the time step and, where known, the grid
+    // (driver/level_tolerance.h, driver/time_integrator.h, driver/grid_error.h);
+    // none with --reference.
+    if (c.Q_err_tol >= 0) q.relative_error = c.loss_error();
     // The first step at or past 1.25 periods (the 1e-9 keeps 25.0000001 at 25).
     q.window_end_step = c.dt > 0 ? static_cast<int>(std::ceil(1.25 * c.T / c.dt - 1e-9)) : 0;
     return q;

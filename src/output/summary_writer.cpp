@@ -71,8 +71,10 @@ void add_losses(std::vector<summary_writer::field>& f, const output_model& c, do
 }
 
 // The estimated relative error of the loss figures (Qi, Qv, Qt of a
-// transport current) from the tolerance and the time step, in %; "none"
-// where the method gives no estimate (--reference).
+// transport current) from the tolerance, the time step and the grid, in %;
+// "none" where the method gives no estimate (--reference), "not estimated"
+// for the grid of a sample its model does not cover (the total then leaves
+// it out).
 void add_error(std::vector<summary_writer::field>& f, const output_model& c) {
     auto pct = [&](const std::string& key, double v) {
         if (c.Q_err_tol < 0)
@@ -80,9 +82,13 @@ void add_error(std::vector<summary_writer::field>& f, const output_model& c) {
         else
             f.push_back(number_field(key, 100 * v));
     };
-    pct("loss estimated relative error [%]", c.Q_err_tol + c.Q_err_dt);
+    pct("loss estimated relative error [%]", c.loss_error());
     pct("loss estimated relative error from the tolerance [%]", c.Q_err_tol);
     pct("loss estimated relative error from the time step [%]", c.Q_err_dt);
+    if (c.Q_err_tol >= 0 && c.Q_err_grid < 0)
+        f.push_back(text_field("loss estimated relative error from the grid [%]", "not estimated"));
+    else
+        pct("loss estimated relative error from the grid [%]", c.Q_err_grid);
 }
 
 // The wall time of this process, from its start, with its phases: set-up

@@ -110,6 +110,10 @@ struct loss_state {
     // from the time step (driver/level_tolerance.h, driver/time_integrator.h);
     // negative where the method gives none (--reference).
     double Q_err_tol = -1, Q_err_dt = -1;
+    // The grid's part (driver/grid_error.h), negative where not estimated.
+    double Q_err_grid = -1;
+    // The estimate in all: its parts added, the grid's where it is known.
+    double loss_error() const { return Q_err_tol + Q_err_dt + (Q_err_grid > 0 ? Q_err_grid : 0); }
     std::vector<double> loss_ind;
     // dA of the three families kept while the estimator rebuilds it over the
     // whole grid (mirror mode keeps it only where the next group reads it).

@@ -70,9 +70,11 @@ TEST(Accuracy, SummaryGivesTheEstimatedError) {
     const double e = console_value("\n" + s, "loss estimated relative error [%]: ");
     const double et = console_value("\n" + s, "loss estimated relative error from the tolerance [%]: ");
     const double ed = console_value("\n" + s, "loss estimated relative error from the time step [%]: ");
+    const double eg = console_value("\n" + s, "loss estimated relative error from the grid [%]: ");
     EXPECT_GT(et, 0);
     EXPECT_GT(ed, et);  // 20 steps per period: the time step dominates
-    EXPECT_NEAR(e, et + ed, 1e-5 * e);
+    EXPECT_GT(eg, 0);
+    EXPECT_NEAR(e, et + ed + eg, 1e-5 * e);
     EXPECT_NE(r.record.find("Estimated relative error of the loss: "), std::string::npos);
     EXPECT_NE(read_file("data/summary.json").find("\"loss estimated relative error [%]\": "),
               std::string::npos);
@@ -80,6 +82,51 @@ TEST(Accuracy, SummaryGivesTheEstimatedError) {
     ASSERT_EQ(ref.status, 0) << ref.err;
     EXPECT_NE(read_file("data/summary.txt").find("loss estimated relative error [%]: none"),
               std::string::npos);
+}
+
+// The grid's part follows the cells at the flux front: a 4 mm tape at 0.2 Ic
+// has its front 0.02 mm deep, inside the first of 61 uniform cells (the loss
+// is then 0.35 to 0.6 of the converged one: the estimate must say tens of
+// %); 81 cells graded toward the edges put about three cells in it (measured
+// within 1.3 %); at 0.9 Ic the front is half the width deep.
+TEST(Accuracy, GridEstimateFollowsTheFront) {
+    struct row {
+        const char* what;
+        const char* Im;
+        const char* mesh;
+        const char* ncxs;
+        double lo, hi;  // the grid's part, %
+    };
+    const row rows[] = {
+        {"uniform, 0.2 Ic", "20", "1", "61", 30, 100},
+        {"graded, 0.2 Ic", "20", "3", "81", 0.25, 3},
+        {"uniform, 0.9 Ic", "90", "1", "61", 0.25, 0.5},
+    };
+    for (const row& w : rows) {
+        input_file in = tape(w.Im, 40, "0");
+        in.set("mesh", w.mesh).set("matrix_mode", w.mesh[0] == '3' ? "1" : "0");
+        in.set("ncxs", w.ncxs).set("ncy", "3").set("step", "1");
+        const run_result r = run_case(in);
+        ASSERT_EQ(r.status, 0) << w.what << ": " << r.err;
+        const double eg = console_value("\n" + read_file("data/summary.txt"),
+                                        "loss estimated relative error from the grid [%]: ");
+        EXPECT_GE(eg, w.lo) << w.what;
+        EXPECT_LE(eg, w.hi) << w.what;
+    }
+}
+
+// A bulk's grid error has no model yet: the summary says so, and the total
+// is that of the tolerance and the time step.
+TEST(Accuracy, BulkGridErrorIsNotEstimated) {
+    input_file in;
+    in.set("ncxs", "4").set("ncy", "4").set("ncz", "2").set("ns", "8").set("step", "2");
+    in.set("tolJ", "0").set("threads", "1");
+    const run_result r = run_case(in);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string s = read_file("data/summary.txt");
+    EXPECT_NE(s.find("loss estimated relative error from the grid [%]: not estimated"),
+              std::string::npos) << s;
+    EXPECT_NE(r.record.find("the grid not included"), std::string::npos);
 }
 
 // TOML takes "auto" for tolJ = 0 and writes it back so.

@@ -187,7 +187,9 @@ const bad_case k_bad[] = {
     {"zero frequency", {{"f", "0"}}, 52, "f", "0"},
     // tolJ = 0 has the program choose the tolerance.
     {"negative tolerance", {{"tolJ", "-1e-3"}}, 56, "tolJ", "-1e-3"},
-    {"mesh 3", {{"mesh", "3"}}, 34, "mesh", "3"},
+    {"mesh 4", {{"mesh", "4"}}, 34, "mesh", "4"},
+    // The compressed matrices hold one element per family: cells of one width.
+    {"mesh 3 compressed", {{"mesh", "3"}}, 5, "matrix_mode", "0"},
     {"rel 6", {{"rel", "6"}}, 35, "rel", "6"},
     {"rel fractional", {{"rel", "1.5"}}, 35, "rel", "1.5"},
     {"symm 3", {{"symm", "3"}}, 39, "symm", "3"},
@@ -856,9 +858,17 @@ const warn_case k_warn[] = {
     {"low Jc", {{"Jc", "5e4"}}, {"Jc = 50000 A/m2 is outside 1e5 to 1e12 A/m2"}},
     {"high Jc", {{"Jc", "2e12"}}, {"Jc = 2e+12 A/m2"}},
     {"Jc of 1e5 and 1e12", {{"Jc", "1e5"}, {"Jcpa", "1e12"}}, {}},
+    // The default method's tolJ is a share of the step's change; the
+    // reference method's a step of J relative to Jc.
     {"coarse tolJ at N 100", {{"tolJ", "0.01"}, {"N", "100"}},
-     {"tolJ = 0.01 with N = 100: the current is resolved to about 1 % of Jc"}},
-    {"coarse tolJ at N 50", {{"tolJ", "0.002"}, {"N", "50"}}, {"tolJ = 0.002 with N = 50"}},
+     {"tolJ = 0.01 with N = 100: each step resolves the current to about 1 % of its change "
+      "over the step"}},
+    {"coarse tolJ at N 100, reference", {{"tolJ", "0.01"}, {"N", "100"}},
+     {"tolJ = 0.01 with N = 100: the current is resolved to about 1 % of Jc"}, true},
+    {"coarse tolJ at N 50, reference", {{"tolJ", "0.002"}, {"N", "50"}},
+     {"tolJ = 0.002 with N = 50"}, true},
+    // Finer than the chosen 3e-3: no warning in the default method.
+    {"tolJ 0.002 at N 50", {{"tolJ", "0.002"}, {"N", "50"}}, {}},
     {"tolJ 1e-3 at N 100", {{"tolJ", "0.001"}, {"N", "100"}}, {}},
     {"coarse tolJ at N 49", {{"tolJ", "0.01"}, {"N", "49"}}, {}},
     {"coarse tolJ, flux flow", {{"tolJ", "0.01"}, {"N", "100"}, {"rel", "5"}}, {}},

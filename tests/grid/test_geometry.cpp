@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "driver/class_cube.h"
+#include "grid/edge_grading.h"
 #include "grid/grid_fixture.h"
 #include "test_util.h"
 
@@ -121,6 +122,37 @@ TEST(Geometry, GradedMeshPlanesAndSurfaceExtents) {
     EXPECT_EQ(c->surfaces[0][c->surface_index(0, 0, 1, 1)].V, c->cells[c->icell(0, 1, 1)].vol);
     // Cell centres sit midway between their node planes.
     EXPECT_NEAR(c->cells[c->icell(3, 0, 0)].rc[0], w / 2 + 0.0015, k_pos_tol);
+}
+
+// Mesh 3: nodes symmetric about the middle, fine at both edges (about a
+// quarter of the uniform cell), coarser in the middle (1.46 times it), y and
+// z uniform; the cells fill the sample.
+TEST(Geometry, EdgeGradedMeshIsSymmetricAndFineAtTheEdges) {
+    for (int n : {5, 61, 81}) {
+        const double L = 0.004;
+        EXPECT_EQ(edge_graded_node(0, n, L), 0.0);
+        EXPECT_EQ(edge_graded_node(n, n, L), L);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_LT(edge_graded_node(i, n, L), edge_graded_node(i + 1, n, L)) << n << " " << i;
+            EXPECT_NEAR(edge_graded_node(i, n, L) + edge_graded_node(n - i, n, L), L, 4 * k_pos_tol);
+        }
+        if (n < 61) continue;
+        const double uniform = L / n, edge = edge_graded_node(1, n, L);
+        EXPECT_GT(edge, 0.2 * uniform);
+        EXPECT_LT(edge, 0.3 * uniform);
+        const double mid = edge_graded_node(n / 2 + 1, n, L) - edge_graded_node(n / 2, n, L);
+        EXPECT_NEAR(mid / uniform, 1.46, 0.02);
+    }
+    input_file in;
+    in.set("mesh", "3").set("matrix_mode", "1").set("ncxs", "7").set("Lx", "0.007");
+    auto c = configured(in);
+    double vol = 0;
+    for (const cell_rec& ce : c->cells) vol += ce.vol;
+    EXPECT_NEAR(vol, c->Lx * c->Ly * c->Lz, 1e-12 * vol);
+    for (int i = 0; i <= 7; ++i) {
+        EXPECT_EQ(c->xnode_rc(i, 2, 1, 0), edge_graded_node(i, 7, 0.007)) << i;
+        EXPECT_NEAR(c->xnode_rc(i, i % 4, 1, 1), (i % 4) * c->cy, k_pos_tol) << i;
+    }
 }
 
 TEST(Geometry, UniformPositionsAndAreas) {

@@ -1,0 +1,31 @@
+// The part of the loss's estimated error that the grid leaves, for the
+// samples where a flux front of known depth sets it and the model was
+// measured: a film one cell thick of the endless tape (shape 5) carrying a
+// transport current, no applied field (a 12 mm tape at 0.5 Bd, 81 graded
+// cells, read 1.4 % low, more than the model's 0.25 %). The loss of a small amplitude comes from a front a
+// few cells deep at the edges; once a cell is wider than the front the
+// current spreads over it below Jc and the loss falls away.
+#pragma once
+
+class class_cube;
+
+// Depth of the flux front from the edge of a strip of half-width a carrying
+// a transport current of i Ic (the critical state): a (1 - sqrt(1 - i^2)),
+// a at or above Ic.
+double strip_front_depth(double a, double i);
+
+// Estimated relative error of the loss from cells of width w at a front of
+// depth d: 6 % (w/d)^1.5 while the front spans a cell or more, 6 % (w/d)^5
+// beyond (the loss falls away: 0.35 of the converged one at w/d = 1.6), at
+// least 0.25 % and at most 100 %. A bound measured on tapes 4 and 12 mm wide,
+// n = 25 and 100, 0.2 to 0.9 Ic, uniform and edge-graded cells, against the
+// strip's integral equation (README, "How accurate is the loss").
+double front_cell_error(double w, double d);
+
+// Width of the cell across x that holds the point at depth d from the edge
+// x = 0 (the grids are symmetric about the middle).
+double cell_at_depth(const class_cube& c, double d);
+
+// The grid's part of the run's estimate, or -1 where the model does not
+// apply (a field, bulks, thicker tapes, other shapes, a Jc that depends on B).
+double grid_loss_error(const class_cube& c);

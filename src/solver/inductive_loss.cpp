@@ -101,7 +101,7 @@ inline double face_share(const surface_rec& s, int p, int n, double vol) {
 // Mirror mode leaves dA only in the box of the next sector group, which
 // holds the lower half of every axis; the rest follows by the mirror
 // symmetry of the currents (A has the parity of J in each family), which
-// symm_dJ applies to dJ. So dA is mirrored by symm_dJ with dA and dJ
+// mirror_dJ applies to dJ. So dA is mirrored by mirror_dJ with dA and dJ
 // exchanged, and the values the time loop left are kept for the files
 // (restore_dA). A direct rebuild of dA over the grid would cost as much as
 // a sector group's.
@@ -116,7 +116,7 @@ void mirror_dA(solver_model& c) {
         for (int n = 0; n < family_size(c, d); ++n) c.dA_keep[d][n] = sur[n].dA;
     }
     exchange_dA_dJ(c);
-    c.symm_dJ();
+    c.mirror_dJ();
     exchange_dA_dJ(c);
 }
 

@@ -73,6 +73,32 @@ private:
     double tol_;
 };
 
+// The smallest cell's size over the mean along the axis of most contrast:
+// 1 on a uniform grid. The step of T resolves J to about step / width, so
+// on a grid graded toward a film's edges a step that resolves the middle
+// cells leaves the narrow edge cells, where the front lies, as many times
+// coarser. On the periodic-tape template (81 cells, edge cell 0.25 of the
+// mean) a tape at half its characteristic field read 7.6 % low with the
+// chosen 3e-3 and 0.03 % from the strip's integral equation at 1e-5.
+double narrowest_cell_share(const class_cube& c) {
+    if (c.sw.mesh == mesh_kind::uniform) return 1;
+    double share = 1;
+    for (int a = 0; a < 3; ++a) {
+        const int n = c.cells_along(a);
+        if (n < 2) continue;
+        double lo = 0, smallest = 0;
+        for (int i = 1; i <= n; ++i) {
+            const int ijk[3] = {a == 0 ? i : 0, a == 1 ? i : 0, a == 2 ? i : 0};
+            const double x = c.xnode_rc(ijk[0], ijk[1], ijk[2], a);
+            if (i == 1 || x - lo < smallest) smallest = x - lo;
+            lo = x;
+        }
+        const double mean = (lo - c.xnode_rc(0, 0, 0, a)) / n;
+        if (mean > 0) share = std::min(share, smallest / mean);
+    }
+    return share;
+}
+
 }  // namespace
 
 double auto_tolerance() { return 3e-3; }
@@ -80,5 +106,6 @@ double auto_tolerance() { return 3e-3; }
 std::unique_ptr<level_tolerance> make_level_tolerance(const class_cube& c) {
     // tolJ = 0 under --reference: the table's former default, 1e-3.
     if (c.ctx.options.reference) return std::make_unique<of_first_step>(c.tolJ > 0 ? c.tolJ : 1e-3);
-    return std::make_unique<of_change>(c.tolJ > 0 ? c.tolJ : auto_tolerance());
+    return std::make_unique<of_change>(c.tolJ > 0 ? c.tolJ
+                                                  : auto_tolerance() * narrowest_cell_share(c));
 }

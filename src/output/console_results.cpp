@@ -6,10 +6,14 @@
 #include "output/output_model.h"
 #include "output/readable_units.h"
 
+// With the margin the loss sums use (solver/inductive_loss.cpp, in_period):
+// 75 steps of a 60-step period give r = 1.2499999999999998, and a covered
+// window read "partly".
 const char* loss_window_covered(const output_model& c, int it) {
     const double r = c.dt * it / c.T;
-    if (r >= 1.25) return "yes";
-    if (r > 0.25) return "partly";
+    const double margin = 1e-9;
+    if (r >= 1.25 - margin) return "yes";
+    if (r > 0.25 + margin) return "partly";
     return "no";
 }
 

@@ -234,6 +234,15 @@ TEST(Summary, WindowAndScaledLosses) {
         EXPECT_EQ(f.at("steps done"), k.done) << k.it;
         EXPECT_EQ(f.at("loss window covered"), k.covered) << k.it;
     }
+    {
+        // 75 steps of a 60-step period (the periodic-tape template): dt it / T
+        // rounds to just under 1.25, and the window is covered.
+        c->dt = 0.02 / 60;
+        c->step = c->it = 75;
+        EXPECT_EQ(text_fields(w, *c).at("loss window covered"), "yes");
+        c->dt = 0.001;
+        c->step = 30;
+    }
     const auto f = text_fields(w, *c);
     EXPECT_EQ(f.at("steps total"), "30");
     EXPECT_EQ(f.at("loss window [s]"), "0.005 to 0.025");

@@ -510,6 +510,7 @@ void class_cube::set_up_read(const std::string& path, const std::vector<std::str
     check_open_faces(chk, cfg, ctx.options.reference);
     derive_sizes();
     guard_memory(chk, *this);  // needs the derived sizes, precedes the allocation
+    build_sector_layout();
     if (make_arrays) allocate();
     start_state();
     choose_law();

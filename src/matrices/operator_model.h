@@ -26,10 +26,13 @@ public:
     // A warning when two sector groups coincide along an axis: the edges
     // where their faces cross those of the third are never varied.
     void warn_coinciding_groups() const;
-    // The sector counts of the three groups from the sizes and shifts, and
-    // sector_boxes, the boxes of their sectors.
+    // The sector counts of the three groups from the sizes and shifts.
     void cal_sectors();
-    // The cell boxes of every sector of every group, fixed by cal_sectors().
+    // sector_boxes, the boxes of the counted sectors: made once the memory
+    // check has passed (a grid far beyond memory has tens of millions).
+    void build_sector_layout();
+    // The cell boxes of every sector of every group, fixed by
+    // build_sector_layout().
     sector_layout sector_boxes;
     std::vector<cell_range> group_boxes(int g) const;
     void nsectortoijk(int g, int s, int& ix, int& iy, int& iz) const;

@@ -137,6 +137,9 @@ void operator_model::cal_sectors() {
         nsall3 = nsx3 * nsy3 * nsz3;
     }
     nsall = nsall1 + nsall2 + nsall3;
+}
+
+void operator_model::build_sector_layout() {
     sector_boxes = sector_layout({group_boxes(0), group_boxes(1), group_boxes(2)});
 }
 

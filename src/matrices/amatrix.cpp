@@ -142,31 +142,81 @@ void direct_sum_compressed(const operator_model& c, int d, const source_list& sr
     }
 }
 
+// Sum of target t of the full layout alone (the tail of a short block).
+// Row min(i, j), position |i - j|: sources below the target are read down
+// their own rows (offset(j) - j + i), the others along the target's row
+// (offset(i) - i + j).
+double full_sum_one(const double* __restrict m, const double* __restrict w, const int* __restrict sn,
+                    const std::int64_t* __restrict pbase, int ns, int i, std::int64_t nsur) {
+    const int split = static_cast<int>(std::lower_bound(sn, sn + ns, i) - sn);
+    double sum = 0;
+    for (int q = 0; q < split; ++q) sum += w[q] * m[pbase[q] + i];
+    const std::int64_t row = operator_model::full_row_offset(i, nsur) - i;
+    for (int q = split; q < ns; ++q) sum += w[q] * m[row + sn[q]];
+    return sum;
+}
+
+// Eight targets at once, each with its own running sum in source order (the
+// same bits as one at a time). Below the smallest split every target reads
+// down the source's row, where consecutive targets are neighbours in
+// memory; above the largest each reads along its own row. The eight
+// independent chains also hide the latency of the additions.
+constexpr int kFullBlock = 8;
+void full_sum_block(const double* __restrict m, const double* __restrict w, const int* __restrict sn,
+                    const std::int64_t* __restrict pbase, int ns, const int* ti, std::int64_t nsur,
+                    double* out) {
+    constexpr int B = kFullBlock;
+    int split[B];
+    std::int64_t row[B];
+    double s[B];
+    for (int u = 0; u < B; ++u) {
+        split[u] = static_cast<int>(std::lower_bound(sn, sn + ns, ti[u]) - sn);
+        row[u] = operator_model::full_row_offset(ti[u], nsur) - ti[u];
+        s[u] = 0;
+    }
+    const int lo = *std::min_element(split, split + B);
+    const int hi = *std::max_element(split, split + B);
+    for (int q = 0; q < lo; ++q) {
+        const double* mq = m + pbase[q];
+        const double wq = w[q];
+        for (int u = 0; u < B; ++u) s[u] += wq * mq[ti[u]];
+    }
+    for (int q = lo; q < hi; ++q) {
+        const double wq = w[q];
+        for (int u = 0; u < B; ++u)
+            s[u] += wq * m[q < split[u] ? pbase[q] + ti[u] : row[u] + sn[q]];
+    }
+    for (int q = hi; q < ns; ++q) {
+        const double wq = w[q];
+        const int j = sn[q];
+        for (int u = 0; u < B; ++u) s[u] += wq * m[row[u] + j];
+    }
+    for (int u = 0; u < B; ++u) out[u] = s[u];
+}
+
 // The same sum over the full layout.
 void direct_sum_full(const operator_model& c, int d, const source_list& src, const int* targets,
                      int ntargets, double* out) {
     const int ns = static_cast<int>(src.n.size());
     const int nt = team(c);
-    const double* __restrict w = src.w.data();
-    // Row min(i, j), position |i - j|: sources below the target are read
-    // down their own rows (offset(j) - j + i), the others along the
-    // target's row (offset(i) - i + j).
     const std::int64_t nsur = family_size(c, d);
     std::vector<std::int64_t> base(ns);
     for (int q = 0; q < ns; ++q)
         base[q] = operator_model::full_row_offset(src.n[q], nsur) - src.n[q];
-    const std::int64_t* __restrict pbase = base.data();
-    const int* __restrict sn = src.n.data();
-    const double* __restrict m = c.mA[d].data();
+    const std::int64_t* pbase = base.data();
+    const int* sn = src.n.data();
+    const double* w = src.w.data();
+    const double* m = c.mA[d].data();
+    const int nblocks = (ntargets + kFullBlock - 1) / kFullBlock;
 #pragma omp parallel for schedule(static) num_threads(nt)
-    for (int t = 0; t < ntargets; ++t) {
-        const int i = targets[t];
-        const int split = static_cast<int>(std::lower_bound(sn, sn + ns, i) - sn);
-        double sum = 0;
-        for (int q = 0; q < split; ++q) sum += w[q] * m[pbase[q] + i];
-        const std::int64_t row = operator_model::full_row_offset(i, nsur) - i;
-        for (int q = split; q < ns; ++q) sum += w[q] * m[row + sn[q]];
-        out[t] = sum;
+    for (int blk = 0; blk < nblocks; ++blk) {
+        const int t0 = kFullBlock * blk;
+        if (t0 + kFullBlock <= ntargets) {
+            full_sum_block(m, w, sn, pbase, ns, targets + t0, nsur, out + t0);
+        } else {
+            for (int t = t0; t < ntargets; ++t)
+                out[t] = full_sum_one(m, w, sn, pbase, ns, targets[t], nsur);
+        }
     }
 }
 

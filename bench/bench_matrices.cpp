@@ -1,4 +1,4 @@
-// Wall-clock times of save_matrix, one cal_av_dA (symm 1) and one
+// Wall-clock times of build_matrices, one cal_av_dA (symm 1) and one
 // magnetic_field call on cubic grids, both matrix layouts, one thread and all
 // threads. These are the direct-sum baselines.
 //
@@ -75,7 +75,7 @@ void run(int n, int mode, int threads) {
     c->magnetic_field();
     const double tb = seconds_since(t0);
     std::cout.rdbuf(old);
-    std::printf("%4d^3  %-10s %3d   %10.3f %10.3f %10.3f\n", n, mode ? "full" : "compressed",
+    std::printf("%4d^3  %-10s %3d   %13.3f %10.3f %10.3f\n", n, mode ? "full" : "compressed",
                 threads, tm, ta, tb);
     std::fflush(stdout);
 }
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
     if (std::system("mkdir -p data") != 0) return 1;
     const int all = omp_get_num_procs();
-    std::printf("grid    layout     thr  save_matrix  cal_av_dA  magnetic_field   [s]\n");
+    std::printf("grid    layout     thr  build_matrices  cal_av_dA  magnetic_field   [s]\n");
     for (int n : sizes)
         for (int mode : {0, 1}) {
             if (mode == 1 && full_layout_gb(n) > kLimitGB) {

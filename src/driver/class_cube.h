@@ -53,10 +53,8 @@ public:
     void save_par();
     void set_Ba(int it);
     // The change of the applied-field potential still to be applied at the
-    // centre of surface n of each family.
-    double surX_dA(int n) const;
-    double surY_dA(int n) const;
-    double surZ_dA(int n) const;
+    // centre of surface n of family `axis`.
+    double applied_dA(int axis, int n) const;
     void set_Is(int it);
     void time_variable();
     void set_Jc(int it);

@@ -118,7 +118,7 @@ void class_cube::time_variable() {
         sx[n].dJ = 0;
         if (refresh) {
             sx[n].Aa += sx[n].dAa;
-            sx[n].dAa = surX_dA(n);
+            sx[n].dAa = applied_dA(0, n);
         }
         sx[n].dA = 0;
     }
@@ -131,7 +131,7 @@ void class_cube::time_variable() {
         sy[n].dJ = 0;
         if (refresh) {
             sy[n].Aa += sy[n].dAa;
-            sy[n].dAa = surY_dA(n);
+            sy[n].dAa = applied_dA(1, n);
         }
         sy[n].dA = 0;
         if (source) {
@@ -147,7 +147,7 @@ void class_cube::time_variable() {
         sz[n].dJ = 0;
         if (refresh) {
             sz[n].Aa += sz[n].dAa;
-            sz[n].dAa = surZ_dA(n);
+            sz[n].dAa = applied_dA(2, n);
         }
         sz[n].dA = 0;
     }
@@ -189,7 +189,7 @@ void class_cube::set_Jc(int it_) {
         initial_Jc(minJc);  // also drops their in-plane B, which U of rel 4 reads next
     else
         minJc = Jc;
-    if (it != 1) recal_U();
+    if (it != 1) refresh_U();
 
     // Step sizes of T: a step h on an edge changes the current density of
     // its faces by about h/c, so h = c*minJc moves them by about Jc.
@@ -226,19 +226,12 @@ void class_cube::set_Jc(int it_) {
 }
 
 // Applied-field potential A = Ba ((z - Lz/2) sin t sin p, (x - Lx/2) cos t,
-// (y - Ly/2) sin t cos p), whose curl is the applied field; each returns the
-// change still to be applied at the surface centre.
-double class_cube::surX_dA(int n) const {
+// (y - Ly/2) sin t cos p), whose curl is the applied field: the change still
+// to be applied at the centre of surface n of family `axis`.
+double class_cube::applied_dA(int axis, int n) const {
+    const surface_rec& s = surfaces[axis][n];
     const double th = thetaBa * pi / 180, ph = phiBa * pi / 180;
-    return Bat * (surfaces[0][n].X[2] - Lz / 2) * std::sin(th) * std::sin(ph) - surfaces[0][n].Aa;
-}
-
-double class_cube::surY_dA(int n) const {
-    const double th = thetaBa * pi / 180;
-    return Bat * (surfaces[1][n].X[0] - Lx / 2) * std::cos(th) - surfaces[1][n].Aa;
-}
-
-double class_cube::surZ_dA(int n) const {
-    const double th = thetaBa * pi / 180, ph = phiBa * pi / 180;
-    return Bat * (surfaces[2][n].X[1] - Ly / 2) * std::sin(th) * std::cos(ph) - surfaces[2][n].Aa;
+    if (axis == 0) return Bat * (s.X[2] - Lz / 2) * std::sin(th) * std::sin(ph) - s.Aa;
+    if (axis == 1) return Bat * (s.X[0] - Lx / 2) * std::cos(th) - s.Aa;
+    return Bat * (s.X[1] - Ly / 2) * std::sin(th) * std::cos(ph) - s.Aa;
 }

@@ -510,7 +510,6 @@ void class_cube::set_up_read(const std::string& path, const std::vector<std::str
     check_open_faces(chk, cfg, ctx.options.reference);
     derive_sizes();
     guard_memory(chk, *this);  // needs the derived sizes, precedes the allocation
-    build_sector_layout();
     if (make_arrays) allocate();
     start_state();
     choose_law();
@@ -601,6 +600,7 @@ void class_cube::allocate() {
     zeros(snA[2], source ? sz : 0);
     const std::int64_t ncol = static_cast<std::int64_t>(ncx) * ncy;
     for (auto* v : {&avJx, &avJy, &avJz, &avBx, &avBy, &avBz, &avTx, &avTy, &avTz}) zeros(*v, ncol);
+    sector_boxes = sector_layout_of(*this);
     zeros(rcp, 3 * np);
     zeros(B_Jp, 3 * np);
     zeros(Bp, 3 * np);

@@ -196,9 +196,9 @@ private:
         if (field) {
             c.Bat = Bat;
             for (int q = 0; q < 3; ++q) c.Ba[q] = Bat * c.uBa[q];
-            for (std::size_t n = 0; n < c.surfaces[0].size(); ++n) c.surfaces[0][n].dAa = c.surX_dA(static_cast<int>(n));
-            for (std::size_t n = 0; n < c.surfaces[1].size(); ++n) c.surfaces[1][n].dAa = c.surY_dA(static_cast<int>(n));
-            for (std::size_t n = 0; n < c.surfaces[2].size(); ++n) c.surfaces[2][n].dAa = c.surZ_dA(static_cast<int>(n));
+            for (int d = 0; d < 3; ++d)
+                for (std::size_t n = 0; n < c.surfaces[d].size(); ++n)
+                    c.surfaces[d][n].dAa = c.applied_dA(d, static_cast<int>(n));
         }
         if (c.Ismax != 0) {
             const double from = sub == 1 ? start_.Is_ - start_.dIs_ : c.Is;

@@ -433,18 +433,18 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
     const bool damp_once = damped_run() && !ctx.options.reference && l != 1;
     const bool damp_every = damped_run() && ctx.options.reference;
     for (int g = 0; g < ngroups; ++g) {
-        recal_U();
+        refresh_U();
         enter_sector_group(g);
         const int nsec = sector_boxes.sectors(g);
         if (damp_once && g == 0) save_group_base();
         minimise_group(g, nsec);
-        if (sw.symmetry == sector_symmetry::mirror) symm_dT();
+        if (sw.symmetry == sector_symmetry::mirror) mirror_dT();
         if (damp_once)
             damp_group(l);
         else if (damp_every)
             damping(l);
-        cal_dJfromdT();
-        if (sw.symmetry == sector_symmetry::mirror) symm_dJ();
+        remake_dJ_from_dT();
+        if (sw.symmetry == sector_symmetry::mirror) mirror_dJ();
         const auto a0 = wall::now();
         sums().group_dA(*this, g);
         dA_ms += ms_since(a0);
@@ -454,7 +454,7 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
 }
 
 // The sectors of group g in parallel. Race-free: the sectors of one group
-// are disjoint cell boxes, and sector_iter(s) writes only the dT of edges
+// are disjoint cell boxes, and search_sector(s) writes only the dT of edges
 // inside its box and dJ, dA and U of the faces and cells of that box; its
 // caches of the dissipation changes are thread_local and reset for every
 // sector. So the sectors may run in any order on any thread, with the same
@@ -479,7 +479,7 @@ void class_mcube::minimise_group(int g, int nsec) {
     const int nunits = mine.count();
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int q = 0; q < nunits; ++q)
-        for (int s = mine.first(q); s < mine.last(q); ++s) sector_iter(s);
+        for (int s = mine.first(q); s < mine.last(q); ++s) search_sector(s);
     if (shared) exchange_sector_dT(*this, mine, comm);
 }
 
@@ -492,8 +492,8 @@ void class_mcube::damp_back(level_state& L, double& field_ms) {
         if (L.maxl > L.pmax) lower_relaxation(L.l);
     } while (!(L.maxl <= L.pmax || L.l <= 0.02));
     damping(L.l);
-    cal_dJfromdT();
-    if (sw.symmetry == sector_symmetry::mirror) symm_dJ();
+    remake_dJ_from_dT();
+    if (sw.symmetry == sector_symmetry::mirror) mirror_dJ();
     cal_av_dA(2);  // the targets of group 0; the multipole scheme uses its direct sums here
     refresh_field(*this, field_ms);
 }
@@ -516,7 +516,7 @@ void class_mcube::finish_step() {
     magnetic_field();
     if (plane == 1) external_magnetic_field();
     interpolate_cells(*this);
-    recal_U();
+    refresh_U();
     // Side effect: sets t = it * dt in a magnet run, after the magnet's
     // field and position of the step were taken; the loss below and the
     // files (loss.txt, cross_plane, Flux_Pump) see that t.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "matrices/operator_model.h"
+#include "matrices/vector_potential.h"
 #include "kernels/box_kernel.h"
 #include "kernels/pair_kernel.h"
 #include "kernels/vec.h"
@@ -63,16 +64,6 @@ int compressed_stand_in(const operator_model& c, int d, int n) {
     return c.surface_index(d, r.i, j, r.k);
 }
 
-std::vector<double>& cm_of(operator_model& c, int d) {
-    return c.cmA[d];
-}
-const std::vector<double>& cm_of(const operator_model& c, int d) {
-    return c.cmA[d];
-}
-std::vector<double>& m_of(operator_model& c, int d) { return c.mA[d]; }
-const std::vector<double>& m_of(const operator_model& c, int d) {
-    return c.mA[d];
-}
 
 // Sources of a potential sum: the surfaces of non-zero weight, in increasing
 // number. A zero weight adds an exact zero to a running sum that started at
@@ -108,7 +99,7 @@ void direct_sum_compressed(const operator_model& c, int d, const source_list& sr
     const int* __restrict pa = sa.data();
     const int* __restrict pb = sb.data();
     const int* __restrict pc = sc.data();
-    const double* __restrict cm = cm_of(c, d).data();
+    const double* __restrict cm = c.cmA[d].data();
     // Four targets per iteration: each keeps its own running sum in
     // source order (the same bits as one target at a time), and the four
     // independent chains hide the latency of the additions.
@@ -215,7 +206,7 @@ void direct_sum_full(const operator_model& c, int d, const source_list& src, con
     const std::int64_t* pbase = base.data();
     const int* sn = src.n.data();
     const double* w = src.w.data();
-    const double* m = m_of(c, d).data();
+    const double* m = c.mA[d].data();
     const int nblocks = (ntargets + kFullBlock - 1) / kFullBlock;
 #pragma omp parallel for schedule(static) num_threads(nt)
     for (int blk = 0; blk < nblocks; ++blk) {
@@ -312,6 +303,47 @@ console_report operator_model::build_matrices() {
     return r;
 }
 
+namespace {
+
+// Checks the array the reader allocated for a matrix of n entries (see fit)
+// and frees it: the builder returns the matrix in an array of its own, and
+// the two are never held together.
+void release_for(std::vector<double>& v, std::int64_t n) {
+    SC3D_ASSERT(v.empty() || static_cast<std::int64_t>(v.size()) == n,
+                "an array of " + std::to_string(v.size()) + " values where the layout needs " +
+                    std::to_string(n));
+    std::vector<double>().swap(v);
+}
+
+}  // namespace
+
+std::vector<double> compressed_A(const operator_model& c, int axis, double R) {
+    const int nsur = c.surface_count(axis);
+    std::vector<double> cm(static_cast<size_t>(nsur));
+    double* __restrict out = cm.data();
+    const int nt = team(c);
+#pragma omp parallel for schedule(static) num_threads(nt)
+    for (int n = 0; n < nsur; ++n)
+        out[n] = entry(c, axis, compressed_stand_in(c, axis, n), 0, R, false);
+    return cm;
+}
+
+std::vector<double> full_A(const operator_model& c, int axis, double R) {
+    const std::int64_t n = c.surface_count(axis);
+    std::vector<double> m(static_cast<size_t>(n * (n + 1) / 2));
+    double* __restrict out = m.data();
+    const std::int64_t npairs = n * n;
+    const int nt = team(c);
+#pragma omp parallel for schedule(static) num_threads(nt)
+    for (std::int64_t p = 0; p < npairs; ++p) {
+        const std::int64_t a = p / n, b = p - a * n;
+        if (b < a) continue;
+        out[operator_model::full_row_offset(a, n) + (b - a)] =
+            entry(c, axis, static_cast<int>(a), static_cast<int>(b), R, true);
+    }
+    return m;
+}
+
 console_report operator_model::fast_matrix_cmA() {
     console_report r;
     const double R = std::max(cx, std::max(cy, cz));
@@ -319,17 +351,11 @@ console_report operator_model::fast_matrix_cmA() {
     r.info("The analytical formula radius ", (ctx.options.reference ? R : near_reach(edge, edge)),
            " m\n");
     static const char* const msg[3] = {"cmAx...\n", "cmAy...\n", "cmAz...\n"};
-    const int nt = team(*this);
     for (int d = 0; d < 3; ++d) {
         if (d == 2 && ncz == 1) break;
         r.info(msg[d]);
-        const int nsur = family_size(*this, d);
-        std::vector<double>& cm = cm_of(*this, d);
-        fit(cm, nsur);
-        double* __restrict out = cm.data();
-#pragma omp parallel for schedule(static) num_threads(nt)
-        for (int n = 0; n < nsur; ++n)
-            out[n] = entry(*this, d, compressed_stand_in(*this, d, n), 0, R, false);
+        release_for(cmA[d], surface_count(d));
+        cmA[d] = compressed_A(*this, d, R);
     }
     return r;
 }
@@ -344,22 +370,12 @@ console_report operator_model::full_matrix_mA() {
     r.info("The analytical formula radius ", (ctx.options.reference ? R : near_reach(s0, s0)),
            " m\n");
     static const char* const msg[3] = {"mAx...\n", "mAy...\n", "mAz...\n"};
-    const int nt = team(*this);
     for (int d = 0; d < 3; ++d) {
         if (d == 2 && ncz == 1) break;
         r.info(msg[d]);
-        const std::int64_t n = family_size(*this, d);
-        std::vector<double>& m = m_of(*this, d);
-        fit(m, n * (n + 1) / 2);
-        double* __restrict out = m.data();
-        const std::int64_t npairs = n * n;
-#pragma omp parallel for schedule(static) num_threads(nt)
-        for (std::int64_t p = 0; p < npairs; ++p) {
-            const std::int64_t a = p / n, b = p - a * n;
-            if (b < a) continue;
-            out[full_row_offset(a, n) + (b - a)] =
-                entry(*this, d, static_cast<int>(a), static_cast<int>(b), R, true);
-        }
+        const std::int64_t n = surface_count(d);
+        release_for(mA[d], n * (n + 1) / 2);
+        mA[d] = full_A(*this, d, R);
     }
     return r;
 }

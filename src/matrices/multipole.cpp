@@ -111,46 +111,53 @@ void operator_model::ne_range() {
 
 double operator_model::ijktosec(int ix, int iy, int iz) const { return ix + nsxe * (iy + nsye * iz); }
 
-// Only superconducting surfaces count: the cell of a surface is the cell with
-// its indices, or the one just inside the grid for the closing plane.
-void operator_model::vol_sector(int n, double* out) const {
+namespace {
+
+// The superconducting volume of block n per family: only superconducting
+// surfaces count; the cell of a surface is the cell with its indices, or the
+// one just inside the grid for the closing plane.
+void vol_sector(const operator_model& c, int n, double* out) {
     for (int d = 0; d < 3; ++d) {
         out[d] = 0;
-        if (!family_used(*this, d)) continue;
-        const std::vector<surface_rec>& sur = family(*this, d);
+        if (!family_used(c, d)) continue;
+        const std::vector<surface_rec>& sur = family(c, d);
         double v = 0;
-        block_surfaces(*this, d, n).for_each([&](int i, int j, int k) {
+        block_surfaces(c, d, n).for_each([&](int i, int j, int k) {
             int ci[3] = {i, j, k};
-            if (ci[d] == cells_along(d)) --ci[d];
-            if (!has_linear_exponent(cells[icell(ci[0], ci[1], ci[2])]))
-                v += sur[surface_index(d, i, j, k)].V;
+            if (ci[d] == c.cells_along(d)) --ci[d];
+            if (!c.has_linear_exponent(c.cells[c.icell(ci[0], ci[1], ci[2])]))
+                v += sur[c.surface_index(d, i, j, k)].V;
         });
         out[d] = v;
     }
 }
 
-void operator_model::sector_rc(int d, int n, double* out) const {
+// The centroid of block n's surfaces of family d (0 for a family without
+// ranges).
+void sector_rc(const operator_model& c, int d, int n, double* out) {
     out[0] = out[1] = out[2] = 0;
-    if (!family_ranged(*this, d)) return;
-    const std::vector<surface_rec>& sur = family(*this, d);
+    if (!family_ranged(c, d)) return;
+    const std::vector<surface_rec>& sur = family(c, d);
     double s[3] = {0, 0, 0};
     int count = 0;
-    block_surfaces(*this, d, n).for_each([&](int i, int j, int k) {
-        const double* X = sur[surface_index(d, i, j, k)].X;
+    block_surfaces(c, d, n).for_each([&](int i, int j, int k) {
+        const double* X = sur[c.surface_index(d, i, j, k)].X;
         for (int a = 0; a < 3; ++a) s[a] += X[a];
         ++count;
     });
     for (int a = 0; a < 3; ++a) out[a] = s[a] / count;
 }
 
+}  // namespace
+
 void operator_model::save_sectors() {
     for (int n = 0; n < nseall; ++n) {
         esector_rec& e = esectors[n];
         inv_ijk(n, nsxe, nsye, e.i, e.j, e.k);
-        vol_sector(n, e.vol);
-        sector_rc(0, n, e.rc[0]);
-        sector_rc(1, n, e.rc[1]);
-        sector_rc(2, n, e.rc[2]);
+        vol_sector(*this, n, e.vol);
+        sector_rc(*this, 0, n, e.rc[0]);
+        sector_rc(*this, 1, n, e.rc[1]);
+        sector_rc(*this, 2, n, e.rc[2]);
         for (int a = 0; a < 3; ++a) e.J[a] = e.P[0][a] = e.P[1][a] = e.P[2][a] = 0;
     }
 }

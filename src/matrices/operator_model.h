@@ -10,6 +10,11 @@
 #include "matrices/operator_state.h"
 #include "matrices/sector_layout.h"
 
+class operator_model;
+
+// The sector layout of the sizes and counts of `c` (cal_sectors).
+sector_layout sector_layout_of(const operator_model& c);
+
 class operator_model : public grid_model, public operators {
 public:
     // The whole-grid sums of this state's scheme, made on first use.
@@ -28,11 +33,10 @@ public:
     void warn_coinciding_groups() const;
     // The sector counts of the three groups from the sizes and shifts.
     void cal_sectors();
-    // sector_boxes, the boxes of the counted sectors: made once the memory
-    // check has passed (a grid far beyond memory has tens of millions).
-    void build_sector_layout();
-    // The cell boxes of every sector of every group, fixed by
-    // build_sector_layout().
+    // The cell ranges of every sector of every group, made by
+    // sector_layout_of once the counts are known and the run's arrays are
+    // made (nsall ranges: as many as the run's other per-sector arrays, so
+    // only after the memory check).
     sector_layout sector_boxes;
     std::vector<cell_range> group_boxes(int g) const;
     void nsectortoijk(int g, int s, int& ix, int& iy, int& iz) const;
@@ -74,8 +78,6 @@ public:
     void cal_e_sectors();
     void ne_range();
     double ijktosec(int ix, int iy, int iz) const;
-    void vol_sector(int n, double* out) const;
-    void sector_rc(int d, int n, double* out) const;
     void save_sectors();
     console_report multipole_emA();
     // The expansion sectors' cell and surface ranges, as console lines.

@@ -139,8 +139,8 @@ void operator_model::cal_sectors() {
     nsall = nsall1 + nsall2 + nsall3;
 }
 
-void operator_model::build_sector_layout() {
-    sector_boxes = sector_layout({group_boxes(0), group_boxes(1), group_boxes(2)});
+sector_layout sector_layout_of(const operator_model& c) {
+    return sector_layout({c.group_boxes(0), c.group_boxes(1), c.group_boxes(2)});
 }
 
 void operator_model::cal_e_sectors() {

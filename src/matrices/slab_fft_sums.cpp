@@ -74,17 +74,20 @@ block_range block_of(int n, int parts, int r) {
 // The work arrays of the transforms, shared by the families (which run one
 // after the other), sized for the largest: the real and half-complex values
 // of this rank's planes, two sets of its rows (the transform of the sources
-// and the product with a kernel) and the exchange buffers.
+// and the product with a kernel) and the send buffer of the exchanges. The
+// product's rows receive the exchanges too: their values are not needed
+// while the planes become rows, and are packed before the rows become
+// planes.
 struct slab_fft_sums::buffers {
     std::size_t nreal = 0, nplane = 0, nrow = 0, nx = 0;
     double* real = nullptr;
     fftw_complex* planes = nullptr;
     fftw_complex* rows = nullptr;
     fftw_complex* prod = nullptr;
-    std::vector<double> send, recv;
+    std::vector<double> send;
 
     buffers(std::size_t nr, std::size_t np, std::size_t nw, std::size_t x)
-        : nreal(nr), nplane(np), nrow(nw), nx(x), send(2 * x), recv(2 * x) {
+        : nreal(nr), nplane(np), nrow(std::max(nw, x)), nx(x), send(2 * x) {
         real = fftw_alloc_real(std::max<std::size_t>(nreal, 1));
         planes = fftw_alloc_complex(std::max<std::size_t>(nplane, 1));
         rows = fftw_alloc_complex(std::max<std::size_t>(nrow, 1));
@@ -253,6 +256,7 @@ struct slab_fft_sums::family_slab {
                 std::copy(from, from + line, put(a, b));
             }
     }
+    double* received() const { return reinterpret_cast<double*>(w->prod); }
     double* at(fftw_complex* base, std::size_t offset) const {
         return reinterpret_cast<double*>(base + offset);
     }
@@ -275,10 +279,10 @@ struct slab_fft_sums::family_slab {
                 return at(plane(z), (rq.first + y) * kx);
             });
         }
-        comm->alltoallv(w->send.data(), so.counts, w->recv.data(), ri.counts);
+        comm->alltoallv(w->send.data(), so.counts, received(), ri.counts);
         for (int q = 0; q < ranks; ++q) {
             const block_range pq = cut(q);
-            unpack(pq.size(), rm.size(), w->recv.data() + ri.at[q], [&](int z, int yl) {
+            unpack(pq.size(), rm.size(), received() + ri.at[q], [&](int z, int yl) {
                 return at(row(w->rows, yl), (pq.first + z) * kx);
             });
         }
@@ -307,10 +311,10 @@ struct slab_fft_sums::family_slab {
                 return at(row(w->prod, yl), (pq.first + z) * kx);
             });
         }
-        comm->alltoallv(w->send.data(), so.counts, w->recv.data(), ri.counts);
+        comm->alltoallv(w->send.data(), so.counts, received(), ri.counts);
         for (int q = 0; q < ranks; ++q) {
             const block_range rq = rows_of(q);
-            unpack(pm.size(), rq.size(), w->recv.data() + ri.at[q], [&](int z, int y) {
+            unpack(pm.size(), rq.size(), received() + ri.at[q], [&](int z, int y) {
                 return at(plane(z), (rq.first + y) * kx);
             });
         }
@@ -456,9 +460,10 @@ std::int64_t slab_fft_sums::memory_bytes(const operator_model& c, int ranks) {
                (surfaces + r - 1) / r * static_cast<i64>(sizeof(int) + sizeof(std::size_t));
     }
     const i64 cx = sizeof(fftw_complex);
-    const i64 work = nr * 8 + (np + 2 * nw) * cx + 2 * nx * cx;
-    // The field sums of every cell, this rank's part and the gathered whole.
-    const i64 sums = 6 * static_cast<i64>(c.ncells) * 8 * 2 + 6 * (c.ncells / r + 1) * 8;
+    const i64 work = nr * 8 + (np + nw + std::max(nw, nx)) * cx + 2 * nx * 8;
+    // The field sums of every cell and this rank's part of them (the cells
+    // of a block run plane by plane and are gathered in place).
+    const i64 sums = 6 * static_cast<i64>(c.ncells) * 8 + 6 * (c.ncells / r + 1) * 8;
     const i64 box =
         c.plane == 1 && translation_invariant(c, nullptr) ? fft_box_sums::memory_bytes(c) : 0;
     return work + own + sums + box;
@@ -495,6 +500,26 @@ void slab_fft_sums::family_dA(operator_model& c, int d, const std::vector<int>& 
         s.dA = all[next[static_cast<std::size_t>(F.owner[static_cast<std::size_t>(s.k)])]++];
     }
 }
+
+namespace {
+
+// The gathered sums of the ranks' cells, in rank order, to their cells.
+void deal_to_cells(const operator_model& c, const std::vector<int>& owner,
+                   const std::vector<int>& counts, const std::vector<double>& all,
+                   std::vector<double>& S) {
+    std::vector<std::size_t> next(counts.size(), 0);
+    for (std::size_t q = 1; q < counts.size(); ++q) next[q] = next[q - 1] + counts[q - 1];
+    S.assign(static_cast<std::size_t>(c.ncells) * 6, 0.0);
+    for (int p = 0; p < c.ncells; ++p) {
+        std::size_t& at = next[static_cast<std::size_t>(owner[static_cast<std::size_t>(
+            c.cells[static_cast<std::size_t>(p)].k)])];
+        std::copy(all.begin() + static_cast<std::ptrdiff_t>(at),
+                  all.begin() + static_cast<std::ptrdiff_t>(at + 6), S.begin() + 6 * static_cast<std::ptrdiff_t>(p));
+        at += 6;
+    }
+}
+
+}  // namespace
 
 void slab_fft_sums::field_sums(operator_model& c, bool box, std::vector<double>& S) {
     if (box) {
@@ -550,18 +575,20 @@ void slab_fft_sums::field_sums(operator_model& c, bool box, std::vector<double>&
             }
         }
     }
-    // Gathered in rank order, and dealt back to the cells by the same rule.
-    std::vector<double> all;
+    // Gathered in rank order: straight into S when the cells run plane by
+    // plane (a block's do), else dealt back to the cells by the same rule.
     std::vector<int> counts;
-    comm.allgatherv(mine, all, counts);
-    std::vector<std::size_t> next(counts.size(), 0);
-    for (std::size_t q = 1; q < counts.size(); ++q) next[q] = next[q - 1] + counts[q - 1];
-    S.assign(static_cast<std::size_t>(c.ncells) * 6, 0.0);
-    for (int p = 0; p < c.ncells; ++p) {
-        std::size_t& at = next[static_cast<std::size_t>(owner[static_cast<std::size_t>(
-            c.cells[static_cast<std::size_t>(p)].k)])];
-        std::copy(all.begin() + static_cast<std::ptrdiff_t>(at),
-                  all.begin() + static_cast<std::ptrdiff_t>(at + 6), S.begin() + 6 * static_cast<std::ptrdiff_t>(p));
-        at += 6;
+    bool in_order = true;
+    for (int p = 1; p < c.ncells && in_order; ++p)
+        in_order = c.cells[static_cast<std::size_t>(p)].k >= c.cells[static_cast<std::size_t>(p - 1)].k;
+    if (in_order) {
+        comm.allgatherv(mine, S, counts);
+    } else {
+        std::vector<double> all;
+        comm.allgatherv(mine, all, counts);
+        deal_to_cells(c, owner, counts, all, S);
     }
+    SC3D_ASSERT(S.size() == static_cast<std::size_t>(c.ncells) * 6,
+                "the ranks' field sums hold " + std::to_string(S.size()) + " values for " +
+                    std::to_string(c.ncells) + " cells");
 }

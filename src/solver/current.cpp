@@ -18,7 +18,7 @@ double solver_model::dJ_of_dT(int axis, int s) const {
     return (e0.len * e0.dT - e1.len * e1.dT + e2.len * e2.dT - e3.len * e3.dT) / f.S;
 }
 
-void solver_model::cal_dJfromdT() {
+void solver_model::remake_dJ_from_dT() {
     // Every surface is written once, from dT alone: any thread count gives
     // the same values.
     if (sw.symmetry == sector_symmetry::shifted_groups) {
@@ -36,7 +36,7 @@ void solver_model::cal_dJfromdT() {
             for (int s = 0; s < nz; ++s) surfaces[2][s].dJ = dJ_of_dT(2, s);
         }
     } else if (sw.symmetry == sector_symmetry::mirror) {
-        // Only the computed octant; symm_dJ fills the rest.
+        // Only the computed octant; mirror_dJ fills the rest.
         const int kz = ncz / 2;
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int k = 0; k <= kz; ++k)
@@ -88,7 +88,7 @@ int mirror_threads(int ncz, int threads) { return ncz % 2 == 0 ? 1 : threads; }
 
 }  // namespace
 
-void solver_model::symm_dT() {
+void solver_model::mirror_dT() {
     // Parities of T: X-edges odd/even/odd, Y-edges even/odd/odd, Z-edges even.
     const parity pz(1, 1, 1), px(-1, 1, -1), py(1, -1, -1);
     static const int z_always[] = {0, 1, 2}, z_cond[] = {3, 4, 5, 6};
@@ -133,7 +133,7 @@ void solver_model::symm_dT() {
     }
 }
 
-void solver_model::symm_dJ() {
+void solver_model::mirror_dJ() {
     // Parities of J: X-surfaces even/odd/even, Y-surfaces odd/even/even,
     // Z-surfaces odd in all three.
     const parity px(1, -1, 1), py(-1, 1, 1), pz(-1, -1, -1);

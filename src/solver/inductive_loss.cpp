@@ -101,7 +101,7 @@ inline double face_share(const surface_rec& s, int p, int n, double vol) {
 // Mirror mode leaves dA only in the box of the next sector group, which
 // holds the lower half of every axis; the rest follows by the mirror
 // symmetry of the currents (A has the parity of J in each family), which
-// symm_dJ applies to dJ. So dA is mirrored by symm_dJ with dA and dJ
+// mirror_dJ applies to dJ. So dA is mirrored by mirror_dJ with dA and dJ
 // exchanged, and the values the time loop left are kept for the files
 // (restore_dA). A direct rebuild of dA over the grid would cost as much as
 // a sector group's.
@@ -116,7 +116,7 @@ void mirror_dA(solver_model& c) {
         for (int n = 0; n < family_size(c, d); ++n) c.dA_keep[d][n] = sur[n].dA;
     }
     exchange_dA_dJ(c);
-    c.symm_dJ();
+    c.mirror_dJ();
     exchange_dA_dJ(c);
 }
 
@@ -165,9 +165,10 @@ double piece_voltage(solver_model& c) {
 }
 
 // loss_ind of every cell: the face shares of V Jm Ei of the induced
-// current and of V Jsm Ei of the source, and the work of the supply's
-// voltage on the source, at the current `Isp` paired with the voltage.
-void cell_powers(solver_model& c, double v_per_len, double Isp) {
+// current and of V Jsm Ei of the source, times `face_scale`, and the work
+// of the supply's voltage on the source, at the current `Isp` paired with
+// the voltage.
+void cell_powers(solver_model& c, double v_per_len, double Isp, double face_scale) {
     const int nc = c.ncells;
     const double dt = c.dt;
     double* __restrict out = c.loss_ind.data();
@@ -190,7 +191,7 @@ void cell_powers(solver_model& c, double v_per_len, double Isp) {
         const double Jsm = c.ctx.options.reference
                                ? (face_Jsm(*f[2]) + face_Jsm(*f[3])) / 2
                                : (f[2]->us + f[3]->us) / 2 * Isp;
-        out[n] = p + r.vol * Jsm * v_per_len;
+        out[n] = face_scale * p + r.vol * Jsm * v_per_len;
     }
 }
 
@@ -203,6 +204,18 @@ bool in_period(const solver_model& c) {
     return r > 0.25 + margin && r <= 1.25 + margin;
 }
 
+// The faces' work is that of a period of the repeated piece, whose Y-face
+// planes are ncy + 1 whole elements over Ly + cy (the face planes y = 0 and
+// y = Ly both whole): over the length Ly it is Ly / (Ly + cy) of that. Left
+// whole, a tape in a field read (ncy + 1) / ncy of its loss, 16/15 with 15
+// cells along it, against the strip's integral equation and its own E.J.
+// The supply's work is over the cells' length Ly already, and the faces'
+// part of a transport current cancels over a period either way.
+double face_scale(const solver_model& c) {
+    if (!sc3d_matrix::periodic_tape(c)) return 1;
+    return c.Ly / sc3d_matrix::tape_period(c);
+}
+
 }  // namespace
 
 void solver_model::inductive_loss() {
@@ -213,7 +226,7 @@ void solver_model::inductive_loss() {
     // cancels over a period, takes the same current.
     Ism = Ismax != 0 ? Is - dIs / 2 : 0;
     Vs = Ismax != 0 ? piece_voltage(*this) : 0;
-    cell_powers(*this, Vs / Ly, Ism);
+    cell_powers(*this, Vs / Ly, Ism, face_scale(*this));
     if (sw.symmetry == sector_symmetry::mirror) restore_dA(*this);
 
     // In cell order on one thread: the same sum for any thread count.

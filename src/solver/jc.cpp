@@ -252,7 +252,7 @@ void check_abscissae(const std::vector<jcb_entry>& tab, const std::string& path,
 // only that component from here until the next field evaluation refreshes
 // it, and later readers rely on that: n(B) of recal_nB after critical_Jc,
 // and for rel = 4 the dissipation U(J, B) after set_Jc's initial_Jc (in
-// set_Jc's recal_U and the first sector group) read the projected field.
+// set_Jc's refresh_U and the first sector group) read the projected field.
 inline void drop_in_plane_field(cell_rec& c) {
     c.B[0] = 0;
     c.B[1] = 0;

@@ -7,11 +7,11 @@
 #include "kernels/vec.h"
 #include "solver/ej_law.h"
 
-double solver_model::xdiss_UJ(const double* J, double Jc_, const double* B, double n, int cell) {
+double solver_model::cell_dissipation(const double* J, double Jc_, const double* B, double n, int cell) {
     return law.U(law_args{J, Jc_, n, B}, cells[cell].Jcpar);
 }
 
-void solver_model::ES_EJ(const double* J, int /*cell*/, double n, double Jc_, const double* B,
+void solver_model::electric_field(const double* J, int /*cell*/, double n, double Jc_, const double* B,
                          double* E) const {
     law.E(law_args{J, Jc_, n, B}, E);
 }
@@ -35,7 +35,7 @@ double solver_model::U(int cell) {
     double J[3];
     interJ_cell(cell, J);
     const cell_rec& c = cells[cell];
-    return xdiss_UJ(J, c.Jc, c.B, c.N, cell);
+    return cell_dissipation(J, c.Jc, c.B, c.N, cell);
 }
 
 bool solver_model::exact_open_faces() const {
@@ -65,7 +65,7 @@ namespace {
 // density J.
 double dissipation_change(solver_model& m, int cell, const double* J) {
     const cell_rec& c = m.cells[cell];
-    return (m.xdiss_UJ(J, c.Jc, c.B, c.N, cell) - c.U) * c.vol;
+    return (m.cell_dissipation(J, c.Jc, c.B, c.N, cell) - c.U) * c.vol;
 }
 
 }  // namespace
@@ -179,7 +179,7 @@ void solver_model::Ue_slots(int family, int edge, const double* dp, const double
     un = slot_sum(p, ln);
 }
 
-void solver_model::recal_U() {
+void solver_model::refresh_U() {
     const int nc = ncells;
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int c = 0; c < nc; ++c) cells[c].U = U(c);

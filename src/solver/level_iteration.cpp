@@ -332,7 +332,7 @@ void law_E(solver_model& c, int cell, const double* J, double* E) {
         for (int q = 0; q < 3; ++q) E[q] = e * J[q];
         return;
     }
-    c.ES_EJ(J, cell, r.N, r.Jc, r.B, E);
+    c.electric_field(J, cell, r.N, r.Jc, r.B, E);
 }
 
 // The gradient of the functional over dT, summed over blocks of 2^l edges
@@ -442,7 +442,7 @@ double accelerated_sweeps::block_magnetic(solver_model& c, const layout& L, int 
                        : 0.0;
         base += static_cast<std::int64_t>(L.edges[a]->size());
     }
-    c.cal_dJfromdT();
+    c.remake_dJ_from_dT();
     c.cal_av_dA(2);
     double h = 0;
     for (int f = 0; f < nf; ++f)
@@ -642,7 +642,7 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
     const double* G = G_.data();
     const double* p = p_.data();
     L.for_edges(threads, [&](edge_rec& e, std::int64_t q) { e.dT = G[q] + p[q]; });
-    c.cal_dJfromdT();
+    c.remake_dJ_from_dT();
     c.cal_av_dA(2);
     double a1 = 0, a2 = 0;
     for (int f = 0; f < nf; ++f) {
@@ -715,7 +715,7 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
                                   J[3 * cell + 1] + a * D[3 * cell + 1],
                                   J[3 * cell + 2] + a * D[3 * cell + 2]};
             cell_rec& r = c.cells[static_cast<std::size_t>(cell)];
-            return r.vol * c.xdiss_UJ(Ja, r.Jc, r.B, r.N, static_cast<int>(cell));
+            return r.vol * c.cell_dissipation(Ja, r.Jc, r.B, r.N, static_cast<int>(cell));
         });
     };
     const double U0 = dissipation(0);
@@ -778,7 +778,7 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
         return false;
     }
     L.for_edges(threads, [&](edge_rec& e, std::int64_t q) { e.dT = G[q] + a * p[q]; });
-    c.cal_dJfromdT();
+    c.remake_dJ_from_dT();
     for (int f = 0; f < nf; ++f) {
         surface_rec* r = L.surfaces[f]->data();
         const std::int64_t n = static_cast<std::int64_t>(L.surfaces[f]->size());

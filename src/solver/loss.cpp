@@ -41,7 +41,7 @@ void solver_model::local_loss(int c) {
         vec_cpy(r.eJ, vzero);
     else
         vec_divi(Jm, mJm, r.eJ);
-    ES_EJ(r.J, c, r.N, r.Jc, r.B, r.E);
+    electric_field(r.J, c, r.N, r.Jc, r.B, r.E);
     r.loss = vec_dot(r.E, Jm) * r.vol;
 }
 

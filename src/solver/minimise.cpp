@@ -522,7 +522,7 @@ void see_cell(solver_model& c, int cell, bool always) {
 }
 
 // Every cell of the sector box: what changed outside the sector since it
-// was last seen (the rebuild of dJ from dT, the damping, recal_U, a new
+// was last seen (the rebuild of dJ from dT, the damping, refresh_U, a new
 // step). Returns the sum of the box's versions: it differs from the sum at
 // the end of the sector's last visit exactly when a cell has changed since.
 std::uint64_t see_box(solver_model& c, const cell_range& b) {
@@ -788,7 +788,7 @@ void remember(solver_model& c, int sector, const cell_range& b, const sector_edg
 // pass scans the Z-, X- and Y-edges into the six candidates, then applies
 // the winner. A sector that is still quiet since its last visit is
 // not scanned: its pass would find nothing.
-void solver_model::sector_iter(int sector) {
+void solver_model::search_sector(int sector) {
     const cell_range b = sector_box(*this, sector);
     const sector_edges r = varied_edges(*this, b);
     const std::uint64_t versions = see_box(*this, b);

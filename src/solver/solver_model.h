@@ -28,7 +28,7 @@ public:
     void magnetic_field();
     void external_magnetic_field();
 
-    // The sector group the minimisation works on: sector_iter(s) varies the
+    // The sector group the minimisation works on: search_sector(s) varies the
     // box sector_boxes.box(sector_group, s). enter_sector_group also makes
     // the trial cache's memos those of group g.
     int sector_group = 0;
@@ -52,9 +52,9 @@ public:
     // dJ of surface s of family `axis` (0 x, 1 y, 2 z) from the dT of its
     // four edges: their circulation over the face's area.
     double dJ_of_dT(int axis, int s) const;
-    void cal_dJfromdT();
-    void symm_dT();
-    void symm_dJ();
+    void remake_dJ_from_dT();
+    void mirror_dT();
+    void mirror_dJ();
 
     // The change of the functional a step h on the dT of an edge of family
     // `axis` would make (its trial value), without making it.
@@ -67,7 +67,7 @@ public:
     // Makes that step, in sector `sector` of the present group: dT, dJ of
     // the edge's surfaces, dA in the sector's box, U of its cells.
     void apply_step(int axis, int edge, double h, int sector);
-    void sector_iter(int sector);
+    void search_sector(int sector);
     // Whether dT alone carries a group's result: after the group dJ is made
     // again from dT and dA rebuilt from dJ (mirror symmetry 1 or 2), so the
     // sectors of the group may run on different ranks. With symm = 0 the
@@ -86,8 +86,8 @@ public:
     // trial value, rather than the reference method's doubled terms.
     bool exact_open_faces() const;
 
-    double xdiss_UJ(const double* J, double Jc, const double* B, double n, int cell);
-    void ES_EJ(const double* J, int cell, double n, double Jc, const double* B, double* E) const;
+    double cell_dissipation(const double* J, double Jc, const double* B, double n, int cell);
+    void electric_field(const double* J, int cell, double n, double Jc, const double* B, double* E) const;
     double U(int cell);
     // U of the cells around an edge of family `axis` (those in the grid).
     void refresh_U_around(int axis, int edge);
@@ -101,7 +101,7 @@ public:
     unsigned Ue_slot_mask(int family, int edge) const;
     void Ue_slots(int family, int edge, const double* dp, const double* dn, unsigned mask,
                   double* lp, double* ln, double& up, double& un);
-    void recal_U();
+    void refresh_U();
 
     double cell_theta(int c) const;
     void recal_theta();

@@ -463,12 +463,18 @@ TEST(AMatrix, AppliedPotentialHasTheAppliedFieldAsCurl) {
                          0.02 * std::cos(th)};
     // dAx/dz = By, dAy/dx = Bz, dAz/dy = Bx.
     const int x0 = c->surface_index(0, 0, 0, 0), x1 = c->surface_index(0, 0, 0, 1);
-    EXPECT_LT(sc3d_test::rel_diff((c->surX_dA(x1) - c->surX_dA(x0)) / c->cz, B[1]), 1e-12);
+    EXPECT_LT(sc3d_test::rel_diff(
+                  (c->applied_dA(0, x1) - c->applied_dA(0, x0)) / c->cz, B[1]),
+              1e-12);
     const int y0 = c->surface_index(1, 0, 0, 0), y1 = c->surface_index(1, 3, 0, 0);
-    EXPECT_LT(sc3d_test::rel_diff((c->surY_dA(y1) - c->surY_dA(y0)) / (3 * c->cx), B[2]), 1e-12);
+    EXPECT_LT(sc3d_test::rel_diff(
+                  (c->applied_dA(1, y1) - c->applied_dA(1, y0)) / (3 * c->cx), B[2]),
+              1e-12);
     const int z0 = c->surface_index(2, 0, 0, 0), z1 = c->surface_index(2, 0, 2, 0);
-    EXPECT_LT(sc3d_test::rel_diff((c->surZ_dA(z1) - c->surZ_dA(z0)) / (2 * c->cy), B[0]), 1e-12);
+    EXPECT_LT(sc3d_test::rel_diff(
+                  (c->applied_dA(2, z1) - c->applied_dA(2, z0)) / (2 * c->cy), B[0]),
+              1e-12);
     // What was already applied is not applied again.
-    c->surfaces[1][y1].Aa = c->surY_dA(y1);
-    EXPECT_EQ(c->surY_dA(y1), 0.0);
+    c->surfaces[1][y1].Aa = c->applied_dA(1, y1);
+    EXPECT_EQ(c->applied_dA(1, y1), 0.0);
 }

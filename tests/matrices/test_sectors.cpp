@@ -27,7 +27,7 @@ class_cube sectors_x(int ncx, int nscx, int symm, int shift1, int shift2) {
     c.symm = symm;
     c.sw.symmetry = static_cast<sector_symmetry>(symm);
     c.cal_sectors();
-    c.build_sector_layout();
+    c.sector_boxes = sector_layout_of(c);
     return c;
 }
 
@@ -85,7 +85,7 @@ TEST(Sectors, OneSectorWithoutGroups) {
     c.symm = 0;
     c.sw.symmetry = sector_symmetry::one_sector;
     c.cal_sectors();
-    c.build_sector_layout();
+    c.sector_boxes = sector_layout_of(c);
     EXPECT_EQ(c.nsall, 3);
     const cell_range& b = c.sector_boxes.box(0, 0);
     EXPECT_EQ(b.i1, 6);
@@ -106,7 +106,7 @@ TEST(Sectors, TapeStackHasOneSectorAlongZ) {
     c.symm = 1;
     c.sw.symmetry = sector_symmetry::shifted_groups;
     c.cal_sectors();
-    c.build_sector_layout();
+    c.sector_boxes = sector_layout_of(c);
     EXPECT_EQ(c.nsz1 + c.nsz2 + c.nsz3, 3);
     EXPECT_EQ(c.sector_boxes.box(0, 0).k0, 0);
     EXPECT_EQ(c.sector_boxes.box(0, 0).k1, 1);  // nscz - 1

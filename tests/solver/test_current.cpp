@@ -58,7 +58,7 @@ TEST(Mirror, EdgePotentialCompletesSymmetricPattern) {
         };
         fill();
         c->threads = 1;
-        c->symm_dT();
+        c->mirror_dT();
         if (doz) expect_symmetric(c->edges[2], pZ, dT_of, "Z-edge");
         if (dox) expect_symmetric(c->edges[0], pX, dT_of, "X-edge");
         if (doy) expect_symmetric(c->edges[1], pY, dT_of, "Y-edge");
@@ -66,10 +66,10 @@ TEST(Mirror, EdgePotentialCompletesSymmetricPattern) {
         // Mirroring a mirrored pattern changes nothing, and the layers
         // split over threads give the same values as one thread.
         const auto z1 = c->edges[2], x1 = c->edges[0], y1 = c->edges[1];
-        c->symm_dT();
+        c->mirror_dT();
         fill();
         c->threads = 4;
-        c->symm_dT();
+        c->mirror_dT();
         for (int n = 0; n < c->nedgez; ++n) ASSERT_EQ(c->edges[2][n].dT, z1[n].dT);
         for (int n = 0; n < c->nedgex; ++n) ASSERT_EQ(c->edges[0][n].dT, x1[n].dT);
         for (int n = 0; n < c->nedgey; ++n) ASSERT_EQ(c->edges[1][n].dT, y1[n].dT);
@@ -77,8 +77,8 @@ TEST(Mirror, EdgePotentialCompletesSymmetricPattern) {
         // The current of the computed octant, mirrored, is the circulation
         // of the symmetric dT on every surface. The image sums add the same
         // four terms in another order: 1e-12 of the largest dJ.
-        c->cal_dJfromdT();
-        c->symm_dJ();
+        c->remake_dJ_from_dT();
+        c->mirror_dJ();
         struct fam {
             const std::vector<surface_rec>& s;
             bool on;
@@ -106,7 +106,7 @@ TEST(Mirror, CurrentDensityZeroingAndImages) {
         for (int n = 0; n < c->nsurx; ++n) c->surfaces[0][n].dJ = pattern(n, 0);
         for (int n = 0; n < c->nsury; ++n) c->surfaces[1][n].dJ = pattern(n, 1);
         for (int n = 0; n < c->nsurz; ++n) c->surfaces[2][n].dJ = pattern(n, 2);
-        c->symm_dJ();
+        c->mirror_dJ();
         // Symmetry implies the zeroing rules: a self-image with odd parity
         // (X-surfaces on the middle y layer, Y on the middle x layer, Z on
         // either) holds 0.

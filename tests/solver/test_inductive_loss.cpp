@@ -147,3 +147,29 @@ TEST(InductiveLoss, TransportLossIsTheWorkOfTheSupply) {
 }
 
 }  // namespace
+
+namespace {
+
+// A periodic tape in a perpendicular field of half its characteristic field
+// mu0 Jc d / pi (4 mT): the loss from the inductive field is the E.J loss.
+// The repeated piece holds ncy + 1 whole planes of Y-current over Ly + cy;
+// counted over Ly, the inductive loss read (ncy + 1) / ncy of the E.J loss,
+// 1.25 on this piece four cells long. 6 %: on this coarse piece (15 cells
+// across, 20 steps) they differ by 3.5 %, the E.J loss of the coarse grid
+// being the lower; on the benchmark tape (61 cells, 40 steps) by 0.7 %.
+TEST(InductiveLoss, PeriodicTapeInAFieldCountsOnePeriodOfFaces) {
+    input_file in;
+    in.set("Lx", "0.004").set("Ly", "0.002").set("Lz", "1e-6");
+    in.set("ncxs", "15").set("ncy", "4").set("ncz", "1").set("shape", "5");
+    in.set("Jc", "1e10").set("N", "30").set("Bamax", "0.002").set("Ismax", "0");
+    in.set("ns", "20").set("step", "25").set("tolJ", "0");
+    in.set("nscx", "0").set("nscy", "0").set("nscz", "0");
+    const run_result r = run_case(in);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const double Qi = console_value(r.record, "Total Loss from the inductive field: ");
+    const double Qt = console_value(r.record, "Total Loss: ");
+    EXPECT_GT(Qt, 0);
+    EXPECT_LT(std::fabs(Qi / Qt - 1), 0.06) << "Qi " << Qi << " Qt " << Qt;
+}
+
+}  // namespace

@@ -35,15 +35,15 @@ TEST(Laws, OhmicPowerLaw) {
     const double B[3] = {0, 0, 0.1};
     for (const auto& J : cases) {
         double E[3];
-        c.ES_EJ(J, 0, 1, Jc, B, E);
+        c.electric_field(J, 0, 1, Jc, B, E);
         const double J2 = vec_dot(J, J);
-        EXPECT_NEAR(c.xdiss_UJ(J, Jc, B, 1, 0), rho * J2 / 2, 1e-13 * rho * J2);
+        EXPECT_NEAR(c.cell_dissipation(J, Jc, B, 1, 0), rho * J2 / 2, 1e-13 * rho * J2);
         for (int q = 0; q < 3; ++q) EXPECT_NEAR(E[q], rho * J[q], 1e-13 * rho * std::sqrt(J2));
     }
     const double J0[3] = {0, 0, 0};
     double E[3] = {1, 1, 1};
-    c.ES_EJ(J0, 0, 30, 1e8, B, E);
-    EXPECT_EQ(c.xdiss_UJ(J0, 1e8, B, 30, 0), 0);
+    c.electric_field(J0, 0, 30, 1e8, B, E);
+    EXPECT_EQ(c.cell_dissipation(J0, 1e8, B, 30, 0), 0);
     EXPECT_EQ(vec_mod(E), 0);
 }
 
@@ -52,7 +52,7 @@ TEST(Laws, PowerLawFieldIsCapped) {
     const double J[3] = {0, 3e12, 4e12};  // |J| = 5e12 = 5e4 Jc: E overflows
     const double B[3] = {0, 0, 0};
     double E[3];
-    c.ES_EJ(J, 0, 100, 1e8, B, E);
+    c.electric_field(J, 0, 100, 1e8, B, E);
     EXPECT_DOUBLE_EQ(E[0], 0);
     EXPECT_DOUBLE_EQ(E[1], 0.6e300);
     EXPECT_DOUBLE_EQ(E[2], 0.8e300);
@@ -72,8 +72,8 @@ TEST(Laws, FluxFlowAtAndBelowJc) {
     };
     for (const auto& k : cases) {
         double E[3];
-        c.ES_EJ(k.J, 0, 30, Jc, B, E);
-        EXPECT_NEAR(c.xdiss_UJ(k.J, Jc, B, 30, 0), k.U, 1e-14 * k.U);
+        c.electric_field(k.J, 0, 30, Jc, B, E);
+        EXPECT_NEAR(c.cell_dissipation(k.J, Jc, B, 30, 0), k.U, 1e-14 * k.U);
         for (int q = 0; q < 3; ++q) EXPECT_DOUBLE_EQ(E[q], k.E_on ? c.rhoff * k.J[q] : 0);
     }
 }
@@ -87,7 +87,7 @@ TEST(Laws, AnisotropicJcparRamp) {
     } cases[] = {{0, 1e8}, {0.5e-3, 2e8}, {1e-3, 3e8}, {0.2, 3e8}};
     for (const auto& k : cases) {
         const double B[3] = {0, 0, k.Bz};
-        c.xdiss_UJ(J, 0, B, 0, 0);
+        c.cell_dissipation(J, 0, B, 0, 0);
         EXPECT_NEAR(c.cells[0].Jcpar, k.Jcpar, 1e-6) << "Bz " << k.Bz;
     }
 }
@@ -112,7 +112,7 @@ TEST(Laws, FieldIsGradientOfDissipation) {
         class_cube c = one_cell(k.rel, k.n);
         const double Jc = 1e8;
         double E[3];
-        c.ES_EJ(k.J, 0, k.n, Jc, k.B, E);
+        c.electric_field(k.J, 0, k.n, Jc, k.B, E);
         const double h = 1e-5 * vec_mod(k.J);
         for (int q = 0; q < 3; ++q) {
             double Jp[3], Jm[3];
@@ -120,7 +120,7 @@ TEST(Laws, FieldIsGradientOfDissipation) {
             vec_cpy(Jm, k.J);
             Jp[q] += h;
             Jm[q] -= h;
-            const double dU = (c.xdiss_UJ(Jp, Jc, k.B, k.n, 0) - c.xdiss_UJ(Jm, Jc, k.B, k.n, 0)) /
+            const double dU = (c.cell_dissipation(Jp, Jc, k.B, k.n, 0) - c.cell_dissipation(Jm, Jc, k.B, k.n, 0)) /
                               (2 * h);
             EXPECT_NEAR(dU, E[q], 1e-6 * vec_mod(E)) << "rel " << k.rel << " component " << q;
         }

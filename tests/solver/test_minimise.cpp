@@ -65,7 +65,7 @@ TEST(Minimise, TrialStepPredictsFunctionalChange) {
         set_dAa(*c);
         set_steps(*c);
         c->enter_sector_group(0);
-        c->recal_U();
+        c->refresh_U();
         struct trial {
             int axis;
             int n;
@@ -117,7 +117,7 @@ TEST(Minimise, OpenFacesOfBulkTapeTrialIsExactChange) {
         for (auto& s : c->surfaces[1]) s.dAs = 0.02 * (s.X[2] - 0.7 * c->Lz);  // a source term
         set_steps(*c);
         c->enter_sector_group(0);
-        c->recal_U();
+        c->refresh_U();
         // Same tolerance as for the inner edges: the prediction is exact up
         // to round-off, and a doubled term is of the size of the change.
         auto check = [&](int axis, int n, double h) {
@@ -195,12 +195,12 @@ std::unique_ptr<class_mcube> run_group(const phase_case& k, int g, int threads) 
     c->threads = threads;
     set_dAa(*c);
     set_steps(*c);
-    c->recal_U();
+    c->refresh_U();
     c->enter_sector_group(g);
     const int nsec = g == 0 ? c->nsall1 : g == 1 ? c->nsall2 : c->nsall3;
     class_mcube* p = c.get();
 #pragma omp parallel for schedule(static) num_threads(threads)
-    for (int s = 0; s < nsec; ++s) p->sector_iter(s);
+    for (int s = 0; s < nsec; ++s) p->search_sector(s);
     return c;
 }
 
@@ -248,7 +248,7 @@ TEST(Minimise, TrialCacheMatchesFreshValuesAndQuietSweepChangesNothing) {
 
         const snapshot before(*c);
         c->enter_sector_group(0);
-        for (int s = 0; s < c->nsall1; ++s) c->sector_iter(s);
+        for (int s = 0; s < c->nsall1; ++s) c->search_sector(s);
         EXPECT_EQ(snapshot(*c).v, before.v);
     }
 }
@@ -340,8 +340,8 @@ TEST(Minimise, QuietSkipGivesTheBitsOfAFullScan) {
             skip->enter_sector_group(0);
             full->enter_sector_group(0);
             for (int s = 0; s < skip->nsall1; ++s) {
-                skip->sector_iter(s);
-                full->sector_iter(s);
+                skip->search_sector(s);
+                full->search_sector(s);
             }
             EXPECT_EQ(snapshot(*skip).v, snapshot(*full).v);
             // A skipped sector keeps its memo; a scanned one records its new

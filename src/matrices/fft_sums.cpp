@@ -11,6 +11,7 @@
 
 #include "kernels/assert.h"
 #include "matrices/operator_model.h"
+#include "matrices/fft_kernel_tables.h"
 #include "matrices/fftw_planner.h"
 #include "matrices/matrix_util.h"
 
@@ -20,34 +21,10 @@ namespace {
 
 using cplx = std::complex<double>;
 
-// Index difference of padded position i on an axis of length P, for
-// differences from -(neg) to +(pos); false where no pair has it.
-bool wrap(int i, int P, int pos, int neg, int& h) {
-    if (i <= pos) {
-        h = i;
-        return true;
-    }
-    if (i >= P - neg) {
-        h = i - P;
-        return true;
-    }
-    return false;
-}
-
-// The two kernels fed by current component d: distance axes as in the field
-// kernels (X: z, y; Y: z, x; Z: y, x).
-const int kDist[3][2] = {{2, 1}, {2, 0}, {1, 0}};
-
-const std::vector<double>& cmA_of(const operator_model& c, int d) {
-    return c.cmA[d];
-}
-const std::vector<double>& cmH_of(const operator_model& c, int d, int which) {
-    static const std::vector<double> operator_model::* const k[3][2] = {
-        {&operator_model::cmHyxz, &operator_model::cmHzxy},
-        {&operator_model::cmHxyz, &operator_model::cmHzyx},
-        {&operator_model::cmHxzy, &operator_model::cmHyzx}};
-    return c.*k[d][which];
-}
+using sc3d_fft::cmA_of;
+using sc3d_fft::cmH_of;
+using sc3d_fft::kDist;
+using sc3d_fft::wrap;
 
 }  // namespace
 
@@ -120,17 +97,9 @@ struct fft_sums::family_fft {
     family_fft(const family_fft&) = delete;
     family_fft& operator=(const family_fft&) = delete;
 
-    // A stride of at least n complex values that is an odd number of 64-byte
-    // cache lines. The y and z lines are read with the row and plane strides;
-    // a stride of an even number of lines (at 48^3 the plane is 52 x 96
-    // values, 1248 lines) maps the points of a line onto a fraction of the
-    // cache's sets, which then thrash: the z transforms took 7.4 ns a point
-    // there against 1.7 ns with the plane padded by one line.
-    static std::size_t odd_lines(std::size_t n) {
-        std::size_t lines = (n + 3) / 4;
-        if (lines % 2 == 0) ++lines;
-        return 4 * lines;
-    }
+    // The y and z lines are read with the row and plane strides: an odd
+    // number of cache lines each (sc3d_fft::odd_lines).
+    static std::size_t odd_lines(std::size_t n) { return sc3d_fft::odd_lines(n); }
 
     static void clear(double* v, std::size_t n) {
         for (std::size_t q = 0; q < n; ++q) v[q] = 0.0;

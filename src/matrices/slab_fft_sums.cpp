@@ -12,6 +12,7 @@
 #include "kernels/assert.h"
 #include "kernels/communicator.h"
 #include "matrices/fft_sums.h"
+#include "matrices/fft_kernel_tables.h"
 #include "matrices/fftw_planner.h"
 #include "matrices/matrix_util.h"
 #include "matrices/operator_model.h"
@@ -23,43 +24,11 @@ namespace {
 using cplx = std::complex<double>;
 using i64 = std::int64_t;
 
-// Index difference of padded position i on an axis of length P, for
-// differences from -(neg) to +(pos); false where no pair has it (as in
-// fft_sums).
-bool wrap(int i, int P, int pos, int neg, int& h) {
-    if (i <= pos) {
-        h = i;
-        return true;
-    }
-    if (i >= P - neg) {
-        h = i - P;
-        return true;
-    }
-    return false;
-}
-
-// The two field kernels fed by current component d: distance axes X: z, y;
-// Y: z, x; Z: y, x.
-const int kDist[3][2] = {{2, 1}, {2, 0}, {1, 0}};
-
-const std::vector<double>& cmA_of(const operator_model& c, int d) {
-    return c.cmA[d];
-}
-const std::vector<double>& cmH_of(const operator_model& c, int d, int which) {
-    static const std::vector<double> operator_model::* const k[3][2] = {
-        {&operator_model::cmHyxz, &operator_model::cmHzxy},
-        {&operator_model::cmHxyz, &operator_model::cmHzyx},
-        {&operator_model::cmHxzy, &operator_model::cmHyzx}};
-    return c.*k[d][which];
-}
-
-// A stride of at least n complex values that is an odd number of 64-byte
-// cache lines (fft_sums' plane and row strides, which the plans see).
-std::size_t odd_lines(std::size_t n) {
-    std::size_t lines = (n + 3) / 4;
-    if (lines % 2 == 0) ++lines;
-    return 4 * lines;
-}
+using sc3d_fft::cmA_of;
+using sc3d_fft::cmH_of;
+using sc3d_fft::kDist;
+using sc3d_fft::odd_lines;
+using sc3d_fft::wrap;
 
 int ceil_div(int n, int parts) { return (n + parts - 1) / parts; }
 

@@ -432,7 +432,7 @@ std::int64_t slab_fft_sums::memory_bytes(const operator_model& c, int ranks) {
     const i64 work = nr * 8 + (np + nw + std::max(nw, nx)) * cx + 2 * nx * 8;
     // The field sums of every cell and this rank's part of them (the cells
     // of a block run plane by plane and are gathered in place).
-    const i64 sums = 6 * static_cast<i64>(c.ncells) * 8 + 6 * (c.ncells / r + 1) * 8;
+    const i64 sums = 6 * static_cast<i64>(c.ncells) * 8 + 6 * (static_cast<i64>(c.ncells) / r + 1) * 8;
     const i64 box =
         c.plane == 1 && translation_invariant(c, nullptr) ? fft_box_sums::memory_bytes(c) : 0;
     return work + own + sums + box;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <vector>
 
 #include "matrices/operator_model.h"
@@ -35,6 +36,29 @@ inline const std::vector<double>& cmH_of(const operator_model& c, int d, int whi
         {&operator_model::cmHxyz, &operator_model::cmHzyx},
         {&operator_model::cmHxzy, &operator_model::cmHyzx}};
     return c.*k[d][which];
+}
+
+// The vector-potential kernel at index difference h of a family of S0 x S1
+// x S2 surfaces: the compressed table at |h| (it is even in each axis).
+inline double potential_kernel(const std::vector<double>& cm, int S0, int S1, const int* h) {
+    return cm[static_cast<std::size_t>(std::abs(h[0])) +
+              static_cast<std::size_t>(S0) *
+                  (std::abs(h[1]) + static_cast<std::size_t>(S1) * std::abs(h[2]))];
+}
+
+// The field kernel of family d along distance axis `dist` at cell minus
+// surface index h, on a grid of ncx x ncy cells. Along the normal the cell
+// centre lies h + 1/2 cells from the face (h >= 0) or -h - 1/2 (h < 0), read
+// at offset h or -h - 1; across it |h|. The distance component has the sign
+// of h along the distance axis.
+inline double field_kernel(const std::vector<double>& cm, int d, int dist, int ncx, int ncy,
+                           const int* h) {
+    if (h[dist] == 0) return 0.0;
+    int o[3];
+    for (int a = 0; a < 3; ++a) o[a] = a == d ? (h[a] >= 0 ? h[a] : -h[a] - 1) : std::abs(h[a]);
+    const double sign = h[dist] > 0 ? 1.0 : -1.0;
+    return sign * cm[static_cast<std::size_t>(o[0]) +
+                     static_cast<std::size_t>(ncx) * (o[1] + static_cast<std::size_t>(ncy) * o[2])];
 }
 
 // A stride of at least n complex values that is an odd number of 64-byte

@@ -359,10 +359,7 @@ void fft_sums::family_dA(operator_model& c, int d, const std::vector<int>& targe
         const std::vector<double>& cm = cmA_of(c, d);
         const int lim[3] = {F.S[0] - 1, F.S[1] - 1, F.S[2] - 1};
         const int S0 = F.S[0], S1 = F.S[1];
-        F.transform_kernel(lim, lim, [&](const int* h) {
-            return cm[static_cast<std::size_t>(std::abs(h[0])) +
-                      static_cast<std::size_t>(S0) * (std::abs(h[1]) + static_cast<std::size_t>(S1) * std::abs(h[2]))];
-        }, F.kA);
+        F.transform_kernel(lim, lim, [&](const int* h) { return sc3d_fft::potential_kernel(cm, S0, S1, h); }, F.kA);
     }
     std::vector<surface_rec>& sur = family(c, d);
     F.clear_sources();
@@ -395,23 +392,14 @@ void fft_sums::field_sums(operator_model& c, bool box, std::vector<double>& S) {
         family_fft& F = prepared(c, d);
         for (int m = 0; m < 2; ++m) {
             if (!F.kH[m].empty()) continue;
-            // Cell minus surface index h: along the normal the cell centre lies
-            // h + 1/2 cells from the face (h >= 0) or -h - 1/2 (h < 0), read at
-            // offset h or -h - 1; across it |h|. The distance component has the
-            // sign of h along the kernel's distance axis.
+            // Cell minus surface index h (sc3d_fft::field_kernel).
             const std::vector<double>& cm = cmH_of(c, d, m);
             const int pos[3] = {F.C[0] - 1, F.C[1] - 1, F.C[2] - 1};
             const int neg[3] = {F.S[0] - 1, F.S[1] - 1, F.S[2] - 1};
             const int dist = kDist[d][m];
             const int ncx = c.ncx, ncy = c.ncy;
             F.transform_kernel(pos, neg, [&](const int* h) {
-                if (h[dist] == 0) return 0.0;
-                int o[3];
-                for (int a = 0; a < 3; ++a)
-                    o[a] = a == d ? (h[a] >= 0 ? h[a] : -h[a] - 1) : std::abs(h[a]);
-                const double sign = h[dist] > 0 ? 1.0 : -1.0;
-                return sign * cm[static_cast<std::size_t>(o[0]) +
-                                 static_cast<std::size_t>(ncx) * (o[1] + static_cast<std::size_t>(ncy) * o[2])];
+                return sc3d_fft::field_kernel(cm, d, dist, ncx, ncy, h);
             }, F.kH[m]);
         }
         const std::vector<surface_rec>& sur = family(c, d);

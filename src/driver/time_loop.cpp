@@ -13,6 +13,7 @@
 #include "driver/class_cube.h"
 #include "driver/command_line.h"
 #include "driver/rank_sectors.h"
+#include "driver/bulk_grid_error.h"
 #include "driver/grid_error.h"
 #include "driver/level_tolerance.h"
 #include "grid/files.h"
@@ -213,7 +214,8 @@ void class_mcube::start_run(const checkpoint_head* resume) {
     edges_changed = 0;
     Q_err_tol = tolerance().loss_error();
     Q_err_dt = Q_err_tol < 0 ? -1 : integrator().loss_error(*this);
-    Q_err_grid = Q_err_tol < 0 ? -1 : grid_loss_error(*this);
+    const double bulk = bulk_grid_loss_error(*this);
+    Q_err_grid = Q_err_tol < 0 ? -1 : bulk >= 0 ? bulk : grid_loss_error(*this);
     if (!resume) return;
     load_checkpoint(*this);
     if (ctx.writes_files()) cut_files(resume->files);

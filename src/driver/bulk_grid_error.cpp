@@ -63,21 +63,42 @@ double bulk_front_cell_error(double w, double d) {
     return std::clamp(1.5 * r * r * r * r, 0.01, 1.0);
 }
 
-double bulk_grid_loss_error(const class_cube& c) {
+namespace {
+
+// The front's depth and the largest cell of a modelled bulk; false where the
+// model does not apply.
+bool bulk_front(const class_cube& c, double* d, double* w) {
     const config& k = c;
     const int f = field_axis(k);
-    if (!modelled_bulk(c) || f < 0) return -1;
+    if (!modelled_bulk(c) || f < 0) return false;
     // The faces the front comes in through: those of the finite axes across
     // the field; the nearer pair sets the depth.
     double a = k_infinite;
     for (int axis = 0; axis < 3; ++axis)
         if (axis != f) a = std::min(a, extent(c, axis) / 2);
-    if (std::isinf(a)) return -1;
-    const double d = bulk_front_depth(a, extent(c, f), std::fabs(k.Jc), std::fabs(k.Bamax));
+    if (std::isinf(a)) return false;
+    *d = bulk_front_depth(a, extent(c, f), std::fabs(k.Jc), std::fabs(k.Bamax));
     // The largest cell of the finite axes: across the field they resolve the
     // front, along it the currents' turn at the faces.
-    double w = 0;
+    *w = 0;
     for (int axis = 0; axis < 3; ++axis)
-        if (!std::isinf(extent(c, axis))) w = std::max(w, cell_width(c, axis, d));
-    return bulk_front_cell_error(w, d);
+        if (!std::isinf(extent(c, axis))) *w = std::max(*w, cell_width(c, axis, *d));
+    return true;
+}
+
+}  // namespace
+
+double bulk_grid_loss_error(const class_cube& c) {
+    double d = 0, w = 0;
+    return bulk_front(c, &d, &w) ? bulk_front_cell_error(w, d) : -1;
+}
+
+void warn_unresolved_bulk_front(const class_cube& c) {
+    double d = 0, w = 0;
+    if (c.ctx.options.reference || !bulk_front(c, &d, &w) || d >= 2 * w) return;
+    c.ctx.con.warn() << "sc3d: warning: the flux front reaches about " << d
+                     << " m in from the faces at the peak, " << d / w << " of a cell (" << w
+                     << " m): the loss is not resolved (the grid's part of its estimated error is "
+                     << 100 * bulk_front_cell_error(w, d) << " %); use cells of " << d / 3
+                     << " m or less\n";
 }

@@ -33,3 +33,7 @@ double bulk_front_cell_error(double w, double d);
 // does not apply (films, a transport current, a magnet, other shapes or
 // waveforms, a Jc that depends on B, a field not along an axis, mesh 2).
 double bulk_grid_loss_error(const class_cube& c);
+
+// A warning on the console when the front of a modelled bulk lies in fewer
+// than two cells (not with --reference).
+void warn_unresolved_bulk_front(const class_cube& c);

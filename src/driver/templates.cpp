@@ -13,7 +13,8 @@ const char* const k_block = R"(# Block: a 12 x 12 x 4 mm bulk superconductor in 
 # the centre is Bp = 34 mT; from 0.3 Bp (10 mT) up the loss is within 2 % of
 # the converged one, and the summary's estimate says how far it may be off
 # (the flux front, Bm/Bp of the half-width deep, wants three cells or more).
-# Expect a loss of about 1.9e-3 J per cycle, in about 20 s on two threads.
+# Expect a loss of about 1.85e-3 J per cycle, in under a minute on two
+# threads.
 
 shape = 0               # block
 Lx = "12 mm"

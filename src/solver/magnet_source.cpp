@@ -127,11 +127,11 @@ void update_magnet_source(solver_model& c) {
     const bool first = c.magrot == 1 && c.it == 1;
     double A[3];
     for (int d = 0; d < 3; ++d) {
-        std::vector<surface_rec>& sur = c.surfaces[d];
+        std::vector<surface_state>& sur = c.fld.surfaces[d];
         const int ns_d = d == 0 ? c.nsurx : (d == 1 ? c.nsury : c.nsurz);
         for (int n = 0; n < ns_d; ++n) {
             magnet_potential_at_surface(c, n, A[0], A[1], A[2], d);
-            surface_rec& s = sur[n];
+            surface_state& s = sur[n];
             // With magrot the magnet is there before the first step, so the
             // first step sees no switch-on jump of the applied potential.
             if (first) s.Aa = A[d];

@@ -319,16 +319,6 @@ void class_mcube::converge_levels() {
     } while (tolerance().refine(*this, h, ht0));
 }
 
-// One refinement level of the test `max > h + h/50`.
-// `done`: the test holds; `since`: iterations since the largest change last
-// fell below its smallest yet.
-struct class_mcube::level_state {
-    int count = 1;
-    double max = 1e10, l = 0.9, pmax = 1e10, maxl = 1e10;
-    bool done = false;
-    int since = 0;
-};
-
 // The relaxation factor a level starts with. The reference method damps
 // every group's move to 0.9 from the first iteration on. The default method
 // keeps the whole move and lowers the factor only once a sweep has grown the
@@ -348,8 +338,8 @@ level_iteration& class_mcube::level_it() {
 }
 
 void class_mcube::run_level(double h, double ht0) {
-    level_state L;
-    L.l = first_relaxation();
+    // The level's test is `max > h + h/50` (iterate).
+    level_state& L = minimiser.begin_level(first_relaxation());
     level_it().begin_level(*this);
     const auto level_start = wall::now();
     do {
@@ -434,7 +424,7 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
     const bool damp_every = damped_run() && ctx.options.reference;
     for (int g = 0; g < ngroups; ++g) {
         refresh_U();
-        enter_sector_group(g);
+        minimiser.enter_group(sector_boxes, g);
         const int nsec = sector_boxes.sectors(g);
         if (damp_once && g == 0) save_group_base();
         minimise_group(g, nsec);
@@ -481,7 +471,7 @@ void class_mcube::minimise_group(int g, int nsec) {
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int q = 0; q < nunits; ++q)
         for (int u = q * unit; u < std::min(count, (q + 1) * unit); ++u)
-            search_sector(mine[static_cast<std::size_t>(u)]);
+            minimiser.search_sector(*this, mine[static_cast<std::size_t>(u)]);
     if (shared) exchange_sector_dT(*this, rank_share, g, comm);
 }
 

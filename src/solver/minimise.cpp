@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kernels/assert.h"
+#include "solver/sector_minimiser.h"
 #include "solver/solver_model.h"
 #include "matrices/matrix_util.h"
 
@@ -24,7 +25,7 @@ namespace {
 // faces nor addresses surfaces beyond them. It may be empty (last = first -
 // 1): the leading block of a shifted group whose shift is 0.
 cell_range sector_box(const solver_model& c, int s) {
-    const cell_range b = c.sector_boxes.box(c.sector_group, s);
+    const cell_range b = c.sector_boxes.box(c.minimiser.group, s);
     auto fits = [](int first, int last, int n) {
         return first >= 0 && last < n && last >= first - 1;
     };
@@ -342,24 +343,29 @@ inline void mag_pair(const solver_model& c, int fam, window_view<mag_entry> tabl
 
 }  // namespace
 
-double solver_model::trial_value(int axis, int edge, double h) {
-    double d[4];
-    const double m = axis == 0   ? mag_x(*this, edge, h, d)
-                     : axis == 1 ? mag_y(*this, edge, h, d)
-                                 : mag_z(*this, edge, h, d);
-    return m + Ue(axis, edge, d);
+void sector_minimiser::enter_group(const sector_layout& boxes, int g) {
+    group = g;
+    trials.enter_group(g, boxes.sectors(g));
 }
 
-void solver_model::trial_pair(int family, int edge, double& vp, double& vn) {
-    const double h[3][2] = {{htpx, htnx}, {htpy, htny}, {htpz, htnz}};
+double sector_minimiser::trial_value(solver_model& c, int axis, int edge, double h) {
+    double d[4];
+    const double m = axis == 0   ? mag_x(c, edge, h, d)
+                     : axis == 1 ? mag_y(c, edge, h, d)
+                                 : mag_z(c, edge, h, d);
+    return m + c.Ue(axis, edge, d);
+}
+
+void sector_minimiser::trial_pair(solver_model& c, int family, int edge, double& vp, double& vn) {
+    const double h[3][2] = {{c.htpx, c.htnx}, {c.htpy, c.htny}, {c.htpz, c.htnz}};
     double dp[4], dn[4], mp, mn, lp[4] = {0, 0, 0, 0}, ln[4] = {0, 0, 0, 0};
-    mag_pair(*this, family, trials.mag[family].view(), edge, h[family][0], h[family][1], dp, dn,
-             mp, mn, [this, family](int n, double step, double* d) {
-                 return family == 0 ? mag_x(*this, n, step, d)
-                                    : (family == 1 ? mag_y(*this, n, step, d) : mag_z(*this, n, step, d));
+    mag_pair(c, family, trials.mag[family].view(), edge, h[family][0], h[family][1], dp, dn,
+             mp, mn, [&c, family](int n, double step, double* d) {
+                 return family == 0 ? mag_x(c, n, step, d)
+                                    : (family == 1 ? mag_y(c, n, step, d) : mag_z(c, n, step, d));
              });
     double up, un;
-    Ue_slots(family, edge, dp, dn, Ue_slot_mask(family, edge), lp, ln, up, un);
+    c.Ue_slots(family, edge, dp, dn, c.Ue_slot_mask(family, edge), lp, ln, up, un);
     vp = mp + up;
     vn = mn + un;
 }
@@ -442,13 +448,13 @@ void step_y(solver_model& c, int edge, double h, int sector) {
 
 }  // namespace
 
-void solver_model::apply_step(int axis, int edge, double h, int sector) {
+void sector_minimiser::apply_step(solver_model& c, int axis, int edge, double h, int sector) {
     if (axis == 0)
-        step_x(*this, edge, h, sector);
+        step_x(c, edge, h, sector);
     else if (axis == 1)
-        step_y(*this, edge, h, sector);
+        step_y(c, edge, h, sector);
     else
-        step_z(*this, edge, h, sector);
+        step_z(c, edge, h, sector);
 }
 
 namespace {
@@ -495,8 +501,8 @@ sector_edges varied_edges(const solver_model& c, const cell_range& b) {
     const bool open = c.sw.shape == sample_shape::open_block && !sc3d_matrix::closed_periodic_piece(c);
     bool low = open && b.j0 == 0, high = open && b.j1 == c.ncy - 1;
     if (sc3d_matrix::periodic_tape(c) && !(low && high)) {
-        if (c.sector_group == 1) low = false;
-        if (c.sector_group == 2) high = false;
+        if (c.minimiser.group == 1) low = false;
+        if (c.minimiser.group == 2) high = false;
     }
     const int a = low ? 0 : 1;
     const int bb = high ? 1 : 0;
@@ -524,10 +530,10 @@ trial_inputs inputs_of(const solver_model& c, int cell) {
 // since it was last seen (always = true: it has, by an accepted step).
 void see_cell(solver_model& c, int cell, bool always) {
     const trial_inputs in = inputs_of(c, cell);
-    trial_inputs& seen = c.trials.seen[cell];
+    trial_inputs& seen = c.minimiser.trials.seen[cell];
     if (!always && std::memcmp(&in, &seen, sizeof in) == 0) return;
     seen = in;
-    ++c.trials.version[cell];
+    ++c.minimiser.trials.version[cell];
 }
 
 // Every cell of the sector box: what changed outside the sector since it
@@ -541,7 +547,7 @@ std::uint64_t see_box(solver_model& c, const cell_range& b) {
             for (int i = b.i0; i <= b.i1; ++i) {
                 const int cell = c.icell(i, j, k);
                 see_cell(c, cell, false);
-                sum += c.trials.version[cell];
+                sum += c.minimiser.trials.version[cell];
             }
     return sum;
 }
@@ -551,7 +557,7 @@ std::uint64_t box_versions(const solver_model& c, const cell_range& b) {
     for (int k = b.k0; k <= b.k1; ++k)
         for (int j = b.j0; j <= b.j1; ++j)
             for (int i = b.i0; i <= b.i1; ++i)
-                sum += c.trials.version[c.icell(i, j, k)];
+                sum += c.minimiser.trials.version[c.icell(i, j, k)];
     return sum;
 }
 
@@ -603,7 +609,7 @@ inline void refresh_ue(solver_model& c, int fam, int n, const edge_rec& e, trial
         t.used = c.Ue_slot_mask(fam, n);
         for (std::uint64_t& v : t.ver) v = trial_cache::never;
     }
-    const window_view<const std::uint64_t> version = std::as_const(c.trials).version.view();
+    const window_view<const std::uint64_t> version = std::as_const(c.minimiser.trials).version.view();
     unsigned stale = 0;
     for (int q = 0; q < 4; ++q)
         if (((t.used >> q) & 1u) && t.ver[q] != version[e.cell[q]]) stale |= 1u << q;
@@ -625,7 +631,7 @@ inline void scan_family(solver_model& c, int fam, const edge_range& r,
                         window_view<trial_entry> cache, double hp, double hn, int cp, int cn,
                         candidates& best, Num num, Mag mag) {
     double dp[4], dn[4];
-    const window_view<mag_entry> table = c.trials.mag[fam].view();
+    const window_view<mag_entry> table = c.minimiser.trials.mag[fam].view();
     const edge_rec* family_edges = edges(c, fam).data();
     for (int k = r.k0; k <= r.k1; ++k)
         for (int j = r.j0; j <= r.j1; ++j)
@@ -667,12 +673,12 @@ bool apply_winner(solver_model& c, const candidates& best, int sector) {
     if (w < 0) return false;
     const int e = best.e[w];
     switch (w) {
-        case cand_zp: c.apply_step(2, e, c.htpz, sector); break;
-        case cand_zn: c.apply_step(2, e, c.htnz, sector); break;
-        case cand_yp: c.apply_step(1, e, c.htpy, sector); break;
-        case cand_yn: c.apply_step(1, e, c.htny, sector); break;
-        case cand_xp: c.apply_step(0, e, c.htpx, sector); break;
-        case cand_xn: c.apply_step(0, e, c.htnx, sector); break;
+        case cand_zp: c.minimiser.apply_step(c, 2, e, c.htpz, sector); break;
+        case cand_zn: c.minimiser.apply_step(c, 2, e, c.htnz, sector); break;
+        case cand_yp: c.minimiser.apply_step(c, 1, e, c.htpy, sector); break;
+        case cand_yn: c.minimiser.apply_step(c, 1, e, c.htny, sector); break;
+        case cand_xp: c.minimiser.apply_step(c, 0, e, c.htpx, sector); break;
+        case cand_xn: c.minimiser.apply_step(c, 0, e, c.htnx, sector); break;
     }
     if (w == cand_zp || w == cand_zn) see_around(c, 2, c.edges[2][e]);
     if (w == cand_xp || w == cand_xn) see_around(c, 0, c.edges[0][e]);
@@ -743,9 +749,9 @@ constexpr double gap_floor = 1e-9;
 // a result: a scan would apply nothing.
 bool still_quiet(solver_model& c, int sector, const cell_range& b, const sector_edges& r,
                  std::uint64_t versions) {
-    const sector_memo& m = c.trials.memo[c.trials.group][static_cast<std::size_t>(sector)];
+    const sector_memo& m = c.minimiser.trials.memo[c.minimiser.trials.group][static_cast<std::size_t>(sector)];
     if (!m.valid || m.versions != versions || !same_key(c, m, b)) return false;
-    const auto& seen = c.trials.dA_seen[c.trials.group];
+    const auto& seen = c.minimiser.trials.dA_seen[c.minimiser.trials.group];
     double worst = 0;
     for_varied_edges(c, r, [&](int fam, const edge_rec& e, int) {
         double shift = 0;
@@ -761,9 +767,9 @@ bool still_quiet(solver_model& c, int sector, const cell_range& b, const sector_
 // After a visit whose final pass applied nothing with smallest value `gap`:
 // the memo and the dA of the edges' surfaces.
 void remember(solver_model& c, int sector, const cell_range& b, const sector_edges& r, double gap) {
-    sector_memo& m = c.trials.memo[c.trials.group][static_cast<std::size_t>(sector)];
-    auto& seen = c.trials.dA_seen[c.trials.group];
-    const window_view<trial_entry> cache[3] = {c.trials.x.view(), c.trials.y.view(), c.trials.z.view()};
+    sector_memo& m = c.minimiser.trials.memo[c.minimiser.trials.group][static_cast<std::size_t>(sector)];
+    auto& seen = c.minimiser.trials.dA_seen[c.minimiser.trials.group];
+    const window_view<trial_entry> cache[3] = {c.minimiser.trials.x.view(), c.minimiser.trials.y.view(), c.minimiser.trials.z.view()};
     double scale = 0;
     for_varied_edges(c, r, [&](int fam, const edge_rec& e, int n) {
         double size = std::fabs(cache[fam][n].up) + std::fabs(cache[fam][n].un);
@@ -797,45 +803,45 @@ void remember(solver_model& c, int sector, const cell_range& b, const sector_edg
 // pass scans the Z-, X- and Y-edges into the six candidates, then applies
 // the winner. A sector that is still quiet since its last visit is
 // not scanned: its pass would find nothing.
-void solver_model::search_sector(int sector) {
-    const cell_range b = sector_box(*this, sector);
-    const sector_edges r = varied_edges(*this, b);
-    const std::uint64_t versions = see_box(*this, b);
-    if (still_quiet(*this, sector, b, r, versions)) return;
+void sector_minimiser::search_sector(solver_model& c, int sector) {
+    const cell_range b = sector_box(c, sector);
+    const sector_edges r = varied_edges(c, b);
+    const std::uint64_t versions = see_box(c, b);
+    if (still_quiet(c, sector, b, r, versions)) return;
     int passes = 0;
     bool applied;
     candidates best;
     do {
         best = candidates();
-        scan_family(*this, 2, r.z, trials.z.view(), htpz, htnz, cand_zp, cand_zn, best,
-                    [this](int i, int j, int k) { return edge_index(2, i, j, k); },
-                    [this](int n, double h, double* d) { return mag_z(*this, n, h, d); });
-        scan_family(*this, 0, r.x, trials.x.view(), htpx, htnx, cand_xp, cand_xn, best,
-                    [this](int i, int j, int k) { return edge_index(0, i, j, k); },
-                    [this](int n, double h, double* d) { return mag_x(*this, n, h, d); });
-        scan_family(*this, 1, r.y, trials.y.view(), htpy, htny, cand_yp, cand_yn, best,
-                    [this](int i, int j, int k) { return edge_index(1, i, j, k); },
-                    [this](int n, double h, double* d) { return mag_y(*this, n, h, d); });
-        applied = apply_winner(*this, best, sector);
+        scan_family(c, 2, r.z, trials.z.view(), c.htpz, c.htnz, cand_zp, cand_zn, best,
+                    [&c](int i, int j, int k) { return c.edge_index(2, i, j, k); },
+                    [&c](int n, double h, double* d) { return mag_z(c, n, h, d); });
+        scan_family(c, 0, r.x, trials.x.view(), c.htpx, c.htnx, cand_xp, cand_xn, best,
+                    [&c](int i, int j, int k) { return c.edge_index(0, i, j, k); },
+                    [&c](int n, double h, double* d) { return mag_x(c, n, h, d); });
+        scan_family(c, 1, r.y, trials.y.view(), c.htpy, c.htny, cand_yp, cand_yn, best,
+                    [&c](int i, int j, int k) { return c.edge_index(1, i, j, k); },
+                    [&c](int n, double h, double* d) { return mag_y(c, n, h, d); });
+        applied = apply_winner(c, best, sector);
         ++passes;
     } while (applied && passes < max_passes);
     double gap = no_min;
     for (int w = 0; w < n_candidates; ++w) gap = std::min(gap, best.m[w]);
     if (applied) gap = -1;  // stopped by the pass limit: nothing to rely on
-    remember(*this, sector, b, r, gap);
+    remember(c, sector, b, r, gap);
 }
 
-void solver_model::pack_sector_dT(int sector, std::vector<double>& out) {
-    const sector_edges r = varied_edges(*this, sector_box(*this, sector));
-    for_varied_edges(*this, r, [&](int fam, const edge_rec&, int n) {
-        out.push_back(fld.edges[fam][static_cast<std::size_t>(n)].dT);
+void sector_minimiser::pack_sector_dT(solver_model& c, int sector, std::vector<double>& out) const {
+    const sector_edges r = varied_edges(c, sector_box(c, sector));
+    for_varied_edges(c, r, [&](int fam, const edge_rec&, int n) {
+        out.push_back(c.fld.edges[fam][static_cast<std::size_t>(n)].dT);
     });
 }
 
-const double* solver_model::unpack_sector_dT(int sector, const double* in) {
-    const sector_edges r = varied_edges(*this, sector_box(*this, sector));
-    for_varied_edges(*this, r, [&](int fam, const edge_rec&, int n) {
-        fld.edges[fam][static_cast<std::size_t>(n)].dT = *in++;
+const double* sector_minimiser::unpack_sector_dT(solver_model& c, int sector, const double* in) const {
+    const sector_edges r = varied_edges(c, sector_box(c, sector));
+    for_varied_edges(c, r, [&](int fam, const edge_rec&, int n) {
+        c.fld.edges[fam][static_cast<std::size_t>(n)].dT = *in++;
     });
     return in;
 }

@@ -71,7 +71,7 @@ TEST(Minimise, TrialStepPredictsFunctionalChange) {
         auto c = build_state(in, true);
         set_dAa(*c);
         set_steps(*c);
-        c->enter_sector_group(0);
+        c->minimiser.enter_group(c->sector_boxes, 0);
         c->refresh_U();
         struct trial {
             int axis;
@@ -94,10 +94,10 @@ TEST(Minimise, TrialStepPredictsFunctionalChange) {
         // and dA from earlier ones.
         for (int round = 0; round < 2; ++round)
             for (const trial& t : trials) {
-                EXPECT_EQ(c->trial_value(t.axis, t.n, 0), 0);  // a zero step changes nothing
-                const double pred = c->trial_value(t.axis, t.n, t.h);
+                EXPECT_EQ(c->minimiser.trial_value(*c, t.axis, t.n, 0), 0);  // a zero step changes nothing
+                const double pred = c->minimiser.trial_value(*c, t.axis, t.n, t.h);
                 const double F0 = functional(*c);
-                c->apply_step(t.axis, t.n, t.h, 0);
+                c->minimiser.apply_step(*c, t.axis, t.n, t.h, 0);
                 const double F1 = functional(*c);
                 ASSERT_NEAR(F1 - F0, pred, 1e-9 * (std::fabs(F0) + std::fabs(pred)))
                     << "edge " << t.n << " round " << round;
@@ -124,14 +124,14 @@ TEST(Minimise, OpenFacesOfBulkTapeTrialIsExactChange) {
         for (std::size_t n = 0; n < c->surfaces[1].size(); ++n)  // a source term
             c->fld.surfaces[1][n].dAs = 0.02 * (c->surfaces[1][n].X[2] - 0.7 * c->Lz);
         set_steps(*c);
-        c->enter_sector_group(0);
+        c->minimiser.enter_group(c->sector_boxes, 0);
         c->refresh_U();
         // Same tolerance as for the inner edges: the prediction is exact up
         // to round-off, and a doubled term is of the size of the change.
         auto check = [&](int axis, int n, double h) {
-            const double pred = c->trial_value(axis, n, h);
+            const double pred = c->minimiser.trial_value(*c, axis, n, h);
             const double F0 = functional(*c);
-            c->apply_step(axis, n, h, 0);
+            c->minimiser.apply_step(*c, axis, n, h, 0);
             const double F1 = functional(*c);
             EXPECT_NEAR(F1 - F0, pred, 1e-9 * (std::fabs(F0) + std::fabs(pred))) << "edge " << n;
             return pred;
@@ -204,11 +204,11 @@ std::unique_ptr<class_mcube> run_group(const phase_case& k, int g, int threads) 
     set_dAa(*c);
     set_steps(*c);
     c->refresh_U();
-    c->enter_sector_group(g);
+    c->minimiser.enter_group(c->sector_boxes, g);
     const int nsec = g == 0 ? c->nsall1 : g == 1 ? c->nsall2 : c->nsall3;
     class_mcube* p = c.get();
 #pragma omp parallel for schedule(static) num_threads(threads)
-    for (int s = 0; s < nsec; ++s) p->search_sector(s);
+    for (int s = 0; s < nsec; ++s) p->minimiser.search_sector(*p, s);
     return c;
 }
 
@@ -232,9 +232,9 @@ TEST(Minimise, TrialCacheMatchesFreshValuesAndQuietSweepChangesNothing) {
             double sign[4];
             double h;
         } fams[] = {
-            {0, c->edges[0], c->trials.x, c->surfaces[1], c->surfaces[2], {1, -1, -1, 1}, c->htpx},
-            {1, c->edges[1], c->trials.y, c->surfaces[0], c->surfaces[2], {-1, 1, -1, 1}, c->htpy},
-            {2, c->edges[2], c->trials.z, c->surfaces[0], c->surfaces[1], {1, -1, 1, -1}, c->htpz},
+            {0, c->edges[0], c->minimiser.trials.x, c->surfaces[1], c->surfaces[2], {1, -1, -1, 1}, c->htpx},
+            {1, c->edges[1], c->minimiser.trials.y, c->surfaces[0], c->surfaces[2], {-1, 1, -1, 1}, c->htpy},
+            {2, c->edges[2], c->minimiser.trials.z, c->surfaces[0], c->surfaces[1], {1, -1, 1, -1}, c->htpz},
         };
         int checked = 0;
         for (const fam& f : fams)
@@ -244,7 +244,7 @@ TEST(Minimise, TrialCacheMatchesFreshValuesAndQuietSweepChangesNothing) {
                 if (t.hp != f.h || t.used == 0) continue;
                 bool current = true;
                 for (int q = 0; q < 4; ++q)
-                    if ((t.used >> q) & 1u) current = current && t.ver[q] == c->trials.version[e.cell[q]];
+                    if ((t.used >> q) & 1u) current = current && t.ver[q] == c->minimiser.trials.version[e.cell[q]];
                 if (!current) continue;
                 double d[4];
                 for (int q = 0; q < 4; ++q)
@@ -255,8 +255,8 @@ TEST(Minimise, TrialCacheMatchesFreshValuesAndQuietSweepChangesNothing) {
         EXPECT_GT(checked, 0);
 
         const snapshot before(*c);
-        c->enter_sector_group(0);
-        for (int s = 0; s < c->nsall1; ++s) c->search_sector(s);
+        c->minimiser.enter_group(c->sector_boxes, 0);
+        for (int s = 0; s < c->nsall1; ++s) c->minimiser.search_sector(*c, s);
         EXPECT_EQ(snapshot(*c).v, before.v);
     }
 }
@@ -280,8 +280,8 @@ TEST(Minimise, TabledTrialValuesGiveTheBitsOfTheTrialFunctions) {
         std::vector<std::pair<int, int>> scanned;
         for (int f = 0; f < 3; ++f) {
             const double hp = f == 0 ? c->htpx : f == 1 ? c->htpy : c->htpz;
-            for (std::int64_t n = 0; n < c->trials.mag[f].window().count; ++n) {
-                const mag_entry& t = c->trials.mag[f][n];
+            for (std::int64_t n = 0; n < c->minimiser.trials.mag[f].window().count; ++n) {
+                const mag_entry& t = c->minimiser.trials.mag[f][n];
                 if (t.it == c->it && t.h == hp) scanned.emplace_back(f, static_cast<int>(n));
             }
         }
@@ -292,9 +292,9 @@ TEST(Minimise, TabledTrialValuesGiveTheBitsOfTheTrialFunctions) {
             const double h[3][2] = {{c->htpx, c->htnx}, {c->htpy, c->htny}, {c->htpz, c->htnz}};
             for (const auto& [f, edge] : scanned) {
                 double vp, vn;
-                c->trial_pair(f, edge, vp, vn);
+                c->minimiser.trial_pair(*c, f, edge, vp, vn);
                 auto direct = [&, f = f, edge = edge](double step) {
-                    return c->trial_value(f, edge, step);
+                    return c->minimiser.trial_value(*c, f, edge, step);
                 };
                 EXPECT_EQ(vp, direct(h[f][0])) << "family " << f << " edge " << edge;
                 EXPECT_EQ(vn, direct(h[f][1])) << "family " << f << " edge " << edge;
@@ -343,20 +343,20 @@ TEST(Minimise, QuietSkipGivesTheBitsOfAFullScan) {
                 for (auto* ss : {&c->fld.surfaces[0], &c->fld.surfaces[1], &c->fld.surfaces[2]})
                     for (auto& r : *ss) r.dA += eps * big * std::sin(1.7 * ++n);
             }
-            for (auto& m : full->trials.memo[0]) m.valid = false;
-            const std::vector<sector_memo> memo0 = skip->trials.memo[0];
-            skip->enter_sector_group(0);
-            full->enter_sector_group(0);
+            for (auto& m : full->minimiser.trials.memo[0]) m.valid = false;
+            const std::vector<sector_memo> memo0 = skip->minimiser.trials.memo[0];
+            skip->minimiser.enter_group(skip->sector_boxes, 0);
+            full->minimiser.enter_group(full->sector_boxes, 0);
             for (int s = 0; s < skip->nsall1; ++s) {
-                skip->search_sector(s);
-                full->search_sector(s);
+                skip->minimiser.search_sector(*skip, s);
+                full->minimiser.search_sector(*full, s);
             }
             EXPECT_EQ(snapshot(*skip).v, snapshot(*full).v);
             // A skipped sector keeps its memo; a scanned one records its new
             // smallest trial value.
             for (std::size_t s = 0; s < memo0.size(); ++s) {
                 if (!memo0[s].valid) continue;
-                if (skip->trials.memo[0][s].gap == memo0[s].gap)
+                if (skip->minimiser.trials.memo[0][s].gap == memo0[s].gap)
                     ++skipped;
                 else
                     ++scanned;

@@ -39,18 +39,17 @@ void solver_model::remake_dJ_from_dT() {
         }
     } else if (sw.symmetry == sector_symmetry::mirror) {
         // Only the computed octant; mirror_dJ fills the rest.
-        const int kz = ncz / 2;
+        const box octant = box::of_extent(ncx / 2 + 1, ncy / 2 + 1, ncz / 2 + 1);
 #pragma omp parallel for schedule(static) num_threads(threads)
-        for (int k = 0; k <= kz; ++k)
-            for (int j = 0; j <= ncy / 2; ++j)
-                for (int i = 0; i <= ncx / 2; ++i) {
-                    const int sx = surface_index(0, i, j, k);
-                    const int sy = surface_index(1, i, j, k);
-                    const int sz = surface_index(2, i, j, k);
-                    fld.surfaces[0][sx].dJ = dJ_of_dT(0, sx);
-                    fld.surfaces[1][sy].dJ = dJ_of_dT(1, sy);
-                    fld.surfaces[2][sz].dJ = dJ_of_dT(2, sz);
-                }
+        for (int k = 0; k < octant.hi[2]; ++k)
+            octant.layer(k).for_each([&](int i, int j, int kk) {
+                const int sx = surface_index(0, i, j, kk);
+                const int sy = surface_index(1, i, j, kk);
+                const int sz = surface_index(2, i, j, kk);
+                fld.surfaces[0][sx].dJ = dJ_of_dT(0, sx);
+                fld.surfaces[1][sy].dJ = dJ_of_dT(1, sy);
+                fld.surfaces[2][sz].dJ = dJ_of_dT(2, sz);
+            });
     }
     // symm = 0: the single sector keeps dJ exact incrementally.
 }
@@ -109,38 +108,36 @@ void solver_model::mirror_dT() {
     const int hx = ncx / 2, hy = ncy / 2, hz = ncz / 2;
     const int nt = mirror_threads(ncz, threads);
 
+    const box octant = box::of_extent(hx + 1, hy + 1, hz + 1);
 #pragma omp parallel for schedule(static) num_threads(nt)
-    for (int k = 0; k <= hz; ++k) {
-        for (int j = 0; j <= hy; ++j) {
-            for (int i = 0; i <= hx; ++i) {
-                if (doz) {
-                    const int n = edge_index(2, i, j, k);
-                    const int* mirror = gz[n].mirror;
-                    const double v = ez[n].dT;
-                    write_images(ez, mirror, v, pz, z_always, 3, dT);
-                    if (cube == 1 && k != hz) write_images(ez, mirror, v, pz, z_cond, 4, dT);
-                }
-                if (dox) {
-                    const int n = edge_index(0, i, j, k);
-                    const int* mirror = gx[n].mirror;
-                    edge_state& e = ex[n];
-                    if (i == hx) e.dT = 0;
-                    const double v = e.dT;
-                    write_images(ex, mirror, v, px, x_always, 3, dT);
-                    if (cube == 1 && i != hx) write_images(ex, mirror, v, px, x_cond, 4, dT);
-                }
-                if (doy) {
-                    const int n = edge_index(1, i, j, k);
-                    const int* mirror = gy[n].mirror;
-                    edge_state& e = ey[n];
-                    if (j == hy) e.dT = 0;
-                    const double v = e.dT;
-                    write_images(ey, mirror, v, py, y_always, 3, dT);
-                    if (cube == 1 && j != hy) write_images(ey, mirror, v, py, y_cond, 4, dT);
-                }
+    for (int k = 0; k <= hz; ++k)
+        octant.layer(k).for_each([&](int i, int j, int) {
+            if (doz) {
+                const int n = edge_index(2, i, j, k);
+                const int* mirror = gz[n].mirror;
+                const double v = ez[n].dT;
+                write_images(ez, mirror, v, pz, z_always, 3, dT);
+                if (cube == 1 && k != hz) write_images(ez, mirror, v, pz, z_cond, 4, dT);
             }
-        }
-    }
+            if (dox) {
+                const int n = edge_index(0, i, j, k);
+                const int* mirror = gx[n].mirror;
+                edge_state& e = ex[n];
+                if (i == hx) e.dT = 0;
+                const double v = e.dT;
+                write_images(ex, mirror, v, px, x_always, 3, dT);
+                if (cube == 1 && i != hx) write_images(ex, mirror, v, px, x_cond, 4, dT);
+            }
+            if (doy) {
+                const int n = edge_index(1, i, j, k);
+                const int* mirror = gy[n].mirror;
+                edge_state& e = ey[n];
+                if (j == hy) e.dT = 0;
+                const double v = e.dT;
+                write_images(ey, mirror, v, py, y_always, 3, dT);
+                if (cube == 1 && j != hy) write_images(ey, mirror, v, py, y_cond, 4, dT);
+            }
+        });
 }
 
 void solver_model::mirror_dJ() {
@@ -163,38 +160,36 @@ void solver_model::mirror_dJ() {
     const int hx = ncx / 2, hy = ncy / 2, hz = ncz / 2;
     const int nt = mirror_threads(ncz, threads);
 
+    const box octant = box::of_extent(hx + 1, hy + 1, hz + 1);
 #pragma omp parallel for schedule(static) num_threads(nt)
-    for (int k = 0; k <= hz; ++k) {
-        for (int j = 0; j <= hy; ++j) {
-            for (int i = 0; i <= hx; ++i) {
-                const bool zc = cube == 1 && k != hz;
-                if (dox) {
-                    const int n = surface_index(0, i, j, k);
-                    const int* mirror = gx[n].mirror;
-                    surface_state& s = sx[n];
-                    if (j == hy) s.dJ = 0;
-                    const double v = s.dJ;
-                    write_images(sx, mirror, v, px, x_always, 3, dJ);
-                    if (zc) write_images(sx, mirror, v, px, x_cond, 4, dJ);
-                }
-                if (doy) {
-                    const int n = surface_index(1, i, j, k);
-                    const int* mirror = gy[n].mirror;
-                    surface_state& s = sy[n];
-                    if (i == hx) s.dJ = 0;
-                    const double v = s.dJ;
-                    write_images(sy, mirror, v, py, y_always, 5, dJ);
-                    if (zc) write_images(sy, mirror, v, py, y_cond, 2, dJ);
-                }
-                if (doz) {
-                    const int n = surface_index(2, i, j, k);
-                    const int* mirror = gz[n].mirror;
-                    surface_state& s = sz[n];
-                    if (i == hx || j == hy) s.dJ = 0;
-                    const double v = s.dJ;
-                    write_images(sz, mirror, v, pz, z_always, 7, dJ);
-                }
+    for (int k = 0; k <= hz; ++k)
+        octant.layer(k).for_each([&](int i, int j, int) {
+            const bool zc = cube == 1 && k != hz;
+            if (dox) {
+                const int n = surface_index(0, i, j, k);
+                const int* mirror = gx[n].mirror;
+                surface_state& s = sx[n];
+                if (j == hy) s.dJ = 0;
+                const double v = s.dJ;
+                write_images(sx, mirror, v, px, x_always, 3, dJ);
+                if (zc) write_images(sx, mirror, v, px, x_cond, 4, dJ);
             }
-        }
-    }
+            if (doy) {
+                const int n = surface_index(1, i, j, k);
+                const int* mirror = gy[n].mirror;
+                surface_state& s = sy[n];
+                if (i == hx) s.dJ = 0;
+                const double v = s.dJ;
+                write_images(sy, mirror, v, py, y_always, 5, dJ);
+                if (zc) write_images(sy, mirror, v, py, y_cond, 2, dJ);
+            }
+            if (doz) {
+                const int n = surface_index(2, i, j, k);
+                const int* mirror = gz[n].mirror;
+                surface_state& s = sz[n];
+                if (i == hx || j == hy) s.dJ = 0;
+                const double v = s.dJ;
+                write_images(sz, mirror, v, pz, z_always, 7, dJ);
+            }
+        });
 }

@@ -300,14 +300,13 @@ void solver_model::critical_Jc() {
         c.Jc = JcB(c.B, c.Jc, c.theta);
     }
     if (sw.shape == sample_shape::striated_tape) {
+        // Stripe m of every row (j, k): the cell i = (m + 1) q + m.
         const int q = ncxs / (ncxl + 1);
-        for (int k = 0; k < ncz; ++k)
-            for (int j = 0; j < ncy; ++j)
-                for (int m = 0; m < ncxl; ++m) {
-                    cell_state& c = fld.cells[icell((m + 1) * q + m, j, k)];
-                    c.Jc = Jol;
-                    c.N = Nl;
-                }
+        box::of_extent(ncxl, ncy, ncz).for_each([&](int m, int j, int k) {
+            cell_state& c = fld.cells[icell((m + 1) * q + m, j, k)];
+            c.Jc = Jol;
+            c.N = Nl;
+        });
     }
 }
 

@@ -542,22 +542,18 @@ void see_cell(solver_model& c, int cell, bool always) {
 // the end of the sector's last visit exactly when a cell has changed since.
 std::uint64_t see_box(solver_model& c, const cell_range& b) {
     std::uint64_t sum = 0;
-    for (int k = b.k0; k <= b.k1; ++k)
-        for (int j = b.j0; j <= b.j1; ++j)
-            for (int i = b.i0; i <= b.i1; ++i) {
-                const int cell = c.icell(i, j, k);
-                see_cell(c, cell, false);
-                sum += c.minimiser.trials.version[cell];
-            }
+    box::inclusive(b.i0, b.i1, b.j0, b.j1, b.k0, b.k1).for_each([&](int i, int j, int k) {
+        const int cell = c.icell(i, j, k);
+        see_cell(c, cell, false);
+        sum += c.minimiser.trials.version[cell];
+    });
     return sum;
 }
 
 std::uint64_t box_versions(const solver_model& c, const cell_range& b) {
     std::uint64_t sum = 0;
-    for (int k = b.k0; k <= b.k1; ++k)
-        for (int j = b.j0; j <= b.j1; ++j)
-            for (int i = b.i0; i <= b.i1; ++i)
-                sum += c.minimiser.trials.version[c.icell(i, j, k)];
+    box::inclusive(b.i0, b.i1, b.j0, b.j1, b.k0, b.k1).for_each(
+        [&](int i, int j, int k) { sum += c.minimiser.trials.version[c.icell(i, j, k)]; });
     return sum;
 }
 
@@ -718,13 +714,10 @@ void for_varied_edges(solver_model& c, const sector_edges& r, F f) {
     const edge_range* ranges[3] = {&r.x, &r.y, &r.z};
     for (int fam = 0; fam < 3; ++fam) {
         const edge_range& g = *ranges[fam];
-        for (int k = g.k0; k <= g.k1; ++k)
-            for (int j = g.j0; j <= g.j1; ++j)
-                for (int i = g.i0; i <= g.i1; ++i) {
-                    const int n = c.edge_index(fam, i, j, k);
-                    const edge_rec& e = c.edges[fam][n];
-                    f(fam, e, n);
-                }
+        box::inclusive(g.i0, g.i1, g.j0, g.j1, g.k0, g.k1).for_each([&](int i, int j, int k) {
+            const int n = c.edge_index(fam, i, j, k);
+            f(fam, c.edges[fam][n], n);
+        });
     }
 }
 

@@ -9,8 +9,8 @@
 // along it and cells across. No range checks; inline, and with a constant
 // axis folded to the arithmetic of one family, for the hot loops.
 //
-// The records still carry the step state beside the geometry (edge T,
-// surface J, cell results): the hot loops read both of one entity together.
+// The records hold the geometry of each entity; the values a step changes
+// are in `fields` (grid/fields.h), by the same numbering.
 #pragma once
 
 #include <array>

@@ -1,5 +1,5 @@
-// The solver layer of the state: the step state, the losses, the trial cache
-// of the minimisation and the operations of a step on them.
+// The solver layer of the state: the step state, the losses, the sector
+// minimiser and the operations of a step on them.
 #pragma once
 
 #include "matrices/operator_model.h"

@@ -20,6 +20,8 @@ class_cube waveform_state(int mode, int ns, double Bamax) {
     c.T = 1 / c.f;
     c.dt = c.T / ns;
     c.threads = 1;
+    c.config::Bamax = Bamax;
+    c.drive = make_excitation(c);
     return c;
 }
 
@@ -77,6 +79,7 @@ TEST(Excitation, PulseSwitchesToSecondField) {
     class_cube c = waveform_state(1, 40, 0.1);
     c.Bamax2 = 0.2;
     c.thetaBa2 = 90;
+    c.drive = make_excitation(c);
     testing::internal::CaptureStdout();
     for (int it = 11; it <= 51; ++it) c.set_Ba(it);
     testing::internal::GetCapturedStdout();

@@ -50,27 +50,27 @@ constexpr int stall_iterations = 1000;
 // The edges that carry T: Z-edges for a film in the xy plane, X-edges when
 // ncx = 1, Y-edges when ncy = 1, all three for a bulk.
 void class_cube::save_temp() {
-    auto copy = [this](std::vector<edge_rec>& edges) {
+    auto copy = [this](std::vector<edge_state>& edges) {
         const int ne = static_cast<int>(edges.size());
-        edge_rec* __restrict e = edges.data();
+        edge_state* __restrict e = edges.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) e[n].dT0 = e[n].dT;
     };
-    if (carries_T(2)) copy(edges[2]);
-    if (carries_T(0)) copy(edges[0]);
-    if (carries_T(1)) copy(edges[1]);
+    if (carries_T(2)) copy(fld.edges[2]);
+    if (carries_T(0)) copy(fld.edges[0]);
+    if (carries_T(1)) copy(fld.edges[1]);
 }
 
 void class_cube::damping(double l) {
-    auto damp = [this, l](std::vector<edge_rec>& edges) {
+    auto damp = [this, l](std::vector<edge_state>& edges) {
         const int ne = static_cast<int>(edges.size());
-        edge_rec* __restrict e = edges.data();
+        edge_state* __restrict e = edges.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) e[n].dT = e[n].dT0 + (e[n].dT - e[n].dT0) * l;
     };
-    if (carries_T(2)) damp(edges[2]);
-    if (carries_T(0)) damp(edges[0]);
-    if (carries_T(1)) damp(edges[1]);
+    if (carries_T(2)) damp(fld.edges[2]);
+    if (carries_T(0)) damp(fld.edges[0]);
+    if (carries_T(1)) damp(fld.edges[1]);
 }
 
 // The default method damps the move of each sector group once, against the
@@ -80,23 +80,23 @@ void class_cube::damping(double l) {
 // after the second and the third (by l^3 in all): the iteration then
 // creeps, the more so the more groups an edge's change must cross.
 void class_cube::save_group_base() {
-    auto copy = [this](std::vector<edge_rec>& edges, std::vector<double>& base) {
+    auto copy = [this](std::vector<edge_state>& edges, std::vector<double>& base) {
         const int ne = static_cast<int>(edges.size());
         base.resize(edges.size());
-        const edge_rec* __restrict e = edges.data();
+        const edge_state* __restrict e = edges.data();
         double* __restrict b = base.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) b[n] = e[n].dT;
     };
-    if (carries_T(2)) copy(edges[2], dT_group[2]);
-    if (carries_T(0)) copy(edges[0], dT_group[0]);
-    if (carries_T(1)) copy(edges[1], dT_group[1]);
+    if (carries_T(2)) copy(fld.edges[2], dT_group[2]);
+    if (carries_T(0)) copy(fld.edges[0], dT_group[0]);
+    if (carries_T(1)) copy(fld.edges[1], dT_group[1]);
 }
 
 void class_cube::damp_group(double l) {
-    auto damp = [this, l](std::vector<edge_rec>& edges, std::vector<double>& base) {
+    auto damp = [this, l](std::vector<edge_state>& edges, std::vector<double>& base) {
         const int ne = static_cast<int>(edges.size());
-        edge_rec* __restrict e = edges.data();
+        edge_state* __restrict e = edges.data();
         double* __restrict b = base.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) {
@@ -105,9 +105,9 @@ void class_cube::damp_group(double l) {
             b[n] = v;  // nothing moves dT before the next group's sectors
         }
     };
-    if (carries_T(2)) damp(edges[2], dT_group[2]);
-    if (carries_T(0)) damp(edges[0], dT_group[0]);
-    if (carries_T(1)) damp(edges[1], dT_group[1]);
+    if (carries_T(2)) damp(fld.edges[2], dT_group[2]);
+    if (carries_T(0)) damp(fld.edges[0], dT_group[0]);
+    if (carries_T(1)) damp(fld.edges[1], dT_group[1]);
 }
 
 void class_cube::dif(double& max, double l, int& changed) {
@@ -115,9 +115,9 @@ void class_cube::dif(double& max, double l, int& changed) {
     // count.
     double m = 0;
     int n = 0;
-    auto scan = [&](const std::vector<edge_rec>& edges) {
+    auto scan = [&](const std::vector<edge_state>& edges) {
         const int ne = static_cast<int>(edges.size());
-        const edge_rec* __restrict e = edges.data();
+        const edge_state* __restrict e = edges.data();
 #pragma omp parallel for schedule(static) num_threads(threads) reduction(max : m) reduction(+ : n)
         for (int q = 0; q < ne; ++q) {
             const double d = std::fabs(l * (e[q].dT - e[q].dT0));
@@ -125,9 +125,9 @@ void class_cube::dif(double& max, double l, int& changed) {
             if (e[q].dT != e[q].dT0) ++n;
         }
     };
-    if (carries_T(2)) scan(edges[2]);
-    if (carries_T(0)) scan(edges[0]);
-    if (carries_T(1)) scan(edges[1]);
+    if (carries_T(2)) scan(fld.edges[2]);
+    if (carries_T(0)) scan(fld.edges[0]);
+    if (carries_T(1)) scan(fld.edges[1]);
     max = m;
     changed = n;
 }

@@ -40,7 +40,8 @@ cell_range sector_box(const solver_model& c, int s) {
 
 // One surface family and its matrix, as plain pointers for the dA loop.
 struct family {
-    surface_rec* sur;
+    const surface_rec* sur;  // the geometry (indices)
+    surface_state* val;      // the values (dA)
     int A, B;  // numbering: n = i + A (j + B k)
     std::int64_t nsur;
     const double* cm;    // compressed layout (matrix_mode 0)
@@ -49,13 +50,13 @@ struct family {
 };
 
 family fam_x(solver_model& c) {
-    return {c.surfaces[0].data(), c.nnx, c.ncy, c.nsurx, c.cmA[0].data(), c.mA[0].data(), c.matrix_mode};
+    return {c.surfaces[0].data(), c.fld.surfaces[0].data(), c.nnx, c.ncy, c.nsurx, c.cmA[0].data(), c.mA[0].data(), c.matrix_mode};
 }
 family fam_y(solver_model& c) {
-    return {c.surfaces[1].data(), c.ncx, c.nny, c.nsury, c.cmA[1].data(), c.mA[1].data(), c.matrix_mode};
+    return {c.surfaces[1].data(), c.fld.surfaces[1].data(), c.ncx, c.nny, c.nsury, c.cmA[1].data(), c.mA[1].data(), c.matrix_mode};
 }
 family fam_z(solver_model& c) {
-    return {c.surfaces[2].data(), c.ncx, c.ncy, c.nsurz, c.cmA[2].data(), c.mA[2].data(), c.matrix_mode};
+    return {c.surfaces[2].data(), c.fld.surfaces[2].data(), c.ncx, c.ncy, c.nsurz, c.cmA[2].data(), c.mA[2].data(), c.matrix_mode};
 }
 
 // dA(t) += M(a, t) Va da + M(b, t) Vb db for every surface t of the family
@@ -65,7 +66,8 @@ family fam_z(solver_model& c) {
 // read_cmAx/y/z: this is the hot loop of the whole solver.
 void add_dA(const family& f, const int* lo, const int* hi, int a, double Va, double da, int b,
             double Vb, double db) {
-    surface_rec* __restrict sur = f.sur;
+    const surface_rec* __restrict sur = f.sur;
+    surface_state* __restrict val = f.val;
     const int A = f.A, B = f.B;
     if (f.mode == 0) {
         const double* __restrict cm = f.cm;
@@ -76,7 +78,7 @@ void add_dA(const family& f, const int* lo, const int* hi, int a, double Va, dou
             for (int j = lo[1]; j <= hi[1]; ++j) {
                 const int ra = A * (std::abs(j - aj) + dka);
                 const int rb = A * (std::abs(j - bj) + dkb);
-                surface_rec* __restrict row = sur + (A * (j + B * k));
+                surface_state* __restrict row = val + (A * (j + B * k));
                 for (int i = lo[0]; i <= hi[0]; ++i)
                     row[i].dA += cm[std::abs(i - ai) + ra] * Va * da +
                                  cm[std::abs(i - bi) + rb] * Vb * db;
@@ -95,7 +97,7 @@ void add_dA(const family& f, const int* lo, const int* hi, int a, double Va, dou
             for (int j = lo[1]; j <= hi[1]; ++j)
                 for (int i = lo[0]; i <= hi[0]; ++i) {
                     const std::int64_t t = i + A * (j + static_cast<std::int64_t>(B) * k);
-                    sur[t].dA += entry(a, offa, t) * Va * da + entry(b, offb, t) * Vb * db;
+                    val[t].dA += entry(a, offa, t) * Va * da + entry(b, offb, t) * Vb * db;
                 }
     }
     // Any other layout has no matrix: every entry reads as 0.
@@ -134,12 +136,12 @@ void target_box(const solver_model& c, const cell_range& b, int axis, int* lo, i
 // and the part of the applied and source potentials (a Y-surface carries the
 // transport current's source).
 double induced(const solver_model& c, int axis, int s, double d) {
-    const surface_rec& r = c.surfaces[axis][s];
-    return (sc3d_matrix::read_A(c, axis, s, s) * r.V * d / 2 + r.dA) * r.V * d / c.dt;
+    const double V = c.surfaces[axis][s].V;
+    return (sc3d_matrix::read_A(c, axis, s, s) * V * d / 2 + c.fld.surfaces[axis][s].dA) * V * d / c.dt;
 }
 double applied(const solver_model& c, int axis, int s, double d) {
-    const surface_rec& r = c.surfaces[axis][s];
-    return (axis == 1 ? r.dAs + r.dAa : r.dAa) * r.V * d / c.dt;
+    const surface_state& r = c.fld.surfaces[axis][s];
+    return (axis == 1 ? r.dAs + r.dAa : r.dAa) * c.surfaces[axis][s].V * d / c.dt;
 }
 
 }  // namespace
@@ -269,6 +271,9 @@ const bool kPositive[3][4] = {{true, false, false, true},
 const std::vector<surface_rec>& surfaces(const solver_model& c, int f) {
     return c.surfaces[f];
 }
+const std::vector<surface_state>& surface_values(const solver_model& c, int f) {
+    return c.fld.surfaces[f];
+}
 const std::vector<edge_rec>& edges(const solver_model& c, int fam) {
     return c.edges[fam];
 }
@@ -288,10 +293,11 @@ void make_mag_entry(const solver_model& c, int fam, int n, double h, mag_entry& 
         const int f = kSurFamily[fam][q / 2];
         const int sq = e.sur[q];
         const surface_rec& r = surfaces(c, f)[static_cast<std::size_t>(sq)];
+        const surface_state& v = surface_values(c, f)[static_cast<std::size_t>(sq)];
         const double d = kPositive[fam][q] ? l * h / r.S : -l * h / r.S;
         t.d[q] = d;
         t.self[q] = sc3d_matrix::read_A(c, f, sq, sq) * r.V * d / 2;
-        t.pot[q] = f == 1 ? (r.dAs + r.dAa) * r.V * d / dt : r.dAa * r.V * d / dt;
+        t.pot[q] = f == 1 ? (v.dAs + v.dAa) * r.V * d / dt : v.dAa * r.V * d / dt;
         V[q] = r.V;
     }
     const int fa = kSurFamily[fam][0], fb = kSurFamily[fam][1];
@@ -316,12 +322,15 @@ inline void mag_pair(const solver_model& c, int fam, window_view<mag_entry> tabl
     const edge_rec& e = edges(c, fam)[static_cast<std::size_t>(n)];
     const surface_rec* sa = surfaces(c, kSurFamily[fam][0]).data();
     const surface_rec* sb = surfaces(c, kSurFamily[fam][1]).data();
+    const surface_state* va = surface_values(c, kSurFamily[fam][0]).data();
+    const surface_state* vb = surface_values(c, kSurFamily[fam][1]).data();
     const double dt = c.dt;
     double Lp[4], Ln[4];
     for (int q = 0; q < 4; ++q) {
-        const surface_rec& r = (q < 2 ? sa : sb)[e.sur[q]];
-        Lp[q] = (t.self[q] + r.dA) * r.V * t.d[q] / dt;
-        Ln[q] = (-t.self[q] + r.dA) * r.V * -t.d[q] / dt;
+        const double V = (q < 2 ? sa : sb)[e.sur[q]].V;
+        const double dA = (q < 2 ? va : vb)[e.sur[q]].dA;
+        Lp[q] = (t.self[q] + dA) * V * t.d[q] / dt;
+        Ln[q] = (-t.self[q] + dA) * V * -t.d[q] / dt;
         dp[q] = t.d[q];
         dn[q] = -t.d[q];
     }
@@ -360,8 +369,8 @@ namespace {
 // A step h on the dT of an edge of each family: dJ of its four surfaces,
 // dA of the surfaces of the sector's box, U of its cells.
 void step_z(solver_model& c, int edge, double h, int sector) {
-    edge_rec& e = c.edges[2][edge];
-    e.dT += h;
+    const edge_rec& e = c.edges[2][edge];
+    c.fld.edges[2][edge].dT += h;
     const bool y0 = c.sw.shape == sample_shape::open_block && e.j == 0,
                y1 = c.sw.shape == sample_shape::open_block && e.j == c.ncy;
     const int s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
@@ -379,16 +388,16 @@ void step_z(solver_model& c, int edge, double h, int sector) {
     add_dA(fam_x(c), lo, hi, s1, c.surfaces[0][s1].V, d1, s2e, c.surfaces[0][s2e].V, d2);
     target_box(c, b, 1, lo, hi);
     add_dA(fam_y(c), lo, hi, s3, c.surfaces[1][s3].V, d3, s4, c.surfaces[1][s4].V, d4);
-    if (!y0) c.surfaces[0][s1].dJ += d1;
-    if (!y1) c.surfaces[0][s2e].dJ += d2;
-    c.surfaces[1][s3].dJ += d3;
-    c.surfaces[1][s4].dJ += d4;
+    if (!y0) c.fld.surfaces[0][s1].dJ += d1;
+    if (!y1) c.fld.surfaces[0][s2e].dJ += d2;
+    c.fld.surfaces[1][s3].dJ += d3;
+    c.fld.surfaces[1][s4].dJ += d4;
     c.refresh_U_around(2, edge);
 }
 
 void step_x(solver_model& c, int edge, double h, int sector) {
-    edge_rec& e = c.edges[0][edge];
-    e.dT += h;
+    const edge_rec& e = c.edges[0][edge];
+    c.fld.edges[0][edge].dT += h;
     const bool y0 = c.sw.shape == sample_shape::open_block && e.j == 0,
                y1 = c.sw.shape == sample_shape::open_block && e.j == c.ncy;
     const int s1 = e.sur[0], s2 = e.sur[1];
@@ -404,16 +413,16 @@ void step_x(solver_model& c, int edge, double h, int sector) {
     add_dA(fam_y(c), lo, hi, s1, c.surfaces[1][s1].V, d1, s2, c.surfaces[1][s2].V, d2);
     target_box(c, b, 2, lo, hi);
     add_dA(fam_z(c), lo, hi, s3, c.surfaces[2][s3].V, d3, s4, c.surfaces[2][s4].V, d4);
-    c.surfaces[1][s1].dJ += d1;
-    c.surfaces[1][s2].dJ += d2;
-    if (!y0) c.surfaces[2][s3].dJ += d3;
-    if (!y1) c.surfaces[2][s4].dJ += d4;
+    c.fld.surfaces[1][s1].dJ += d1;
+    c.fld.surfaces[1][s2].dJ += d2;
+    if (!y0) c.fld.surfaces[2][s3].dJ += d3;
+    if (!y1) c.fld.surfaces[2][s4].dJ += d4;
     c.refresh_U_around(0, edge);
 }
 
 void step_y(solver_model& c, int edge, double h, int sector) {
-    edge_rec& e = c.edges[1][edge];
-    e.dT += h;
+    const edge_rec& e = c.edges[1][edge];
+    c.fld.edges[1][edge].dT += h;
     const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
     const double l = e.len;
     const double d1 = -l * h / c.surfaces[0][s1].S, d2 = l * h / c.surfaces[0][s2].S;
@@ -424,10 +433,10 @@ void step_y(solver_model& c, int edge, double h, int sector) {
     add_dA(fam_x(c), lo, hi, s1, c.surfaces[0][s1].V, d1, s2, c.surfaces[0][s2].V, d2);
     target_box(c, b, 2, lo, hi);
     add_dA(fam_z(c), lo, hi, s3, c.surfaces[2][s3].V, d3, s4, c.surfaces[2][s4].V, d4);
-    c.surfaces[0][s1].dJ += d1;
-    c.surfaces[0][s2].dJ += d2;
-    c.surfaces[2][s3].dJ += d3;
-    c.surfaces[2][s4].dJ += d4;
+    c.fld.surfaces[0][s1].dJ += d1;
+    c.fld.surfaces[0][s2].dJ += d2;
+    c.fld.surfaces[2][s3].dJ += d3;
+    c.fld.surfaces[2][s4].dJ += d4;
     c.refresh_U_around(1, edge);
 }
 
@@ -501,7 +510,7 @@ sector_edges varied_edges(const solver_model& c, const cell_range& b) {
 
 // What a trial step reads from cell `cell` at present.
 trial_inputs inputs_of(const solver_model& c, int cell) {
-    const cell_rec& r = c.cells[static_cast<std::size_t>(cell)];
+    const cell_state& r = c.fld.cells[static_cast<std::size_t>(cell)];
     trial_inputs in;
     c.interJ_cell(cell, in.law.J);
     in.law.Jc = r.Jc;
@@ -741,7 +750,7 @@ bool still_quiet(solver_model& c, int sector, const cell_range& b, const sector_
     for_varied_edges(c, r, [&](int fam, const edge_rec& e, int) {
         double shift = 0;
         for_edge_surfaces(c, fam, e, [&](int sf, int s, double w) {
-            const double now = surfaces(c, sf)[static_cast<std::size_t>(s)].dA;
+            const double now = surface_values(c, sf)[static_cast<std::size_t>(s)].dA;
             shift += std::fabs(now - seen[sf][s]) * w;
         });
         worst = std::max(worst, shift);
@@ -759,7 +768,7 @@ void remember(solver_model& c, int sector, const cell_range& b, const sector_edg
     for_varied_edges(c, r, [&](int fam, const edge_rec& e, int n) {
         double size = std::fabs(cache[fam][n].up) + std::fabs(cache[fam][n].un);
         for_edge_surfaces(c, fam, e, [&](int sf, int s, double w) {
-            const surface_rec& rec = surfaces(c, sf)[static_cast<std::size_t>(s)];
+            const surface_state& rec = surface_values(c, sf)[static_cast<std::size_t>(s)];
             seen[sf][s] = rec.dA;
             // Per unit of w: the self term |M| V |d| / 2 = |M| w dt / 4 and
             // the mutual terms, no larger; then the potentials.
@@ -818,14 +827,15 @@ void solver_model::search_sector(int sector) {
 
 void solver_model::pack_sector_dT(int sector, std::vector<double>& out) {
     const sector_edges r = varied_edges(*this, sector_box(*this, sector));
-    for_varied_edges(*this, r, [&](int, const edge_rec& e, int) { out.push_back(e.dT); });
+    for_varied_edges(*this, r, [&](int fam, const edge_rec&, int n) {
+        out.push_back(fld.edges[fam][static_cast<std::size_t>(n)].dT);
+    });
 }
 
 const double* solver_model::unpack_sector_dT(int sector, const double* in) {
     const sector_edges r = varied_edges(*this, sector_box(*this, sector));
     for_varied_edges(*this, r, [&](int fam, const edge_rec&, int n) {
-        std::vector<edge_rec>& family = edges[fam];
-        family[static_cast<std::size_t>(n)].dT = *in++;
+        fld.edges[fam][static_cast<std::size_t>(n)].dT = *in++;
     });
     return in;
 }

@@ -157,15 +157,15 @@ public:
 inline void solver_model::interJ_cell(int c, double* J) const {
     const cell_rec& r = cells[static_cast<std::size_t>(c)];
     const int i = r.i, j = r.j, k = r.k;
-    const surface_rec& x0 = surfaces[0][static_cast<std::size_t>(surface_index(0, i, j, k))];
-    const surface_rec& x1 = surfaces[0][static_cast<std::size_t>(surface_index(0, i + 1, j, k))];
-    const surface_rec& y0 = surfaces[1][static_cast<std::size_t>(surface_index(1, i, j, k))];
-    const surface_rec& y1 = surfaces[1][static_cast<std::size_t>(surface_index(1, i, j + 1, k))];
-    const surface_rec& z0 = surfaces[2][static_cast<std::size_t>(surface_index(2, i, j, k))];
-    const surface_rec& z1 = surfaces[2][static_cast<std::size_t>(surface_index(2, i, j, k + 1))];
+    const surface_state& x0 = fld.surfaces[0][static_cast<std::size_t>(surface_index(0, i, j, k))];
+    const surface_state& x1 = fld.surfaces[0][static_cast<std::size_t>(surface_index(0, i + 1, j, k))];
+    const surface_state& y0 = fld.surfaces[1][static_cast<std::size_t>(surface_index(1, i, j, k))];
+    const surface_state& y1 = fld.surfaces[1][static_cast<std::size_t>(surface_index(1, i, j + 1, k))];
+    const surface_state& z0 = fld.surfaces[2][static_cast<std::size_t>(surface_index(2, i, j, k))];
+    const surface_state& z1 = fld.surfaces[2][static_cast<std::size_t>(surface_index(2, i, j, k + 1))];
     J[0] = 0.5 * (x0.J + x0.dJ + x1.J + x1.dJ);
     J[1] = 0.5 * (y0.J + y0.dJ + y1.J + y1.dJ);
     J[2] = 0.5 * (z0.J + z0.dJ + z1.J + z1.dJ);
-    if (Ismax != 0) J[1] += r.Js[1];
+    if (Ismax != 0) J[1] += fld.cells[static_cast<std::size_t>(c)].Js[1];
 }
 

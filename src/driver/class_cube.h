@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/rank_sectors.h"
 #include "output/output_model.h"
 #include "solver/level_iteration.h"
 
@@ -64,6 +65,10 @@ public:
     void damp_group(double l);
     void dif(double& max, double l, int& changed);
 
+    // Which rank runs which sector of each group (driver/rank_sectors.h),
+    // made with the sectors by allocate().
+    rank_sectors rank_share;
+
 private:
     // Phases of input() after the checks (driver/input.cpp): the checks
     // that need the reference switch, sizes, arrays and start state.
@@ -106,7 +111,6 @@ private:
     std::shared_ptr<time_integrator> integrator_;
     std::shared_ptr<level_tolerance> tolerance_;
     friend class simulation;  // drives the phases below one step at a time
-    struct level_state;
     void start_run(const checkpoint_head* resume);
     void converge_levels();
     void run_step(result_writer& out);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The benchmark tape of AC-loss modelling: 12 mm wide, 1 um thick, Ic = 300 A,
-# n = 25, 50 Hz, a piece one width long with 15 cells along it, carrying
-# Im = F Ic. Made from the periodic-tape template with only the physical entries
-# changed; run on one thread. Prints the wall time and the loss per cycle and
+# n = 25, 50 Hz, a piece one width long, carrying Im = F Ic. Made from the
+# periodic-tape template with only the physical entries changed (its cells,
+# 101 x 2, as the template has them); run on one thread. Prints the wall time and the loss per cycle and
 # metre with the summary's error estimate, for each F given (default 0.2 0.5 0.9).
 #   bench/benchmark_tape.sh [path/to/sc3d] [F ...]
 set -eu -o pipefail
@@ -17,12 +17,11 @@ printf "%-6s %10s %16s %10s\n" "Im/Ic" "wall [s]" "Qi [J/m]" "error [%]"
 for F in "${fs[@]}"; do
   d="$dir/$F"
   mkdir -p "$d"
-  "$exe" --template periodic-tape | grep -v -E '^(Lx|Ly|ncy|Jc|N|f|Ismax) ' > "$d/input.toml"
+  "$exe" --template periodic-tape | grep -v -E '^(Lx|Ly|Jc|N|f|Ismax) ' > "$d/input.toml"
   Im=$(awk -v f="$F" 'BEGIN { printf "%.6g", 300 * f }')
   cat >> "$d/input.toml" <<TOML
 Lx = "12 mm"
 Ly = "12 mm"
-ncy = 15
 Jc = "2.5e10 A/m2"
 N = 25
 f = "50 Hz"

@@ -983,7 +983,7 @@ void class_cube::warn_implausible() const {
     if (ctx.options.reference && c.numA == 0) warn_elongated_cells(con, size);
     warn_sizes(con, c);
     warn_Jc(con, c);
-    warn_flat_cells(con, cell_aspect(*this));
+    warn_flat_cells(con, iteration_aspect(*this));
 }
 
 // Not an implausible entry but a grid too coarse for the excitation; the

@@ -561,7 +561,6 @@ void class_cube::allocate() {
     zeros(surfaces[1], sy);
     zeros(surfaces[2], sz);
     zeros(cells, nc);
-    trials.allocate(nedgex, nedgey, nedgez, sx, sy, sz, nc);
     zeros(esectors, nseall);
     const bool compressed = sw.layout == matrix_layout::compressed;
     zeros(cmA[0], compressed ? sx : 0);
@@ -601,6 +600,9 @@ void class_cube::allocate() {
     const std::int64_t ncol = static_cast<std::int64_t>(ncx) * ncy;
     for (auto* v : {&avJx, &avJy, &avJz, &avBx, &avBy, &avBz, &avTx, &avTy, &avTz}) zeros(*v, ncol);
     sector_boxes = sector_layout_of(*this);
+    // The trial cache of this rank's sectors only.
+    rank_share = rank_sectors(*this, *ctx.comm);
+    trials.allocate(trial_window_of(*this, rank_share));
     zeros(rcp, 3 * np);
     zeros(B_Jp, 3 * np);
     zeros(Bp, 3 * np);

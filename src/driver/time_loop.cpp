@@ -139,10 +139,10 @@ namespace {
 // edges; for a film or wire the step of its one carrying family.
 double select_h(const class_cube& c) {
     double h = 0;
-    if (c.ncz != 1) h = std::min(std::min(c.htpx, c.htpy), c.htpz);
-    if (c.ncx == 1) h = c.htpx;
-    if (c.ncy == 1) h = c.htpy;
-    if (c.ncz == 1) h = c.htpz;
+    if (c.ncz != 1) h = std::min(std::min(c.htp[0], c.htp[1]), c.htp[2]);
+    if (c.ncx == 1) h = c.htp[0];
+    if (c.ncy == 1) h = c.htp[1];
+    if (c.ncz == 1) h = c.htp[2];
     return h;
 }
 
@@ -311,7 +311,7 @@ void class_mcube::excite_step() {
     time_variable();  // commits the previous step's increments
     if (magnet != 0) update_magnet_source(*this);
     set_Jc(it);
-    if (ncz == 1) htpx = htpy = htnx = htny = 0;
+    if (ncz == 1) htp[0] = htp[1] = htn[0] = htn[1] = 0;
 }
 
 // The damping applies to a bulk and to every law but the constant-Jc power
@@ -334,9 +334,9 @@ const level_tolerance& class_mcube::tolerance() {
 // runs one such minimisation per step, or several over parts of the step,
 // each from the step's first T steps.
 void class_mcube::converge_step() {
-    const double h0[6] = {htpx, htnx, htpy, htny, htpz, htnz};
+    const double h0[6] = {htp[0], htn[0], htp[1], htn[1], htp[2], htn[2]};
     integrator().step(*this, [&] {
-        htpx = h0[0], htnx = h0[1], htpy = h0[2], htny = h0[3], htpz = h0[4], htnz = h0[5];
+        htp[0] = h0[0], htn[0] = h0[1], htp[1] = h0[2], htn[1] = h0[3], htp[2] = h0[4], htn[2] = h0[5];
         converge_levels();
     });
 }
@@ -346,12 +346,12 @@ void class_mcube::converge_levels() {
     const double ht0 = h;
     do {
         run_level(h, ht0);
-        htpx /= 10;
-        htnx /= 10;
-        htpy /= 10;
-        htny /= 10;
-        htpz /= 10;
-        htnz /= 10;
+        htp[0] /= 10;
+        htn[0] /= 10;
+        htp[1] /= 10;
+        htn[1] /= 10;
+        htp[2] /= 10;
+        htn[2] /= 10;
         h = select_h(*this);
     } while (tolerance().refine(*this, h, ht0));
 }
@@ -395,8 +395,8 @@ void class_mcube::run_level(double h, double ht0) {
 
     const double level_s = ms_since(level_start) / 1000;
     ++iter;
-    ctx.con.info() << iter << " " << L.count - 1 << " htpz " << htpz << " htpx " << htpx
-                   << " htpy " << htpy << " h " << h << " ht0*tolJ " << ht0 * tolJ
+    ctx.con.info() << iter << " " << L.count - 1 << " htpz " << htp[2] << " htpx " << htp[0]
+                   << " htpy " << htp[1] << " h " << h << " ht0*tolJ " << ht0 * tolJ
                    << " ht0*tolJ- " << (ht0 * tolJ + ht0 * tolJ / 10) << "    time " << level_s
                    << "s\n";
 }

@@ -110,7 +110,6 @@ public:
 private:
     std::shared_ptr<time_integrator> integrator_;
     std::shared_ptr<level_tolerance> tolerance_;
-    struct level_state;
     void converge_levels();
     bool damped_run() const;
     void run_level(double h, double ht0);

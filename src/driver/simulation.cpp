@@ -118,7 +118,7 @@ void simulation::set_up(const config_source& source) {
     const std::time_t start = std::time(nullptr);
     con << "\nTime start: " << std::asctime(std::localtime(&start)) << "\n";
     // A resumed run keeps its per-step files (cut back to the checkpoint by
-    // start_run); the set-up files are written again, the same as before.
+    // time_loop::begin); the set-up files are written again, the same as before.
     if (files)
         c.clear_files(resume_ ? appended_result_files(c) : std::vector<std::string>{});
     c.echo_input();  // the second reading of the configuration gives the same state
@@ -256,17 +256,18 @@ cell_fields simulation::fields() const {
             for (int k = 0; k < c.ncz; ++k) {
                 const std::size_t q = (static_cast<std::size_t>(i) * c.ncy + j) * c.ncz + k;
                 const cell_rec& r = c.cells[static_cast<std::size_t>(c.icell(i, j, k))];
+                const cell_state& v = c.fld.cells[static_cast<std::size_t>(c.icell(i, j, k))];
                 f.x[q] = r.rc[0];
                 f.y[q] = r.rc[1];
                 f.z[q] = r.rc[2];
                 for (int a = 0; a < 3; ++a) {
-                    f.J[3 * q + a] = r.J[a];
-                    f.E[3 * q + a] = r.E[a];
-                    f.B[3 * q + a] = r.B[a];
+                    f.J[3 * q + a] = v.J[a];
+                    f.E[3 * q + a] = v.E[a];
+                    f.B[3 * q + a] = v.B[a];
                 }
-                f.Jc[q] = r.Jc;
-                f.n[q] = r.N;
-                f.loss[q] = r.vol > 0 ? r.loss / r.vol : 0;
+                f.Jc[q] = v.Jc;
+                f.n[q] = v.N;
+                f.loss[q] = r.vol > 0 ? v.loss / r.vol : 0;
             }
     return f;
 }

@@ -337,7 +337,7 @@ struct slab_fft_sums::family_slab {
         return (k - zfirst) * real_plane + j * rx + i;
     }
 
-    // The sources value(surface) of this rank's planes, transformed: x and
+    // The sources value(surface index) of this rank's planes, transformed: x and
     // y lines by plane here, z lines by row on the owners of the rows.
     template <class Value>
     void transform_sources(const std::vector<surface_rec>& sur, Value value) {
@@ -355,7 +355,7 @@ struct slab_fft_sums::family_slab {
             const std::int64_t n = static_cast<std::int64_t>(mine.size());
 #pragma omp for schedule(static)
             for (std::int64_t q = 0; q < n; ++q)
-                w->real[mine_at[q]] = value(sur[static_cast<std::size_t>(mine[q])]);
+                w->real[mine_at[q]] = value(static_cast<std::size_t>(mine[q]));
 #pragma omp for schedule(static)
             for (int zl = 0; zl < pm.size(); ++zl) {
                 fftw_execute_dft_r2c(fxs, real_at(zl), plane(zl));
@@ -446,8 +446,9 @@ void slab_fft_sums::family_dA(operator_model& c, int d, const std::vector<int>& 
         const int S0 = F.S[0], S1 = F.S[1];
         F.transform_kernel(lim, lim, [&](const int* h) { return sc3d_fft::potential_kernel(cm, S0, S1, h); }, F.kA);
     }
-    std::vector<surface_rec>& sur = family(c, d);
-    F.transform_sources(sur, [](const surface_rec& s) { return s.dJ * s.V; });
+    const std::vector<surface_rec>& sur = family(c, d);
+    std::vector<surface_state>& val = family_values(c, d);
+    F.transform_sources(sur, [&](std::size_t q) { return val[q].dJ * sur[q].V; });
     F.convolve(F.kA);
     // Each rank the targets in its planes, in the targets' order; gathered
     // in rank order and dealt back by the same rule.
@@ -461,8 +462,8 @@ void slab_fft_sums::family_dA(operator_model& c, int d, const std::vector<int>& 
     std::vector<std::size_t> next(counts.size(), 0);
     for (std::size_t q = 1; q < counts.size(); ++q) next[q] = next[q - 1] + counts[q - 1];
     for (int t : targets) {
-        surface_rec& s = sur[static_cast<std::size_t>(t)];
-        s.dA = all[next[static_cast<std::size_t>(F.owner[static_cast<std::size_t>(s.k)])]++];
+        const surface_rec& s = sur[static_cast<std::size_t>(t)];
+        val[static_cast<std::size_t>(t)].dA = all[next[static_cast<std::size_t>(F.owner[static_cast<std::size_t>(s.k)])]++];
     }
 }
 
@@ -522,7 +523,8 @@ void slab_fft_sums::field_sums(operator_model& c, bool box, std::vector<double>&
                 return sc3d_fft::field_kernel(cm, d, dist, ncx, ncy, h);
             }, F.kH[m]);
         }
-        F.transform_sources(family(c, d), [](const surface_rec& s) { return s.Jn; });
+        const std::vector<surface_state>& val = family_values(c, d);
+        F.transform_sources(family(c, d), [&](std::size_t q) { return val[q].Jn; });
         for (int m = 0; m < 2; ++m) {
             F.convolve(F.kH[m]);
             const std::int64_t n = static_cast<std::int64_t>(own.size());

@@ -51,12 +51,13 @@ std::vector<double> axis_nodes(int n, Node node) {
     return x;
 }
 
-// One value (or vector) per cell of the sample, in cell order.
+// One value (or vector) per cell of the sample, in cell order, from the
+// cell's values and its number.
 template <class Value>
 std::vector<double> per_cell(const output_model& c, int components, Value value) {
     std::vector<double> v(static_cast<std::size_t>(c.ncells) * components);
     for (int n = 0; n < c.ncells; ++n)
-        value(c.cells[static_cast<std::size_t>(n)], &v[static_cast<std::size_t>(n) * components]);
+        value(c.fld.cells[static_cast<std::size_t>(n)], n, &v[static_cast<std::size_t>(n) * components]);
     return v;
 }
 
@@ -69,9 +70,9 @@ std::vector<double> edge_potential(const output_model& c, int axis) {
     for (int k = 0; k <= c.ncz; ++k)
         for (int j = 0; j <= c.ncy; ++j)
             for (int i = 0; i <= c.ncx; ++i) {
-                const edge_rec& e = axis == 0   ? c.edges[0][c.edge_index(0, 0, j, k)]
-                                    : axis == 1 ? c.edges[1][c.edge_index(1, i, 0, k)]
-                                                : c.edges[2][c.edge_index(2, i, j, 0)];
+                const edge_state& e = axis == 0   ? c.fld.edges[0][c.edge_index(0, 0, j, k)]
+                                      : axis == 1 ? c.fld.edges[1][c.edge_index(1, i, 0, k)]
+                                                  : c.fld.edges[2][c.edge_index(2, i, j, 0)];
                 v.push_back(e.T + e.dT);
             }
     return v;
@@ -79,26 +80,26 @@ std::vector<double> edge_potential(const output_model& c, int axis) {
 
 void add_cell_values(const output_model& c, vtr_grid& g) {
     auto vec3 = [](const double* from, double* to) { std::copy(from, from + 3, to); };
-    g.add_cell_array("J", 3, per_cell(c, 3, [&](const cell_rec& r, double* o) { vec3(r.J, o); }));
+    g.add_cell_array("J", 3, per_cell(c, 3, [&](const cell_state& r, int, double* o) { vec3(r.J, o); }));
     // 0 where Jc is 0: the Jc array shows such cells.
-    g.add_cell_array("|J|/Jc", 1, per_cell(c, 1, [](const cell_rec& r, double* o) {
+    g.add_cell_array("|J|/Jc", 1, per_cell(c, 1, [](const cell_state& r, int, double* o) {
                          *o = r.Jc > 0 ? vec_mod(r.J) / r.Jc : 0;
                      }));
-    g.add_cell_array("E", 3, per_cell(c, 3, [&](const cell_rec& r, double* o) { vec3(r.E, o); }));
-    g.add_cell_array("B", 3, per_cell(c, 3, [&](const cell_rec& r, double* o) { vec3(r.B, o); }));
-    g.add_cell_array("Jc", 1, per_cell(c, 1, [](const cell_rec& r, double* o) { *o = r.Jc; }));
-    g.add_cell_array("n", 1, per_cell(c, 1, [](const cell_rec& r, double* o) { *o = r.N; }));
+    g.add_cell_array("E", 3, per_cell(c, 3, [&](const cell_state& r, int, double* o) { vec3(r.E, o); }));
+    g.add_cell_array("B", 3, per_cell(c, 3, [&](const cell_state& r, int, double* o) { vec3(r.B, o); }));
+    g.add_cell_array("Jc", 1, per_cell(c, 1, [](const cell_state& r, int, double* o) { *o = r.Jc; }));
+    g.add_cell_array("n", 1, per_cell(c, 1, [](const cell_state& r, int, double* o) { *o = r.N; }));
     // The cell's power E.J V over its volume.
-    g.add_cell_array("loss density", 1, per_cell(c, 1, [](const cell_rec& r, double* o) {
-                         *o = r.loss / r.vol;
+    g.add_cell_array("loss density", 1, per_cell(c, 1, [&](const cell_state& r, int n, double* o) {
+                         *o = r.loss / c.cells[static_cast<std::size_t>(n)].vol;
                      }));
-    g.add_cell_array("T", 3, per_cell(c, 3, [&](const cell_rec& r, double* o) { vec3(r.T, o); }));
+    g.add_cell_array("T", 3, per_cell(c, 3, [&](const cell_state& r, int, double* o) { vec3(r.T, o); }));
     // The linear material keeps the Jc and exponent it was given at set-up
     // (the Jc updates skip it); a superconducting cell matches both only by
     // a coincidence of its Jc(B) and n(B).
     std::vector<std::uint8_t> material(static_cast<std::size_t>(c.ncells));
     for (int n = 0; n < c.ncells; ++n) {
-        const cell_rec& r = c.cells[static_cast<std::size_t>(n)];
+        const cell_state& r = c.fld.cells[static_cast<std::size_t>(n)];
         material[static_cast<std::size_t>(n)] = c.has_linear_Jc(r) && c.has_linear_exponent(r);
     }
     g.add_cell_array("material", std::move(material));

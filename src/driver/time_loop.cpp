@@ -433,11 +433,14 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
     const bool damp_once = damped_run() && !ctx.options.reference && l != 1;
     const bool damp_every = damped_run() && ctx.options.reference;
     for (int g = 0; g < ngroups; ++g) {
+        const auto u0 = wall::now();
         refresh_U();
         enter_sector_group(g);
         const int nsec = sector_boxes.sectors(g);
         if (damp_once && g == 0) save_group_base();
+        whole_grid_s += ms_since(u0) / 1000;
         minimise_group(g, nsec);
+        const auto j0 = wall::now();
         if (sw.symmetry == sector_symmetry::mirror) mirror_dT();
         if (damp_once)
             damp_group(l);
@@ -445,10 +448,15 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
             damping(l);
         remake_dJ_from_dT();
         if (sw.symmetry == sector_symmetry::mirror) mirror_dJ();
+        whole_grid_s += ms_since(j0) / 1000;
         const auto a0 = wall::now();
         sums().group_dA(*this, g);
-        dA_ms += ms_since(a0);
+        const double a_ms = ms_since(a0);
+        dA_ms += a_ms;
+        const double f0 = field_ms;
         refresh_field(*this, field_ms);
+        rebuild_s += a_ms / 1000;
+        field_s += (field_ms - f0) / 1000;
     }
     return dA_ms;
 }
@@ -478,11 +486,20 @@ void class_mcube::minimise_group(int g, int nsec) {
     const bool rows = lx > 1 && nsec % lx == 0 && count / lx >= 4 * threads;
     const int unit = rows ? lx : 1;
     const int nunits = (count + unit - 1) / unit;
+    const auto t0 = wall::now();
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int q = 0; q < nunits; ++q)
         for (int u = q * unit; u < std::min(count, (q + 1) * unit); ++u)
             search_sector(mine[static_cast<std::size_t>(u)]);
-    if (shared) exchange_sector_dT(*this, rank_share, g, comm);
+    own_sectors_s += ms_since(t0) / 1000;
+    if (!shared) return;
+    // The wait for the slowest rank apart from the exchange itself.
+    const auto t1 = wall::now();
+    comm.barrier();
+    rank_wait_s += ms_since(t1) / 1000;
+    const auto t2 = wall::now();
+    exchange_sector_dT(*this, rank_share, g, comm);
+    exchange_s += ms_since(t2) / 1000;
 }
 
 // The iteration made the change larger than the level's smallest yet: lower

@@ -165,12 +165,15 @@ void refresh_field(class_cube& c, double& field_ms) {
 // loss_inductive.txt, the VTK files when asked for, the run summary and the
 // progress line), then the
 // checkpoint: a checkpoint comes after the files it records.
-// Rank 0 alone writes: the other ranks of a run have no writers.
+// Rank 0 writes the files; the other ranks of a run write only their pieces
+// of the VTK grids.
 int class_mcube::cycle_dt(const checkpoint_head* resume) {
     result_writers out;
     if (ctx.writes_files()) {
         out = run_writers(*this);
         out.add(std::make_unique<checkpoint_writer>(ctx.options.checkpoint_every));
+    } else {
+        out = rank_writers(*this);
     }
     return cycle_dt(out, resume);
 }

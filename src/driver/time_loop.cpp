@@ -437,7 +437,7 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
     const bool damp_every = damped_run() && ctx.options.reference;
     for (int g = 0; g < ngroups; ++g) {
         const auto u0 = wall::now();
-        refresh_U();
+        refresh_trial_U();
         enter_sector_group(g);
         const int nsec = sector_boxes.sectors(g);
         if (damp_once && g == 0) save_group_base();

@@ -512,6 +512,7 @@ void class_cube::set_up_read(const std::string& path, const std::vector<std::str
     guard_memory(chk, *this);  // needs the derived sizes, precedes the allocation
     if (make_arrays) allocate();
     start_state();
+    drive = make_excitation(*this);
     choose_law();
     if (law.table_jc())
         read_Jc_table();  // checked too before the echo and any file

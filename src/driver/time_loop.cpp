@@ -245,7 +245,7 @@ void class_mcube::run_step(result_writer& out) {
     const step_mark mark(*this);
     const auto files = wall::now();
     try {
-        out.write_step(*this);
+        out.write_step(view_of(*this));
     } catch (...) {
         mark.roll_back();
         throw;

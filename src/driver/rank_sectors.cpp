@@ -131,7 +131,16 @@ trial_window trial_window_of(const solver_model& c, const rank_sectors& share) {
             }
             any = true;
         }
-    if (!any) w = trial_window{};  // no sector on this rank
+    if (!any) return trial_window{};  // no sector on this rank
+    // A family whose edges carry no T is never varied, and a surface family
+    // is read only through the edges around it (a Z-edge reads X- and
+    // Y-surfaces): a film's in-plane edges and its Z-surfaces, whose node
+    // layers k = 0 and 1 would otherwise span the whole numbering.
+    for (int f = 0; f < 3; ++f) {
+        if (!c.carries_T(f)) w.edges[f] = {};
+        const bool read = c.carries_T((f + 1) % 3) || c.carries_T((f + 2) % 3);
+        if (!read) w.surfaces[f] = {};
+    }
     return w;
 }
 

@@ -435,6 +435,10 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
     // A factor of 1 keeps every move: there is nothing to damp.
     const bool damp_once = damped_run() && !ctx.options.reference && l != 1;
     const bool damp_every = damped_run() && ctx.options.reference;
+    if (!readers_told_ && rebuilds_for_readers(*this, rank_share)) {
+        tell_group_readers(*this, rank_share);
+        readers_told_ = true;
+    }
     for (int g = 0; g < ngroups; ++g) {
         const auto u0 = wall::now();
         refresh_trial_U();
@@ -453,7 +457,12 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
         if (sw.symmetry == sector_symmetry::mirror) mirror_dJ();
         whole_grid_s += ms_since(j0) / 1000;
         const auto a0 = wall::now();
-        sums().group_dA(*this, g);
+        // Inside the sweep each rank may receive only the dA its sectors
+        // read; the last group's rebuild is whole.
+        if (g + 1 < ngroups && rebuilds_for_readers(*this, rank_share))
+            sums().group_dA_for_readers(*this, g);
+        else
+            sums().group_dA(*this, g);
         const double a_ms = ms_since(a0);
         dA_ms += a_ms;
         const double f0 = field_ms;

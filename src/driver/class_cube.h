@@ -111,7 +111,6 @@ private:
     std::shared_ptr<time_integrator> integrator_;
     std::shared_ptr<level_tolerance> tolerance_;
     friend class simulation;  // drives the phases below one step at a time
-    struct level_state;
     void start_run(const checkpoint_head* resume);
     void converge_levels();
     void run_step(result_writer& out);

@@ -70,11 +70,12 @@ std::vector<memory_part> memory_parts(const class_cube& c, int ranks) {
     const i64 ne_x = c.nedgex, ne_y = c.nedgey, ne_z = c.nedgez;
     const i64 edges = ne_x + ne_y + ne_z, surfaces = sx + sy + sz;
     std::vector<memory_part> p;
+    // The records (geometry) and the step's fields of the same entities.
     p.push_back({"records", "ncz", "",
                  static_cast<i64>(c.nnodes) * static_cast<i64>(sizeof(node_rec)) +
-                     edges * static_cast<i64>(sizeof(edge_rec)) +
-                     surfaces * static_cast<i64>(sizeof(surface_rec)) +
-                     nc * static_cast<i64>(sizeof(cell_rec))});
+                     edges * static_cast<i64>(sizeof(edge_rec) + sizeof(edge_state)) +
+                     surfaces * static_cast<i64>(sizeof(surface_rec) + sizeof(surface_state)) +
+                     nc * static_cast<i64>(sizeof(cell_rec) + sizeof(cell_state))});
     const i64 sectors = static_cast<i64>(c.nsall1) + c.nsall2 + c.nsall3;
     const double share = trial_cache_share(c, ranks);
     p.push_back({"trial cache", "ncz", "",

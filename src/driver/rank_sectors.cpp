@@ -168,7 +168,7 @@ void tell_group_readers(solver_model& c, const rank_sectors& share) {
 void exchange_sector_dT(solver_model& c, const rank_sectors& share, int g,
                         const communicator& comm) {
     std::vector<double> out;
-    for (int s : share.of(g, comm.rank())) c.pack_sector_dT(s, out);
+    for (int s : share.of(g, comm.rank())) c.minimiser.pack_sector_dT(c, s, out);
     std::vector<double> all;
     std::vector<int> counts;
     comm.allgatherv(out, all, counts);
@@ -179,7 +179,7 @@ void exchange_sector_dT(solver_model& c, const rank_sectors& share, int g,
             in = end;
             continue;
         }
-        for (int s : share.of(g, r)) in = c.unpack_sector_dT(s, in);
+        for (int s : share.of(g, r)) in = c.minimiser.unpack_sector_dT(c, s, in);
         SC3D_ASSERT(in == end, "rank " + std::to_string(r) + " sent " +
                                    std::to_string(counts[static_cast<std::size_t>(r)]) +
                                    " values of dT, its sectors vary another number of edges");

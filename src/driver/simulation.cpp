@@ -259,17 +259,18 @@ cell_fields simulation::fields() const {
             for (int k = 0; k < c.ncz; ++k) {
                 const std::size_t q = (static_cast<std::size_t>(i) * c.ncy + j) * c.ncz + k;
                 const cell_rec& r = c.cells[static_cast<std::size_t>(c.icell(i, j, k))];
+                const cell_state& v = c.fld.cells[static_cast<std::size_t>(c.icell(i, j, k))];
                 f.x[q] = r.rc[0];
                 f.y[q] = r.rc[1];
                 f.z[q] = r.rc[2];
                 for (int a = 0; a < 3; ++a) {
-                    f.J[3 * q + a] = r.J[a];
-                    f.E[3 * q + a] = r.E[a];
-                    f.B[3 * q + a] = r.B[a];
+                    f.J[3 * q + a] = v.J[a];
+                    f.E[3 * q + a] = v.E[a];
+                    f.B[3 * q + a] = v.B[a];
                 }
-                f.Jc[q] = r.Jc;
-                f.n[q] = r.N;
-                f.loss[q] = r.vol > 0 ? r.loss / r.vol : 0;
+                f.Jc[q] = v.Jc;
+                f.n[q] = v.N;
+                f.loss[q] = r.vol > 0 ? v.loss / r.vol : 0;
             }
     return f;
 }

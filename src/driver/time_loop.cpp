@@ -50,27 +50,27 @@ constexpr int stall_iterations = 1000;
 // The edges that carry T: Z-edges for a film in the xy plane, X-edges when
 // ncx = 1, Y-edges when ncy = 1, all three for a bulk.
 void class_cube::save_temp() {
-    auto copy = [this](std::vector<edge_rec>& edges) {
+    auto copy = [this](std::vector<edge_state>& edges) {
         const int ne = static_cast<int>(edges.size());
-        edge_rec* __restrict e = edges.data();
+        edge_state* __restrict e = edges.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) e[n].dT0 = e[n].dT;
     };
-    if (carries_T(2)) copy(edges[2]);
-    if (carries_T(0)) copy(edges[0]);
-    if (carries_T(1)) copy(edges[1]);
+    if (carries_T(2)) copy(fld.edges[2]);
+    if (carries_T(0)) copy(fld.edges[0]);
+    if (carries_T(1)) copy(fld.edges[1]);
 }
 
 void class_cube::damping(double l) {
-    auto damp = [this, l](std::vector<edge_rec>& edges) {
+    auto damp = [this, l](std::vector<edge_state>& edges) {
         const int ne = static_cast<int>(edges.size());
-        edge_rec* __restrict e = edges.data();
+        edge_state* __restrict e = edges.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) e[n].dT = e[n].dT0 + (e[n].dT - e[n].dT0) * l;
     };
-    if (carries_T(2)) damp(edges[2]);
-    if (carries_T(0)) damp(edges[0]);
-    if (carries_T(1)) damp(edges[1]);
+    if (carries_T(2)) damp(fld.edges[2]);
+    if (carries_T(0)) damp(fld.edges[0]);
+    if (carries_T(1)) damp(fld.edges[1]);
 }
 
 // The default method damps the move of each sector group once, against the
@@ -80,23 +80,23 @@ void class_cube::damping(double l) {
 // after the second and the third (by l^3 in all): the iteration then
 // creeps, the more so the more groups an edge's change must cross.
 void class_cube::save_group_base() {
-    auto copy = [this](std::vector<edge_rec>& edges, std::vector<double>& base) {
+    auto copy = [this](std::vector<edge_state>& edges, std::vector<double>& base) {
         const int ne = static_cast<int>(edges.size());
         base.resize(edges.size());
-        const edge_rec* __restrict e = edges.data();
+        const edge_state* __restrict e = edges.data();
         double* __restrict b = base.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) b[n] = e[n].dT;
     };
-    if (carries_T(2)) copy(edges[2], dT_group[2]);
-    if (carries_T(0)) copy(edges[0], dT_group[0]);
-    if (carries_T(1)) copy(edges[1], dT_group[1]);
+    if (carries_T(2)) copy(fld.edges[2], dT_group[2]);
+    if (carries_T(0)) copy(fld.edges[0], dT_group[0]);
+    if (carries_T(1)) copy(fld.edges[1], dT_group[1]);
 }
 
 void class_cube::damp_group(double l) {
-    auto damp = [this, l](std::vector<edge_rec>& edges, std::vector<double>& base) {
+    auto damp = [this, l](std::vector<edge_state>& edges, std::vector<double>& base) {
         const int ne = static_cast<int>(edges.size());
-        edge_rec* __restrict e = edges.data();
+        edge_state* __restrict e = edges.data();
         double* __restrict b = base.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) {
@@ -105,9 +105,9 @@ void class_cube::damp_group(double l) {
             b[n] = v;  // nothing moves dT before the next group's sectors
         }
     };
-    if (carries_T(2)) damp(edges[2], dT_group[2]);
-    if (carries_T(0)) damp(edges[0], dT_group[0]);
-    if (carries_T(1)) damp(edges[1], dT_group[1]);
+    if (carries_T(2)) damp(fld.edges[2], dT_group[2]);
+    if (carries_T(0)) damp(fld.edges[0], dT_group[0]);
+    if (carries_T(1)) damp(fld.edges[1], dT_group[1]);
 }
 
 void class_cube::dif(double& max, double l, int& changed) {
@@ -115,9 +115,9 @@ void class_cube::dif(double& max, double l, int& changed) {
     // count.
     double m = 0;
     int n = 0;
-    auto scan = [&](const std::vector<edge_rec>& edges) {
+    auto scan = [&](const std::vector<edge_state>& edges) {
         const int ne = static_cast<int>(edges.size());
-        const edge_rec* __restrict e = edges.data();
+        const edge_state* __restrict e = edges.data();
 #pragma omp parallel for schedule(static) num_threads(threads) reduction(max : m) reduction(+ : n)
         for (int q = 0; q < ne; ++q) {
             const double d = std::fabs(l * (e[q].dT - e[q].dT0));
@@ -125,9 +125,9 @@ void class_cube::dif(double& max, double l, int& changed) {
             if (e[q].dT != e[q].dT0) ++n;
         }
     };
-    if (carries_T(2)) scan(edges[2]);
-    if (carries_T(0)) scan(edges[0]);
-    if (carries_T(1)) scan(edges[1]);
+    if (carries_T(2)) scan(fld.edges[2]);
+    if (carries_T(0)) scan(fld.edges[0]);
+    if (carries_T(1)) scan(fld.edges[1]);
     max = m;
     changed = n;
 }
@@ -267,6 +267,7 @@ int class_mcube::stop_after_step(result_writer& out, int sig) {
 }
 
 void class_mcube::excite_step() {
+    integrator().before_commit(*this);
     iter = 0;
     iterations = 0;
     // Both set `it` and the times t, tp of the step; set_Ba also rewrites
@@ -322,16 +323,6 @@ void class_mcube::converge_levels() {
     } while (tolerance().refine(*this, h, ht0));
 }
 
-// One refinement level of the test `max > h + h/50`.
-// `done`: the test holds; `since`: iterations since the largest change last
-// fell below its smallest yet.
-struct class_mcube::level_state {
-    int count = 1;
-    double max = 1e10, l = 0.9, pmax = 1e10, maxl = 1e10;
-    bool done = false;
-    int since = 0;
-};
-
 // The relaxation factor a level starts with. The reference method damps
 // every group's move to 0.9 from the first iteration on. The default method
 // keeps the whole move and lowers the factor only once a sweep has grown the
@@ -351,8 +342,8 @@ level_iteration& class_mcube::level_it() {
 }
 
 void class_mcube::run_level(double h, double ht0) {
-    level_state L;
-    L.l = first_relaxation();
+    // The level's test is `max > h + h/50` (iterate).
+    level_state& L = minimiser.begin_level(first_relaxation());
     level_it().begin_level(*this);
     const auto level_start = wall::now();
     do {
@@ -442,7 +433,7 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
     for (int g = 0; g < ngroups; ++g) {
         const auto u0 = wall::now();
         refresh_trial_U();
-        enter_sector_group(g);
+        minimiser.enter_group(sector_boxes, g);
         const int nsec = sector_boxes.sectors(g);
         if (damp_once && g == 0) save_group_base();
         whole_grid_s += ms_since(u0) / 1000;
@@ -502,7 +493,7 @@ void class_mcube::minimise_group(int g, int nsec) {
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int q = 0; q < nunits; ++q)
         for (int u = q * unit; u < std::min(count, (q + 1) * unit); ++u)
-            search_sector(mine[static_cast<std::size_t>(u)]);
+            minimiser.search_sector(*this, mine[static_cast<std::size_t>(u)]);
     own_sectors_s += ms_since(t0) / 1000;
     if (!shared) return;
     // The wait for the slowest rank apart from the exchange itself.

@@ -91,9 +91,10 @@ struct sources {
 sources gather(const operator_model& c, int d) {
     sources s;
     const std::vector<surface_rec>& sur = family(c, d);
+    const std::vector<surface_state>& val = family_values(c, d);
     const int st[3] = {1, c.ncx, c.ncx * c.ncy};
     for (int j = 0; j < static_cast<int>(sur.size()); ++j) {
-        const double jn = sur[j].Jn;
+        const double jn = val[j].Jn;
         if (jn == 0) continue;
         s.n.push_back(j);
         s.c[0].push_back(sur[j].i * st[0]);
@@ -303,6 +304,6 @@ double operator_model::read_cmHyzx(int cell, int s) const {
 }
 
 void operator_model::magnetic_moment(int cell, double* m) const {
-    vec_rot(cells[cell].rc, cells[cell].J, m);
+    vec_rot(cells[cell].rc, fld.cells[cell].J, m);
     vec_scale(m, cells[cell].vol / 2);
 }

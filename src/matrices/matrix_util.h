@@ -22,6 +22,13 @@ inline const std::vector<surface_rec>& family(const operator_model& c, int d) {
 inline std::vector<surface_rec>& family(operator_model& c, int d) {
     return c.surfaces[d];
 }
+// The step's values of the surfaces of family d (grid/fields.h).
+inline const std::vector<surface_state>& family_values(const operator_model& c, int d) {
+    return c.fld.surfaces[d];
+}
+inline std::vector<surface_state>& family_values(operator_model& c, int d) {
+    return c.fld.surfaces[d];
+}
 inline int family_size(const operator_model& c, int d) {
     return d == 0 ? c.nsurx : (d == 1 ? c.nsury : c.nsurz);
 }
@@ -123,8 +130,8 @@ inline double read_A(const operator_model& c, int d, int a, int b) {
 inline void update_Jn(operator_model& c) {
     const int nt = team(c);
     for (int d = 0; d < 3; ++d) {
-        std::vector<surface_rec>& sur = family(c, d);
-        surface_rec* __restrict s = sur.data();
+        std::vector<surface_state>& sur = family_values(c, d);
+        surface_state* __restrict s = sur.data();
         const int n = static_cast<int>(sur.size());
 #pragma omp parallel for schedule(static) num_threads(nt)
         for (int j = 0; j < n; ++j) s[j].Jn = s[j].J + s[j].dJ;

@@ -338,7 +338,7 @@ struct slab_fft_sums::family_slab {
         return (k - zfirst) * real_plane + j * rx + i;
     }
 
-    // The sources value(surface) of this rank's planes, transformed: x and
+    // The sources value(surface index) of this rank's planes, transformed: x and
     // y lines by plane here, z lines by row on the owners of the rows.
     template <class Value>
     void transform_sources(const std::vector<surface_rec>& sur, Value value) {
@@ -356,7 +356,7 @@ struct slab_fft_sums::family_slab {
             const std::int64_t n = static_cast<std::int64_t>(mine.size());
 #pragma omp for schedule(static)
             for (std::int64_t q = 0; q < n; ++q)
-                w->real[mine_at[q]] = value(sur[static_cast<std::size_t>(mine[q])]);
+                w->real[mine_at[q]] = value(static_cast<std::size_t>(mine[q]));
 #pragma omp for schedule(static)
             for (int zl = 0; zl < pm.size(); ++zl) {
                 fftw_execute_dft_r2c(fxs, real_at(zl), plane(zl));
@@ -447,11 +447,12 @@ void slab_fft_sums::family_dA(operator_model& c, int d, const std::vector<int>& 
         const int S0 = F.S[0], S1 = F.S[1];
         F.transform_kernel(lim, lim, [&](const int* h) { return sc3d_fft::potential_kernel(cm, S0, S1, h); }, F.kA);
     }
-    std::vector<surface_rec>& sur = family(c, d);
-    F.transform_sources(sur, [](const surface_rec& s) { return s.dJ * s.V; });
+    const std::vector<surface_rec>& sur = family(c, d);
+    std::vector<surface_state>& val = family_values(c, d);
+    F.transform_sources(sur, [&](std::size_t q) { return val[q].dJ * sur[q].V; });
     F.convolve(F.kA);
     if (for_readers_ && !readers_first_[d].empty() && targets.size() == sur.size())
-        return deal_to_readers(F, sur, d);
+        return deal_to_readers(F, sur, val, d);
     // Each rank the targets in its planes, in the targets' order; gathered
     // in rank order and dealt back by the same rule.
     std::vector<double> mine, all;
@@ -464,8 +465,8 @@ void slab_fft_sums::family_dA(operator_model& c, int d, const std::vector<int>& 
     std::vector<std::size_t> next(counts.size(), 0);
     for (std::size_t q = 1; q < counts.size(); ++q) next[q] = next[q - 1] + counts[q - 1];
     for (int t : targets) {
-        surface_rec& s = sur[static_cast<std::size_t>(t)];
-        s.dA = all[next[static_cast<std::size_t>(F.owner[static_cast<std::size_t>(s.k)])]++];
+        const surface_rec& s = sur[static_cast<std::size_t>(t)];
+        val[static_cast<std::size_t>(t)].dA = all[next[static_cast<std::size_t>(F.owner[static_cast<std::size_t>(s.k)])]++];
     }
 }
 
@@ -484,7 +485,8 @@ void slab_fft_sums::group_dA_for_readers(operator_model& c, int g) {
 // Every surface of the family is a target: the surfaces of a rank's planes
 // are one range of the numbering (z runs slowest), and each rank receives,
 // from each plane owner, the dA of the part of that range it reads.
-void slab_fft_sums::deal_to_readers(family_slab& F, std::vector<surface_rec>& sur, int d) {
+void slab_fft_sums::deal_to_readers(family_slab& F, const std::vector<surface_rec>& sur,
+                                    std::vector<surface_state>& val, int d) {
     const std::int64_t plane = static_cast<std::int64_t>(F.S[0]) * F.S[1];
     auto planes_of = [&](int r, std::int64_t& lo, std::int64_t& hi) {
         const block_range b = F.src(r);
@@ -523,7 +525,7 @@ void slab_fft_sums::deal_to_readers(family_slab& F, std::vector<surface_rec>& su
         std::int64_t rlo = 0, rhi = 0, olo = 0, ohi = 0;
         planes_of(q, olo, ohi);
         overlap(olo, ohi, first[static_cast<std::size_t>(F.rank)], last[static_cast<std::size_t>(F.rank)], rlo, rhi);
-        for (std::int64_t t = rlo; t < rhi; ++t) sur[static_cast<std::size_t>(t)].dA = *in++;
+        for (std::int64_t t = rlo; t < rhi; ++t) val[static_cast<std::size_t>(t)].dA = *in++;
     }
 }
 
@@ -583,7 +585,8 @@ void slab_fft_sums::field_sums(operator_model& c, bool box, std::vector<double>&
                 return sc3d_fft::field_kernel(cm, d, dist, ncx, ncy, h);
             }, F.kH[m]);
         }
-        F.transform_sources(family(c, d), [](const surface_rec& s) { return s.Jn; });
+        const std::vector<surface_state>& val = family_values(c, d);
+        F.transform_sources(family(c, d), [&](std::size_t q) { return val[q].Jn; });
         for (int m = 0; m < 2; ++m) {
             F.convolve(F.kH[m]);
             const std::int64_t n = static_cast<std::int64_t>(own.size());

@@ -33,6 +33,7 @@
 
 class communicator;
 struct surface_rec;
+struct surface_state;
 
 class slab_fft_sums : public direct_sums {
 public:
@@ -67,7 +68,8 @@ private:
     // the rebuild in progress gives each rank only those.
     std::array<std::vector<std::int64_t>, 3> readers_first_, readers_last_;
     bool for_readers_ = false;
-    void deal_to_readers(family_slab& F, std::vector<surface_rec>& sur, int d);
+    void deal_to_readers(family_slab& F, const std::vector<surface_rec>& sur,
+                         std::vector<surface_state>& val, int d);
 };
 
 // [first, last) of part r when n things are cut into `parts` blocks in

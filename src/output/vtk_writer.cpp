@@ -94,13 +94,15 @@ std::vector<int> piece_cells(const output_model& c, const piece_box& p) {
     return cells;
 }
 
-// One value (or vector) per cell of `cells`, in their order.
+// One value (or vector) per cell of `cells`, in their order, from the
+// cell's values and its number.
 template <class Value>
 std::vector<double> per_cell(const output_model& c, const std::vector<int>& cells, int components,
                              Value value) {
     std::vector<double> v(cells.size() * static_cast<std::size_t>(components));
     for (std::size_t q = 0; q < cells.size(); ++q)
-        value(c.cells[static_cast<std::size_t>(cells[q])], &v[q * static_cast<std::size_t>(components)]);
+        value(c.fld.cells[static_cast<std::size_t>(cells[q])], cells[q],
+              &v[q * static_cast<std::size_t>(components)]);
     return v;
 }
 
@@ -112,9 +114,9 @@ std::vector<double> edge_potential(const output_model& c, const piece_box& p, in
     for (int k = p.lo[2]; k <= p.hi[2]; ++k)
         for (int j = p.lo[1]; j <= p.hi[1]; ++j)
             for (int i = p.lo[0]; i <= p.hi[0]; ++i) {
-                const edge_rec& e = axis == 0   ? c.edges[0][c.edge_index(0, 0, j, k)]
-                                    : axis == 1 ? c.edges[1][c.edge_index(1, i, 0, k)]
-                                                : c.edges[2][c.edge_index(2, i, j, 0)];
+                const edge_state& e = axis == 0   ? c.fld.edges[0][c.edge_index(0, 0, j, k)]
+                                      : axis == 1 ? c.fld.edges[1][c.edge_index(1, i, 0, k)]
+                                                  : c.fld.edges[2][c.edge_index(2, i, j, 0)];
                 v.push_back(e.T + e.dT);
             }
     return v;
@@ -122,26 +124,26 @@ std::vector<double> edge_potential(const output_model& c, const piece_box& p, in
 
 void add_cell_values(const output_model& c, const std::vector<int>& cells, vtr_grid& g) {
     auto vec3 = [](const double* from, double* to) { std::copy(from, from + 3, to); };
-    g.add_cell_array("J", 3, per_cell(c, cells, 3, [&](const cell_rec& r, double* o) { vec3(r.J, o); }));
+    g.add_cell_array("J", 3, per_cell(c, cells, 3, [&](const cell_state& r, int, double* o) { vec3(r.J, o); }));
     // 0 where Jc is 0: the Jc array shows such cells.
-    g.add_cell_array("|J|/Jc", 1, per_cell(c, cells, 1, [](const cell_rec& r, double* o) {
+    g.add_cell_array("|J|/Jc", 1, per_cell(c, cells, 1, [](const cell_state& r, int, double* o) {
                          *o = r.Jc > 0 ? vec_mod(r.J) / r.Jc : 0;
                      }));
-    g.add_cell_array("E", 3, per_cell(c, cells, 3, [&](const cell_rec& r, double* o) { vec3(r.E, o); }));
-    g.add_cell_array("B", 3, per_cell(c, cells, 3, [&](const cell_rec& r, double* o) { vec3(r.B, o); }));
-    g.add_cell_array("Jc", 1, per_cell(c, cells, 1, [](const cell_rec& r, double* o) { *o = r.Jc; }));
-    g.add_cell_array("n", 1, per_cell(c, cells, 1, [](const cell_rec& r, double* o) { *o = r.N; }));
+    g.add_cell_array("E", 3, per_cell(c, cells, 3, [&](const cell_state& r, int, double* o) { vec3(r.E, o); }));
+    g.add_cell_array("B", 3, per_cell(c, cells, 3, [&](const cell_state& r, int, double* o) { vec3(r.B, o); }));
+    g.add_cell_array("Jc", 1, per_cell(c, cells, 1, [](const cell_state& r, int, double* o) { *o = r.Jc; }));
+    g.add_cell_array("n", 1, per_cell(c, cells, 1, [](const cell_state& r, int, double* o) { *o = r.N; }));
     // The cell's power E.J V over its volume.
-    g.add_cell_array("loss density", 1, per_cell(c, cells, 1, [](const cell_rec& r, double* o) {
-                         *o = r.loss / r.vol;
+    g.add_cell_array("loss density", 1, per_cell(c, cells, 1, [&](const cell_state& r, int n, double* o) {
+                         *o = r.loss / c.cells[static_cast<std::size_t>(n)].vol;
                      }));
-    g.add_cell_array("T", 3, per_cell(c, cells, 3, [&](const cell_rec& r, double* o) { vec3(r.T, o); }));
+    g.add_cell_array("T", 3, per_cell(c, cells, 3, [&](const cell_state& r, int, double* o) { vec3(r.T, o); }));
     // The linear material keeps the Jc and exponent it was given at set-up
     // (the Jc updates skip it); a superconducting cell matches both only by
     // a coincidence of its Jc(B) and n(B).
     std::vector<std::uint8_t> material(cells.size());
     for (std::size_t q = 0; q < cells.size(); ++q) {
-        const cell_rec& r = c.cells[static_cast<std::size_t>(cells[q])];
+        const cell_state& r = c.fld.cells[static_cast<std::size_t>(cells[q])];
         material[q] = c.has_linear_Jc(r) && c.has_linear_exponent(r);
     }
     g.add_cell_array("material", std::move(material));

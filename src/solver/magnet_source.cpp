@@ -54,11 +54,11 @@ void update_magnet_source(solver_model& c) {
     const bool first = c.magrot == 1 && c.it == 1;
     const std::vector<magnet_place> sources = c.drive.magnets_at(c.it);
     for (int d = 0; d < 3; ++d) {
-        std::vector<surface_rec>& sur = c.surfaces[d];
+        std::vector<surface_state>& sur = c.fld.surfaces[d];
         const int ns_d = static_cast<int>(sur.size());
         for (int n = 0; n < ns_d; ++n) {
             const double A = magnet_potential_at_surface(c, n, d, sources);
-            surface_rec& s = sur[n];
+            surface_state& s = sur[n];
             // With magrot the magnet is there before the first step, so the
             // first step sees no switch-on jump of the applied potential.
             if (first) s.Aa = A;

@@ -259,8 +259,8 @@ TEST(MagnetState, MagrotRemovesTheSwitchOnJump) {
             c->it = 1;
             update_magnet_source(*c);
             double amax = 0;
-            for (auto* sur : {&c->surfaces[0], &c->surfaces[1], &c->surfaces[2]})
-                for (const surface_rec& s : *sur) {
+            for (auto* sur : {&c->fld.surfaces[0], &c->fld.surfaces[1], &c->fld.surfaces[2]})
+                for (const surface_state& s : *sur) {
                     amax = std::max(amax, std::fabs(s.Aa));
                     EXPECT_EQ(s.dAa, rot == 1 ? 0.0 : s.Aa);
                     EXPECT_TRUE(std::isfinite(s.Aa));

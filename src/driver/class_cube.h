@@ -123,4 +123,5 @@ private:
     // The iteration of the levels, chosen at the first level.
     std::unique_ptr<level_iteration> level_it_;
     level_iteration& level_it();
+    bool readers_told_ = false;  // the sums know what each rank reads
 };

@@ -42,10 +42,11 @@ bool fft_scheme(const class_cube& c) {
            translation_invariant(c, nullptr);
 }
 
-// The share of the grid whose trial cache one of `ranks` ranks holds: its
-// slab of the layers the sectors cover along z (along y for a grid one cell
-// thick), and the layers its last sectors reach beyond it (a sector's size
-// less one, and the nodes' layer). The whole grid on one rank, and where the
+}  // namespace
+
+// The fullest rank's slab of the layers the sectors cover along z (along y
+// for a grid one cell thick), and the layers its last sectors reach beyond
+// it (a sector's size less one, and the nodes' layer). The whole grid on one rank, and where the
 // slabs are cut along an axis the numbering does not run slowest on (a
 // stack, whose z is one sector): then each rank's window spans the grid.
 double trial_cache_share(const class_cube& c, int ranks) {
@@ -57,8 +58,6 @@ double trial_cache_share(const class_cube& c, int ranks) {
     const i64 slab = (std::min(covered, layers) + ranks - 1) / ranks + size;
     return std::min(1.0, static_cast<double>(slab) / static_cast<double>(layers));
 }
-
-}  // namespace
 
 int memory_ranks(const class_cube& c) {
     return c.ctx.options.ranks > 0 ? c.ctx.options.ranks : c.ctx.comm->size();

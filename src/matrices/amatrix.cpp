@@ -304,20 +304,6 @@ console_report operator_model::build_matrices() {
     return r;
 }
 
-namespace {
-
-// Checks the array the reader allocated for a matrix of n entries (see fit)
-// and frees it: the builder returns the matrix in an array of its own, and
-// the two are never held together.
-void release_for(std::vector<double>& v, std::int64_t n) {
-    SC3D_ASSERT(v.empty() || static_cast<std::int64_t>(v.size()) == n,
-                "an array of " + std::to_string(v.size()) + " values where the layout needs " +
-                    std::to_string(n));
-    std::vector<double>().swap(v);
-}
-
-}  // namespace
-
 std::vector<double> compressed_A(const operator_model& c, int axis, double R) {
     const int nsur = c.surface_count(axis);
     std::vector<double> cm(static_cast<size_t>(nsur));

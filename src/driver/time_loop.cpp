@@ -264,7 +264,6 @@ int class_mcube::stop_after_step(result_writer& out, int sig) {
 }
 
 void class_mcube::excite_step() {
-    integrator().before_commit(*this);
     iter = 0;
     iterations = 0;
     // Both set `it` and the times t, tp of the step; set_Ba also rewrites

@@ -304,7 +304,6 @@ int time_loop::stop_after_step(int sig) {
 }
 
 void class_mcube::excite_step() {
-    integrator().before_commit(*this);
     iter = 0;
     iterations = 0;
     // Both set `it` and the times t, tp of the step; set_Ba also rewrites

@@ -91,9 +91,9 @@ void write_input(int n, int sec, int steps, int threads) {
 class step_clock : public result_writer {
 public:
     void begin_run(const output_model&, bool) override { last_ = clock_type::now(); }
-    void write_step(const output_model& c) override {
+    void write_step(const step_view& s) override {
         step_s.push_back(seconds_since(last_));
-        power.push_back(c.Ph);
+        power.push_back(s.losses.Ph);
         last_ = clock_type::now();
     }
     void end_run(const output_model&) override {}

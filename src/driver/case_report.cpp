@@ -55,7 +55,7 @@ std::string direction(const class_cube& c) {
     return "at " + short_number(th) + " deg from z, azimuth " + short_number(ph) + " deg";
 }
 
-std::string excitation(const class_cube& c) {
+std::string excitation_text(const class_cube& c) {
     std::string s;
     if (c.config::Bamax != 0)
         s = "field " + readable(std::fabs(c.config::Bamax), "T") + " amplitude, " +
@@ -117,7 +117,7 @@ void print_case(const class_cube& c, std::ostream& o, double memory_mib) {
         o << "; memory about " << short_number(memory_mib) << " MiB"
           << (c.ctx.comm->size() > 1 ? " per rank" : "");
     o << "\n";
-    o << "  excitation: " << excitation(c) << "\n";
+    o << "  excitation: " << excitation_text(c) << "\n";
     o << "  material: " << material(c) << "\n";
     o << "  steps " << c.first_step() << " to " << c.step << ", " << c.ns
       << " per period (dt " << readable(c.T / c.ns, "s") << "); loss window "

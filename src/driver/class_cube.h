@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/rank_sectors.h"
 #include "output/output_model.h"
 #include "solver/level_iteration.h"
 
@@ -63,6 +64,10 @@ public:
     void save_group_base();
     void damp_group(double l);
     void dif(double& max, double l, int& changed);
+
+    // Which rank runs which sector of each group (driver/rank_sectors.h),
+    // made with the sectors by allocate().
+    rank_sectors rank_share;
 
 private:
     // Phases of input() after the checks (driver/input.cpp): the checks

@@ -24,64 +24,31 @@ void field_vector(double amp, double theta_deg, double phi_deg, double pi, doubl
 
 }  // namespace
 
+// The step's applied field from the excitation's waveform; the pulse's
+// step 11 first commits its peak field along z (time_variable), and from
+// its second field on the time step, direction and amplitude in effect are
+// those of the second field.
 void class_cube::set_Ba(int it_) {
     it = it_;
     vec_cpy(Bap, Ba);
     ctx.con.info() << "time step " << it << "\n";
-
-    if (sw.wave == waveform::sine) {
-        t = it * dt;
-        tp = (it - 1) * dt;
-        Bat = Bamax * std::sin(2 * pi * f * t);
-    } else if (sw.wave == waveform::pulse_then_sine) {
-        // Pulse from the peak, a pause, then a second sine field. Step 11 is
-        // the run's first step for ns = 40 (1 + ns/4): there the field jumps
-        // to its peak along z and is committed at once, so the step starts
-        // from the full field. (loss.txt has a header block of its own there
-        // when plane = 1.)
-        if (it == 11) {
-            Bap[0] = 0;
-            Bap[1] = 0;
-            Bap[2] = Bamax;
-            Bat = Bamax;
-            time_variable();  // the step starts from the full field, committed
-        }
-        t = it * dt;
-        tp = (it - 1) * dt;
-        const int q = static_cast<int>(ns / 4.0);
-        if (t <= T) {
-            if (t <= T / 4)
-                Bat = Bat + Bamax / q;
-            else if (T / 4 < t && t <= (T / 2) * 1.000000000000001)
-                Bat = Bat - Bamax / q;
-        }
-        if (it > 1.25 * ns) {
-            T2 = 1 / f2;
-            dt2 = T2 / ns;
-            dt = dt2;
-            t = dt2 * (it - 1.25 * ns) + 1.25 * T;
-            thetaBa = thetaBa2;
-            Bamax = Bamax2;
-            Bat = Bamax * std::sin(2 * pi * f2 * (t - 1.25 * T));
-        }
-    } else if (sw.wave == waveform::triangle) {
-        // Triangle built from increments; e widens the phase windows so that
-        // rounding of t/T does not move a step to the wrong branch.
-        t = it * dt;
-        tp = (it - 1) * dt;
-        const int q = static_cast<int>(ns / 4.0);
-        double u;
-        if (t <= T)
-            u = t / T - std::floor(t / T);
-        else
-            u = (t - T) / T - std::floor((t - T) / T);
-        const double e = 1.00001;
-        if (u <= 0.25 * e)
-            Bat = Bat + Bamax / q;
-        else if (u <= 0.75 * e)
-            Bat = Bat - Bamax / q;
-        else if (u <= e)
-            Bat = Bat + Bamax / q;
+    const applied_field_step f = drive.field_at(it);
+    if (f.from_peak) {
+        Bap[0] = 0;
+        Bap[1] = 0;
+        Bap[2] = f.peak;
+        Bat = f.peak;
+        time_variable();  // the step starts from the full field, committed
+    }
+    t = f.t;
+    tp = f.tp;
+    Bat = f.Bat;
+    if (f.second_field) {
+        T2 = f.T2;
+        dt2 = f.dt2;
+        dt = f.dt;
+        thetaBa = f.thetaBa;
+        Bamax = f.Bamax;
     }
 
     field_vector(Bat, thetaBa, phiBa, pi, Ba);
@@ -91,13 +58,15 @@ void class_cube::set_Ba(int it_) {
               << " [mT]\n";
 }
 
+// The step's transport current from the excitation, at the step's time in
+// the time step in effect.
 void class_cube::set_Is(int it_) {
     it = it_;
     Isp = Is;
     if (Bamax == 0) ctx.con.info() << "time step " << it << "\n";
     t = it * dt;
     tp = (it - 1) * dt;
-    Is = Ismax * std::sin(2 * pi * f * t);
+    Is = drive.current_at(t);
     dIs = Is - Isp;
     ctx.con.info() << "Is " << Is << " [A] dI " << dIs << " [A]\n";
 }

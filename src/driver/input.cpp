@@ -512,6 +512,7 @@ void class_cube::set_up_read(const std::string& path, const std::vector<std::str
     guard_memory(chk, *this);  // needs the derived sizes, precedes the allocation
     if (make_arrays) allocate();
     start_state();
+    drive = make_excitation(*this);
     choose_law();
     if (law.table_jc())
         read_Jc_table();  // checked too before the echo and any file
@@ -561,7 +562,6 @@ void class_cube::allocate() {
     zeros(surfaces[1], sy);
     zeros(surfaces[2], sz);
     zeros(cells, nc);
-    trials.allocate(nedgex, nedgey, nedgez, sx, sy, sz, nc);
     zeros(esectors, nseall);
     const bool compressed = sw.layout == matrix_layout::compressed;
     zeros(cmA[0], compressed ? sx : 0);
@@ -601,6 +601,9 @@ void class_cube::allocate() {
     const std::int64_t ncol = static_cast<std::int64_t>(ncx) * ncy;
     for (auto* v : {&avJx, &avJy, &avJz, &avBx, &avBy, &avBz, &avTx, &avTy, &avTz}) zeros(*v, ncol);
     sector_boxes = sector_layout_of(*this);
+    // The trial cache of this rank's sectors only.
+    rank_share = rank_sectors(*this, *ctx.comm);
+    trials.allocate(trial_window_of(*this, rank_share));
     zeros(rcp, 3 * np);
     zeros(B_Jp, 3 * np);
     zeros(Bp, 3 * np);

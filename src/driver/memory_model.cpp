@@ -42,6 +42,22 @@ bool fft_scheme(const class_cube& c) {
            translation_invariant(c, nullptr);
 }
 
+// The share of the grid whose trial cache one of `ranks` ranks holds: its
+// slab of the layers the sectors cover along z (along y for a grid one cell
+// thick), and the layers its last sectors reach beyond it (a sector's size
+// less one, and the nodes' layer). The whole grid on one rank, and where the
+// slabs are cut along an axis the numbering does not run slowest on (a
+// stack, whose z is one sector): then each rank's window spans the grid.
+double trial_cache_share(const class_cube& c, int ranks) {
+    if (ranks <= 1 || c.sw.symmetry == sector_symmetry::one_sector) return 1;
+    const bool z = c.ncz > 1 && c.sw.shape != sample_shape::tape_stack;
+    if (!z && c.ncz > 1) return 1;
+    const i64 covered = z ? c.nzsec : c.nysec, size = z ? c.nscz : c.nscy;
+    const i64 layers = z ? c.ncz : c.ncy;
+    const i64 slab = (std::min(covered, layers) + ranks - 1) / ranks + size;
+    return std::min(1.0, static_cast<double>(slab) / static_cast<double>(layers));
+}
+
 }  // namespace
 
 int memory_ranks(const class_cube& c) {
@@ -61,9 +77,12 @@ std::vector<memory_part> memory_parts(const class_cube& c, int ranks) {
                      surfaces * static_cast<i64>(sizeof(surface_rec)) +
                      nc * static_cast<i64>(sizeof(cell_rec))});
     const i64 sectors = static_cast<i64>(c.nsall1) + c.nsall2 + c.nsall3;
+    const double share = trial_cache_share(c, ranks);
     p.push_back({"trial cache", "ncz", "",
-                 edges * trial_cache::edge_bytes + nc * trial_cache::cell_bytes +
-                     3 * surfaces * dbl + sectors * static_cast<i64>(sizeof(sector_memo))});
+                 static_cast<i64>(share * static_cast<double>(edges * trial_cache::edge_bytes +
+                                                              nc * trial_cache::cell_bytes +
+                                                              3 * surfaces * dbl)) +
+                     sectors * static_cast<i64>(sizeof(sector_memo))});
     i64 matrices = 0;
     if (c.matrix_mode == 0) {
         matrices = 3 * surfaces * dbl;
@@ -246,8 +265,8 @@ memory_verdict check_memory(const class_cube& c, const memory_limit& limit) {
         s << "; or run on " << fit << " MPI ranks (mpirun -np " << fit << ", each rank on a node with "
           << gib_text(rank_need(c, fit, limit)) << " free)";
     else
-        s << "; more MPI ranks do not bring it under, as every rank holds the grid's records and "
-             "trial cache whole";
+        s << "; more MPI ranks do not bring it under, as every rank holds the grid's records "
+             "whole";
     v.entry = big.entry;
     v.expected = s.str();
     return v;

@@ -33,8 +33,8 @@ class simulation::memory_writer : public result_writer {
 public:
     explicit memory_writer(std::vector<std::vector<double>>& rows) : rows_(rows) {}
     void begin_run(const output_model&, bool) override {}
-    void write_step(const output_model& c) override {
-        for (auto& r : loss_rows(c)) rows_.push_back(std::move(r));
+    void write_step(const step_view& s) override {
+        for (auto& r : loss_rows(s.state)) rows_.push_back(std::move(r));
     }
     void end_run(const output_model&) override {}
 

@@ -184,7 +184,7 @@ private:
     void excite_to(class_cube& c, double t, int sub) {
         const double w = 2 * c.pi * c.f;
         const double Bat = c.Bamax * std::sin(w * t);
-        const double Is = c.Ismax * std::sin(w * t);
+        const double Is = c.drive.current_at(t);
         excite_to(c, Is, Bat, sub);
     }
 

@@ -242,7 +242,7 @@ void class_mcube::run_step(result_writer& out) {
     const step_mark mark(*this);
     const auto files = wall::now();
     try {
-        out.write_step(*this);
+        out.write_step(view_of(*this));
     } catch (...) {
         mark.roll_back();
         throw;
@@ -470,17 +470,19 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
 // driver/rank_sectors.h), then the ranks exchange the dT of those sectors.
 void class_mcube::minimise_group(int g, int nsec) {
     const communicator& comm = *ctx.comm;
-    const bool shared = shares_sectors(*this, nsec, comm);
-    const int ranks = shared ? comm.size() : 1;
+    const bool shared = rank_share.shared(g);
+    const std::vector<int>& mine = rank_share.of(g, comm.rank());
+    const int count = static_cast<int>(mine.size());
     const int lx = g == 0 ? nsx1 : (g == 1 ? nsx2 : nsx3);
-    const bool rows = lx > 1 && nsec % lx == 0 && nsec / lx >= 4 * threads * ranks;
+    // A rank's sectors are whole rows: a row lies in one slab.
+    const bool rows = lx > 1 && nsec % lx == 0 && count / lx >= 4 * threads;
     const int unit = rows ? lx : 1;
-    const sector_share mine{nsec, unit, ranks, shared ? comm.rank() : 0};
-    const int nunits = mine.count();
+    const int nunits = (count + unit - 1) / unit;
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int q = 0; q < nunits; ++q)
-        for (int s = mine.first(q); s < mine.last(q); ++s) search_sector(s);
-    if (shared) exchange_sector_dT(*this, mine, comm);
+        for (int u = q * unit; u < std::min(count, (q + 1) * unit); ++u)
+            search_sector(mine[static_cast<std::size_t>(u)]);
+    if (shared) exchange_sector_dT(*this, rank_share, g, comm);
 }
 
 // The iteration made the change larger than the level's smallest yet: lower

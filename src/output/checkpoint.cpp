@@ -494,9 +494,9 @@ void checkpoint_writer::begin_run(const output_model& c, bool resumed) {
     if (!resumed) remove_files(c);
 }
 
-void checkpoint_writer::write_step(const output_model& c) {
-    if (every_ <= 0 || c.it >= c.step) return;
-    if (run_steps_done(c) % every_ == 0) write(c);
+void checkpoint_writer::write_step(const step_view& s) {
+    if (every_ <= 0 || s.it >= s.last_step) return;
+    if (s.steps_done() % every_ == 0) write(s.state);  // the whole state
 }
 
 void checkpoint_writer::end_run(const output_model& c) {

@@ -11,8 +11,8 @@ void result_writers::begin_run(const output_model& c, bool resumed) {
     for (auto& w : writers_) w->begin_run(c, resumed);
 }
 
-void result_writers::write_step(const output_model& c) {
-    for (auto& w : writers_) w->write_step(c);
+void result_writers::write_step(const step_view& s) {
+    for (auto& w : writers_) w->write_step(s);
 }
 
 void result_writers::end_run(const output_model& c) {

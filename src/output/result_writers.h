@@ -14,7 +14,7 @@ public:
     int size() const { return static_cast<int>(writers_.size()); }
 
     void begin_run(const output_model& c, bool resumed) override;
-    void write_step(const output_model& c) override;
+    void write_step(const step_view& s) override;
     void end_run(const output_model& c) override;
     void stop_run(const output_model& c, bool step_written, const std::string& why) override;
 

@@ -93,8 +93,7 @@ void flux_pump_force(const output_model& c, double* F) {
 
 // Gap between the magnet and the tape's faces [mm], below or above it.
 double magnet_gap(const output_model& c) {
-    double mx = 0, my = 0, mz = 0, ma = 0;
-    magnet_linear_place(c, mx, my, mz, ma);
+    const double mz = c.drive.sweep_at(c.it).z;
     if (mz < 0) return (std::fabs(mz) - c.Lmag / 2) * 1000;
     if (mz > 0) return (std::fabs(mz) - c.Lmag / 2 - c.Lz) * 1000;
     return 0;

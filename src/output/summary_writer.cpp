@@ -247,7 +247,7 @@ void summary_writer::begin_run(const output_model& c, bool resumed) {
     write(c, resumed ? "resumed" : "starting", c.it);
 }
 
-void summary_writer::write_step(const output_model& c) { write(c, "running", c.it); }
+void summary_writer::write_step(const step_view& s) { write(s.state, "running", s.it); }
 
 void summary_writer::end_run(const output_model& c) { write(c, "finished", c.it); }
 

@@ -144,7 +144,8 @@ void vtk_writer::begin_run(const output_model& c, bool resumed) {
     write_pvd(dir + "/" + collection, entries_);
 }
 
-void vtk_writer::write_step(const output_model& c) {
+void vtk_writer::write_step(const step_view& s) {
+    const output_model& c = s.state;  // the cell records the grids carry
     if (!is_saved_step(c)) return;
     // A resumed run computes this step again: its entries are replaced.
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),

@@ -24,7 +24,7 @@ public:
     // A fresh run removes the grids and collection of an earlier run from
     // data/vtk/; a resumed run goes on with the collection it finds.
     void begin_run(const output_model& c, bool resumed) override;
-    void write_step(const output_model& c) override;
+    void write_step(const step_view& s) override;
     void end_run(const output_model& c) override;
 
 private:

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernels/assert.h"
@@ -303,7 +304,7 @@ void make_mag_entry(const solver_model& c, int fam, int n, double h, mag_entry& 
 // faces of shape 5 and steps that are not exactly opposite), from the table
 // and the edge's four dA.
 template <class Mag>
-inline void mag_pair(const solver_model& c, int fam, mag_entry* __restrict table, int n, double hp,
+inline void mag_pair(const solver_model& c, int fam, window_view<mag_entry> table, int n, double hp,
                      double hn, double* dp, double* dn, double& mp, double& mn, Mag mag) {
     mag_entry& t = table[n];
     if (t.h != hp || t.dt != c.dt || t.it != c.trial_stamp()) make_mag_entry(c, fam, n, hp, t);
@@ -343,7 +344,7 @@ double solver_model::trial_value(int axis, int edge, double h) {
 void solver_model::trial_pair(int family, int edge, double& vp, double& vn) {
     const double h[3][2] = {{htpx, htnx}, {htpy, htny}, {htpz, htnz}};
     double dp[4], dn[4], mp, mn, lp[4] = {0, 0, 0, 0}, ln[4] = {0, 0, 0, 0};
-    mag_pair(*this, family, trials.mag[family].data(), edge, h[family][0], h[family][1], dp, dn,
+    mag_pair(*this, family, trials.mag[family].view(), edge, h[family][0], h[family][1], dp, dn,
              mp, mn, [this, family](int n, double step, double* d) {
                  return family == 0 ? mag_x(*this, n, step, d)
                                     : (family == 1 ? mag_y(*this, n, step, d) : mag_z(*this, n, step, d));
@@ -513,12 +514,11 @@ trial_inputs inputs_of(const solver_model& c, int cell) {
 // Raises the version of `cell` if what a trial reads from it has changed
 // since it was last seen (always = true: it has, by an accepted step).
 void see_cell(solver_model& c, int cell, bool always) {
-    const std::size_t p = static_cast<std::size_t>(cell);
     const trial_inputs in = inputs_of(c, cell);
-    trial_inputs& seen = c.trials.seen[p];
+    trial_inputs& seen = c.trials.seen[cell];
     if (!always && std::memcmp(&in, &seen, sizeof in) == 0) return;
     seen = in;
-    ++c.trials.version[p];
+    ++c.trials.version[cell];
 }
 
 // Every cell of the sector box: what changed outside the sector since it
@@ -532,7 +532,7 @@ std::uint64_t see_box(solver_model& c, const cell_range& b) {
             for (int i = b.i0; i <= b.i1; ++i) {
                 const int cell = c.icell(i, j, k);
                 see_cell(c, cell, false);
-                sum += c.trials.version[static_cast<std::size_t>(cell)];
+                sum += c.trials.version[cell];
             }
     return sum;
 }
@@ -542,7 +542,7 @@ std::uint64_t box_versions(const solver_model& c, const cell_range& b) {
     for (int k = b.k0; k <= b.k1; ++k)
         for (int j = b.j0; j <= b.j1; ++j)
             for (int i = b.i0; i <= b.i1; ++i)
-                sum += c.trials.version[static_cast<std::size_t>(c.icell(i, j, k))];
+                sum += c.trials.version[c.icell(i, j, k)];
     return sum;
 }
 
@@ -594,7 +594,7 @@ inline void refresh_ue(solver_model& c, int fam, int n, const edge_rec& e, trial
         t.used = c.Ue_slot_mask(fam, n);
         for (std::uint64_t& v : t.ver) v = trial_cache::never;
     }
-    const std::uint64_t* version = c.trials.version.data();
+    const window_view<const std::uint64_t> version = std::as_const(c.trials).version.view();
     unsigned stale = 0;
     for (int q = 0; q < 4; ++q)
         if (((t.used >> q) & 1u) && t.ver[q] != version[e.cell[q]]) stale |= 1u << q;
@@ -613,10 +613,10 @@ inline void refresh_ue(solver_model& c, int fam, int n, const edge_rec& e, trial
 // of the minimisation.
 template <class Num, class Mag>
 inline void scan_family(solver_model& c, int fam, const edge_range& r,
-                        trial_entry* __restrict cache, double hp, double hn, int cp, int cn,
+                        window_view<trial_entry> cache, double hp, double hn, int cp, int cn,
                         candidates& best, Num num, Mag mag) {
     double dp[4], dn[4];
-    mag_entry* __restrict table = c.trials.mag[fam].data();
+    const window_view<mag_entry> table = c.trials.mag[fam].view();
     const edge_rec* family_edges = edges(c, fam).data();
     for (int k = r.k0; k <= r.k1; ++k)
         for (int j = r.j0; j <= r.j1; ++j)
@@ -742,7 +742,7 @@ bool still_quiet(solver_model& c, int sector, const cell_range& b, const sector_
         double shift = 0;
         for_edge_surfaces(c, fam, e, [&](int sf, int s, double w) {
             const double now = surfaces(c, sf)[static_cast<std::size_t>(s)].dA;
-            shift += std::fabs(now - seen[sf][static_cast<std::size_t>(s)]) * w;
+            shift += std::fabs(now - seen[sf][s]) * w;
         });
         worst = std::max(worst, shift);
     });
@@ -754,13 +754,13 @@ bool still_quiet(solver_model& c, int sector, const cell_range& b, const sector_
 void remember(solver_model& c, int sector, const cell_range& b, const sector_edges& r, double gap) {
     sector_memo& m = c.trials.memo[c.trials.group][static_cast<std::size_t>(sector)];
     auto& seen = c.trials.dA_seen[c.trials.group];
-    const trial_entry* cache[3] = {c.trials.x.data(), c.trials.y.data(), c.trials.z.data()};
+    const window_view<trial_entry> cache[3] = {c.trials.x.view(), c.trials.y.view(), c.trials.z.view()};
     double scale = 0;
     for_varied_edges(c, r, [&](int fam, const edge_rec& e, int n) {
         double size = std::fabs(cache[fam][n].up) + std::fabs(cache[fam][n].un);
         for_edge_surfaces(c, fam, e, [&](int sf, int s, double w) {
             const surface_rec& rec = surfaces(c, sf)[static_cast<std::size_t>(s)];
-            seen[sf][static_cast<std::size_t>(s)] = rec.dA;
+            seen[sf][s] = rec.dA;
             // Per unit of w: the self term |M| V |d| / 2 = |M| w dt / 4 and
             // the mutual terms, no larger; then the potentials.
             const double self = std::fabs(sc3d_matrix::read_A(c, sf, s, s)) * w * c.dt;
@@ -798,13 +798,13 @@ void solver_model::search_sector(int sector) {
     candidates best;
     do {
         best = candidates();
-        scan_family(*this, 2, r.z, trials.z.data(), htpz, htnz, cand_zp, cand_zn, best,
+        scan_family(*this, 2, r.z, trials.z.view(), htpz, htnz, cand_zp, cand_zn, best,
                     [this](int i, int j, int k) { return edge_index(2, i, j, k); },
                     [this](int n, double h, double* d) { return mag_z(*this, n, h, d); });
-        scan_family(*this, 0, r.x, trials.x.data(), htpx, htnx, cand_xp, cand_xn, best,
+        scan_family(*this, 0, r.x, trials.x.view(), htpx, htnx, cand_xp, cand_xn, best,
                     [this](int i, int j, int k) { return edge_index(0, i, j, k); },
                     [this](int n, double h, double* d) { return mag_x(*this, n, h, d); });
-        scan_family(*this, 1, r.y, trials.y.data(), htpy, htny, cand_yp, cand_yn, best,
+        scan_family(*this, 1, r.y, trials.y.view(), htpy, htny, cand_yp, cand_yn, best,
                     [this](int i, int j, int k) { return edge_index(1, i, j, k); },
                     [this](int n, double h, double* d) { return mag_y(*this, n, h, d); });
         applied = apply_winner(*this, best, sector);

@@ -4,6 +4,7 @@
 
 #include "matrices/operator_model.h"
 #include "solver/ej_law.h"
+#include "solver/excitation.h"
 #include "solver/step_state.h"
 #include "solver/trial_cache.h"
 
@@ -22,6 +23,11 @@ public:
     // switches and constants by choose_law() (make_ej_law).
     ej_law law;
     void choose_law();
+
+    // The waveform of the applied field, the transport current and the
+    // magnet's motion, made once by make_excitation after the start state
+    // (solver/excitation.h); the step's values are set from it.
+    excitation drive;
 
     // The field B of every cell (sample currents, applied field, magnet),
     // and B_Jp, Bp in the observation box.

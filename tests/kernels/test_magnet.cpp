@@ -177,6 +177,15 @@ class_cube motion_state() {
     return c;
 }
 
+// The place of the magnet at step c.it by the motion law `magmove` made from
+// the constants of `c` as they stand.
+void place_of(class_cube& c, int magmove, double& x, double& y, double& z, double& alpha) {
+    c.magmove = magmove;
+    c.drive = make_excitation(c);
+    const magnet_place m = c.drive.magnet_at(c.it);
+    x = m.x, y = m.y, z = m.z, alpha = m.alpha;
+}
+
 // Odd ns: zA at step 1, zB half a period later, back at zA at step ns, and
 // the next period repeats. The sweep may run either way along z.
 TEST(MagnetMotion, LinearLawOddSteps) {
@@ -198,7 +207,7 @@ TEST(MagnetMotion, LinearLawOddSteps) {
             SCOPED_TRACE("xm1 " + std::to_string(k.xm1) + " step " + std::to_string(s.it));
             c.it = s.it;
             double x, y, z, alpha = 99;
-            magnet_linear_place(c, x, y, z, alpha);
+            place_of(c, 1, x, y, z, alpha);
             EXPECT_EQ(x, c.xm0);
             EXPECT_EQ(y, c.Ly / 2);
             EXPECT_NEAR(z, s.z, 1e-15);  // a few multiples of a 1e-2 m step
@@ -214,16 +223,16 @@ TEST(MagnetMotion, CircularLawPeriod) {
     c.ns = 12;
     c.it = 1;
     double p0[4], p1[4];
-    magnet_wheel_place(c, p0[0], p0[1], p0[2], p0[3]);
+    place_of(c, 2, p0[0], p0[1], p0[2], p0[3]);
     EXPECT_NEAR(p0[0], c.xm0, 1e-15);
     EXPECT_EQ(p0[2], c.zm0 + c.Rm);
     EXPECT_EQ(p0[3], 0.0);
     c.angm0 = 37;
     for (int it : {1, 5}) {
         c.it = it;
-        magnet_wheel_place(c, p0[0], p0[1], p0[2], p0[3]);
+        place_of(c, 2, p0[0], p0[1], p0[2], p0[3]);
         c.it = it + c.ns;
-        magnet_wheel_place(c, p1[0], p1[1], p1[2], p1[3]);
+        place_of(c, 2, p1[0], p1[1], p1[2], p1[3]);
         // Positions: the angle differs by 2 pi, rounding of ~1e-15 rad times Rm.
         for (int d = 0; d < 3; ++d) EXPECT_NEAR(p1[d], p0[d], 1e-14) << "step " << it;
         EXPECT_NEAR(std::remainder(p1[3] - p0[3], 2 * pi), 0.0, 1e-13);

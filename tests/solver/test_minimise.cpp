@@ -219,7 +219,7 @@ TEST(Minimise, TrialCacheMatchesFreshValuesAndQuietSweepChangesNothing) {
         struct fam {
             int id;
             const std::vector<edge_rec>& edges;
-            const std::vector<trial_entry>& cache;
+            const window_array<trial_entry>& cache;  // over the whole grid on one rank
             const std::vector<surface_rec>&a, &b;  // families of sur[0..1], sur[2..3]
             double sign[4];
             double h;
@@ -272,7 +272,7 @@ TEST(Minimise, TabledTrialValuesGiveTheBitsOfTheTrialFunctions) {
         std::vector<std::pair<int, int>> scanned;
         for (int f = 0; f < 3; ++f) {
             const double hp = f == 0 ? c->htpx : f == 1 ? c->htpy : c->htpz;
-            for (std::size_t n = 0; n < c->trials.mag[f].size(); ++n) {
+            for (std::int64_t n = 0; n < c->trials.mag[f].window().count; ++n) {
                 const mag_entry& t = c->trials.mag[f][n];
                 if (t.it == c->it && t.h == hp) scanned.emplace_back(f, static_cast<int>(n));
             }

@@ -917,7 +917,43 @@ bool uniform_grid(const solver_model& c) {
            same(c.surfaces[0], area) && same(c.surfaces[1], area) && same(c.surfaces[2], area);
 }
 
+// Whether the run has the whole-grid dA after every sector group that the
+// accelerated methods need.
+bool accelerated_run(const solver_model& c) {
+    return c.sw.symmetry == sector_symmetry::shifted_groups && c.multipole != 1 &&
+           !c.exact_open_faces() && c.sw.shape != sample_shape::open_block &&
+           !c.ctx.options.reference;
+}
+
 }  // namespace
+
+std::int64_t level_iteration_bytes(const std::string& name, const solver_model& c) {
+    if (name == "sweeps" || !accelerated_run(c)) return 0;
+    const std::int64_t ex = c.nedgex, ey = c.nedgey, ez = c.nedgez;
+    const std::int64_t edges = ex + ey + ez, family = std::max(ex, std::max(ey, ez));
+    const std::int64_t surfaces = static_cast<std::int64_t>(c.nsurx) + c.nsury + c.nsurz;
+    const std::int64_t cells = c.ncells;
+    const bool blocks = (name == "multilevel" || name == "conjugate") && c.sw.mesh == mesh_kind::uniform;
+    // The line search: dA before the move, the changes of dJ and dA, and
+    // the change of the cells' current.
+    std::int64_t doubles = 3 * surfaces + 3 * cells;
+    if (!blocks) {
+        // dT after the sweep, its change, the direction; Anderson's history
+        // of differences (two per kept change, one more while it is added)
+        // and its last dT and change.
+        const std::int64_t depth = name == "extrapolate" ? 0 : 4;
+        doubles += (3 + (depth > 0 ? 2 + 2 * (depth + 1) : 0)) * edges;
+    } else {
+        // dT, the direction and the gradient (and, conjugate, those of the
+        // last move); the blocks' curvature of every size (from single
+        // edges: 8/7 of the edges), a family's block coefficients; the
+        // cells' stiffness.
+        const bool conjugate = name == "conjugate";
+        doubles += (conjugate ? 5 : 4) * edges + (conjugate ? 8 * edges / 7 : edges / 7) +
+                   family + 6 * cells;
+    }
+    return doubles * static_cast<std::int64_t>(sizeof(double));
+}
 
 std::vector<std::string> level_iteration_names() {
     return {"sweeps", "extrapolate", "anderson", "multilevel", "conjugate"};
@@ -931,10 +967,7 @@ std::unique_ptr<level_iteration> make_level_iteration(const std::string& name,
         throw std::invalid_argument(
             "level iteration \"" + name +
             "\": expected sweeps, extrapolate, anderson, multilevel or conjugate");
-    const bool whole_grid = c.sw.symmetry == sector_symmetry::shifted_groups &&
-                            c.multipole != 1 && !c.exact_open_faces() &&
-                            c.sw.shape != sample_shape::open_block && !c.ctx.options.reference;
-    if (name == "sweeps" || !whole_grid) return std::make_unique<plain_sweeps>();
+    if (name == "sweeps" || !accelerated_run(c)) return std::make_unique<plain_sweeps>();
     // The block moves take one cell's geometry for all: a graded grid
     // gets the Anderson mixing instead.
     const bool blocks = name == "multilevel" || name == "conjugate";

@@ -677,8 +677,9 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
         }
     }
     // The change of dJ and dA per unit length: from the state at a = 1, the
-    // change of dJ in place of dJ before it; then dJ made again from dT
-    // (the same bits: dJ is a function of dT alone).
+    // change of dJ in place of dJ before it. The surfaces keep dJ at a = 1
+    // through the search (the cells' current at a is that at 1 plus a - 1
+    // changes), dA goes back to a = 0.
     const double* G = G_.data();
     const double* p = p_.data();
     L.for_edges(threads, [&](edge_rec& e, std::int64_t q) { e.dT = G[q] + p[q]; });
@@ -700,8 +701,6 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
             r[q].dA = A0[q];
         }
     }
-    L.for_edges(threads, [&](edge_rec& e, std::int64_t q) { e.dT = G[q]; });
-    c.remake_dJ_from_dT();
     for (int f = 0; f < nf; ++f) {
         auto& s = *L.surfaces[f];
         const bool y = L.surface_family[f] == 1;
@@ -718,8 +717,8 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
     }
     a1 /= c.dt;
     a2 /= c.dt;
-    // The change of the cells' current per unit length (their current
-    // after the sweep is interJ_cell's, made where it is needed).
+    // The change of the cells' current per unit length (their current at
+    // a = 1 is interJ_cell's, made where it is needed).
     const int nc = c.ncells;
     cellD_.assign(3 * static_cast<std::size_t>(nc), 0.0);
     {
@@ -750,8 +749,9 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
         return ordered_sum(nc, threads, [&](std::int64_t cell) {
             double J[3];
             c.interJ_cell(static_cast<int>(cell), J);
-            const double Ja[3] = {J[0] + a * D[3 * cell], J[1] + a * D[3 * cell + 1],
-                                  J[2] + a * D[3 * cell + 2]};
+            const double b = a - 1;
+            const double Ja[3] = {J[0] + b * D[3 * cell], J[1] + b * D[3 * cell + 1],
+                                  J[2] + b * D[3 * cell + 2]};
             cell_rec& r = c.cells[static_cast<std::size_t>(cell)];
             return r.vol * c.cell_dissipation(Ja, r.Jc, r.B, r.N, static_cast<int>(cell));
         });
@@ -770,7 +770,8 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
             if (d[0] == 0 && d[1] == 0 && d[2] == 0) return;
             double J[3];
             c.interJ_cell(static_cast<int>(cell), J);
-            const double Ja[3] = {J[0] + a * d[0], J[1] + a * d[1], J[2] + a * d[2]};
+            const double b = a - 1;
+            const double Ja[3] = {J[0] + b * d[0], J[1] + b * d[1], J[2] + b * d[2]};
             double E[3];
             law_E(c, static_cast<int>(cell), Ja, E);
             const cell_rec& r = c.cells[static_cast<std::size_t>(cell)];
@@ -798,6 +799,7 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
     const double trusted = 1e-12 * (std::fabs(U0) + std::fabs(a1));
     if (!(fa < -trusted)) {
         L.for_edges(threads, [&](edge_rec& e, std::int64_t q) { e.dT = G[q]; });
+        c.remake_dJ_from_dT();
         return false;
     }
     L.for_edges(threads, [&](edge_rec& e, std::int64_t q) { e.dT = G[q] + a * p[q]; });

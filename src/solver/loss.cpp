@@ -14,15 +14,17 @@ namespace {
 double start_source(const solver_model& c, int cell) {
     if (c.Ismax == 0) return 0;
     const cell_rec& r = c.cells[static_cast<std::size_t>(cell)];
-    const surface_rec& y0 = c.surfaces[1][static_cast<std::size_t>(c.surface_index(1, r.i, r.j, r.k))];
-    const surface_rec& y1 = c.surfaces[1][static_cast<std::size_t>(c.surface_index(1, r.i, r.j + 1, r.k))];
-    return 0.5 * (y0.us * (y0.Is - y0.dIs) + y1.us * (y1.Is - y1.dIs));
+    const std::size_t s0 = static_cast<std::size_t>(c.surface_index(1, r.i, r.j, r.k));
+    const std::size_t s1 = static_cast<std::size_t>(c.surface_index(1, r.i, r.j + 1, r.k));
+    const surface_state& y0 = c.fld.surfaces[1][s0];
+    const surface_state& y1 = c.fld.surfaces[1][s1];
+    return 0.5 * (c.surfaces[1][s0].us * (y0.Is - y0.dIs) + c.surfaces[1][s1].us * (y1.Is - y1.dIs));
 }
 
 }  // namespace
 
 void solver_model::local_loss(int c) {
-    cell_rec& r = cells[c];
+    cell_state& r = fld.cells[c];
     double J0[3], Jm[3];
     cell_committed_J(*this, c, J0);
     if (ctx.options.reference) {
@@ -42,7 +44,7 @@ void solver_model::local_loss(int c) {
     else
         vec_divi(Jm, mJm, r.eJ);
     electric_field(r.J, c, r.N, r.Jc, r.B, r.E);
-    r.loss = vec_dot(r.E, Jm) * r.vol;
+    r.loss = vec_dot(r.E, Jm) * cells[c].vol;
 }
 
 namespace {
@@ -64,13 +66,13 @@ void sum_powers(solver_model& c, double* m) {
     c.Px = c.Ph = c.Pl = c.Ps = 0;
     for (int q = 0; q < 3; ++q) m[q] = 0;
     for (int n = 0; n < c.ncells; ++n) {
-        const cell_rec& r = c.cells[n];
+        const cell_state& r = c.fld.cells[n];
         c.Ph += r.loss;
         for (int q = 0; q < 3; ++q) m[q] += r.m[q];
     }
     const bool periodic = in_periodic_part(c);
     for (int n = 0; n < c.ncells; ++n) {
-        const cell_rec& r = c.cells[n];
+        const cell_state& r = c.fld.cells[n];
         if (periodic) c.Px += r.loss;
         if (c.has_linear_exponent(r)) c.Pl += r.loss;
         if (c.has_sc_exponent(r)) c.Ps += r.loss;

@@ -169,7 +169,9 @@ private:
     void block_jacobi(solver_model& c, const layout& L, const std::vector<int>& fams,
                       const std::vector<double>& ge);
     double block_magnetic(solver_model& c, const layout& L, int l, int fam);
-    std::vector<double> K_;  // per cell: vol d2U/dJ2 (6)
+    // Per cell: vol d2U/dJ2 (6), in single precision (a preconditioner only,
+    // and 24 bytes a cell less: 23 MiB at 100^3).
+    std::vector<float> K_;
     std::vector<double> mag_;    // block_magnetic per 3 l + family, -1: not yet made
     double dot(const std::vector<double>& a, const std::vector<double>& b, int threads) const {
         return ordered_sum(static_cast<std::int64_t>(a.size()), threads,
@@ -180,10 +182,11 @@ private:
     double last_a_ = 0, last_gain_ = 0;  // of the last line_move
     std::vector<double> ge_;             // the gradient over dT (multilevel_direction)
     std::vector<double> gprev_, dprev_;
-    // The blocks' curvature per edge family (as in layout) and block size,
+    // The blocks' curvature per edge family (as in layout) and block size
+    // (single precision, as the stiffness it is made from),
     // kept over the moves of one conjugate_moves while `frozen_`: the
     // preconditioner of the state the sweep left.
-    std::vector<std::vector<double>> curv_[3];
+    std::vector<std::vector<float>> curv_[3];
     bool frozen_ = false;
 
     int depth_;
@@ -391,7 +394,11 @@ void accelerated_sweeps::multilevel_direction(solver_model& c, const layout& L) 
         c.interJ_cell(cell, J);
         double* e = &E[3 * static_cast<std::size_t>(cell)];
         law_E(c, cell, J, e);
-        if (!frozen_) cell_stiffness(c, cell, J, e, &K_[6 * static_cast<std::size_t>(cell)]);
+        if (frozen_) continue;
+        double K[6];
+        cell_stiffness(c, cell, J, e, K);
+        float* k = &K_[6 * static_cast<std::size_t>(cell)];
+        for (int q = 0; q < 6; ++q) k[q] = static_cast<float>(K[q]);
     }
     // The gradient over the surface currents dJ, per family (0 X, 1 Y, 2 Z).
     std::vector<double>* gs = ddA_;
@@ -528,7 +535,7 @@ constexpr int kMaxSpan = 1026;
 void accelerated_sweeps::block_jacobi(solver_model& c, const layout& L, const std::vector<int>& fams,
                                       const std::vector<double>& ge) {
     const int threads = c.threads;
-    const std::vector<double>& K = K_;
+    const std::vector<float>& K = K_;
     const int ncell[3] = {c.ncx, c.ncy, c.ncz};
     int nmin = 1 << 20;
     for (int d = 0; d < 3; ++d)
@@ -587,7 +594,7 @@ void accelerated_sweeps::block_jacobi(solver_model& c, const layout& L, const st
             std::vector<double> coef(static_cast<std::size_t>(blocks), 0.0);
             const std::size_t lz = static_cast<std::size_t>(l);
             if (curv_[a].size() <= lz) curv_[a].resize(lz + 1);
-            std::vector<double>& curv = curv_[a][lz];
+            std::vector<float>& curv = curv_[a][lz];
             const bool reuse = frozen_ && curv.size() == static_cast<std::size_t>(blocks);
             if (!reuse) curv.assign(static_cast<std::size_t>(blocks), 0.0);
 #pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
@@ -651,14 +658,14 @@ void accelerated_sweeps::block_jacobi(solver_model& c, const layout& L, const st
                                 if (!((f0 >> (u & 1)) & 1u) || !((f1 >> (u >> 1)) & 1u)) continue;
                                 for (int d = 0; d < 3; ++d) dJ[d] += rim[u][d];
                             }
-                            const double* k6 =
+                            const float* k6 =
                                 &K[6 * static_cast<std::size_t>(c.icell(ci, cj, ck))];
                             HU += k6[0] * dJ[0] * dJ[0] + k6[1] * dJ[1] * dJ[1] +
                                   k6[2] * dJ[2] * dJ[2] +
                                   2 * (k6[3] * dJ[0] * dJ[1] + k6[4] * dJ[0] * dJ[2] +
                                        k6[5] * dJ[1] * dJ[2]);
                         }
-                const double H = HU + Hm;
+                const float H = static_cast<float>(HU + Hm);
                 curv[static_cast<std::size_t>(b)] = H;
                 if (H > 0 && gB != 0) coef[static_cast<std::size_t>(b)] = -gB / H;
             }
@@ -965,12 +972,12 @@ std::int64_t level_iteration_bytes(const std::string& name, const solver_model& 
         doubles += (3 + (depth > 0 ? 2 + 2 * (depth + 1) : 0)) * edges;
     } else {
         // dT, the direction and the gradient (and, conjugate, those of the
-        // last move); the blocks' curvature of every size (from single
-        // edges: 8/7 of the edges), a family's block coefficients; the
-        // cells' stiffness.
+        // last move); a family's block coefficients; in single precision
+        // (half a double) the blocks' curvature of every size (from single
+        // edges: 8/7 of the edges) and the cells' stiffness.
         const bool conjugate = name == "conjugate";
-        doubles += (conjugate ? 5 : 4) * edges + (conjugate ? 8 * edges / 7 : edges / 7) +
-                   family + 6 * cells;
+        doubles += (conjugate ? 5 : 4) * edges + family +
+                   ((conjugate ? 8 * edges / 7 : edges / 7) + 6 * cells) / 2;
     }
     return doubles * static_cast<std::int64_t>(sizeof(double));
 }

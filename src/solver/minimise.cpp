@@ -50,14 +50,12 @@ struct family {
     int mode;
 };
 
-family fam_x(solver_model& c) {
-    return {c.surfaces[0].data(), c.fld.surfaces[0].data(), c.nnx, c.ncy, c.nsurx, c.cmA[0].data(), c.mA[0].data(), c.matrix_mode};
-}
-family fam_y(solver_model& c) {
-    return {c.surfaces[1].data(), c.fld.surfaces[1].data(), c.ncx, c.nny, c.nsury, c.cmA[1].data(), c.mA[1].data(), c.matrix_mode};
-}
-family fam_z(solver_model& c) {
-    return {c.surfaces[2].data(), c.fld.surfaces[2].data(), c.ncx, c.ncy, c.nsurz, c.cmA[2].data(), c.mA[2].data(), c.matrix_mode};
+// Surface family `axis` (0 x, 1 y, 2 z): its numbering n = i + A (j + B k)
+// has A = nnx, ncx, ncx and B = ncy, nny, ncy.
+family fam(solver_model& c, int axis) {
+    const int A[3] = {c.nnx, c.ncx, c.ncx}, B[3] = {c.ncy, c.nny, c.ncy};
+    return {c.surfaces[axis].data(), c.fld.surfaces[axis].data(), A[axis], B[axis],
+            c.surface_count(axis), c.cmA[axis].data(), c.mA[axis].data(), c.matrix_mode};
 }
 
 // dA(t) += M(a, t) Va da + M(b, t) Vb db for every surface t of the family
@@ -391,9 +389,9 @@ void step_z(solver_model& c, int edge, double h, int sector) {
     const cell_range b = sector_box(c, sector);
     int lo[3], hi[3];
     target_box(c, b, 0, lo, hi);
-    add_dA(fam_x(c), lo, hi, s1, c.surfaces[0][s1].V, d1, s2e, c.surfaces[0][s2e].V, d2);
+    add_dA(fam(c, 0), lo, hi, s1, c.surfaces[0][s1].V, d1, s2e, c.surfaces[0][s2e].V, d2);
     target_box(c, b, 1, lo, hi);
-    add_dA(fam_y(c), lo, hi, s3, c.surfaces[1][s3].V, d3, s4, c.surfaces[1][s4].V, d4);
+    add_dA(fam(c, 1), lo, hi, s3, c.surfaces[1][s3].V, d3, s4, c.surfaces[1][s4].V, d4);
     if (!y0) c.fld.surfaces[0][s1].dJ += d1;
     if (!y1) c.fld.surfaces[0][s2e].dJ += d2;
     c.fld.surfaces[1][s3].dJ += d3;
@@ -416,9 +414,9 @@ void step_x(solver_model& c, int edge, double h, int sector) {
     const cell_range b = sector_box(c, sector);
     int lo[3], hi[3];
     target_box(c, b, 1, lo, hi);
-    add_dA(fam_y(c), lo, hi, s1, c.surfaces[1][s1].V, d1, s2, c.surfaces[1][s2].V, d2);
+    add_dA(fam(c, 1), lo, hi, s1, c.surfaces[1][s1].V, d1, s2, c.surfaces[1][s2].V, d2);
     target_box(c, b, 2, lo, hi);
-    add_dA(fam_z(c), lo, hi, s3, c.surfaces[2][s3].V, d3, s4, c.surfaces[2][s4].V, d4);
+    add_dA(fam(c, 2), lo, hi, s3, c.surfaces[2][s3].V, d3, s4, c.surfaces[2][s4].V, d4);
     c.fld.surfaces[1][s1].dJ += d1;
     c.fld.surfaces[1][s2].dJ += d2;
     if (!y0) c.fld.surfaces[2][s3].dJ += d3;
@@ -436,9 +434,9 @@ void step_y(solver_model& c, int edge, double h, int sector) {
     const cell_range b = sector_box(c, sector);
     int lo[3], hi[3];
     target_box(c, b, 0, lo, hi);
-    add_dA(fam_x(c), lo, hi, s1, c.surfaces[0][s1].V, d1, s2, c.surfaces[0][s2].V, d2);
+    add_dA(fam(c, 0), lo, hi, s1, c.surfaces[0][s1].V, d1, s2, c.surfaces[0][s2].V, d2);
     target_box(c, b, 2, lo, hi);
-    add_dA(fam_z(c), lo, hi, s3, c.surfaces[2][s3].V, d3, s4, c.surfaces[2][s4].V, d4);
+    add_dA(fam(c, 2), lo, hi, s3, c.surfaces[2][s3].V, d3, s4, c.surfaces[2][s4].V, d4);
     c.fld.surfaces[0][s1].dJ += d1;
     c.fld.surfaces[0][s2].dJ += d2;
     c.fld.surfaces[2][s3].dJ += d3;

@@ -77,9 +77,9 @@ void class_cube::time_variable() {
     const bool refresh = Ba_on || Bat != 0;
     const bool source = Ismax != 0;
     const int nx = nsurx, ny = nsury, nz = nsurz;
-    surface_rec* __restrict sx = surfaces[0].data();
-    surface_rec* __restrict sy = surfaces[1].data();
-    surface_rec* __restrict sz = surfaces[2].data();
+    surface_state* __restrict sx = fld.surfaces[0].data();
+    surface_state* __restrict sy = fld.surfaces[1].data();
+    surface_state* __restrict sz = fld.surfaces[2].data();
 
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int n = 0; n < nx; ++n) {
@@ -123,7 +123,7 @@ void class_cube::time_variable() {
 
     if (source) {
         const int nc = ncells;
-        cell_rec* __restrict cl = cells.data();
+        cell_state* __restrict cl = fld.cells.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < nc; ++n) {
             cl[n].Js[0] = 0;
@@ -132,26 +132,26 @@ void class_cube::time_variable() {
         }
     }
 
-    auto commit = [this](std::vector<edge_rec>& edges) {
+    auto commit = [this](std::vector<edge_state>& edges) {
         const int ne = static_cast<int>(edges.size());
-        edge_rec* __restrict e = edges.data();
+        edge_state* __restrict e = edges.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) {
             e[n].T += e[n].dT;
             e[n].dT = 0;
         }
     };
-    commit(edges[2]);
+    commit(fld.edges[2]);
     if (ncz != 1) {
-        commit(edges[0]);
-        commit(edges[1]);
+        commit(fld.edges[0]);
+        commit(fld.edges[1]);
     }
 }
 
 void class_cube::set_Jc(int it_) {
     it = it_;
     if (law.field_jc()) magnetic_field();
-    for (auto& c : cells) vec_cpy(c.pB, c.B);
+    for (auto& c : fld.cells) vec_cpy(c.pB, c.B);
     if (law.table_jc())
         report_Jc_table();  // the table itself was read before the run began
     if (!law.constant_jc())
@@ -165,33 +165,33 @@ void class_cube::set_Jc(int it_) {
     const double p = minJc, n = -minJc;
     if (carries_T(2)) {
         const double c = Lx > Ly ? cy : cx;
-        htpz = c * p;
-        htnz = c * n;
-        htpx = htpy = htnx = htny = 0;
+        htp[2] = c * p;
+        htn[2] = c * n;
+        htp[0] = htp[1] = htn[0] = htn[1] = 0;
     }
     if (carries_T(0)) {
         const double c = Ly > Lz ? cz : cy;
-        htpx = c * p;
-        htnx = c * n;
+        htp[0] = c * p;
+        htn[0] = c * n;
     }
     if (ncx == 1 && cube == 0) {
-        htpx = cy * p;
-        htnx = cy * n;
-        htpy = htpz = htny = htnz = 0;
+        htp[0] = cy * p;
+        htn[0] = cy * n;
+        htp[1] = htp[2] = htn[1] = htn[2] = 0;
     }
     if (carries_T(1)) {
         const double c = Lx > Lz ? cz : cx;
-        htpy = c * p;
-        htny = c * n;
+        htp[1] = c * p;
+        htn[1] = c * n;
     }
 
     ctx.con.info() << "minJc " << minJc << "\n";
-    ctx.con.info() << "htpz " << htpz << "\n";
-    ctx.con.info() << "htnz " << htnz << std::endl;
-    ctx.con.info() << "htpx " << htpx << "\n";
-    ctx.con.info() << "htnx " << htnx << std::endl;
-    ctx.con.info() << "htpy " << htpy << "\n";
-    ctx.con.info() << "htny " << htny << std::endl;
+    ctx.con.info() << "htpz " << htp[2] << "\n";
+    ctx.con.info() << "htnz " << htn[2] << std::endl;
+    ctx.con.info() << "htpx " << htp[0] << "\n";
+    ctx.con.info() << "htnx " << htn[0] << std::endl;
+    ctx.con.info() << "htpy " << htp[1] << "\n";
+    ctx.con.info() << "htny " << htn[1] << std::endl;
 }
 
 // Applied-field potential A = Ba ((z - Lz/2) sin t sin p, (x - Lx/2) cos t,
@@ -199,8 +199,9 @@ void class_cube::set_Jc(int it_) {
 // to be applied at the centre of surface n of family `axis`.
 double class_cube::applied_dA(int axis, int n) const {
     const surface_rec& s = surfaces[axis][n];
+    const surface_state& v = fld.surfaces[axis][n];
     const double th = thetaBa * pi / 180, ph = phiBa * pi / 180;
-    if (axis == 0) return Bat * (s.X[2] - Lz / 2) * std::sin(th) * std::sin(ph) - s.Aa;
-    if (axis == 1) return Bat * (s.X[0] - Lx / 2) * std::cos(th) - s.Aa;
-    return Bat * (s.X[1] - Ly / 2) * std::sin(th) * std::cos(ph) - s.Aa;
+    if (axis == 0) return Bat * (s.X[2] - Lz / 2) * std::sin(th) * std::sin(ph) - v.Aa;
+    if (axis == 1) return Bat * (s.X[0] - Lx / 2) * std::cos(th) - v.Aa;
+    return Bat * (s.X[1] - Ly / 2) * std::sin(th) * std::cos(ph) - v.Aa;
 }

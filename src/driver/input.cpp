@@ -603,7 +603,7 @@ void class_cube::allocate() {
     sector_boxes = sector_layout_of(*this);
     // The trial cache of this rank's sectors only.
     rank_share = rank_sectors(*this, *ctx.comm);
-    trials.allocate(trial_window_of(*this, rank_share));
+    minimiser.trials.allocate(trial_window_of(*this, rank_share));
     zeros(rcp, 3 * np);
     zeros(B_Jp, 3 * np);
     zeros(Bp, 3 * np);

@@ -29,15 +29,15 @@ private:
 // Largest |dT| of the carrying edges: the step's change of T so far.
 double largest_change(const class_cube& c) {
     double m = 0;
-    auto scan = [&](const std::vector<edge_rec>& edges) {
+    auto scan = [&](const std::vector<edge_state>& edges) {
         const int ne = static_cast<int>(edges.size());
-        const edge_rec* __restrict e = edges.data();
+        const edge_state* __restrict e = edges.data();
 #pragma omp parallel for schedule(static) num_threads(c.threads) reduction(max : m)
         for (int q = 0; q < ne; ++q) m = std::max(m, std::fabs(e[q].dT));
     };
-    if (c.carries_T(2)) scan(c.edges[2]);
-    if (c.carries_T(0)) scan(c.edges[0]);
-    if (c.carries_T(1)) scan(c.edges[1]);
+    if (c.carries_T(2)) scan(c.fld.edges[2]);
+    if (c.carries_T(0)) scan(c.fld.edges[0]);
+    if (c.carries_T(1)) scan(c.fld.edges[1]);
     return m;
 }
 

@@ -42,10 +42,11 @@ bool fft_scheme(const class_cube& c) {
            translation_invariant(c, nullptr);
 }
 
-// The share of the grid whose trial cache one of `ranks` ranks holds: its
-// slab of the layers the sectors cover along z (along y for a grid one cell
-// thick), and the layers its last sectors reach beyond it (a sector's size
-// less one, and the nodes' layer). The whole grid on one rank, and where the
+}  // namespace
+
+// The fullest rank's slab of the layers the sectors cover along z (along y
+// for a grid one cell thick), and the layers its last sectors reach beyond
+// it (a sector's size less one, and the nodes' layer). The whole grid on one rank, and where the
 // slabs are cut along an axis the numbering does not run slowest on (a
 // stack, whose z is one sector): then each rank's window spans the grid.
 double trial_cache_share(const class_cube& c, int ranks) {
@@ -58,8 +59,6 @@ double trial_cache_share(const class_cube& c, int ranks) {
     return std::min(1.0, static_cast<double>(slab) / static_cast<double>(layers));
 }
 
-}  // namespace
-
 int memory_ranks(const class_cube& c) {
     return c.ctx.options.ranks > 0 ? c.ctx.options.ranks : c.ctx.comm->size();
 }
@@ -71,11 +70,12 @@ std::vector<memory_part> memory_parts(const class_cube& c, int ranks) {
     const i64 ne_x = c.nedgex, ne_y = c.nedgey, ne_z = c.nedgez;
     const i64 edges = ne_x + ne_y + ne_z, surfaces = sx + sy + sz;
     std::vector<memory_part> p;
+    // The records (geometry) and the step's fields of the same entities.
     p.push_back({"records", "ncz", "",
                  static_cast<i64>(c.nnodes) * static_cast<i64>(sizeof(node_rec)) +
-                     edges * static_cast<i64>(sizeof(edge_rec)) +
-                     surfaces * static_cast<i64>(sizeof(surface_rec)) +
-                     nc * static_cast<i64>(sizeof(cell_rec))});
+                     edges * static_cast<i64>(sizeof(edge_rec) + sizeof(edge_state)) +
+                     surfaces * static_cast<i64>(sizeof(surface_rec) + sizeof(surface_state)) +
+                     nc * static_cast<i64>(sizeof(cell_rec) + sizeof(cell_state))});
     const i64 sectors = static_cast<i64>(c.nsall1) + c.nsall2 + c.nsall3;
     const double share = trial_cache_share(c, ranks);
     p.push_back({"trial cache", "ncz", "",

@@ -32,6 +32,10 @@ struct memory_part {
 std::vector<memory_part> memory_parts(const class_cube& c, int ranks);
 std::vector<memory_part> memory_parts(const class_cube& c);  // on memory_ranks(c)
 
+// The share of the grid's trial cache that the fullest of `ranks` ranks
+// holds (1 on one rank): what the memory model counts of it.
+double trial_cache_share(const class_cube& c, int ranks);
+
 // The ranks the memory is told for: --ranks of --check, else the run's.
 int memory_ranks(const class_cube& c);
 std::int64_t total_bytes(const std::vector<memory_part>& parts);

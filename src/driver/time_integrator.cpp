@@ -19,11 +19,17 @@ constexpr double be_error = 0.06;
 constexpr double extrapolated_error = 0.012;
 constexpr double extrapolated_order = 1.6;
 
-std::vector<surface_rec>& surfaces(class_cube& c, int f) {
-    return c.surfaces[f];
+std::vector<surface_state>& surfaces(class_cube& c, int f) {
+    return c.fld.surfaces[f];
 }
-std::vector<edge_rec>& edges(class_cube& c, int f) {
-    return c.edges[f];
+std::vector<edge_state>& edges(class_cube& c, int f) {
+    return c.fld.edges[f];
+}
+const std::vector<surface_state>& surfaces(const class_cube& c, int f) {
+    return c.fld.surfaces[f];
+}
+const std::vector<edge_state>& edges(const class_cube& c, int f) {
+    return c.fld.edges[f];
 }
 
 class backward_euler final : public time_integrator {
@@ -45,8 +51,8 @@ struct increments {
 
     void take(const class_cube& c) {
         for (int f = 0; f < 3; ++f) {
-            const std::vector<edge_rec>& e = c.edges[f];
-            const std::vector<surface_rec>& s = c.surfaces[f];
+            const std::vector<edge_state>& e = edges(c, f);
+            const std::vector<surface_state>& s = surfaces(c, f);
             dT[f].resize(e.size());
             dJ[f].resize(s.size());
             dA[f].resize(s.size());
@@ -67,8 +73,8 @@ struct step_start {
 
     void take(class_cube& c) {
         for (int f = 0; f < 3; ++f) {
-            const std::vector<edge_rec>& e = edges(c, f);
-            const std::vector<surface_rec>& s = surfaces(c, f);
+            const std::vector<edge_state>& e = edges(c, f);
+            const std::vector<surface_state>& s = surfaces(c, f);
             T[f].resize(e.size());
             for (std::size_t n = 0; n < e.size(); ++n) T[f][n] = e[n].T;
             J[f].resize(s.size());
@@ -80,17 +86,17 @@ struct step_start {
                 dAa[f][n] = s[n].dAa;
             }
         }
-        const std::size_t ny = c.surfaces[1].size();
+        const std::size_t ny = c.fld.surfaces[1].size();
         dAs.resize(ny);
         Is.resize(ny);
         dIs.resize(ny);
         for (std::size_t n = 0; n < ny; ++n) {
-            dAs[n] = c.surfaces[1][n].dAs;
-            Is[n] = c.surfaces[1][n].Is;
-            dIs[n] = c.surfaces[1][n].dIs;
+            dAs[n] = c.fld.surfaces[1][n].dAs;
+            Is[n] = c.fld.surfaces[1][n].Is;
+            dIs[n] = c.fld.surfaces[1][n].dIs;
         }
-        Js.resize(c.cells.size());
-        for (std::size_t n = 0; n < c.cells.size(); ++n) Js[n] = c.cells[n].Js[1];
+        Js.resize(c.fld.cells.size());
+        for (std::size_t n = 0; n < c.fld.cells.size(); ++n) Js[n] = c.fld.cells[n].Js[1];
         Bat = c.Bat;
         for (int q = 0; q < 3; ++q) Ba[q] = c.Ba[q];
         Is_ = c.Is;
@@ -100,8 +106,8 @@ struct step_start {
 
     void restore(class_cube& c) const {
         for (int f = 0; f < 3; ++f) {
-            std::vector<edge_rec>& e = edges(c, f);
-            std::vector<surface_rec>& s = surfaces(c, f);
+            std::vector<edge_state>& e = edges(c, f);
+            std::vector<surface_state>& s = surfaces(c, f);
             for (std::size_t n = 0; n < e.size(); ++n) e[n].T = T[f][n];
             for (std::size_t n = 0; n < s.size(); ++n) {
                 s[n].J = J[f][n];
@@ -109,12 +115,12 @@ struct step_start {
                 s[n].dAa = dAa[f][n];
             }
         }
-        for (std::size_t n = 0; n < c.surfaces[1].size(); ++n) {
-            c.surfaces[1][n].dAs = dAs[n];
-            c.surfaces[1][n].Is = Is[n];
-            c.surfaces[1][n].dIs = dIs[n];
+        for (std::size_t n = 0; n < c.fld.surfaces[1].size(); ++n) {
+            c.fld.surfaces[1][n].dAs = dAs[n];
+            c.fld.surfaces[1][n].Is = Is[n];
+            c.fld.surfaces[1][n].dIs = dIs[n];
         }
-        for (std::size_t n = 0; n < c.cells.size(); ++n) c.cells[n].Js[1] = Js[n];
+        for (std::size_t n = 0; n < c.fld.cells.size(); ++n) c.fld.cells[n].Js[1] = Js[n];
         c.Bat = Bat;
         for (int q = 0; q < 3; ++q) c.Ba[q] = Ba[q];
         c.Is = Is_;
@@ -163,8 +169,8 @@ private:
     // dT of every edge and the dJ and dA that go with it (all linear in dT).
     static void start_from(class_cube& c, const increments& a, double w, const increments* b) {
         for (int f = 0; f < 3; ++f) {
-            std::vector<edge_rec>& e = edges(c, f);
-            std::vector<surface_rec>& s = surfaces(c, f);
+            std::vector<edge_state>& e = edges(c, f);
+            std::vector<surface_state>& s = surfaces(c, f);
             for (std::size_t n = 0; n < e.size(); ++n)
                 e[n].dT = w * a.dT[f][n] - (b ? b->dT[f][n] : 0);
             for (std::size_t n = 0; n < s.size(); ++n) {
@@ -176,8 +182,8 @@ private:
 
     static void clear_increments(class_cube& c) {
         for (int f = 0; f < 3; ++f) {
-            for (edge_rec& e : edges(c, f)) e.dT = 0;
-            for (surface_rec& s : surfaces(c, f)) {
+            for (edge_state& e : edges(c, f)) e.dT = 0;
+            for (surface_state& s : surfaces(c, f)) {
                 s.dJ = 0;
                 s.dA = 0;
             }
@@ -187,8 +193,8 @@ private:
     // A half step's own state: the first half's increments committed.
     static void commit(class_cube& c) {
         for (int f = 0; f < 3; ++f) {
-            for (edge_rec& e : edges(c, f)) e.T += e.dT;
-            for (surface_rec& s : surfaces(c, f)) {
+            for (edge_state& e : edges(c, f)) e.T += e.dT;
+            for (surface_state& s : surfaces(c, f)) {
                 s.J += s.dJ;
                 s.Aa += s.dAa;
             }
@@ -213,28 +219,28 @@ private:
             c.Bat = Bat;
             for (int q = 0; q < 3; ++q) c.Ba[q] = Bat * c.uBa[q];
             for (int d = 0; d < 3; ++d)
-                for (std::size_t n = 0; n < c.surfaces[d].size(); ++n)
-                    c.surfaces[d][n].dAa = c.applied_dA(d, static_cast<int>(n));
+                for (std::size_t n = 0; n < c.fld.surfaces[d].size(); ++n)
+                    c.fld.surfaces[d][n].dAa = c.applied_dA(d, static_cast<int>(n));
         }
         if (c.Ismax != 0) {
             const double from = sub == 1 ? start_.Is_ - start_.dIs_ : c.Is;
             c.Is = Is;
             c.dIs = Is - from;
-            for (std::size_t n = 0; n < c.surfaces[1].size(); ++n) {
-                surface_rec& s = c.surfaces[1][n];
-                s.Is = Is;
-                s.dIs = c.dIs;
-                s.dAs = c.snA[1][n] * c.dIs;
+            for (std::size_t n = 0; n < c.fld.surfaces[1].size(); ++n) {
+                surface_state& v = c.fld.surfaces[1][n];
+                v.Is = Is;
+                v.dIs = c.dIs;
+                v.dAs = c.snA[1][n] * c.dIs;
             }
-            for (int n = 0; n < c.ncells; ++n) c.cells[static_cast<std::size_t>(n)].Js[1] = cell_source_J(c, n, 1);
+            for (int n = 0; n < c.ncells; ++n) c.fld.cells[static_cast<std::size_t>(n)].Js[1] = cell_source_J(c, n, 1);
         }
     }
 
     // dT, dJ, dA = 2 (first + second half) - whole step.
     void combine(class_cube& c) const {
         for (int f = 0; f < 3; ++f) {
-            std::vector<edge_rec>& e = edges(c, f);
-            std::vector<surface_rec>& s = surfaces(c, f);
+            std::vector<edge_state>& e = edges(c, f);
+            std::vector<surface_state>& s = surfaces(c, f);
             for (std::size_t n = 0; n < e.size(); ++n)
                 e[n].dT = 2 * (first_.dT[f][n] + second_.dT[f][n]) - whole_.dT[f][n];
             for (std::size_t n = 0; n < s.size(); ++n) {

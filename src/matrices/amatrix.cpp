@@ -234,11 +234,12 @@ void direct_sum(const operator_model& c, int d, const source_list& src, const in
 // dA of the listed surfaces of family d from dJ of the whole family, by the
 // direct sum: the family_dA of direct_sums.
 void rebuild_dA(operator_model& c, int d, const std::vector<int>& targets) {
-    std::vector<surface_rec>& sur = family(c, d);
+    const std::vector<surface_rec>& sur = family(c, d);
+    std::vector<surface_state>& val = family_values(c, d);
     const int nsur = family_size(c, d);
     source_list src;
     for (int j = 0; j < nsur; ++j) {
-        const double w = sur[j].dJ * sur[j].V;
+        const double w = val[j].dJ * sur[j].V;
         if (w != 0) {
             src.n.push_back(j);
             src.w.push_back(w);
@@ -246,7 +247,7 @@ void rebuild_dA(operator_model& c, int d, const std::vector<int>& targets) {
     }
     std::vector<double> out(targets.size());
     direct_sum(c, d, src, targets.data(), static_cast<int>(targets.size()), out.data());
-    for (size_t t = 0; t < targets.size(); ++t) sur[targets[t]].dA = out[t];
+    for (size_t t = 0; t < targets.size(); ++t) val[targets[t]].dA = out[t];
 }
 
 // Sub-division counts of an element of edge lengths s for a quadrature with n
@@ -302,20 +303,6 @@ console_report operator_model::build_matrices() {
     r.info(ncxl == 0 ? "Without linear material.\n" : "With linear material.\n");
     return r;
 }
-
-namespace {
-
-// Checks the array the reader allocated for a matrix of n entries (see fit)
-// and frees it: the builder returns the matrix in an array of its own, and
-// the two are never held together.
-void release_for(std::vector<double>& v, std::int64_t n) {
-    SC3D_ASSERT(v.empty() || static_cast<std::int64_t>(v.size()) == n,
-                "an array of " + std::to_string(v.size()) + " values where the layout needs " +
-                    std::to_string(n));
-    std::vector<double>().swap(v);
-}
-
-}  // namespace
 
 std::vector<double> compressed_A(const operator_model& c, int axis, double R) {
     const int nsur = c.surface_count(axis);
@@ -573,8 +560,7 @@ void operator_model::cal_av_dA(int g) {
         const int top[3] = {last.i1, last.j1, last.k1};
         for (int d = 0; d < 3; ++d) {
             if (cells_along(d) == 1) continue;
-            std::vector<surface_rec>& sur = family(*this, d);
-            for (surface_rec& r : sur) r.dA = 0;
+            for (surface_state& r : family_values(*this, d)) r.dA = 0;
             // Box of the family's own indices, one node plane more along its
             // normal; cut at the family's index ranges so that a sector
             // reaching past the grid never selects a foreign surface.

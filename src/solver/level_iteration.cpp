@@ -91,29 +91,34 @@ public:
 
 // The carrying edge families as one vector of dT, and the surface families
 // that carry current, as the sweeps treat them.
+// The records (geometry) and the values of each, in the same order.
 struct layout {
     std::vector<std::vector<edge_rec>*> edges;
+    std::vector<std::vector<edge_state>*> edge_values;
     std::vector<std::vector<surface_rec>*> surfaces;
+    std::vector<std::vector<surface_state>*> surface_values;
     std::vector<int> surface_family;  // 0 X, 1 Y, 2 Z
     std::int64_t nedges = 0;
 
     explicit layout(solver_model& c) {
-        if (c.carries_T(2)) edges.push_back(&c.edges[2]);
-        if (c.carries_T(0)) edges.push_back(&c.edges[0]);
-        if (c.carries_T(1)) edges.push_back(&c.edges[1]);
+        for (int a : {2, 0, 1})
+            if (c.carries_T(a)) edges.push_back(&c.edges[a]), edge_values.push_back(&c.fld.edges[a]);
         for (auto* e : edges) nedges += static_cast<std::int64_t>(e->size());
-        if (c.ncx != 1) surfaces.push_back(&c.surfaces[0]), surface_family.push_back(0);
-        if (c.ncy != 1) surfaces.push_back(&c.surfaces[1]), surface_family.push_back(1);
-        if (c.ncz != 1) surfaces.push_back(&c.surfaces[2]), surface_family.push_back(2);
+        for (int a = 0; a < 3; ++a)
+            if (c.cells_along(a) != 1) {
+                surfaces.push_back(&c.surfaces[a]);
+                surface_values.push_back(&c.fld.surfaces[a]);
+                surface_family.push_back(a);
+            }
     }
 
-    // f(edge record, flat index) for every carrying edge.
+    // f(edge values, flat index) for every carrying edge.
     template <class F>
     void for_edges(int threads, F f) const {
         std::int64_t base = 0;
-        for (auto* fam : edges) {
+        for (auto* fam : edge_values) {
             const std::int64_t n = static_cast<std::int64_t>(fam->size());
-            edge_rec* e = fam->data();
+            edge_state* e = fam->data();
 #pragma omp parallel for schedule(static) num_threads(threads)
             for (std::int64_t q = 0; q < n; ++q) f(e[q], base + q);
             base += n;
@@ -184,7 +189,7 @@ void accelerated_sweeps::take_history(solver_model& c, const layout& L) {
     f_.resize(n);
     double* G = G_.data();
     double* f = f_.data();
-    L.for_edges(c.threads, [&](const edge_rec& e, std::int64_t q) {
+    L.for_edges(c.threads, [&](const edge_state& e, std::int64_t q) {
         G[q] = e.dT;
         f[q] = e.dT - e.dT0;
     });
@@ -299,14 +304,15 @@ bool inner_edge(const solver_model& c, int fam, const edge_rec& e) {
 // exponent (1 for flux flow). A preconditioner only: the move's length is
 // the functional's own minimum along it.
 void cell_stiffness(const solver_model& c, int cell, const double* J, const double* E, double* K) {
-    const cell_rec& r = c.cells[static_cast<std::size_t>(cell)];
+    const cell_state& r = c.fld.cells[static_cast<std::size_t>(cell)];
+    const double vol = c.cells[static_cast<std::size_t>(cell)].vol;
     const double j2 = J[0] * J[0] + J[1] * J[1] + J[2] * J[2];
     for (int q = 0; q < 6; ++q) K[q] = 0;
     if (!(j2 > 0)) return;
     const double jm = std::sqrt(j2);
     const double e = std::sqrt(E[0] * E[0] + E[1] * E[1] + E[2] * E[2]);
     const double n = c.sw.law == material_law::flux_flow ? 1.0 : r.N;
-    const double s = r.vol * e / jm, t = s * (n - 1) / j2;
+    const double s = vol * e / jm, t = s * (n - 1) / j2;
     K[0] = s + t * J[0] * J[0];
     K[1] = s + t * J[1] * J[1];
     K[2] = s + t * J[2] * J[2];
@@ -318,7 +324,7 @@ void cell_stiffness(const solver_model& c, int cell, const double* J, const doub
 // E = dU/dJ of a cell: for the power law of an odd exponent n (n = 25, the
 // usual one) by squaring, as the sector search forms U, else by the law.
 void law_E(solver_model& c, int cell, const double* J, double* E) {
-    const cell_rec& r = c.cells[static_cast<std::size_t>(cell)];
+    const cell_state& r = c.fld.cells[static_cast<std::size_t>(cell)];
     const double half = (r.N - 1) / 2;
     if (is_power_law(c.sw.law) && half >= 0 && half <= 64 && half == std::floor(half)) {
         const double j2 = J[0] * J[0] + J[1] * J[1] + J[2] * J[2];
@@ -359,15 +365,17 @@ void accelerated_sweeps::multilevel_direction(solver_model& c, const layout& L) 
     const int ncell[3] = {c.ncx, c.ncy, c.ncz};
     for (int f = 0; f < 3; ++f) {
         if (ncell[f] == 1) continue;
-        std::vector<surface_rec>& sur = c.surfaces[f];
+        const std::vector<surface_rec>& sur = c.surfaces[f];
+        const std::vector<surface_state>& val = c.fld.surfaces[f];
         const int n = static_cast<int>(sur.size());
         gs[f].assign(static_cast<std::size_t>(n), 0.0);
         double* g = gs[f].data();
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int s = 0; s < n; ++s) {
             const surface_rec& r = sur[s];
-            const double pot = f == 1 ? r.dAs + r.dAa : r.dAa;
-            double v = r.V * (r.dA + pot) / c.dt;
+            const surface_state& rv = val[s];
+            const double pot = f == 1 ? rv.dAs + rv.dAa : rv.dAa;
+            double v = r.V * (rv.dA + pot) / c.dt;
             int ijk[3] = {r.i, r.j, r.k};
             for (int side = -1; side <= 0; ++side) {
                 int q[3] = {ijk[0], ijk[1], ijk[2]};
@@ -427,7 +435,7 @@ double accelerated_sweeps::block_magnetic(solver_model& c, const layout& L, int 
     const int nf = static_cast<int>(L.surfaces.size());
     std::vector<double> J0[3], A0[3];
     for (int f = 0; f < nf; ++f)
-        for (const surface_rec& r : *L.surfaces[f]) {
+        for (const surface_state& r : *L.surface_values[f]) {
             J0[f].push_back(r.dJ);
             A0[f].push_back(r.dA);
         }
@@ -435,21 +443,28 @@ double accelerated_sweeps::block_magnetic(solver_model& c, const layout& L, int 
     std::int64_t base = 0;
     for (std::size_t a = 0; a < L.edges.size(); ++a) {
         const int f = L.edges[a] == &c.edges[0] ? 0 : L.edges[a] == &c.edges[1] ? 1 : 2;
-        for (edge_rec& e : *L.edges[a])
-            e.dT = f == fam && inner_edge(c, f, e) && (e.i >> l) == B[0] && (e.j >> l) == B[1] &&
-                           (e.k >> l) == B[2]
-                       ? 1.0
-                       : 0.0;
+        const std::vector<edge_rec>& ed = *L.edges[a];
+        std::vector<edge_state>& ev = *L.edge_values[a];
+        for (std::size_t q = 0; q < ed.size(); ++q) {
+            const edge_rec& e = ed[q];
+            ev[q].dT = f == fam && inner_edge(c, f, e) && (e.i >> l) == B[0] &&
+                               (e.j >> l) == B[1] && (e.k >> l) == B[2]
+                           ? 1.0
+                           : 0.0;
+        }
         base += static_cast<std::int64_t>(L.edges[a]->size());
     }
     c.remake_dJ_from_dT();
     c.cal_av_dA(2);
     double h = 0;
-    for (int f = 0; f < nf; ++f)
-        for (const surface_rec& r : *L.surfaces[f]) h += r.V * r.dJ * r.dA;
-    L.for_edges(c.threads, [&](edge_rec& e, std::int64_t q) { e.dT = G_[q]; });
     for (int f = 0; f < nf; ++f) {
-        auto& sur = *L.surfaces[f];
+        const std::vector<surface_rec>& sur = *L.surfaces[f];
+        const std::vector<surface_state>& val = *L.surface_values[f];
+        for (std::size_t q = 0; q < sur.size(); ++q) h += sur[q].V * val[q].dJ * val[q].dA;
+    }
+    L.for_edges(c.threads, [&](edge_state& e, std::int64_t q) { e.dT = G_[q]; });
+    for (int f = 0; f < nf; ++f) {
+        auto& sur = *L.surface_values[f];
         for (std::size_t q = 0; q < sur.size(); ++q) {
             sur[q].dJ = J0[f][q];
             sur[q].dA = A0[f][q];
@@ -626,8 +641,8 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
     const int nf = static_cast<int>(L.surfaces.size());
     const int threads = c.threads;
     for (int f = 0; f < nf; ++f) {
-        const surface_rec* r = L.surfaces[f]->data();
-        const std::int64_t n = static_cast<std::int64_t>(L.surfaces[f]->size());
+        const surface_state* r = L.surface_values[f]->data();
+        const std::int64_t n = static_cast<std::int64_t>(L.surface_values[f]->size());
         dJ0_[f].resize(static_cast<std::size_t>(n));
         dA0_[f].resize(static_cast<std::size_t>(n));
         double* J0 = dJ0_[f].data();
@@ -641,16 +656,16 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
     // The change of dJ and dA per unit length: from the state at a = 1.
     const double* G = G_.data();
     const double* p = p_.data();
-    L.for_edges(threads, [&](edge_rec& e, std::int64_t q) { e.dT = G[q] + p[q]; });
+    L.for_edges(threads, [&](edge_state& e, std::int64_t q) { e.dT = G[q] + p[q]; });
     c.remake_dJ_from_dT();
     c.cal_av_dA(2);
     double a1 = 0, a2 = 0;
     for (int f = 0; f < nf; ++f) {
-        auto& s = *L.surfaces[f];
+        auto& s = *L.surface_values[f];
         ddJ_[f].resize(s.size());
         ddA_[f].resize(s.size());
         {
-            surface_rec* r = s.data();
+            surface_state* r = s.data();
             const std::int64_t n = static_cast<std::int64_t>(s.size());
             double* dJd = ddJ_[f].data();
             double* dAd = ddA_[f].data();
@@ -665,16 +680,17 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
             }
         }
         const bool y = L.surface_family[f] == 1;
-        const surface_rec* r = s.data();
+        const surface_state* r = s.data();
+        const surface_rec* g = L.surfaces[f]->data();
         const double* dJ = ddJ_[f].data();
         const double* dA = ddA_[f].data();
         const double* A0 = dA0_[f].data();
         a1 += ordered_sum(static_cast<std::int64_t>(s.size()), threads, [&](std::int64_t q) {
             const double pot = y ? r[q].dAs + r[q].dAa : r[q].dAa;
-            return r[q].V * dJ[q] * (A0[q] + pot);
+            return g[q].V * dJ[q] * (A0[q] + pot);
         });
         a2 += ordered_sum(static_cast<std::int64_t>(s.size()), threads,
-                          [&](std::int64_t q) { return r[q].V * dJ[q] * dA[q] / 2; });
+                          [&](std::int64_t q) { return g[q].V * dJ[q] * dA[q] / 2; });
     }
     a1 /= c.dt;
     a2 /= c.dt;
@@ -714,8 +730,9 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
             const double Ja[3] = {J[3 * cell] + a * D[3 * cell],
                                   J[3 * cell + 1] + a * D[3 * cell + 1],
                                   J[3 * cell + 2] + a * D[3 * cell + 2]};
-            cell_rec& r = c.cells[static_cast<std::size_t>(cell)];
-            return r.vol * c.cell_dissipation(Ja, r.Jc, r.B, r.N, static_cast<int>(cell));
+            const cell_state& r = c.fld.cells[static_cast<std::size_t>(cell)];
+            const double vol = c.cells[static_cast<std::size_t>(cell)].vol;
+            return vol * c.cell_dissipation(Ja, r.Jc, r.B, r.N, static_cast<int>(cell));
         });
     };
     const double U0 = dissipation(0);
@@ -774,14 +791,14 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
     // is not trusted to be a decrease.
     const double trusted = 1e-12 * (std::fabs(U0) + std::fabs(a1));
     if (!(fa < -trusted)) {
-        L.for_edges(threads, [&](edge_rec& e, std::int64_t q) { e.dT = G[q]; });
+        L.for_edges(threads, [&](edge_state& e, std::int64_t q) { e.dT = G[q]; });
         return false;
     }
-    L.for_edges(threads, [&](edge_rec& e, std::int64_t q) { e.dT = G[q] + a * p[q]; });
+    L.for_edges(threads, [&](edge_state& e, std::int64_t q) { e.dT = G[q] + a * p[q]; });
     c.remake_dJ_from_dT();
     for (int f = 0; f < nf; ++f) {
-        surface_rec* r = L.surfaces[f]->data();
-        const std::int64_t n = static_cast<std::int64_t>(L.surfaces[f]->size());
+        surface_state* r = L.surface_values[f]->data();
+        const std::int64_t n = static_cast<std::int64_t>(L.surface_values[f]->size());
         const double* A0 = dA0_[f].data();
         const double* dAd = ddA_[f].data();
 #pragma omp parallel for schedule(static) num_threads(threads)
@@ -810,7 +827,7 @@ bool accelerated_sweeps::conjugate_moves(solver_model& c, const layout& L) {
     const int threads = c.threads;
     G_.resize(n);
     double* G = G_.data();
-    L.for_edges(threads, [&](const edge_rec& e, std::int64_t q) { G[q] = e.dT; });
+    L.for_edges(threads, [&](const edge_state& e, std::int64_t q) { G[q] = e.dT; });
     bool moved = false;
     double first_gain = 0, gz_prev = 0;
     std::vector<double> z;

@@ -56,9 +56,18 @@ private:
     int rank_ = 0, ranks_ = 1;
 };
 
-// The window of the trial cache that rank `share.rank()`'s sectors read:
-// the whole grid on one rank.
-trial_window trial_window_of(const solver_model& c, const rank_sectors& share);
+// The window of the trial cache that rank `rank`'s sectors read (this
+// rank's by default): the whole grid on one rank.
+trial_window trial_window_of(const solver_model& c, const rank_sectors& share, int rank = -1);
+
+// Whether the dA rebuilds inside a sweep may give each rank only the dA its
+// sectors read: several ranks, shifted groups (every surface is a target),
+// the plain sweeps (the accelerated methods read the whole grid's dA after
+// a group). The rebuild after a sweep's last group is whole.
+bool rebuilds_for_readers(const solver_model& c, const rank_sectors& share);
+
+// Tells the whole-grid sums the surfaces every rank's sectors read.
+void tell_group_readers(solver_model& c, const rank_sectors& share);
 
 // After this rank ran its sectors of group g: every rank's dT of its
 // sectors' edges to every other rank.

@@ -25,6 +25,12 @@ std::vector<surface_state>& surfaces(class_cube& c, int f) {
 std::vector<edge_state>& edges(class_cube& c, int f) {
     return c.fld.edges[f];
 }
+const std::vector<surface_state>& surfaces(const class_cube& c, int f) {
+    return c.fld.surfaces[f];
+}
+const std::vector<edge_state>& edges(const class_cube& c, int f) {
+    return c.fld.edges[f];
+}
 
 class backward_euler final : public time_integrator {
 public:
@@ -43,7 +49,7 @@ public:
 struct increments {
     std::vector<double> dT[3], dJ[3], dA[3];
 
-    void take(class_cube& c) {
+    void take(const class_cube& c) {
         for (int f = 0; f < 3; ++f) {
             const std::vector<edge_state>& e = edges(c, f);
             const std::vector<surface_state>& s = surfaces(c, f);
@@ -139,11 +145,12 @@ public:
 
         const double t0 = c.t - c.dt, half = c.dt / 2;
         c.dt = half;
-        clear_increments(c);
+        start_from(c, whole_, 0.5, nullptr);
         excite_to(c, t0 + half, 1);
         solve();
         first_.take(c);
         commit(c);
+        start_from(c, whole_, 1, &first_);
         excite_to(c, start_.Is_, start_.Bat, 2);
         solve();
         second_.take(c);
@@ -157,6 +164,21 @@ public:
 private:
     step_start start_;
     increments whole_, first_, second_;
+
+    // The increments w a - b (b none: w a) as a minimisation's first guess:
+    // dT of every edge and the dJ and dA that go with it (all linear in dT).
+    static void start_from(class_cube& c, const increments& a, double w, const increments* b) {
+        for (int f = 0; f < 3; ++f) {
+            std::vector<edge_state>& e = edges(c, f);
+            std::vector<surface_state>& s = surfaces(c, f);
+            for (std::size_t n = 0; n < e.size(); ++n)
+                e[n].dT = w * a.dT[f][n] - (b ? b->dT[f][n] : 0);
+            for (std::size_t n = 0; n < s.size(); ++n) {
+                s[n].dJ = w * a.dJ[f][n] - (b ? b->dJ[f][n] : 0);
+                s[n].dA = w * a.dA[f][n] - (b ? b->dA[f][n] : 0);
+            }
+        }
+    }
 
     static void clear_increments(class_cube& c) {
         for (int f = 0; f < 3; ++f) {

@@ -185,3 +185,10 @@ void solver_model::refresh_U() {
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int c = 0; c < nc; ++c) fld.cells[c].U = U(c);
 }
+
+void solver_model::refresh_trial_U() {
+    const index_window& w = minimiser.trials.version.window();
+    const int first = static_cast<int>(w.first), last = static_cast<int>(w.first + w.count);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int c = first; c < last; ++c) fld.cells[c].U = U(c);
+}

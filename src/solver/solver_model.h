@@ -70,6 +70,11 @@ public:
     void electric_field(const double* J, int cell, double n, double Jc, const double* B, double* E) const;
     double U(int cell);
     void refresh_U();
+    // U of the cells the trial cache covers, the only ones the sector
+    // searches read: the whole grid on one rank, this rank's slab and halo
+    // on several (the other cells' U is made again by refresh_U before any
+    // file or the loss reads it).
+    void refresh_trial_U();
 
     double cell_theta(int c) const;
     void recal_theta();

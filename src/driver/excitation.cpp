@@ -165,33 +165,33 @@ void class_cube::set_Jc(int it_) {
     const double p = minJc, n = -minJc;
     if (carries_T(2)) {
         const double c = Lx > Ly ? cy : cx;
-        htpz = c * p;
-        htnz = c * n;
-        htpx = htpy = htnx = htny = 0;
+        htp[2] = c * p;
+        htn[2] = c * n;
+        htp[0] = htp[1] = htn[0] = htn[1] = 0;
     }
     if (carries_T(0)) {
         const double c = Ly > Lz ? cz : cy;
-        htpx = c * p;
-        htnx = c * n;
+        htp[0] = c * p;
+        htn[0] = c * n;
     }
     if (ncx == 1 && cube == 0) {
-        htpx = cy * p;
-        htnx = cy * n;
-        htpy = htpz = htny = htnz = 0;
+        htp[0] = cy * p;
+        htn[0] = cy * n;
+        htp[1] = htp[2] = htn[1] = htn[2] = 0;
     }
     if (carries_T(1)) {
         const double c = Lx > Lz ? cz : cx;
-        htpy = c * p;
-        htny = c * n;
+        htp[1] = c * p;
+        htn[1] = c * n;
     }
 
     ctx.con.info() << "minJc " << minJc << "\n";
-    ctx.con.info() << "htpz " << htpz << "\n";
-    ctx.con.info() << "htnz " << htnz << std::endl;
-    ctx.con.info() << "htpx " << htpx << "\n";
-    ctx.con.info() << "htnx " << htnx << std::endl;
-    ctx.con.info() << "htpy " << htpy << "\n";
-    ctx.con.info() << "htny " << htny << std::endl;
+    ctx.con.info() << "htpz " << htp[2] << "\n";
+    ctx.con.info() << "htnz " << htn[2] << std::endl;
+    ctx.con.info() << "htpx " << htp[0] << "\n";
+    ctx.con.info() << "htnx " << htn[0] << std::endl;
+    ctx.con.info() << "htpy " << htp[1] << "\n";
+    ctx.con.info() << "htny " << htn[1] << std::endl;
 }
 
 // Applied-field potential A = Ba ((z - Lz/2) sin t sin p, (x - Lx/2) cos t,

@@ -140,8 +140,6 @@ public:
 
     void step(class_cube& c, const std::function<void()>& solve) override {
         start_.take(c);
-        const double r = last_change_ != 0 ? excitation_change(c) / last_change_ : 0;
-        if (r > 0 && r <= max_ratio) start_from(c, last_, r, nullptr);
         solve();
         whole_.take(c);
 
@@ -163,26 +161,9 @@ public:
         c.E_lag = 0;
     }
 
-    void before_commit(const class_cube& c) override {
-        last_.take(c);
-        last_change_ = excitation_change(c);
-    }
-
 private:
-    // A prediction from a step whose excitation changed by more than this
-    // times the present change is no guess worth starting from.
-    static constexpr double max_ratio = 2;
-
     step_start start_;
-    increments whole_, first_, second_, last_;
-    double last_change_ = 0;  // the excitation's change over the last step
-
-    // The step's change of the transport current, or else of the applied
-    // field along its direction.
-    static double excitation_change(const class_cube& c) {
-        if (c.Ismax != 0) return c.dIs;
-        return c.dBa[0] * c.uBa[0] + c.dBa[1] * c.uBa[1] + c.dBa[2] * c.uBa[2];
-    }
+    increments whole_, first_, second_;
 
     // The increments w a - b (b none: w a) as a minimisation's first guess:
     // dT of every edge and the dJ and dA that go with it (all linear in dT).

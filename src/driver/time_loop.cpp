@@ -18,6 +18,7 @@
 #include "grid/files.h"
 #include "driver/stop_signal.h"
 #include "driver/time_integrator.h"
+#include "driver/time_loop.h"
 #include "matrices/potential_sums.h"
 #include "output/checkpoint.h"
 #include "output/console_results.h"
@@ -138,10 +139,10 @@ namespace {
 // edges; for a film or wire the step of its one carrying family.
 double select_h(const class_cube& c) {
     double h = 0;
-    if (c.ncz != 1) h = std::min(std::min(c.htpx, c.htpy), c.htpz);
-    if (c.ncx == 1) h = c.htpx;
-    if (c.ncy == 1) h = c.htpy;
-    if (c.ncz == 1) h = c.htpz;
+    if (c.ncz != 1) h = std::min(std::min(c.htp[0], c.htp[1]), c.htp[2]);
+    if (c.ncx == 1) h = c.htp[0];
+    if (c.ncy == 1) h = c.htp[1];
+    if (c.ncz == 1) h = c.htp[2];
     return h;
 }
 
@@ -179,95 +180,130 @@ int class_mcube::cycle_dt(const checkpoint_head* resume) {
 }
 
 int class_mcube::cycle_dt(result_writer& out, const checkpoint_head* resume) {
-    start_run(resume);
-    out.begin_run(*this, resume != nullptr);
+    return time_loop(*this, out).run(resume);
+}
+
+time_loop::time_loop(class_mcube& state, result_writer& out) : state_(state), out_(out) {}
+
+int time_loop::run(const checkpoint_head* resume) {
+    class_mcube& c = state_;
+    begin(resume);
     const stop_signals stops;  // SIGINT, SIGTERM: stop after the step in progress
     try {
-        for (it = resume ? it + 1 : first_step(); it <= step; ++it) {
-            run_step(out);
-            raise_test_signal(it);
+        for (c.it = resume ? c.it + 1 : c.first_step(); c.it <= c.step; ++c.it) {
+            step();
+            raise_test_signal(c.it);
             // A signal reaches the ranks at different moments: they stop
             // together after the step that any of them saw it in.
-            if (const int sig = static_cast<int>(ctx.comm->max(stop_signals::requested())))
-                if (it < step) return stop_after_step(out, sig);
+            if (const int sig = static_cast<int>(c.ctx.comm->max(stop_signals::requested())))
+                if (c.it < c.step) return stop_after_step(sig);
         }
     } catch (const std::exception& e) {
         // The summary must not go on saying "running"; the first error is
         // the one reported, whatever the writers meet now.
         try {
-            out.stop_run(*this, false, std::string("failed: ") + e.what());
+            stop(false, std::string("failed: ") + e.what());
         } catch (const std::exception&) {
         }
         throw;
     }
-    out.end_run(*this);
-    print_loss_summary();
-    print_results_block(*this, ctx.con.results());
+    end();
     return 0;
 }
 
 // The run starts without applied field or current; a resumed one takes the
 // state of its checkpoint and cuts the appended files back to its step.
-void class_mcube::start_run(const checkpoint_head* resume) {
-    Bat = 0;
-    Is = 0;
-    for (int c = 0; c < 3; ++c) Bap[c] = Ba[c] = 0;
-    Ba_on = Bamax != 0;
-    edges_changed = 0;
-    Q_err_tol = tolerance().loss_error();
-    Q_err_dt = Q_err_tol < 0 ? -1 : integrator().loss_error(*this);
-    Q_err_grid = Q_err_tol < 0 ? -1 : grid_loss_error(*this);
-    if (!resume) return;
-    load_checkpoint(*this);
-    if (ctx.writes_files()) cut_files(resume->files);
-    ctx.con.info() << "Resumed after time step " << it << "\n";
+void time_loop::begin(const checkpoint_head* resume) {
+    class_mcube& c = state_;
+    c.Bat = 0;
+    c.Is = 0;
+    for (int q = 0; q < 3; ++q) c.Bap[q] = c.Ba[q] = 0;
+    c.Ba_on = c.Bamax != 0;
+    c.edges_changed = 0;
+    c.Q_err_tol = c.tolerance().loss_error();
+    c.Q_err_dt = c.Q_err_tol < 0 ? -1 : c.integrator().loss_error(c);
+    c.Q_err_grid = c.Q_err_tol < 0 ? -1 : grid_loss_error(c);
+    if (resume) {
+        load_checkpoint(c);
+        if (c.ctx.writes_files()) cut_files(resume->files);
+        c.ctx.con.info() << "Resumed after time step " << c.it << "\n";
+    }
+    out_.begin_run(c, resume != nullptr);
 }
 
-void class_mcube::run_step(result_writer& out) {
-    excite_step();
+void time_loop::end() {
+    out_.end_run(state_);
+    state_.print_loss_summary();
+    print_results_block(state_, state_.ctx.con.results());
+}
+
+void time_loop::stop(bool step_written, const std::string& why) {
+    out_.stop_run(state_, step_written, why);
+}
+
+void time_loop::step() {
+    excite();
+    converge();
+    finish();
+    check();
+    write();
+}
+
+void time_loop::excite() { state_.excite_step(); }
+
+void time_loop::converge() {
+    class_mcube& c = state_;
     const std::time_t step_start = std::time(nullptr);
     const auto sweeps = wall::now();
-    converge_step();
-    converge_s += ms_since(sweeps) / 1000;
+    c.converge_step();
+    c.converge_s += ms_since(sweeps) / 1000;
     const double step_s = std::difftime(std::time(nullptr), step_start);
-    ctx.con.info() << "Time: " << step_s << " sec " << step_s / 3600 << " h \n\n";
-    ctx.con.info() << "Saving results... \n";
+    c.ctx.con.info() << "Time: " << step_s << " sec " << step_s / 3600 << " h \n\n";
+}
 
-    const std::time_t save_start = std::time(nullptr);
+// The results of the converged step; the console's "Time:" line after the
+// files counts them too.
+void time_loop::finish() {
+    class_mcube& c = state_;
+    c.ctx.con.info() << "Saving results... \n";
+    save_start_ = std::time(nullptr);
     const auto results = wall::now();
-    finish_step();
-    results_s += ms_since(results) / 1000;  // before the writers, which report it
-    // A step that is not finite stops the run before any of it is written.
-    check_finite_state();
+    c.finish_step();
+    c.results_s += ms_since(results) / 1000;  // before the writers, which report it
+}
+
+// A step that is not finite stops the run before any of it is written.
+void time_loop::check() { state_.check_finite_state(); }
+
+// A step that cannot be written whole is taken out of every file.
+void time_loop::write() {
+    class_mcube& c = state_;
     // hypot: |M| of components near the largest double does not overflow.
-    Mpeak = std::max(Mpeak, std::hypot(std::hypot(Mv[0], Mv[1]), Mv[2]));
-    // A step that cannot be written whole is taken out of every file.
-    const step_mark mark(*this);
+    c.Mpeak = std::max(c.Mpeak, std::hypot(std::hypot(c.Mv[0], c.Mv[1]), c.Mv[2]));
+    const step_mark mark(c);
     const auto files = wall::now();
     try {
-        out.write_step(view_of(*this));
+        out_.write_step(view_of(c));
     } catch (...) {
         mark.roll_back();
         throw;
     }
-    files_s += ms_since(files) / 1000;  // the summary, written within, has the steps before
-    ctx.con.info() << "Time: " << std::difftime(std::time(nullptr), save_start) << " sec\n\n";
-    ctx.con.info().flush();
+    c.files_s += ms_since(files) / 1000;  // the summary, written within, has the steps before
+    c.ctx.con.info() << "Time: " << std::difftime(std::time(nullptr), save_start_) << " sec\n\n";
+    c.ctx.con.info().flush();
 }
 
-// A stop signal came during step `it`, which is written: the checkpoint of
-// it, the summary's status, and the command that continues the run.
-int class_mcube::stop_after_step(result_writer& out, int sig) {
+int time_loop::stop_after_step(int sig) {
+    class_mcube& c = state_;
     const char* name = sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "a signal";
-    out.stop_run(*this, true, "interrupted at step " + std::to_string(it));
-    ctx.con.info().flush();
-    ctx.con.note() << "sc3d: stopped by " << name << " after time step " << it << " of " << step
-                   << "; to continue: " << resume_command(ctx) << "\n";
+    stop(true, "interrupted at step " + std::to_string(c.it));
+    c.ctx.con.info().flush();
+    c.ctx.con.note() << "sc3d: stopped by " << name << " after time step " << c.it << " of "
+                     << c.step << "; to continue: " << resume_command(c.ctx) << "\n";
     return 128 + sig;
 }
 
 void class_mcube::excite_step() {
-    integrator().before_commit(*this);
     iter = 0;
     iterations = 0;
     // Both set `it` and the times t, tp of the step; set_Ba also rewrites
@@ -278,7 +314,7 @@ void class_mcube::excite_step() {
     time_variable();  // commits the previous step's increments
     if (magnet != 0) update_magnet_source(*this);
     set_Jc(it);
-    if (ncz == 1) htpx = htpy = htnx = htny = 0;
+    if (ncz == 1) htp[0] = htp[1] = htn[0] = htn[1] = 0;
 }
 
 // The damping applies to a bulk and to every law but the constant-Jc power
@@ -301,9 +337,9 @@ const level_tolerance& class_mcube::tolerance() {
 // runs one such minimisation per step, or several over parts of the step,
 // each from the step's first T steps.
 void class_mcube::converge_step() {
-    const double h0[6] = {htpx, htnx, htpy, htny, htpz, htnz};
+    const double h0[6] = {htp[0], htn[0], htp[1], htn[1], htp[2], htn[2]};
     integrator().step(*this, [&] {
-        htpx = h0[0], htnx = h0[1], htpy = h0[2], htny = h0[3], htpz = h0[4], htnz = h0[5];
+        htp[0] = h0[0], htn[0] = h0[1], htp[1] = h0[2], htn[1] = h0[3], htp[2] = h0[4], htn[2] = h0[5];
         converge_levels();
     });
 }
@@ -313,12 +349,12 @@ void class_mcube::converge_levels() {
     const double ht0 = h;
     do {
         run_level(h, ht0);
-        htpx /= 10;
-        htnx /= 10;
-        htpy /= 10;
-        htny /= 10;
-        htpz /= 10;
-        htnz /= 10;
+        htp[0] /= 10;
+        htn[0] /= 10;
+        htp[1] /= 10;
+        htn[1] /= 10;
+        htp[2] /= 10;
+        htn[2] /= 10;
         h = select_h(*this);
     } while (tolerance().refine(*this, h, ht0));
 }
@@ -352,8 +388,8 @@ void class_mcube::run_level(double h, double ht0) {
 
     const double level_s = ms_since(level_start) / 1000;
     ++iter;
-    ctx.con.info() << iter << " " << L.count - 1 << " htpz " << htpz << " htpx " << htpx
-                   << " htpy " << htpy << " h " << h << " ht0*tolJ " << ht0 * tolJ
+    ctx.con.info() << iter << " " << L.count - 1 << " htpz " << htp[2] << " htpx " << htp[0]
+                   << " htpy " << htp[1] << " h " << h << " ht0*tolJ " << ht0 * tolJ
                    << " ht0*tolJ- " << (ht0 * tolJ + ht0 * tolJ / 10) << "    time " << level_s
                    << "s\n";
 }

@@ -15,7 +15,7 @@
 //   dAs      source term of the transport current (Y-surfaces)
 //   V        volume attached to a surface; S its area
 //   U        dissipation function of a cell at its present current [W/m^3]
-//   htpz..   step sizes of T: h, t(=T), p/n (positive/negative), x/y/z edge
+//   htp, htn step sizes of T of the edges of each axis (htp[axis] > 0, htn[axis] < 0)
 //   cmA*     compressed (translation-invariant) vector-potential matrices
 //   mA*      full (upper-triangle) vector-potential matrices
 //   cmH/mH/eH field kernels: compressed, full, observation box; the three

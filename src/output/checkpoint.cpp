@@ -392,8 +392,8 @@ void visit_state(IO& io, Cube& c) {
     io.pod(c.t), io.pod(c.tp), io.pod(c.dt), io.pod(c.T2), io.pod(c.dt2);
     io.pod(c.step_state::thetaBa), io.pod(c.step_state::Bamax), io.pod(c.Bat);
     io.pod(c.Ba), io.pod(c.Bap), io.pod(c.dBa), io.pod(c.Is), io.pod(c.Isp), io.pod(c.dIs);
-    io.pod(c.minJc), io.pod(c.htpx), io.pod(c.htnx), io.pod(c.htpy), io.pod(c.htny);
-    io.pod(c.htpz), io.pod(c.htnz), io.pod(c.Ba_on);
+    io.pod(c.minJc), io.pod(c.htp[0]), io.pod(c.htn[0]), io.pod(c.htp[1]), io.pod(c.htn[1]);
+    io.pod(c.htp[2]), io.pod(c.htn[2]), io.pod(c.Ba_on);
     io.vec(c.Bmx), io.vec(c.Bmy), io.vec(c.Bmz), io.vec(c.B_Jp), io.vec(c.Bp);
     io.vec(c.avJx), io.vec(c.avJy), io.vec(c.avJz), io.vec(c.avBx), io.vec(c.avBy);
     io.vec(c.avBz), io.vec(c.avTx), io.vec(c.avTy), io.vec(c.avTz);

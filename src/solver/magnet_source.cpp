@@ -31,18 +31,13 @@ double magnet_potential_at_surface(const solver_model& c, int n, int dir,
                                    const std::vector<magnet_place>& sources) {
     const surface_rec& s = c.surfaces[dir][n];
     const magnet_params p = magnet_params_of(c);
-    double a[3] = {0, 0, 0};
-    double Aphi;
-    if (sources.size() == 1) {
-        const magnet_place& m = sources[0];
-        magnet_A(p, m.x, m.y, m.z, s.X[0], s.X[1], s.X[2], m.alpha, Aphi, a[0], a[1], a[2]);
-        return a[dir];
-    }
+    auto component = [&](const magnet_place& m) {
+        const magnet_potential a = magnet_A(p, m.x, m.y, m.z, s.X[0], s.X[1], s.X[2], m.alpha);
+        return dir == 0 ? a.Ax : (dir == 1 ? a.Ay : a.Az);
+    };
+    if (sources.size() == 1) return component(sources[0]);
     double sum = 0;
-    for (const magnet_place& m : sources) {
-        magnet_A(p, m.x, m.y, m.z, s.X[0], s.X[1], s.X[2], m.alpha, Aphi, a[0], a[1], a[2]);
-        sum += a[dir];
-    }
+    for (const magnet_place& m : sources) sum += component(m);
     return sum;
 }
 
@@ -77,12 +72,12 @@ void update_magnet_source(solver_model& c) {
     const magnet_params p = magnet_params_of(c);
     for (int n = 0; n < c.ncells; ++n) {
         const double* r = c.cells[n].rc;
-        double bx = 0, by = 0, bz = 0, br, b[3];
+        double bx = 0, by = 0, bz = 0;
         for (const magnet_place& m : sources) {
-            magnet_B(p, m.x, m.y, m.z, r[0], r[1], r[2], m.alpha, br, b[0], b[1], b[2]);
-            bx += b[0];
-            by += b[1];
-            bz += b[2];
+            const magnet_field b = magnet_B(p, m.x, m.y, m.z, r[0], r[1], r[2], m.alpha);
+            bx += b.Bx;
+            by += b.By;
+            bz += b.Bz;
         }
         c.Bmx[n] = bx;
         c.Bmy[n] = by;
@@ -94,13 +89,12 @@ void magnet_field_at_cell(const solver_model& c, int cell, double& Bmagr, double
                           double& Bmagy, double& Bmagz) {
     const magnet_place m = c.drive.magnet_at(c.it);
     const double* r = c.cells[cell].rc;
-    magnet_B(magnet_params_of(c), m.x, m.y, m.z, r[0], r[1], r[2], m.alpha, Bmagr, Bmagx, Bmagy,
-             Bmagz);
+    const magnet_field b = magnet_B(magnet_params_of(c), m.x, m.y, m.z, r[0], r[1], r[2], m.alpha);
+    Bmagr = b.Brho, Bmagx = b.Bx, Bmagy = b.By, Bmagz = b.Bz;
 }
 
 void magnet_potential_at_cell(const solver_model& c, int cell, double& Aphi) {
-    double Ax, Ay, Az;
     const magnet_place m = c.drive.magnet_at(c.it);
     const double* r = c.cells[cell].rc;
-    magnet_A(magnet_params_of(c), m.x, m.y, m.z, r[0], r[1], r[2], m.alpha, Aphi, Ax, Ay, Az);
+    Aphi = magnet_A(magnet_params_of(c), m.x, m.y, m.z, r[0], r[1], r[2], m.alpha).Aphi;
 }

@@ -50,14 +50,12 @@ struct family {
     int mode;
 };
 
-family fam_x(solver_model& c) {
-    return {c.surfaces[0].data(), c.fld.surfaces[0].data(), c.nnx, c.ncy, c.nsurx, c.cmA[0].data(), c.mA[0].data(), c.matrix_mode};
-}
-family fam_y(solver_model& c) {
-    return {c.surfaces[1].data(), c.fld.surfaces[1].data(), c.ncx, c.nny, c.nsury, c.cmA[1].data(), c.mA[1].data(), c.matrix_mode};
-}
-family fam_z(solver_model& c) {
-    return {c.surfaces[2].data(), c.fld.surfaces[2].data(), c.ncx, c.ncy, c.nsurz, c.cmA[2].data(), c.mA[2].data(), c.matrix_mode};
+// Surface family `axis` (0 x, 1 y, 2 z): its numbering n = i + A (j + B k)
+// has A = nnx, ncx, ncx and B = ncy, nny, ncy.
+family fam(solver_model& c, int axis) {
+    const int A[3] = {c.nnx, c.ncx, c.ncx}, B[3] = {c.ncy, c.nny, c.ncy};
+    return {c.surfaces[axis].data(), c.fld.surfaces[axis].data(), A[axis], B[axis],
+            c.surface_count(axis), c.cmA[axis].data(), c.mA[axis].data(), c.matrix_mode};
 }
 
 // dA(t) += M(a, t) Va da + M(b, t) Vb db for every surface t of the family
@@ -357,7 +355,7 @@ double sector_minimiser::trial_value(solver_model& c, int axis, int edge, double
 }
 
 void sector_minimiser::trial_pair(solver_model& c, int family, int edge, double& vp, double& vn) {
-    const double h[3][2] = {{c.htpx, c.htnx}, {c.htpy, c.htny}, {c.htpz, c.htnz}};
+    const double h[3][2] = {{c.htp[0], c.htn[0]}, {c.htp[1], c.htn[1]}, {c.htp[2], c.htn[2]}};
     double dp[4], dn[4], mp, mn, lp[4] = {0, 0, 0, 0}, ln[4] = {0, 0, 0, 0};
     mag_pair(c, family, trials.mag[family].view(), edge, h[family][0], h[family][1], dp, dn,
              mp, mn, [&c, family](int n, double step, double* d) {
@@ -391,9 +389,9 @@ void step_z(solver_model& c, int edge, double h, int sector) {
     const cell_range b = sector_box(c, sector);
     int lo[3], hi[3];
     target_box(c, b, 0, lo, hi);
-    add_dA(fam_x(c), lo, hi, s1, c.surfaces[0][s1].V, d1, s2e, c.surfaces[0][s2e].V, d2);
+    add_dA(fam(c, 0), lo, hi, s1, c.surfaces[0][s1].V, d1, s2e, c.surfaces[0][s2e].V, d2);
     target_box(c, b, 1, lo, hi);
-    add_dA(fam_y(c), lo, hi, s3, c.surfaces[1][s3].V, d3, s4, c.surfaces[1][s4].V, d4);
+    add_dA(fam(c, 1), lo, hi, s3, c.surfaces[1][s3].V, d3, s4, c.surfaces[1][s4].V, d4);
     if (!y0) c.fld.surfaces[0][s1].dJ += d1;
     if (!y1) c.fld.surfaces[0][s2e].dJ += d2;
     c.fld.surfaces[1][s3].dJ += d3;
@@ -416,9 +414,9 @@ void step_x(solver_model& c, int edge, double h, int sector) {
     const cell_range b = sector_box(c, sector);
     int lo[3], hi[3];
     target_box(c, b, 1, lo, hi);
-    add_dA(fam_y(c), lo, hi, s1, c.surfaces[1][s1].V, d1, s2, c.surfaces[1][s2].V, d2);
+    add_dA(fam(c, 1), lo, hi, s1, c.surfaces[1][s1].V, d1, s2, c.surfaces[1][s2].V, d2);
     target_box(c, b, 2, lo, hi);
-    add_dA(fam_z(c), lo, hi, s3, c.surfaces[2][s3].V, d3, s4, c.surfaces[2][s4].V, d4);
+    add_dA(fam(c, 2), lo, hi, s3, c.surfaces[2][s3].V, d3, s4, c.surfaces[2][s4].V, d4);
     c.fld.surfaces[1][s1].dJ += d1;
     c.fld.surfaces[1][s2].dJ += d2;
     if (!y0) c.fld.surfaces[2][s3].dJ += d3;
@@ -436,9 +434,9 @@ void step_y(solver_model& c, int edge, double h, int sector) {
     const cell_range b = sector_box(c, sector);
     int lo[3], hi[3];
     target_box(c, b, 0, lo, hi);
-    add_dA(fam_x(c), lo, hi, s1, c.surfaces[0][s1].V, d1, s2, c.surfaces[0][s2].V, d2);
+    add_dA(fam(c, 0), lo, hi, s1, c.surfaces[0][s1].V, d1, s2, c.surfaces[0][s2].V, d2);
     target_box(c, b, 2, lo, hi);
-    add_dA(fam_z(c), lo, hi, s3, c.surfaces[2][s3].V, d3, s4, c.surfaces[2][s4].V, d4);
+    add_dA(fam(c, 2), lo, hi, s3, c.surfaces[2][s3].V, d3, s4, c.surfaces[2][s4].V, d4);
     c.fld.surfaces[0][s1].dJ += d1;
     c.fld.surfaces[0][s2].dJ += d2;
     c.fld.surfaces[2][s3].dJ += d3;
@@ -669,12 +667,12 @@ bool apply_winner(solver_model& c, const candidates& best, int sector) {
     if (w < 0) return false;
     const int e = best.e[w];
     switch (w) {
-        case cand_zp: c.minimiser.apply_step(c, 2, e, c.htpz, sector); break;
-        case cand_zn: c.minimiser.apply_step(c, 2, e, c.htnz, sector); break;
-        case cand_yp: c.minimiser.apply_step(c, 1, e, c.htpy, sector); break;
-        case cand_yn: c.minimiser.apply_step(c, 1, e, c.htny, sector); break;
-        case cand_xp: c.minimiser.apply_step(c, 0, e, c.htpx, sector); break;
-        case cand_xn: c.minimiser.apply_step(c, 0, e, c.htnx, sector); break;
+        case cand_zp: c.minimiser.apply_step(c, 2, e, c.htp[2], sector); break;
+        case cand_zn: c.minimiser.apply_step(c, 2, e, c.htn[2], sector); break;
+        case cand_yp: c.minimiser.apply_step(c, 1, e, c.htp[1], sector); break;
+        case cand_yn: c.minimiser.apply_step(c, 1, e, c.htn[1], sector); break;
+        case cand_xp: c.minimiser.apply_step(c, 0, e, c.htp[0], sector); break;
+        case cand_xn: c.minimiser.apply_step(c, 0, e, c.htn[0], sector); break;
     }
     if (w == cand_zp || w == cand_zn) see_around(c, 2, c.edges[2][e]);
     if (w == cand_xp || w == cand_xn) see_around(c, 0, c.edges[0][e]);
@@ -695,9 +693,9 @@ template <class F>
 void for_edge_surfaces(solver_model& c, int family, const edge_rec& e, F f) {
     const bool y0 = c.sw.shape == sample_shape::open_block && e.j == 0,
                y1 = c.sw.shape == sample_shape::open_block && e.j == c.ncy;
-    const double hs[3] = {std::max(std::fabs(c.htpx), std::fabs(c.htnx)),
-                          std::max(std::fabs(c.htpy), std::fabs(c.htny)),
-                          std::max(std::fabs(c.htpz), std::fabs(c.htnz))};
+    const double hs[3] = {std::max(std::fabs(c.htp[0]), std::fabs(c.htn[0])),
+                          std::max(std::fabs(c.htp[1]), std::fabs(c.htn[1])),
+                          std::max(std::fabs(c.htp[2]), std::fabs(c.htn[2]))};
     const double partners = c.sw.shape == sample_shape::open_block ? 2 : 1;
     for (int q = 0; q < 4; ++q) {
         if (family == 2 && ((q == 0 && y0) || (q == 1 && y1))) continue;
@@ -723,7 +721,7 @@ void for_varied_edges(solver_model& c, const sector_edges& r, F f) {
 
 bool same_key(const solver_model& c, const sector_memo& m, const cell_range& b) {
     const int bx[6] = {b.i0, b.i1, b.j0, b.j1, b.k0, b.k1};
-    const double h[6] = {c.htpx, c.htnx, c.htpy, c.htny, c.htpz, c.htnz};
+    const double h[6] = {c.htp[0], c.htn[0], c.htp[1], c.htn[1], c.htp[2], c.htn[2]};
     for (int q = 0; q < 6; ++q)
         if (m.box[q] != bx[q] || m.h[q] != h[q]) return false;
     return m.it == c.trial_stamp() && m.dt == c.dt;
@@ -777,7 +775,7 @@ void remember(solver_model& c, int sector, const cell_range& b, const sector_edg
         scale = std::max(scale, size);
     });
     const int bx[6] = {b.i0, b.i1, b.j0, b.j1, b.k0, b.k1};
-    const double h[6] = {c.htpx, c.htnx, c.htpy, c.htny, c.htpz, c.htnz};
+    const double h[6] = {c.htp[0], c.htn[0], c.htp[1], c.htn[1], c.htp[2], c.htn[2]};
     for (int q = 0; q < 6; ++q) {
         m.box[q] = bx[q];
         m.h[q] = h[q];
@@ -806,13 +804,13 @@ void sector_minimiser::search_sector(solver_model& c, int sector) {
     candidates best;
     do {
         best = candidates();
-        scan_family(c, 2, r.z, trials.z.view(), c.htpz, c.htnz, cand_zp, cand_zn, best,
+        scan_family(c, 2, r.z, trials.z.view(), c.htp[2], c.htn[2], cand_zp, cand_zn, best,
                     [&c](int i, int j, int k) { return c.edge_index(2, i, j, k); },
                     [&c](int n, double h, double* d) { return mag_z(c, n, h, d); });
-        scan_family(c, 0, r.x, trials.x.view(), c.htpx, c.htnx, cand_xp, cand_xn, best,
+        scan_family(c, 0, r.x, trials.x.view(), c.htp[0], c.htn[0], cand_xp, cand_xn, best,
                     [&c](int i, int j, int k) { return c.edge_index(0, i, j, k); },
                     [&c](int n, double h, double* d) { return mag_x(c, n, h, d); });
-        scan_family(c, 1, r.y, trials.y.view(), c.htpy, c.htny, cand_yp, cand_yn, best,
+        scan_family(c, 1, r.y, trials.y.view(), c.htp[1], c.htn[1], cand_yp, cand_yn, best,
                     [&c](int i, int j, int k) { return c.edge_index(1, i, j, k); },
                     [&c](int n, double h, double* d) { return mag_y(c, n, h, d); });
         applied = apply_winner(c, best, sector);

@@ -67,7 +67,9 @@ struct step_state : excitation_state, step_report {
     double own_sectors_s = 0, rank_wait_s = 0, exchange_s = 0, rebuild_s = 0, field_s = 0;
     double whole_grid_s = 0;
     double minJc = 0;
-    double htpx = 0, htnx = 0, htpy = 0, htny = 0, htpz = 0, htnz = 0;
+    // The step sizes of T of the edges of each axis (0 x, 1 y, 2 z): the
+    // positive and the negative step.
+    double htp[3] = {0, 0, 0}, htn[3] = {0, 0, 0};
 
     // Convergence control carried from iteration to iteration, also across
     // levels and steps: the number of edges whose dT changed in the last one.

@@ -91,7 +91,7 @@ TEST(Excitation, PulseSwitchesToSecondField) {
 
 struct step_case {
     int ncx, ncy, ncz;
-    double hz, hx, hy;  // expected htpz, htpx, htpy in units of Jc
+    double hz, hx, hy;  // expected htp[2], htp[0], htp[1] in units of Jc
 };
 
 // The step of T on an edge is a cell size times the smallest Jc, chosen so
@@ -117,10 +117,10 @@ TEST(Excitation, StepSizesFollowTheCarryingEdges) {
         testing::internal::CaptureStdout();
         c.set_Jc(1);
         testing::internal::GetCapturedStdout();
-        EXPECT_DOUBLE_EQ(c.htpz, sc.hz);
-        EXPECT_DOUBLE_EQ(c.htnz, -sc.hz);
-        EXPECT_DOUBLE_EQ(c.htpx, sc.hx);
-        EXPECT_DOUBLE_EQ(c.htpy, sc.hy);
+        EXPECT_DOUBLE_EQ(c.htp[2], sc.hz);
+        EXPECT_DOUBLE_EQ(c.htn[2], -sc.hz);
+        EXPECT_DOUBLE_EQ(c.htp[0], sc.hx);
+        EXPECT_DOUBLE_EQ(c.htp[1], sc.hy);
     }
 }
 

@@ -31,12 +31,12 @@ void set_steps(class_cube& c) {
     const double hz = 0.25 * c.cy * c.Jc, hx = 0.25 * c.cz * c.Jc, hy = 0.25 * c.cz * c.Jc;
     const bool doz = c.ncz == 1 || c.cube == 1, dox = c.ncx == 1 || c.cube == 1,
                doy = c.ncy == 1 || c.cube == 1;
-    c.htpz = doz ? hz : 0;
-    c.htnz = -c.htpz;
-    c.htpx = dox ? (c.ncx == 1 ? 0.25 * c.cy * c.Jc : hx) : 0;
-    c.htnx = -c.htpx;
-    c.htpy = doy ? hy : 0;
-    c.htny = -c.htpy;
+    c.htp[2] = doz ? hz : 0;
+    c.htn[2] = -c.htp[2];
+    c.htp[0] = dox ? (c.ncx == 1 ? 0.25 * c.cy * c.Jc : hx) : 0;
+    c.htn[0] = -c.htp[0];
+    c.htp[1] = doy ? hy : 0;
+    c.htn[1] = -c.htp[1];
 }
 
 // The functional of the step, from the stored dA and fresh cell values.
@@ -81,14 +81,14 @@ TEST(Minimise, TrialStepPredictsFunctionalChange) {
         std::vector<trial> trials;
         auto inner = [](int v, int n) { return v > 0 && v < n; };
         for (const auto& e : c->edges[2])
-            if (c->htpz != 0 && inner(e.i, c->ncx) && inner(e.j, c->ncy))
-                trials.push_back({2, c->edge_index(2, e.i, e.j, e.k), c->htpz});
+            if (c->htp[2] != 0 && inner(e.i, c->ncx) && inner(e.j, c->ncy))
+                trials.push_back({2, c->edge_index(2, e.i, e.j, e.k), c->htp[2]});
         for (const auto& e : c->edges[0])
-            if (c->htpx != 0 && inner(e.j, c->ncy) && inner(e.k, c->ncz))
-                trials.push_back({0, c->edge_index(0, e.i, e.j, e.k), c->htnx});
+            if (c->htp[0] != 0 && inner(e.j, c->ncy) && inner(e.k, c->ncz))
+                trials.push_back({0, c->edge_index(0, e.i, e.j, e.k), c->htn[0]});
         for (const auto& e : c->edges[1])
-            if (c->htpy != 0 && inner(e.i, c->ncx) && inner(e.k, c->ncz))
-                trials.push_back({1, c->edge_index(1, e.i, e.j, e.k), c->htpy});
+            if (c->htp[1] != 0 && inner(e.i, c->ncx) && inner(e.k, c->ncz))
+                trials.push_back({1, c->edge_index(1, e.i, e.j, e.k), c->htp[1]});
         ASSERT_FALSE(trials.empty());
         // Apply every trial twice in turn so that later steps see nonzero dJ
         // and dA from earlier ones.
@@ -141,10 +141,10 @@ TEST(Minimise, OpenFacesOfBulkTapeTrialIsExactChange) {
             for (int j : {0, c->ncy}) {
                 for (const auto& e : c->edges[2])
                     if (e.j == j && e.i > 0 && e.i < c->ncx)
-                        check(2, c->edge_index(2, e.i, e.j, e.k), c->htpz), ++faces;
+                        check(2, c->edge_index(2, e.i, e.j, e.k), c->htp[2]), ++faces;
                 for (const auto& e : c->edges[0])
                     if (e.j == j && e.k > 0 && e.k < c->ncz)
-                        check(0, c->edge_index(0, e.i, e.j, e.k), c->htnx), ++faces;
+                        check(0, c->edge_index(0, e.i, e.j, e.k), c->htn[0]), ++faces;
             }
         EXPECT_GT(faces, 0);
 
@@ -152,7 +152,7 @@ TEST(Minimise, OpenFacesOfBulkTapeTrialIsExactChange) {
         // a step of -H / len on the edges leaving it, +H / len on those
         // arriving. It leaves every dJ where it was (to round-off of the
         // largest), and its trial values sum to the functional's change, 0.
-        const double H = c->htpz * c->cz;
+        const double H = c->htp[2] * c->cz;
         std::vector<double> dJ0;
         for (const auto& sr : c->fld.surfaces[1]) dJ0.push_back(sr.dJ);
         const double F0 = functional(*c);
@@ -232,9 +232,9 @@ TEST(Minimise, TrialCacheMatchesFreshValuesAndQuietSweepChangesNothing) {
             double sign[4];
             double h;
         } fams[] = {
-            {0, c->edges[0], c->minimiser.trials.x, c->surfaces[1], c->surfaces[2], {1, -1, -1, 1}, c->htpx},
-            {1, c->edges[1], c->minimiser.trials.y, c->surfaces[0], c->surfaces[2], {-1, 1, -1, 1}, c->htpy},
-            {2, c->edges[2], c->minimiser.trials.z, c->surfaces[0], c->surfaces[1], {1, -1, 1, -1}, c->htpz},
+            {0, c->edges[0], c->minimiser.trials.x, c->surfaces[1], c->surfaces[2], {1, -1, -1, 1}, c->htp[0]},
+            {1, c->edges[1], c->minimiser.trials.y, c->surfaces[0], c->surfaces[2], {-1, 1, -1, 1}, c->htp[1]},
+            {2, c->edges[2], c->minimiser.trials.z, c->surfaces[0], c->surfaces[1], {1, -1, 1, -1}, c->htp[2]},
         };
         int checked = 0;
         for (const fam& f : fams)
@@ -279,7 +279,7 @@ TEST(Minimise, TabledTrialValuesGiveTheBitsOfTheTrialFunctions) {
         // The edges the sweep scanned: those with a table entry of this step.
         std::vector<std::pair<int, int>> scanned;
         for (int f = 0; f < 3; ++f) {
-            const double hp = f == 0 ? c->htpx : f == 1 ? c->htpy : c->htpz;
+            const double hp = f == 0 ? c->htp[0] : f == 1 ? c->htp[1] : c->htp[2];
             for (std::int64_t n = 0; n < c->minimiser.trials.mag[f].window().count; ++n) {
                 const mag_entry& t = c->minimiser.trials.mag[f][n];
                 if (t.it == c->it && t.h == hp) scanned.emplace_back(f, static_cast<int>(n));
@@ -289,7 +289,7 @@ TEST(Minimise, TabledTrialValuesGiveTheBitsOfTheTrialFunctions) {
         auto check = [&](const char* when) {
             SCOPED_TRACE(testing::Message() << k.nx << "x" << k.ny << "x" << k.nz << " shape "
                                             << k.shape << ": " << when);
-            const double h[3][2] = {{c->htpx, c->htnx}, {c->htpy, c->htny}, {c->htpz, c->htnz}};
+            const double h[3][2] = {{c->htp[0], c->htn[0]}, {c->htp[1], c->htn[1]}, {c->htp[2], c->htn[2]}};
             for (const auto& [f, edge] : scanned) {
                 double vp, vn;
                 c->minimiser.trial_pair(*c, f, edge, vp, vn);
@@ -309,9 +309,9 @@ TEST(Minimise, TabledTrialValuesGiveTheBitsOfTheTrialFunctions) {
         for (auto* ss : {&c->fld.surfaces[0], &c->fld.surfaces[1], &c->fld.surfaces[2]})
             for (auto& r : *ss) r.dAa = -0.7 * r.dAa + 1e-4 * std::cos(++m);
         check("in the next time step");
-        c->htnx *= 0.5;
-        c->htny *= 0.5;
-        c->htnz *= 0.5;
+        c->htn[0] *= 0.5;
+        c->htn[1] *= 0.5;
+        c->htn[2] *= 0.5;
         check("with steps not exactly opposite");
     }
 }

@@ -50,6 +50,10 @@ public:
     // four edges: their circulation over the face's area.
     double dJ_of_dT(int axis, int s) const;
     void remake_dJ_from_dT();
+    // The same for shifted groups on the surfaces [first[d], last[d]) of
+    // each family d alone (the surfaces a rank reads inside a sweep): the
+    // bits of remake_dJ_from_dT there.
+    void remake_dJ_from_dT(const std::int64_t* first, const std::int64_t* last);
     void mirror_dT();
     void mirror_dJ();
 

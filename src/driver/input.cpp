@@ -805,9 +805,12 @@ void warn_partial_cycle(const console& con, const config& c) {
 
 // Two cells across a dimension resolve no current profile along it: the
 // current can only change sign at the middle, no penetration front shows.
-// In a stack the thickness of one tape is what counts.
+// In a stack the thickness of one tape is what counts. Along a periodic
+// tape (shape 5) without a magnet nothing varies: two cells along y are
+// enough there (the periodic-tape template has them).
 void warn_coarse(const console& con, const config& c) {
     const bool stack = switches_of(c).shape == sample_shape::tape_stack;
+    const bool uniform_y = switches_of(c).shape == sample_shape::open_block && c.magnet == 0;
     const int n[3] = {c.ncxs + c.ncxl, c.ncy, stack ? c.nczt : c.ncz};
     const char* const name[3] = {"ncxs + ncxl", "ncy", stack ? "nczt" : "ncz"};
     const char* const across[3] = {"the sample along x", "the sample along y",
@@ -815,7 +818,7 @@ void warn_coarse(const console& con, const config& c) {
     const char* const profile[3] = {"the current profile across x", "the current profile across y",
                                     "the through-thickness current profile"};
     for (int a = 0; a < 3; ++a)
-        if (n[a] == 2)
+        if (n[a] == 2 && !(a == 1 && uniform_y))
             con.warn() << "sc3d: warning: " << name[a] << " = 2: only 2 cells across " << across[a]
               << ", so " << profile[a]
               << " is coarse (no penetration front is resolved); use 3 cells or more\n";
@@ -986,7 +989,7 @@ void class_cube::warn_implausible() const {
     if (ctx.options.reference && c.numA == 0) warn_elongated_cells(con, size);
     warn_sizes(con, c);
     warn_Jc(con, c);
-    warn_flat_cells(con, cell_aspect(*this));
+    warn_flat_cells(con, iteration_aspect(*this));
 }
 
 // Not an implausible entry but a grid too coarse for the excitation; the

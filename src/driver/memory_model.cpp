@@ -10,6 +10,7 @@
 #include "driver/class_cube.h"
 #include "matrices/fft_sums.h"
 #include "matrices/slab_fft_sums.h"
+#include "solver/level_iteration.h"
 
 namespace {
 
@@ -42,10 +43,11 @@ bool fft_scheme(const class_cube& c) {
            translation_invariant(c, nullptr);
 }
 
-// The share of the grid whose trial cache one of `ranks` ranks holds: its
-// slab of the layers the sectors cover along z (along y for a grid one cell
-// thick), and the layers its last sectors reach beyond it (a sector's size
-// less one, and the nodes' layer). The whole grid on one rank, and where the
+}  // namespace
+
+// The fullest rank's slab of the layers the sectors cover along z (along y
+// for a grid one cell thick), and the layers its last sectors reach beyond
+// it (a sector's size less one, and the nodes' layer). The whole grid on one rank, and where the
 // slabs are cut along an axis the numbering does not run slowest on (a
 // stack, whose z is one sector): then each rank's window spans the grid.
 double trial_cache_share(const class_cube& c, int ranks) {
@@ -57,8 +59,6 @@ double trial_cache_share(const class_cube& c, int ranks) {
     const i64 slab = (std::min(covered, layers) + ranks - 1) / ranks + size;
     return std::min(1.0, static_cast<double>(slab) / static_cast<double>(layers));
 }
-
-}  // namespace
 
 int memory_ranks(const class_cube& c) {
     return c.ctx.options.ranks > 0 ? c.ctx.options.ranks : c.ctx.comm->size();
@@ -127,6 +127,9 @@ std::vector<memory_part> memory_parts(const class_cube& c, int ranks) {
     const i64 inductive = nc * dbl + (c.symm == 2 ? surfaces * dbl : 0) +
                           (c.Ismax != 0 ? 2 * static_cast<i64>(c.ncx) * c.ncz * dbl : 0);
     const i64 records = p.front().bytes;
+    const i64 moves = level_iteration_bytes(c.ctx.options.level_iteration, c);
+    if (moves > 0)
+        p.push_back({"level iteration", "ncz", "; use --level-iteration sweeps", moves});
     p.push_back({"step arrays and buffers", "ncz", "",
                  columns + ranges + inductive + edges * dbl + k_block_bytes +
                      std::min(k_chunk_bytes, records)});

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "kernels/assert.h"
+#include "matrices/potential_sums.h"
 #include "solver/solver_model.h"
 
 namespace {
@@ -109,13 +111,14 @@ void widen(index_window& w, bool& any, const int* lo, const int* hi, const int* 
 // it varies and their surfaces, all within the nodes b.i0 .. b.i1 + 1 (and
 // so along j and k; the surfaces beyond an open face of shape 5 are never
 // read).
-trial_window trial_window_of(const solver_model& c, const rank_sectors& share) {
+trial_window trial_window_of(const solver_model& c, const rank_sectors& share, int rank) {
     trial_window w = trial_window::whole(c.nedgex, c.nedgey, c.nedgez, c.nsurx, c.nsury,
                                          c.nsurz, c.ncells);
     if (share.ranks() == 1) return w;
+    if (rank < 0) rank = share.rank();
     bool any = false;
     for (int g = 0; g < c.sector_boxes.groups(); ++g)
-        for (int s : share.of(g, share.rank())) {
+        for (int s : share.of(g, rank)) {
             const cell_range& b = c.sector_boxes.box(g, s);
             if (cells_of(b) == 0) continue;
             const int lo[3] = {b.i0, b.j0, b.k0};
@@ -131,8 +134,55 @@ trial_window trial_window_of(const solver_model& c, const rank_sectors& share) {
             }
             any = true;
         }
-    if (!any) w = trial_window{};  // no sector on this rank
+    if (!any) return trial_window{};  // no sector on this rank
+    // A family whose edges carry no T is never varied, and a surface family
+    // is read only through the edges around it (a Z-edge reads X- and
+    // Y-surfaces): a film's in-plane edges and its Z-surfaces, whose node
+    // layers k = 0 and 1 would otherwise span the whole numbering.
+    for (int f = 0; f < 3; ++f) {
+        if (!c.carries_T(f)) w.edges[f] = {};
+        const bool read = c.carries_T((f + 1) % 3) || c.carries_T((f + 2) % 3);
+        if (!read) w.surfaces[f] = {};
+    }
     return w;
+}
+
+bool rebuilds_for_readers(const solver_model& c, const rank_sectors& share) {
+    return share.ranks() > 1 && c.sw.symmetry == sector_symmetry::shifted_groups &&
+           c.ctx.options.level_iteration == "sweeps" && !c.ctx.options.reference;
+}
+
+void tell_group_readers(solver_model& c, const rank_sectors& share) {
+    std::vector<trial_window> w;
+    for (int r = 0; r < share.ranks(); ++r) w.push_back(trial_window_of(c, share, r));
+    for (int d = 0; d < 3; ++d) {
+        std::vector<i64> first, last;
+        for (const trial_window& x : w) {
+            first.push_back(x.surfaces[d].first);
+            last.push_back(x.surfaces[d].first + x.surfaces[d].count);
+        }
+        c.sums().set_group_readers(d, std::move(first), std::move(last));
+    }
+}
+
+bool remakes_dJ_for_readers(const solver_model& c, const rank_sectors& share) {
+    return rebuilds_for_readers(c, share) && c.law.constant_jc();
+}
+
+void own_dJ_surfaces(solver_model& c, const rank_sectors& share, i64* first, i64* last) {
+    const trial_window w = trial_window_of(c, share);
+    for (int d = 0; d < 3; ++d) {
+        i64 lo = 0, hi = 0;
+        c.sums().source_surfaces(c, d, lo, hi);
+        const index_window& s = w.surfaces[d];
+        if (s.count > 0 && hi > lo) {
+            first[d] = std::min(lo, s.first);
+            last[d] = std::max(hi, s.first + s.count);
+        } else {
+            first[d] = s.count > 0 ? s.first : lo;
+            last[d] = s.count > 0 ? s.first + s.count : hi;
+        }
+    }
 }
 
 void exchange_sector_dT(solver_model& c, const rank_sectors& share, int g,

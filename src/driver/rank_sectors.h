@@ -9,6 +9,7 @@
 // and of the layers its last sectors reach beyond it.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "kernels/communicator.h"
@@ -56,9 +57,28 @@ private:
     int rank_ = 0, ranks_ = 1;
 };
 
-// The window of the trial cache that rank `share.rank()`'s sectors read:
-// the whole grid on one rank.
-trial_window trial_window_of(const solver_model& c, const rank_sectors& share);
+// The window of the trial cache that rank `rank`'s sectors read (this
+// rank's by default): the whole grid on one rank.
+trial_window trial_window_of(const solver_model& c, const rank_sectors& share, int rank = -1);
+
+// Whether the dA rebuilds inside a sweep may give each rank only the dA its
+// sectors read: several ranks, shifted groups (every surface is a target),
+// the plain sweeps (the accelerated methods read the whole grid's dA after
+// a group). The rebuild after a sweep's last group is whole.
+bool rebuilds_for_readers(const solver_model& c, const rank_sectors& share);
+
+// Tells the whole-grid sums the surfaces every rank's sectors read.
+void tell_group_readers(solver_model& c, const rank_sectors& share);
+
+// Whether inside a sweep each rank may remake dJ only where it reads it
+// (own_dJ_surfaces): as rebuilds_for_readers, and a Jc that needs no field
+// (the field of the cells, between groups, would read every surface's dJ).
+bool remakes_dJ_for_readers(const solver_model& c, const rank_sectors& share);
+
+// The surfaces [first[d], last[d]) of each family whose dJ this rank reads
+// inside a sweep: those of its sectors and the planes of its sums.
+void own_dJ_surfaces(solver_model& c, const rank_sectors& share, std::int64_t* first,
+                     std::int64_t* last);
 
 // After this rank ran its sectors of group g: every rank's dT of its
 // sectors' edges to every other rank.

@@ -144,6 +144,7 @@ void simulation::make_writers() {
         *out_ = run_writers(c);
         out_->add(std::make_unique<checkpoint_writer>(setup_.ctx.options.checkpoint_every));
     } else {
+        *out_ = rank_writers(c);  // on a rank other than 0: its VTK pieces
         out_->add(std::make_unique<progress_writer>());
     }
     out_->add(std::make_unique<memory_writer>(losses_));

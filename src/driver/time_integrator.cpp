@@ -25,6 +25,12 @@ std::vector<surface_state>& surfaces(class_cube& c, int f) {
 std::vector<edge_state>& edges(class_cube& c, int f) {
     return c.fld.edges[f];
 }
+const std::vector<surface_state>& surfaces(const class_cube& c, int f) {
+    return c.fld.surfaces[f];
+}
+const std::vector<edge_state>& edges(const class_cube& c, int f) {
+    return c.fld.edges[f];
+}
 
 class backward_euler final : public time_integrator {
 public:
@@ -43,7 +49,7 @@ public:
 struct increments {
     std::vector<double> dT[3], dJ[3], dA[3];
 
-    void take(class_cube& c) {
+    void take(const class_cube& c) {
         for (int f = 0; f < 3; ++f) {
             const std::vector<edge_state>& e = edges(c, f);
             const std::vector<surface_state>& s = surfaces(c, f);

@@ -166,12 +166,15 @@ void refresh_field(class_cube& c, double& field_ms) {
 // loss_inductive.txt, the VTK files when asked for, the run summary and the
 // progress line), then the
 // checkpoint: a checkpoint comes after the files it records.
-// Rank 0 alone writes: the other ranks of a run have no writers.
+// Rank 0 writes the files; the other ranks of a run write only their pieces
+// of the VTK grids.
 int class_mcube::cycle_dt(const checkpoint_head* resume) {
     result_writers out;
     if (ctx.writes_files()) {
         out = run_writers(*this);
         out.add(std::make_unique<checkpoint_writer>(ctx.options.checkpoint_every));
+    } else {
+        out = rank_writers(*this);
     }
     return cycle_dt(out, resume);
 }
@@ -459,23 +462,47 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
     // A factor of 1 keeps every move: there is nothing to damp.
     const bool damp_once = damped_run() && !ctx.options.reference && l != 1;
     const bool damp_every = damped_run() && ctx.options.reference;
+    if (!readers_told_ && rebuilds_for_readers(*this, rank_share)) {
+        tell_group_readers(*this, rank_share);
+        own_dJ_surfaces(*this, rank_share, own_dJ_first_, own_dJ_last_);
+        readers_told_ = true;
+    }
+    const bool own_dJ = remakes_dJ_for_readers(*this, rank_share);
     for (int g = 0; g < ngroups; ++g) {
-        refresh_U();
+        const auto u0 = wall::now();
+        refresh_trial_U();
         minimiser.enter_group(sector_boxes, g);
         const int nsec = sector_boxes.sectors(g);
         if (damp_once && g == 0) save_group_base();
+        whole_grid_s += ms_since(u0) / 1000;
         minimise_group(g, nsec);
+        const auto j0 = wall::now();
         if (sw.symmetry == sector_symmetry::mirror) mirror_dT();
         if (damp_once)
             damp_group(l);
         else if (damp_every)
             damping(l);
-        remake_dJ_from_dT();
+        // Inside the sweep each rank only where it reads dJ; after the last
+        // group the whole grid.
+        if (own_dJ && g + 1 < ngroups)
+            remake_dJ_from_dT(own_dJ_first_, own_dJ_last_);
+        else
+            remake_dJ_from_dT();
         if (sw.symmetry == sector_symmetry::mirror) mirror_dJ();
+        whole_grid_s += ms_since(j0) / 1000;
         const auto a0 = wall::now();
-        sums().group_dA(*this, g);
-        dA_ms += ms_since(a0);
+        // Inside the sweep each rank may receive only the dA its sectors
+        // read; the last group's rebuild is whole.
+        if (g + 1 < ngroups && rebuilds_for_readers(*this, rank_share))
+            sums().group_dA_for_readers(*this, g);
+        else
+            sums().group_dA(*this, g);
+        const double a_ms = ms_since(a0);
+        dA_ms += a_ms;
+        const double f0 = field_ms;
         refresh_field(*this, field_ms);
+        rebuild_s += a_ms / 1000;
+        field_s += (field_ms - f0) / 1000;
     }
     return dA_ms;
 }
@@ -505,11 +532,20 @@ void class_mcube::minimise_group(int g, int nsec) {
     const bool rows = lx > 1 && nsec % lx == 0 && count / lx >= 4 * threads;
     const int unit = rows ? lx : 1;
     const int nunits = (count + unit - 1) / unit;
+    const auto t0 = wall::now();
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int q = 0; q < nunits; ++q)
         for (int u = q * unit; u < std::min(count, (q + 1) * unit); ++u)
             minimiser.search_sector(*this, mine[static_cast<std::size_t>(u)]);
-    if (shared) exchange_sector_dT(*this, rank_share, g, comm);
+    own_sectors_s += ms_since(t0) / 1000;
+    if (!shared) return;
+    // The wait for the slowest rank apart from the exchange itself.
+    const auto t1 = wall::now();
+    comm.barrier();
+    rank_wait_s += ms_since(t1) / 1000;
+    const auto t2 = wall::now();
+    exchange_sector_dT(*this, rank_share, g, comm);
+    exchange_s += ms_since(t2) / 1000;
 }
 
 // The iteration made the change larger than the level's smallest yet: lower

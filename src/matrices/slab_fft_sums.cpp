@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "kernels/assert.h"
 #include "kernels/communicator.h"
@@ -450,6 +451,8 @@ void slab_fft_sums::family_dA(operator_model& c, int d, const std::vector<int>& 
     std::vector<surface_state>& val = family_values(c, d);
     F.transform_sources(sur, [&](std::size_t q) { return val[q].dJ * sur[q].V; });
     F.convolve(F.kA);
+    if (for_readers_ && !readers_first_[d].empty() && targets.size() == sur.size())
+        return deal_to_readers(F, sur, val, d);
     // Each rank the targets in its planes, in the targets' order; gathered
     // in rank order and dealt back by the same rule.
     std::vector<double> mine, all;
@@ -464,6 +467,79 @@ void slab_fft_sums::family_dA(operator_model& c, int d, const std::vector<int>& 
     for (int t : targets) {
         const surface_rec& s = sur[static_cast<std::size_t>(t)];
         val[static_cast<std::size_t>(t)].dA = all[next[static_cast<std::size_t>(F.owner[static_cast<std::size_t>(s.k)])]++];
+    }
+}
+
+void slab_fft_sums::set_group_readers(int d, std::vector<std::int64_t> first,
+                                      std::vector<std::int64_t> last) {
+    readers_first_[d] = std::move(first);
+    readers_last_[d] = std::move(last);
+}
+
+// The planes of family_slab::src: the surface planes cut by the cell planes
+// plus one among the ranks.
+void slab_fft_sums::source_surfaces(const operator_model& c, int d, std::int64_t& first,
+                                    std::int64_t& last) const {
+    const communicator& comm = *c.ctx.comm;
+    const int nc[3] = {c.ncx, c.ncy, c.ncz};
+    const int S2 = nc[2] + (d == 2 ? 1 : 0);
+    const std::int64_t plane =
+        static_cast<std::int64_t>(nc[0] + (d == 0 ? 1 : 0)) * (nc[1] + (d == 1 ? 1 : 0));
+    const block_range b = block_of(c.ncz + 1, comm.size(), comm.rank());
+    first = plane * std::min(b.first, S2);
+    last = plane * std::min(b.last, S2);
+}
+
+void slab_fft_sums::group_dA_for_readers(operator_model& c, int g) {
+    for_readers_ = true;
+    group_dA(c, g);
+    for_readers_ = false;
+}
+
+// Every surface of the family is a target: the surfaces of a rank's planes
+// are one range of the numbering (z runs slowest), and each rank receives,
+// from each plane owner, the dA of the part of that range it reads.
+void slab_fft_sums::deal_to_readers(family_slab& F, const std::vector<surface_rec>& sur,
+                                    std::vector<surface_state>& val, int d) {
+    const std::int64_t plane = static_cast<std::int64_t>(F.S[0]) * F.S[1];
+    auto planes_of = [&](int r, std::int64_t& lo, std::int64_t& hi) {
+        const block_range b = F.src(r);
+        lo = plane * b.first;
+        hi = plane * b.last;
+    };
+    auto overlap = [](std::int64_t a0, std::int64_t a1, std::int64_t b0, std::int64_t b1,
+                      std::int64_t& lo, std::int64_t& hi) {
+        lo = std::max(a0, b0);
+        hi = std::max(lo, std::min(a1, b1));
+    };
+    const std::vector<std::int64_t>&first = readers_first_[d], &last = readers_last_[d];
+    std::int64_t mlo = 0, mhi = 0;
+    planes_of(F.rank, mlo, mhi);
+    std::vector<double> send, recv;
+    std::vector<int> sc(static_cast<std::size_t>(F.ranks)), rc(sc.size());
+    for (int q = 0; q < F.ranks; ++q) {
+        std::int64_t lo = 0, hi = 0;
+        overlap(mlo, mhi, first[static_cast<std::size_t>(q)], last[static_cast<std::size_t>(q)], lo, hi);
+        for (std::int64_t t = lo; t < hi; ++t) {
+            const surface_rec& s = sur[static_cast<std::size_t>(t)];
+            send.push_back(F.w->real[F.local(s.i, s.j, s.k)]);
+        }
+        sc[static_cast<std::size_t>(q)] = static_cast<int>(hi - lo);
+        std::int64_t rlo = 0, rhi = 0, olo = 0, ohi = 0;
+        planes_of(q, olo, ohi);
+        overlap(olo, ohi, first[static_cast<std::size_t>(F.rank)], last[static_cast<std::size_t>(F.rank)], rlo, rhi);
+        rc[static_cast<std::size_t>(q)] = static_cast<int>(rhi - rlo);
+    }
+    std::int64_t total = 0;
+    for (int n : rc) total += n;
+    recv.resize(static_cast<std::size_t>(total));
+    F.comm->alltoallv(send.data(), sc, recv.data(), rc);
+    const double* in = recv.data();
+    for (int q = 0; q < F.ranks; ++q) {
+        std::int64_t rlo = 0, rhi = 0, olo = 0, ohi = 0;
+        planes_of(q, olo, ohi);
+        overlap(olo, ohi, first[static_cast<std::size_t>(F.rank)], last[static_cast<std::size_t>(F.rank)], rlo, rhi);
+        for (std::int64_t t = rlo; t < rhi; ++t) val[static_cast<std::size_t>(t)].dA = *in++;
     }
 }
 

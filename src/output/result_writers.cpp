@@ -32,3 +32,9 @@ result_writers run_writers(const output_model& c) {
     out.add(std::make_unique<progress_writer>());
     return out;
 }
+
+result_writers rank_writers(const output_model& c) {
+    result_writers out;
+    if (c.ctx.write_files && c.output.vtk) out.add(std::make_unique<vtk_writer>());
+    return out;
+}

@@ -28,3 +28,6 @@ class output_model;
 // the VTK files when c.output asks for them, the run summary and the
 // progress line.
 result_writers run_writers(const output_model& c);
+// The writers of a rank other than 0 of a run that writes files: its piece
+// of the VTK grids when they are asked for (vtk_writer), nothing else.
+result_writers rank_writers(const output_model& c);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/memory_model.h"
 #include "driver/rank_sectors.h"
 #include "state_util.h"
 
@@ -41,22 +42,27 @@ std::int64_t cells_of(const cell_range& b) {
            std::max(0, b.k1 - b.k0 + 1);
 }
 
-// Every cell of box b, its 12 edges and 6 faces lie in window w.
+// Every cell of box b, its 12 edges and 6 faces lie in window w: the edges
+// of the families that carry T (the others are never varied) and the faces
+// those edges bound (a Z-edge bounds X- and Y-faces).
 void expect_box_in_window(const class_cube& c, const cell_range& b, const trial_window& w) {
+    bool edge[3], face[3];
+    for (int f = 0; f < 3; ++f) edge[f] = c.carries_T(f);
+    for (int f = 0; f < 3; ++f) face[f] = edge[(f + 1) % 3] || edge[(f + 2) % 3];
     for (int k = b.k0; k <= b.k1; ++k)
         for (int j = b.j0; j <= b.j1; ++j)
             for (int i = b.i0; i <= b.i1; ++i) {
                 ASSERT_TRUE(w.cells.holds(c.icell(i, j, k))) << "cell " << i << " " << j << " " << k;
                 for (int a = 0; a < 2; ++a)
                     for (int d = 0; d < 2; ++d) {
-                        ASSERT_TRUE(w.edges[0].holds(c.edge_index(0, i, j + a, k + d)));
-                        ASSERT_TRUE(w.edges[1].holds(c.edge_index(1, i + a, j, k + d)));
-                        ASSERT_TRUE(w.edges[2].holds(c.edge_index(2, i + a, j + d, k)));
+                        ASSERT_TRUE(!edge[0] || w.edges[0].holds(c.edge_index(0, i, j + a, k + d)));
+                        ASSERT_TRUE(!edge[1] || w.edges[1].holds(c.edge_index(1, i + a, j, k + d)));
+                        ASSERT_TRUE(!edge[2] || w.edges[2].holds(c.edge_index(2, i + a, j + d, k)));
                     }
                 for (int a = 0; a < 2; ++a) {
-                    ASSERT_TRUE(w.surfaces[0].holds(c.surface_index(0, i + a, j, k)));
-                    ASSERT_TRUE(w.surfaces[1].holds(c.surface_index(1, i, j + a, k)));
-                    ASSERT_TRUE(w.surfaces[2].holds(c.surface_index(2, i, j, k + a)));
+                    ASSERT_TRUE(!face[0] || w.surfaces[0].holds(c.surface_index(0, i + a, j, k)));
+                    ASSERT_TRUE(!face[1] || w.surfaces[1].holds(c.surface_index(1, i, j + a, k)));
+                    ASSERT_TRUE(!face[2] || w.surfaces[2].holds(c.surface_index(2, i, j, k + a)));
                 }
             }
 }
@@ -136,6 +142,44 @@ TEST(RankSectors, SlabsShareEverySectorOnceAndWindowsHoldTheirBoxes) {
                         << "rank " << r;
                 }
             }
+        }
+    }
+}
+
+TEST(RankSectors, MemoryModelHoldsTheFullestRanksTrialCache) {
+    // The guard refuses a run by the model: a model below a rank's real
+    // window would let a run start that does not fit. The cube case's
+    // sectors (3 cells, shifts 1 and 2) and 2-cell ones, on a bulk and a tape.
+    struct model_case {
+        int nx, ny, nz, nsc, shift2;
+    };
+    const model_case cases[] = {{8, 8, 30, 3, 2}, {6, 7, 17, 2, 1}, {9, 31, 1, 3, 2}};
+    for (const model_case& k : cases) {
+        sc3d_test::input_file in;
+        in.set("Lx", std::to_string(1e-3 * k.nx)).set("Ly", std::to_string(1e-3 * k.ny));
+        in.set("Lz", std::to_string(1e-3 * k.nz)).set("ncxs", std::to_string(k.nx));
+        in.set("ncy", std::to_string(k.ny)).set("ncz", std::to_string(k.nz));
+        for (const char* a : {"x", "y", "z"}) {
+            in.set(std::string("nsc") + a, std::to_string(k.nsc));
+            in.set(std::string("shift") + a + "2", std::to_string(k.shift2));
+        }
+        auto c = sc3d_test::geometry_state(in);
+        const trial_window all = trial_window::whole(c->nedgex, c->nedgey, c->nedgez, c->nsurx,
+                                                     c->nsury, c->nsurz, c->ncells);
+        auto bytes = [](const trial_window& w) {
+            return w.edge_count() * trial_cache::edge_bytes + w.cells.count * trial_cache::cell_bytes +
+                   3 * w.surface_count() * static_cast<std::int64_t>(sizeof(double));
+        };
+        for (int ranks : {2, 3, 4, 5}) {
+            std::int64_t fullest = 0;
+            for (int r = 0; r < ranks; ++r)
+                fullest = std::max(fullest, bytes(trial_window_of(*c, rank_sectors(*c, fake_rank(r, ranks)))));
+            const double model = trial_cache_share(*c, ranks) * static_cast<double>(bytes(all));
+            SCOPED_TRACE(testing::Message() << k.nx << "x" << k.ny << "x" << k.nz << " on " << ranks << " ranks");
+            EXPECT_GE(model, static_cast<double>(fullest));
+            // And not the whole grid's when the slabs are thin: the model
+            // must show what more ranks save.
+            if (ranks * (k.nsc + 2) <= std::max(k.ny, k.nz)) EXPECT_LT(model, 0.8 * static_cast<double>(bytes(all)));
         }
     }
 }

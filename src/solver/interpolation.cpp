@@ -67,6 +67,19 @@ void cell_T(const solver_model& c, int cell, double* Tc) {
                       c.edges[2][c.edge_index(2, i, j + 1, k)], c.edges[2][c.edge_index(2, i + 1, j + 1, k)]);
 }
 
+void cells_E(const solver_model& c, std::vector<double>& E) {
+    const int nc = c.ncells;
+    E.resize(3 * static_cast<std::size_t>(nc));
+    double* __restrict e = E.data();
+#pragma omp parallel for schedule(static) num_threads(c.threads)
+    for (int n = 0; n < nc; ++n) {
+        const cell_rec& r = c.cells[n];
+        double J[3];
+        c.interJ_cell(n, J);
+        c.electric_field(J, n, r.N, r.Jc, r.B, e + 3 * static_cast<std::size_t>(n));
+    }
+}
+
 void interpolate_cells(solver_model& c) {
     const int nc = c.ncells;
 #pragma omp parallel for schedule(static) num_threads(c.threads)

@@ -41,7 +41,10 @@ void solver_model::local_loss(int c) {
         vec_cpy(r.eJ, vzero);
     else
         vec_divi(Jm, mJm, r.eJ);
-    electric_field(r.J, c, r.N, r.Jc, r.B, r.E);
+    if (E_end.empty())
+        electric_field(r.J, c, r.N, r.Jc, r.B, r.E);
+    else
+        vec_cpy(r.E, &E_end[3 * static_cast<std::size_t>(c)]);
     r.loss = vec_dot(r.E, Jm) * r.vol;
 }
 

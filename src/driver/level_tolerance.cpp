@@ -77,9 +77,10 @@ private:
 // 1 on a uniform grid. The step of T resolves J to about step / width, so
 // on a grid graded toward a film's edges a step that resolves the middle
 // cells leaves the narrow edge cells, where the front lies, as many times
-// coarser. On the periodic-tape template (81 cells, edge cell 0.25 of the
-// mean) a tape at half its characteristic field read 7.6 % low with the
-// chosen 3e-3 and 0.03 % from the strip's integral equation at 1e-5.
+// coarser. On the periodic-tape template (81 cells, edge cell then 0.25 of
+// the mean) a tape at half its characteristic field read 7.6 % low with the
+// chosen 3e-3 and 0.03 % from the strip's integral equation at 1e-5; its
+// edge cell is now 0.126 of the mean (grid/edge_grading.h).
 double narrowest_cell_share(const class_cube& c) {
     if (c.sw.mesh == mesh_kind::uniform) return 1;
     double share = 1;

@@ -161,13 +161,16 @@ public:
 private:
     step_start start_;
     increments whole_, first_, second_;
-    std::vector<double> E_whole_;  // the cells' E(J) of the whole step
+    std::vector<double> E_whole_;  // the cells' E(J) and E.J of the whole step
 
-    // The cells' E at the step's end, 2 E(halves) - E(whole), from the
-    // halves' E in E: extrapolated as the state is. E(J) of the
-    // extrapolated J is not: E(2 J_h - J_w) - (2 E(J_h) - E(J_w)) is
-    // E''(J) (J_h - J_w)^2, which grows as n^2 with the power law's
-    // exponent and read the E.J loss of a tape (n = 100) 1.7 to 2.5 %
+    // The cells' E and E.J at the step's end, 2 (halves) - (whole), from the
+    // halves' in E: extrapolated as the state is. Those of the extrapolated
+    // J are not: E(2 J_h - J_w) - (2 E(J_h) - E(J_w)) is E''(J) (J_h -
+    // J_w)^2, which grows as n^2 with the power law's exponent, and the
+    // product of the extrapolated E and J adds 2 (E_h - E_w) (J_h - J_w),
+    // positive and n times the square of the difference of the two
+    // solutions (each resolved only to the tolerance). E(J*).J* read the
+    // E.J loss of a tape (n = 100, the periodic-tape template) 1.7 to 2.5 %
     // above the inductive loss at 60 steps per period.
     void extrapolate_E(std::vector<double>& E) const {
         const std::size_t m = E.size();

@@ -69,14 +69,16 @@ void cell_T(const solver_model& c, int cell, double* Tc) {
 
 void cells_E(const solver_model& c, std::vector<double>& E) {
     const int nc = c.ncells;
-    E.resize(3 * static_cast<std::size_t>(nc));
+    E.resize(4 * static_cast<std::size_t>(nc));
     double* __restrict e = E.data();
 #pragma omp parallel for schedule(static) num_threads(c.threads)
     for (int n = 0; n < nc; ++n) {
         const cell_rec& r = c.cells[n];
         double J[3];
         c.interJ_cell(n, J);
-        c.electric_field(J, n, r.N, r.Jc, r.B, e + 3 * static_cast<std::size_t>(n));
+        double* en = e + 4 * static_cast<std::size_t>(n);
+        c.electric_field(J, n, r.N, r.Jc, r.B, en);
+        en[3] = en[0] * J[0] + en[1] * J[1] + en[2] * J[2];
     }
 }
 

@@ -41,11 +41,14 @@ void solver_model::local_loss(int c) {
         vec_cpy(r.eJ, vzero);
     else
         vec_divi(Jm, mJm, r.eJ);
-    if (E_end.empty())
+    if (E_end.empty()) {
         electric_field(r.J, c, r.N, r.Jc, r.B, r.E);
-    else
-        vec_cpy(r.E, &E_end[3 * static_cast<std::size_t>(c)]);
-    r.loss = vec_dot(r.E, Jm) * r.vol;
+        r.loss = vec_dot(r.E, Jm) * r.vol;
+    } else {
+        const double* e = &E_end[4 * static_cast<std::size_t>(c)];
+        vec_cpy(r.E, e);
+        r.loss = e[3] * r.vol;
+    }
 }
 
 namespace {

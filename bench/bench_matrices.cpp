@@ -66,8 +66,8 @@ void run(int n, int mode, int threads) {
     const double tm = seconds_since(t0);
     std::mt19937 gen(1);
     std::uniform_real_distribution<double> u(-1e8, 1e8);
-    for (auto* f : {&c->surfaces[0], &c->surfaces[1], &c->surfaces[2]})
-        for (surface_rec& s : *f) s.dJ = u(gen);
+    for (auto* f : {&c->fld.surfaces[0], &c->fld.surfaces[1], &c->fld.surfaces[2]})
+        for (surface_state& s : *f) s.dJ = u(gen);
     t0 = std::chrono::steady_clock::now();
     c->cal_av_dA(0);
     const double ta = seconds_since(t0);

@@ -91,9 +91,9 @@ void write_input(int n, int sec, int steps, int threads) {
 class step_clock : public result_writer {
 public:
     void begin_run(const output_model&, bool) override { last_ = clock_type::now(); }
-    void write_step(const output_model& c) override {
+    void write_step(const step_view& s) override {
         step_s.push_back(seconds_since(last_));
-        power.push_back(c.Ph);
+        power.push_back(s.losses.Ph);
         last_ = clock_type::now();
     }
     void end_run(const output_model&) override {}
@@ -194,8 +194,8 @@ int run_case(int n, bool reference, int sec, int steps, int threads, const std::
     // One rebuild and one field evaluation of a random change.
     std::mt19937 gen(1);
     std::uniform_real_distribution<double> u(-1e6, 1e6);
-    for (auto* f : {&c->surfaces[0], &c->surfaces[1], &c->surfaces[2]})
-        for (surface_rec& s : *f) s.dJ = u(gen);
+    for (auto* f : {&c->fld.surfaces[0], &c->fld.surfaces[1], &c->fld.surfaces[2]})
+        for (surface_state& s : *f) s.dJ = u(gen);
     // The first call plans the transforms and transforms the kernels; then
     // the fastest of five later calls, since the machine may be shared.
     auto fastest_ms = [](auto call) {
@@ -210,8 +210,8 @@ int run_case(int n, bool reference, int sec, int steps, int threads, const std::
     };
     const double rebuild_ms = fastest_ms([&] { c->cal_av_dA(0); });
     const double field_ms = fastest_ms([&] { c->magnetic_field(); });
-    for (auto* f : {&c->surfaces[0], &c->surfaces[1], &c->surfaces[2]})
-        for (surface_rec& s : *f) s.dJ = s.dA = s.Jn = 0;
+    for (auto* f : {&c->fld.surfaces[0], &c->fld.surfaces[1], &c->fld.surfaces[2]})
+        for (surface_state& s : *f) s.dJ = s.dA = s.Jn = 0;
 
     step_clock clock;
     c->cycle_dt(clock);

@@ -2,9 +2,10 @@
 # Time per step of the cube case of bench_steps (a 10 mm cube, Jc 2.5e6 A/m2,
 # n = 25, 10 mT at 50 Hz along z, sectors of 3 cells shifted by 1 and 2,
 # tolJ 1e-3, ns = 40) over 1, 2 and 4 MPI ranks of T threads each, side by
-# side in one run. Every rank holds the whole grid and runs its share of each
-# sector group; the rest of a step (the dA rebuilds, the field) is done by
-# every rank. The iterations must be the same on every row (the files are
+# side in one run. Every rank holds the whole grid's records and runs the
+# sectors of its slab; the dA rebuilds and the field are cut into slabs, the
+# rest of a step is done by every rank. On several ranks the table splits
+# rank 0's time per iteration into its parts (the summary's sweep lines). The iterations must be the same on every row (the files are
 # those of one rank); the time per step is the sector sweeps' wall time over
 # the steps. Rows of one table compare: the machine may be shared.
 # With WEAK=1 the cells per rank are fixed: the block is n x n x (n R) cells
@@ -39,8 +40,8 @@ else out=$here/results/ranks_${n}cube_${threads}threads.md; fi
   echo
   echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
   echo
-  echo "| ranks | iterations | sector sweeps [s/step] | wall time [s] | wall time per step [s] | efficiency | peak memory of rank 0 [MiB] |"
-  echo "| ---: | ---: | ---: | ---: | ---: | ---: | ---: |"
+  echo "| ranks | iterations | sector sweeps [s/step] | wall time [s] | wall time per step [s] | efficiency | peak memory of rank 0 [MiB] | per iteration [ms] | of which own sectors / waiting / dT exchange / dA rebuilds / whole-grid U and dJ [ms] |"
+  echo "| ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | :--- |"
 } > "$out.tmp"
 for r in $ranks; do
   d=$work/np$r
@@ -59,7 +60,12 @@ for r in $ranks; do
   per=$(awk -v w="$wall" -v s="${setup:-0}" -v b="$steps" 'BEGIN {print (w - s) / b}')
   [ -z "${first:-}" ] && first=$per
   eff=$(awk -v a="$first" -v b="$per" -v r="$r" -v w="$weak" 'BEGIN {print (w == 1 ? a / b : a / (b * r)) * 100}')
-  printf '| %d | %d | %.3f | %.2f | %.2f | %.0f %% | %.0f |\n' "$r" "$its" "$(awk -v a="$sweeps" -v b="$steps" 'BEGIN {print a / b}')" "$wall" "$per" "$eff" "$mem" >> "$out.tmp"
+  # Rank 0's sweeps by part, per iteration (the summary tells them on several ranks).
+  part() { awk -F': ' -v k="wall time sweeps $1" 'index($0, k) == 1 {print $2}' "$d/data/summary.txt"; }
+  parts=$(for p in "own sectors" "waiting for other ranks" "exchange of dT" "dA rebuilds" "U and dJ of the whole grid"; do
+            awk -v v="$(part "$p")" -v n="$its" 'BEGIN {printf "%.1f ", (v == "" ? 0 : v) * 1000 / n}'; done)
+  printf '| %d | %d | %.3f | %.2f | %.2f | %.0f %% | %.0f | %.1f | %s |\n' "$r" "$its" "$(awk -v a="$sweeps" -v b="$steps" 'BEGIN {print a / b}')" "$wall" "$per" "$eff" "$mem" \
+    "$(awk -v a="$sweeps" -v n="$its" 'BEGIN {print a * 1000 / n}')" "${parts% }" >> "$out.tmp"
 done
 echo >> "$out.tmp"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)" >> "$out.tmp"

@@ -7,6 +7,7 @@
 #include "driver/class_cube.h"
 #include "grid/edge_grading.h"
 #include "matrices/fft_sums.h"
+#include "matrices/matrix_util.h"
 #include "output/readable_units.h"
 
 namespace {
@@ -55,7 +56,7 @@ std::string direction(const class_cube& c) {
     return "at " + short_number(th) + " deg from z, azimuth " + short_number(ph) + " deg";
 }
 
-std::string excitation(const class_cube& c) {
+std::string excitation_text(const class_cube& c) {
     std::string s;
     if (c.config::Bamax != 0)
         s = "field " + readable(std::fabs(c.config::Bamax), "T") + " amplitude, " +
@@ -80,7 +81,11 @@ std::string material(const class_cube& c) {
 
 }  // namespace
 
-double cell_aspect(const class_cube& c) {
+namespace {
+
+// The largest ratio of the cells' edges along the axes of more than one
+// cell, leaving out y when `skip_y`.
+double aspect_of(const class_cube& c, bool skip_y) {
     double s[3];
     cell_size(c, s);
     // The thickness of a film (one cell across) is no dimension of its
@@ -88,11 +93,19 @@ double cell_aspect(const class_cube& c) {
     const int n[3] = {c.ncx, c.ncy, c.sw.shape == sample_shape::tape_stack ? c.nczt : c.ncz};
     double hi = 0, lo = 0;
     for (int a = 0; a < 3; ++a) {
-        if (n[a] == 1) continue;
+        if (n[a] == 1 || (skip_y && a == 1)) continue;
         hi = std::max(hi, s[a]);
         lo = lo == 0 ? s[a] : std::min(lo, s[a]);
     }
     return lo > 0 ? hi / lo : 1;
+}
+
+}  // namespace
+
+double cell_aspect(const class_cube& c) { return aspect_of(c, false); }
+
+double iteration_aspect(const class_cube& c) {
+    return aspect_of(c, sc3d_matrix::periodic_tape(c) && c.magnet == 0);
 }
 
 const char* sums_name(const class_cube& c) {
@@ -117,7 +130,7 @@ void print_case(const class_cube& c, std::ostream& o, double memory_mib) {
         o << "; memory about " << short_number(memory_mib) << " MiB"
           << (c.ctx.comm->size() > 1 ? " per rank" : "");
     o << "\n";
-    o << "  excitation: " << excitation(c) << "\n";
+    o << "  excitation: " << excitation_text(c) << "\n";
     o << "  material: " << material(c) << "\n";
     o << "  steps " << c.first_step() << " to " << c.step << ", " << c.ns
       << " per period (dt " << readable(c.T / c.ns, "s") << "); loss window "

@@ -15,5 +15,11 @@ void print_case(const class_cube& c, std::ostream& o, double memory_mib);
 // direction with one cell (a film's thickness).
 double cell_aspect(const class_cube& c);
 
+// The aspect the sector iteration meets: on a periodic tape without a
+// magnet nothing varies along y, and the cells' length along it does not
+// slow the sweeps (the periodic-tape template with 2 and with 15 cells
+// along y: 146 and 175 sweeps per step), so it is left out.
+double iteration_aspect(const class_cube& c);
+
 // The name of the whole-grid sums a run of `c` will make.
 const char* sums_name(const class_cube& c);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/rank_sectors.h"
 #include "output/output_model.h"
 #include "solver/level_iteration.h"
 
@@ -64,6 +65,10 @@ public:
     void damp_group(double l);
     void dif(double& max, double l, int& changed);
 
+    // Which rank runs which sector of each group (driver/rank_sectors.h),
+    // made with the sectors by allocate().
+    rank_sectors rank_share;
+
 private:
     // Phases of input() after the checks (driver/input.cpp): the checks
     // that need the reference switch, sizes, arrays and start state.
@@ -82,16 +87,16 @@ class level_tolerance;
 class class_mcube : public class_cube {
 public:
     void init();
-    // The time loop, writing through the text, summary, progress and
-    // checkpoint writers, or through `out`. With `resume` (a checkpoint
-    // checked by check_checkpoint) the loop takes the state of the checkpoint,
-    // cuts the appended result files back to its step and goes on after it.
-    // Returns the exit status: 0, or 128 + the signal that stopped the run
-    // after a written step.
+    // The time loop (driver/time_loop.h), writing through the text, summary,
+    // progress and checkpoint writers, or through `out`. With `resume` (a
+    // checkpoint checked by check_checkpoint) the loop takes the state of the
+    // checkpoint, cuts the appended result files back to its step and goes on
+    // after it. Returns the exit status: 0, or 128 + the signal that stopped
+    // the run after a written step.
     int cycle_dt(const checkpoint_head* resume = nullptr);
     int cycle_dt(result_writer& out, const checkpoint_head* resume = nullptr);
 
-    // ---- phases of a time step (driver/time_loop.cpp) ----
+    // ---- phases of a time step, as time_loop calls them (driver/time_loop.cpp) ----
     void excite_step();      // applied field, current, commit, magnet, Jc, T steps
     void converge_step();    // refinement levels of sector iterations
     void finish_step();      // fields, cell values and loss of the converged step
@@ -105,12 +110,7 @@ public:
 private:
     std::shared_ptr<time_integrator> integrator_;
     std::shared_ptr<level_tolerance> tolerance_;
-    friend class simulation;  // drives the phases below one step at a time
-    struct level_state;
-    void start_run(const checkpoint_head* resume);
     void converge_levels();
-    void run_step(result_writer& out);
-    int stop_after_step(result_writer& out, int sig);
     bool damped_run() const;
     void run_level(double h, double ht0);
     double first_relaxation() const;
@@ -123,4 +123,5 @@ private:
     // The iteration of the levels, chosen at the first level.
     std::unique_ptr<level_iteration> level_it_;
     level_iteration& level_it();
+    bool readers_told_ = false;  // the sums know what each rank reads
 };

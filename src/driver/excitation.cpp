@@ -24,64 +24,31 @@ void field_vector(double amp, double theta_deg, double phi_deg, double pi, doubl
 
 }  // namespace
 
+// The step's applied field from the excitation's waveform; the pulse's
+// step 11 first commits its peak field along z (time_variable), and from
+// its second field on the time step, direction and amplitude in effect are
+// those of the second field.
 void class_cube::set_Ba(int it_) {
     it = it_;
     vec_cpy(Bap, Ba);
     ctx.con.info() << "time step " << it << "\n";
-
-    if (sw.wave == waveform::sine) {
-        t = it * dt;
-        tp = (it - 1) * dt;
-        Bat = Bamax * std::sin(2 * pi * f * t);
-    } else if (sw.wave == waveform::pulse_then_sine) {
-        // Pulse from the peak, a pause, then a second sine field. Step 11 is
-        // the run's first step for ns = 40 (1 + ns/4): there the field jumps
-        // to its peak along z and is committed at once, so the step starts
-        // from the full field. (loss.txt has a header block of its own there
-        // when plane = 1.)
-        if (it == 11) {
-            Bap[0] = 0;
-            Bap[1] = 0;
-            Bap[2] = Bamax;
-            Bat = Bamax;
-            time_variable();  // the step starts from the full field, committed
-        }
-        t = it * dt;
-        tp = (it - 1) * dt;
-        const int q = static_cast<int>(ns / 4.0);
-        if (t <= T) {
-            if (t <= T / 4)
-                Bat = Bat + Bamax / q;
-            else if (T / 4 < t && t <= (T / 2) * 1.000000000000001)
-                Bat = Bat - Bamax / q;
-        }
-        if (it > 1.25 * ns) {
-            T2 = 1 / f2;
-            dt2 = T2 / ns;
-            dt = dt2;
-            t = dt2 * (it - 1.25 * ns) + 1.25 * T;
-            thetaBa = thetaBa2;
-            Bamax = Bamax2;
-            Bat = Bamax * std::sin(2 * pi * f2 * (t - 1.25 * T));
-        }
-    } else if (sw.wave == waveform::triangle) {
-        // Triangle built from increments; e widens the phase windows so that
-        // rounding of t/T does not move a step to the wrong branch.
-        t = it * dt;
-        tp = (it - 1) * dt;
-        const int q = static_cast<int>(ns / 4.0);
-        double u;
-        if (t <= T)
-            u = t / T - std::floor(t / T);
-        else
-            u = (t - T) / T - std::floor((t - T) / T);
-        const double e = 1.00001;
-        if (u <= 0.25 * e)
-            Bat = Bat + Bamax / q;
-        else if (u <= 0.75 * e)
-            Bat = Bat - Bamax / q;
-        else if (u <= e)
-            Bat = Bat + Bamax / q;
+    const applied_field_step f = drive.field_at(it);
+    if (f.from_peak) {
+        Bap[0] = 0;
+        Bap[1] = 0;
+        Bap[2] = f.peak;
+        Bat = f.peak;
+        time_variable();  // the step starts from the full field, committed
+    }
+    t = f.t;
+    tp = f.tp;
+    Bat = f.Bat;
+    if (f.second_field) {
+        T2 = f.T2;
+        dt2 = f.dt2;
+        dt = f.dt;
+        thetaBa = f.thetaBa;
+        Bamax = f.Bamax;
     }
 
     field_vector(Bat, thetaBa, phiBa, pi, Ba);
@@ -91,13 +58,15 @@ void class_cube::set_Ba(int it_) {
               << " [mT]\n";
 }
 
+// The step's transport current from the excitation, at the step's time in
+// the time step in effect.
 void class_cube::set_Is(int it_) {
     it = it_;
     Isp = Is;
     if (Bamax == 0) ctx.con.info() << "time step " << it << "\n";
     t = it * dt;
     tp = (it - 1) * dt;
-    Is = Ismax * std::sin(2 * pi * f * t);
+    Is = drive.current_at(t);
     dIs = Is - Isp;
     ctx.con.info() << "Is " << Is << " [A] dI " << dIs << " [A]\n";
 }
@@ -108,9 +77,9 @@ void class_cube::time_variable() {
     const bool refresh = Ba_on || Bat != 0;
     const bool source = Ismax != 0;
     const int nx = nsurx, ny = nsury, nz = nsurz;
-    surface_rec* __restrict sx = surfaces[0].data();
-    surface_rec* __restrict sy = surfaces[1].data();
-    surface_rec* __restrict sz = surfaces[2].data();
+    surface_state* __restrict sx = fld.surfaces[0].data();
+    surface_state* __restrict sy = fld.surfaces[1].data();
+    surface_state* __restrict sz = fld.surfaces[2].data();
 
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int n = 0; n < nx; ++n) {
@@ -154,7 +123,7 @@ void class_cube::time_variable() {
 
     if (source) {
         const int nc = ncells;
-        cell_rec* __restrict cl = cells.data();
+        cell_state* __restrict cl = fld.cells.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < nc; ++n) {
             cl[n].Js[0] = 0;
@@ -163,26 +132,26 @@ void class_cube::time_variable() {
         }
     }
 
-    auto commit = [this](std::vector<edge_rec>& edges) {
+    auto commit = [this](std::vector<edge_state>& edges) {
         const int ne = static_cast<int>(edges.size());
-        edge_rec* __restrict e = edges.data();
+        edge_state* __restrict e = edges.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) {
             e[n].T += e[n].dT;
             e[n].dT = 0;
         }
     };
-    commit(edges[2]);
+    commit(fld.edges[2]);
     if (ncz != 1) {
-        commit(edges[0]);
-        commit(edges[1]);
+        commit(fld.edges[0]);
+        commit(fld.edges[1]);
     }
 }
 
 void class_cube::set_Jc(int it_) {
     it = it_;
     if (law.field_jc()) magnetic_field();
-    for (auto& c : cells) vec_cpy(c.pB, c.B);
+    for (auto& c : fld.cells) vec_cpy(c.pB, c.B);
     if (law.table_jc())
         report_Jc_table();  // the table itself was read before the run began
     if (!law.constant_jc())
@@ -196,33 +165,33 @@ void class_cube::set_Jc(int it_) {
     const double p = minJc, n = -minJc;
     if (carries_T(2)) {
         const double c = Lx > Ly ? cy : cx;
-        htpz = c * p;
-        htnz = c * n;
-        htpx = htpy = htnx = htny = 0;
+        htp[2] = c * p;
+        htn[2] = c * n;
+        htp[0] = htp[1] = htn[0] = htn[1] = 0;
     }
     if (carries_T(0)) {
         const double c = Ly > Lz ? cz : cy;
-        htpx = c * p;
-        htnx = c * n;
+        htp[0] = c * p;
+        htn[0] = c * n;
     }
     if (ncx == 1 && cube == 0) {
-        htpx = cy * p;
-        htnx = cy * n;
-        htpy = htpz = htny = htnz = 0;
+        htp[0] = cy * p;
+        htn[0] = cy * n;
+        htp[1] = htp[2] = htn[1] = htn[2] = 0;
     }
     if (carries_T(1)) {
         const double c = Lx > Lz ? cz : cx;
-        htpy = c * p;
-        htny = c * n;
+        htp[1] = c * p;
+        htn[1] = c * n;
     }
 
     ctx.con.info() << "minJc " << minJc << "\n";
-    ctx.con.info() << "htpz " << htpz << "\n";
-    ctx.con.info() << "htnz " << htnz << std::endl;
-    ctx.con.info() << "htpx " << htpx << "\n";
-    ctx.con.info() << "htnx " << htnx << std::endl;
-    ctx.con.info() << "htpy " << htpy << "\n";
-    ctx.con.info() << "htny " << htny << std::endl;
+    ctx.con.info() << "htpz " << htp[2] << "\n";
+    ctx.con.info() << "htnz " << htn[2] << std::endl;
+    ctx.con.info() << "htpx " << htp[0] << "\n";
+    ctx.con.info() << "htnx " << htn[0] << std::endl;
+    ctx.con.info() << "htpy " << htp[1] << "\n";
+    ctx.con.info() << "htny " << htn[1] << std::endl;
 }
 
 // Applied-field potential A = Ba ((z - Lz/2) sin t sin p, (x - Lx/2) cos t,
@@ -230,8 +199,9 @@ void class_cube::set_Jc(int it_) {
 // to be applied at the centre of surface n of family `axis`.
 double class_cube::applied_dA(int axis, int n) const {
     const surface_rec& s = surfaces[axis][n];
+    const surface_state& v = fld.surfaces[axis][n];
     const double th = thetaBa * pi / 180, ph = phiBa * pi / 180;
-    if (axis == 0) return Bat * (s.X[2] - Lz / 2) * std::sin(th) * std::sin(ph) - s.Aa;
-    if (axis == 1) return Bat * (s.X[0] - Lx / 2) * std::cos(th) - s.Aa;
-    return Bat * (s.X[1] - Ly / 2) * std::sin(th) * std::cos(ph) - s.Aa;
+    if (axis == 0) return Bat * (s.X[2] - Lz / 2) * std::sin(th) * std::sin(ph) - v.Aa;
+    if (axis == 1) return Bat * (s.X[0] - Lx / 2) * std::cos(th) - v.Aa;
+    return Bat * (s.X[1] - Ly / 2) * std::sin(th) * std::cos(ph) - v.Aa;
 }

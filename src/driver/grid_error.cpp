@@ -44,6 +44,11 @@ double film_front_depth(const class_cube& c) {
     return strip_field_front_depth(a, std::fabs(k.Bamax) / Bd);
 }
 
+bool film_in_normal_field(const class_cube& c) {
+    const config& k = c;
+    return k.Ismax == 0 && k.Bamax != 0 && film_front_depth(c) >= 0;
+}
+
 double film_grid_error(const class_cube& c) {
     const double d = film_front_depth(c);
     if (d < 0) return -1;

@@ -36,6 +36,10 @@ double cell_at_depth(const class_cube& c, double d);
 // depends on B, a field along the film, a current and a field together).
 double film_front_depth(const class_cube& c);
 
+// Whether the run is a film (as film_front_depth takes it) in a field normal
+// to it with no transport current.
+bool film_in_normal_field(const class_cube& c);
+
 // The grid's part of a film's estimate (front_cell_error at its front), or
 // -1 where film_front_depth has none.
 double film_grid_error(const class_cube& c);

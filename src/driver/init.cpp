@@ -10,9 +10,9 @@ void class_mcube::init() {
     // Given by the run, not by input(): reading a configuration stays quiet.
     warn_implausible();
     warn_unresolved_front();
-    warn_coinciding_groups();
+    print_report(ctx.con, coinciding_groups_report());
     ctx.con.info() << "Range of sectors:\n" << "sec i  j  k \n";
-    for (int g = 0; g < ngroups; ++g) list_sector_group(g);
+    for (int g = 0; g < ngroups; ++g) print_report(ctx.con, sector_group_report(g));
     if (multipole == 1) {
         ne_range();
         save_sectors();

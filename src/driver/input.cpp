@@ -512,6 +512,7 @@ void class_cube::set_up_read(const std::string& path, const std::vector<std::str
     guard_memory(chk, *this);  // needs the derived sizes, precedes the allocation
     if (make_arrays) allocate();
     start_state();
+    drive = make_excitation(*this);
     choose_law();
     if (law.table_jc())
         read_Jc_table();  // checked too before the echo and any file
@@ -561,7 +562,6 @@ void class_cube::allocate() {
     zeros(surfaces[1], sy);
     zeros(surfaces[2], sz);
     zeros(cells, nc);
-    trials.allocate(nedgex, nedgey, nedgez, sx, sy, sz, nc);
     zeros(esectors, nseall);
     const bool compressed = sw.layout == matrix_layout::compressed;
     zeros(cmA[0], compressed ? sx : 0);
@@ -601,6 +601,9 @@ void class_cube::allocate() {
     const std::int64_t ncol = static_cast<std::int64_t>(ncx) * ncy;
     for (auto* v : {&avJx, &avJy, &avJz, &avBx, &avBy, &avBz, &avTx, &avTy, &avTz}) zeros(*v, ncol);
     sector_boxes = sector_layout_of(*this);
+    // The trial cache of this rank's sectors only.
+    rank_share = rank_sectors(*this, *ctx.comm);
+    minimiser.trials.allocate(trial_window_of(*this, rank_share));
     zeros(rcp, 3 * np);
     zeros(B_Jp, 3 * np);
     zeros(Bp, 3 * np);
@@ -802,9 +805,12 @@ void warn_partial_cycle(const console& con, const config& c) {
 
 // Two cells across a dimension resolve no current profile along it: the
 // current can only change sign at the middle, no penetration front shows.
-// In a stack the thickness of one tape is what counts.
+// In a stack the thickness of one tape is what counts. Along a periodic
+// tape (shape 5) without a magnet nothing varies: two cells along y are
+// enough there (the periodic-tape template has them).
 void warn_coarse(const console& con, const config& c) {
     const bool stack = switches_of(c).shape == sample_shape::tape_stack;
+    const bool uniform_y = switches_of(c).shape == sample_shape::open_block && c.magnet == 0;
     const int n[3] = {c.ncxs + c.ncxl, c.ncy, stack ? c.nczt : c.ncz};
     const char* const name[3] = {"ncxs + ncxl", "ncy", stack ? "nczt" : "ncz"};
     const char* const across[3] = {"the sample along x", "the sample along y",
@@ -812,7 +818,7 @@ void warn_coarse(const console& con, const config& c) {
     const char* const profile[3] = {"the current profile across x", "the current profile across y",
                                     "the through-thickness current profile"};
     for (int a = 0; a < 3; ++a)
-        if (n[a] == 2)
+        if (n[a] == 2 && !(a == 1 && uniform_y))
             con.warn() << "sc3d: warning: " << name[a] << " = 2: only 2 cells across " << across[a]
               << ", so " << profile[a]
               << " is coarse (no penetration front is resolved); use 3 cells or more\n";
@@ -983,7 +989,7 @@ void class_cube::warn_implausible() const {
     if (ctx.options.reference && c.numA == 0) warn_elongated_cells(con, size);
     warn_sizes(con, c);
     warn_Jc(con, c);
-    warn_flat_cells(con, cell_aspect(*this));
+    warn_flat_cells(con, iteration_aspect(*this));
 }
 
 // Not an implausible entry but a grid too coarse for the excitation; the

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/class_cube.h"
+#include "driver/grid_error.h"
 
 namespace {
 
@@ -29,15 +30,15 @@ private:
 // Largest |dT| of the carrying edges: the step's change of T so far.
 double largest_change(const class_cube& c) {
     double m = 0;
-    auto scan = [&](const std::vector<edge_rec>& edges) {
+    auto scan = [&](const std::vector<edge_state>& edges) {
         const int ne = static_cast<int>(edges.size());
-        const edge_rec* __restrict e = edges.data();
+        const edge_state* __restrict e = edges.data();
 #pragma omp parallel for schedule(static) num_threads(c.threads) reduction(max : m)
         for (int q = 0; q < ne; ++q) m = std::max(m, std::fabs(e[q].dT));
     };
-    if (c.carries_T(2)) scan(c.edges[2]);
-    if (c.carries_T(0)) scan(c.edges[0]);
-    if (c.carries_T(1)) scan(c.edges[1]);
+    if (c.carries_T(2)) scan(c.fld.edges[2]);
+    if (c.carries_T(0)) scan(c.fld.edges[0]);
+    if (c.carries_T(1)) scan(c.fld.edges[1]);
     return m;
 }
 
@@ -100,6 +101,16 @@ double narrowest_cell_share(const class_cube& c) {
     return share;
 }
 
+// A film in a field normal to it needs a tenth of the tolerance: the
+// periodic-tape template (101 graded cells) at half the characteristic
+// field read the strip's integral equation +1.16 % high at the scaled 3.7e-4,
+// +0.33 % at 1e-4, 0.00 % at 3.7e-5 and -0.09 % at 1e-5 (120 steps instead
+// of 60 at 3.7e-4: +1.30 %), where a transport current's loss moved by 0.1 %
+// from 3.7e-4 to 3.7e-5 (0.15 and 0.2 Ic). The run takes 1.5 times as long.
+double film_in_field_share(const class_cube& c) {
+    return film_in_normal_field(c) ? 0.1 : 1;
+}
+
 }  // namespace
 
 double auto_tolerance() { return 3e-3; }
@@ -107,6 +118,6 @@ double auto_tolerance() { return 3e-3; }
 std::unique_ptr<level_tolerance> make_level_tolerance(const class_cube& c) {
     // tolJ = 0 under --reference: the table's former default, 1e-3.
     if (c.ctx.options.reference) return std::make_unique<of_first_step>(c.tolJ > 0 ? c.tolJ : 1e-3);
-    return std::make_unique<of_change>(c.tolJ > 0 ? c.tolJ
-                                                  : auto_tolerance() * narrowest_cell_share(c));
+    if (c.tolJ > 0) return std::make_unique<of_change>(c.tolJ);
+    return std::make_unique<of_change>(auto_tolerance() * narrowest_cell_share(c) * film_in_field_share(c));
 }

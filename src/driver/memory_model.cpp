@@ -10,6 +10,7 @@
 #include "driver/class_cube.h"
 #include "matrices/fft_sums.h"
 #include "matrices/slab_fft_sums.h"
+#include "solver/level_iteration.h"
 
 namespace {
 
@@ -44,6 +45,21 @@ bool fft_scheme(const class_cube& c) {
 
 }  // namespace
 
+// The fullest rank's slab of the layers the sectors cover along z (along y
+// for a grid one cell thick), and the layers its last sectors reach beyond
+// it (a sector's size less one, and the nodes' layer). The whole grid on one rank, and where the
+// slabs are cut along an axis the numbering does not run slowest on (a
+// stack, whose z is one sector): then each rank's window spans the grid.
+double trial_cache_share(const class_cube& c, int ranks) {
+    if (ranks <= 1 || c.sw.symmetry == sector_symmetry::one_sector) return 1;
+    const bool z = c.ncz > 1 && c.sw.shape != sample_shape::tape_stack;
+    if (!z && c.ncz > 1) return 1;
+    const i64 covered = z ? c.nzsec : c.nysec, size = z ? c.nscz : c.nscy;
+    const i64 layers = z ? c.ncz : c.ncy;
+    const i64 slab = (std::min(covered, layers) + ranks - 1) / ranks + size;
+    return std::min(1.0, static_cast<double>(slab) / static_cast<double>(layers));
+}
+
 int memory_ranks(const class_cube& c) {
     return c.ctx.options.ranks > 0 ? c.ctx.options.ranks : c.ctx.comm->size();
 }
@@ -55,15 +71,19 @@ std::vector<memory_part> memory_parts(const class_cube& c, int ranks) {
     const i64 ne_x = c.nedgex, ne_y = c.nedgey, ne_z = c.nedgez;
     const i64 edges = ne_x + ne_y + ne_z, surfaces = sx + sy + sz;
     std::vector<memory_part> p;
+    // The records (geometry) and the step's fields of the same entities.
     p.push_back({"records", "ncz", "",
                  static_cast<i64>(c.nnodes) * static_cast<i64>(sizeof(node_rec)) +
-                     edges * static_cast<i64>(sizeof(edge_rec)) +
-                     surfaces * static_cast<i64>(sizeof(surface_rec)) +
-                     nc * static_cast<i64>(sizeof(cell_rec))});
+                     edges * static_cast<i64>(sizeof(edge_rec) + sizeof(edge_state)) +
+                     surfaces * static_cast<i64>(sizeof(surface_rec) + sizeof(surface_state)) +
+                     nc * static_cast<i64>(sizeof(cell_rec) + sizeof(cell_state))});
     const i64 sectors = static_cast<i64>(c.nsall1) + c.nsall2 + c.nsall3;
+    const double share = trial_cache_share(c, ranks);
     p.push_back({"trial cache", "ncz", "",
-                 edges * trial_cache::edge_bytes + nc * trial_cache::cell_bytes +
-                     3 * surfaces * dbl + sectors * static_cast<i64>(sizeof(sector_memo))});
+                 static_cast<i64>(share * static_cast<double>(edges * trial_cache::edge_bytes +
+                                                              nc * trial_cache::cell_bytes +
+                                                              3 * surfaces * dbl)) +
+                     sectors * static_cast<i64>(sizeof(sector_memo))});
     i64 matrices = 0;
     if (c.matrix_mode == 0) {
         matrices = 3 * surfaces * dbl;
@@ -107,6 +127,9 @@ std::vector<memory_part> memory_parts(const class_cube& c, int ranks) {
     const i64 inductive = nc * dbl + (c.symm == 2 ? surfaces * dbl : 0) +
                           (c.Ismax != 0 ? 2 * static_cast<i64>(c.ncx) * c.ncz * dbl : 0);
     const i64 records = p.front().bytes;
+    const i64 moves = level_iteration_bytes(c.ctx.options.level_iteration, c);
+    if (moves > 0)
+        p.push_back({"level iteration", "ncz", "; use --level-iteration sweeps", moves});
     p.push_back({"step arrays and buffers", "ncz", "",
                  columns + ranges + inductive + edges * dbl + k_block_bytes +
                      std::min(k_chunk_bytes, records)});
@@ -246,8 +269,8 @@ memory_verdict check_memory(const class_cube& c, const memory_limit& limit) {
         s << "; or run on " << fit << " MPI ranks (mpirun -np " << fit << ", each rank on a node with "
           << gib_text(rank_need(c, fit, limit)) << " free)";
     else
-        s << "; more MPI ranks do not bring it under, as every rank holds the grid's records and "
-             "trial cache whole";
+        s << "; more MPI ranks do not bring it under, as every rank holds the grid's records "
+             "whole";
     v.entry = big.entry;
     v.expected = s.str();
     return v;

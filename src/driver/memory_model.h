@@ -23,13 +23,19 @@ struct memory_part {
 // the process itself, the records, the trial cache, the matrices and field
 // kernels, the whole-grid sums' work arrays (FFT), the observation box, the
 // multipole tables, the magnet's tables and per-step history, the Jc table,
-// the per-step arrays, the file and checkpoint buffers; records first, the
+// the level iteration's vectors (a --level-iteration other than sweeps), the
+// per-step arrays, the file and checkpoint buffers; records first, the
 // process itself last.
 // On several ranks the parts of one rank: the FFT sums' transforms divide
-// among the ranks (matrices/slab_fft_sums.h), every other part is held
+// among the ranks (matrices/slab_fft_sums.h), the trial cache is that of the
+// rank's slab and its halo (driver/rank_sectors.h), every other part is held
 // whole by every rank.
 std::vector<memory_part> memory_parts(const class_cube& c, int ranks);
 std::vector<memory_part> memory_parts(const class_cube& c);  // on memory_ranks(c)
+
+// The share of the grid's trial cache that the fullest of `ranks` ranks
+// holds (1 on one rank): what the memory model counts of it.
+double trial_cache_share(const class_cube& c, int ranks);
 
 // The ranks the memory is told for: --ranks of --check, else the run's.
 int memory_ranks(const class_cube& c);

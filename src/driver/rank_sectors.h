@@ -1,36 +1,75 @@
-// The sectors of a group shared among the ranks of a run. Every rank holds
-// the whole state; each sector of a group belongs to one rank, which runs
-// it; after the group the ranks exchange the dT of the edges their sectors
-// vary, so that every rank holds the state one rank would have, to the bit
-// (the sectors of a group are independent: each reads and writes only its
-// own box, and dJ and dA are made again from dT after the group).
+// The sectors of a group shared among the ranks of a run. The grid is cut
+// into slabs of cell layers, one per rank; each sector of a group belongs to
+// the rank whose slab holds its first cell layer, and runs there; after the
+// group the ranks exchange the dT of the edges their sectors vary, so that
+// every rank holds the state one rank would have, to the bit (the sectors of
+// a group are independent: each reads and writes only its own box, and dJ
+// and dA are made again from dT after the group). A rank keeps the trial
+// cache of its own sectors only: the cells, edges and surfaces of its slab
+// and of the layers its last sectors reach beyond it.
 #pragma once
 
+#include <vector>
+
 #include "kernels/communicator.h"
+#include "solver/trial_cache.h"
 
 class solver_model;
+struct cell_range;
 
-// The units of a group (a row of sectors along x, or one sector: the units
-// of a rank's threads) dealt out in turn: unit u to rank u % ranks. Dealt,
-// not cut into blocks: the work of a sector depends on where it lies (a
-// block in a field works first at its faces), and rows from every part of
-// the grid even out the ranks' shares.
-struct sector_share {
-    int nsec, unit, ranks, rank;
-    int units() const { return nsec / unit; }
-    // The units of this rank: rank, rank + ranks, ...
-    int count() const { return units() > rank ? (units() - rank + ranks - 1) / ranks : 0; }
-    int unit_at(int q) const { return rank + q * ranks; }
-    // Sectors [first, last) of the q-th unit of this rank; the last unit
-    // takes what is left of nsec.
-    int first(int q) const { return unit_at(q) * unit; }
-    int last(int q) const { return unit_at(q) + 1 == units() ? nsec : first(q) + unit; }
+// The cut of the cell layers along `axis` into one slab per rank: rank r
+// holds the layers [first[r], first[r + 1]) (empty when equal).
+struct rank_slabs {
+    int axis = 2;
+    std::vector<int> first{0, 1};
+    int ranks() const { return static_cast<int>(first.size()) - 1; }
+    int owner(int layer) const;
 };
 
-// Whether the sectors of the present group are shared out: more than one
-// rank and one sector, and a group whose result dT alone carries.
-bool shares_sectors(const solver_model& c, int nsec, const communicator& comm);
+// The slabs of `ranks` ranks: along z, or along y when the sectors start on
+// more layers of y than of z (a tape, one cell thick; a stack, whose z is
+// one sector), or along x when only x is cut into sectors. Balanced by the
+// cells of the shared groups' sectors that start on each layer.
+rank_slabs cut_slabs(const solver_model& c, int ranks);
 
-// After this rank ran its share: every rank's dT of its sectors' edges to
-// every other rank.
-void exchange_sector_dT(solver_model& c, const sector_share& mine, const communicator& comm);
+// Which rank runs which sector of each group.
+class rank_sectors {
+public:
+    rank_sectors() = default;
+    rank_sectors(const solver_model& c, const communicator& comm);
+    // Whether group g's sectors are shared out: more than one rank and one
+    // sector, and a group whose result dT alone carries. A group that is not
+    // runs every sector on every rank.
+    bool shared(int g) const { return shared_[g]; }
+    // The sectors of group g that rank r runs, in sector order.
+    const std::vector<int>& of(int g, int r) const {
+        return by_rank_[g][static_cast<std::size_t>(shared_[g] ? r : 0)];
+    }
+    const rank_slabs& slabs() const { return slabs_; }
+    int rank() const { return rank_; }
+    int ranks() const { return ranks_; }
+
+private:
+    rank_slabs slabs_;
+    bool shared_[3] = {false, false, false};
+    std::vector<std::vector<int>> by_rank_[3];
+    int rank_ = 0, ranks_ = 1;
+};
+
+// The window of the trial cache that rank `rank`'s sectors read (this
+// rank's by default): the whole grid on one rank.
+trial_window trial_window_of(const solver_model& c, const rank_sectors& share, int rank = -1);
+
+// Whether the dA rebuilds inside a sweep may give each rank only the dA its
+// sectors read: several ranks, shifted groups (every surface is a target),
+// the plain sweeps (the accelerated methods read the whole grid's dA after
+// a group). The rebuild after a sweep's last group is whole.
+bool rebuilds_for_readers(const solver_model& c, const rank_sectors& share);
+
+// Tells the whole-grid sums the surfaces every rank's sectors read.
+void tell_group_readers(solver_model& c, const rank_sectors& share);
+
+// After this rank ran its sectors of group g: every rank's dT of its
+// sectors' edges to every other rank.
+void exchange_sector_dT(solver_model& c, const rank_sectors& share, int g,
+                        const communicator& comm);

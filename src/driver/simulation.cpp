@@ -14,6 +14,7 @@
 #include "driver/folder_lock.h"
 #include "driver/run.h"
 #include "driver/stop_signal.h"
+#include "driver/time_loop.h"
 #include "driver/toml_config.h"
 #include "output/checkpoint.h"
 #include "output/console_results.h"
@@ -33,8 +34,8 @@ class simulation::memory_writer : public result_writer {
 public:
     explicit memory_writer(std::vector<std::vector<double>>& rows) : rows_(rows) {}
     void begin_run(const output_model&, bool) override {}
-    void write_step(const output_model& c) override {
-        for (auto& r : loss_rows(c)) rows_.push_back(std::move(r));
+    void write_step(const step_view& s) override {
+        for (auto& r : loss_rows(s.state)) rows_.push_back(std::move(r));
     }
     void end_run(const output_model&) override {}
 
@@ -72,8 +73,8 @@ simulation::simulation(const config_source& source, simulation_setup setup)
     set_up(source);
     make_writers();
     class_mcube& c = *cube_;
-    c.start_run(resume_.get());
-    out_->begin_run(c, resume_ != nullptr);
+    loop_ = std::make_unique<time_loop>(c, *out_);
+    loop_->begin(resume_.get());
     last_done_ = resume_ ? c.it : 0;
     c.it = resume_ ? c.it + 1 : c.first_step();
     if (setup_.observer) setup_.observer->on_start(*this);
@@ -117,7 +118,7 @@ void simulation::set_up(const config_source& source) {
     const std::time_t start = std::time(nullptr);
     con << "\nTime start: " << std::asctime(std::localtime(&start)) << "\n";
     // A resumed run keeps its per-step files (cut back to the checkpoint by
-    // start_run); the set-up files are written again, the same as before.
+    // time_loop::begin); the set-up files are written again, the same as before.
     if (files)
         c.clear_files(resume_ ? appended_result_files(c) : std::vector<std::string>{});
     c.echo_input();  // the second reading of the configuration gives the same state
@@ -143,6 +144,7 @@ void simulation::make_writers() {
         *out_ = run_writers(c);
         out_->add(std::make_unique<checkpoint_writer>(setup_.ctx.options.checkpoint_every));
     } else {
+        *out_ = rank_writers(c);  // on a rank other than 0: its VTK pieces
         out_->add(std::make_unique<progress_writer>());
     }
     out_->add(std::make_unique<memory_writer>(losses_));
@@ -163,7 +165,7 @@ void simulation::step() {
         return;
     }
     try {
-        c.run_step(*out_);
+        loop_->step();
     } catch (const std::exception& e) {
         fail(e);
         throw;
@@ -177,12 +179,9 @@ void simulation::step() {
 
 // The loop has left `it` at step + 1, as the writers expect.
 void simulation::finish() {
-    class_mcube& c = *cube_;
-    out_->end_run(c);
     over_ = true;
     status_ = "finished";
-    c.print_loss_summary();
-    print_results_block(c, c.ctx.con.results());
+    loop_->end();
     if (setup_.observer) setup_.observer->on_finish(*this);
 }
 
@@ -192,7 +191,7 @@ void simulation::fail(const std::exception& e) {
     over_ = true;
     status_ = std::string("failed: ") + e.what();
     try {
-        out_->stop_run(*cube_, false, status_);
+        loop_->stop(false, status_);
     } catch (const std::exception&) {
     }
 }
@@ -203,7 +202,7 @@ void simulation::interrupt() {
     class_mcube& c = *cube_;
     c.it = last_done_;
     status_ = "interrupted at step " + std::to_string(last_done_);
-    out_->stop_run(c, true, status_);
+    loop_->stop(true, status_);
 }
 
 int simulation::run() {
@@ -220,7 +219,7 @@ int simulation::run() {
             over_ = true;
             c.it = last_done_;
             status_ = "interrupted at step " + std::to_string(last_done_);
-            return c.stop_after_step(*out_, sig);
+            return loop_->stop_after_step(sig);
         }
     }
     return 0;
@@ -258,17 +257,18 @@ cell_fields simulation::fields() const {
             for (int k = 0; k < c.ncz; ++k) {
                 const std::size_t q = (static_cast<std::size_t>(i) * c.ncy + j) * c.ncz + k;
                 const cell_rec& r = c.cells[static_cast<std::size_t>(c.icell(i, j, k))];
+                const cell_state& v = c.fld.cells[static_cast<std::size_t>(c.icell(i, j, k))];
                 f.x[q] = r.rc[0];
                 f.y[q] = r.rc[1];
                 f.z[q] = r.rc[2];
                 for (int a = 0; a < 3; ++a) {
-                    f.J[3 * q + a] = r.J[a];
-                    f.E[3 * q + a] = r.E[a];
-                    f.B[3 * q + a] = r.B[a];
+                    f.J[3 * q + a] = v.J[a];
+                    f.E[3 * q + a] = v.E[a];
+                    f.B[3 * q + a] = v.B[a];
                 }
-                f.Jc[q] = r.Jc;
-                f.n[q] = r.N;
-                f.loss[q] = r.vol > 0 ? r.loss / r.vol : 0;
+                f.Jc[q] = v.Jc;
+                f.n[q] = v.N;
+                f.loss[q] = r.vol > 0 ? v.loss / r.vol : 0;
             }
     return f;
 }

@@ -43,6 +43,7 @@ struct config_source {
 };
 
 class simulation;
+class time_loop;
 
 // Told of the run's progress; every call comes from the thread that steps.
 class simulation_observer {
@@ -133,6 +134,7 @@ private:
     std::unique_ptr<class_mcube> cube_;
     simulation_setup setup_;
     std::unique_ptr<result_writers> out_;
+    std::unique_ptr<time_loop> loop_;  // the phases of a step, on cube_ and out_
     std::unique_ptr<summary_writer> summary_;
     std::unique_ptr<checkpoint_head> resume_;
     std::unique_ptr<folder_lock> lock_;  // the data folder's, while files are written

@@ -50,7 +50,7 @@ time_estimate estimate_time(const class_cube& c, int steps) {
     const double edge = std::max({c.ncx, c.ncy, c.ncz}) / 16.0;
     time_estimate t;
     t.iterations_per_step = k_iterations_16 * std::pow(edge, k_iterations_power) *
-                            tolerance_factor(c.tolJ) * aspect_factor(cell_aspect(c));
+                            tolerance_factor(c.tolJ) * aspect_factor(iteration_aspect(c));
     t.seconds_per_cell_iteration = k_cost_16 * std::pow(edge, k_cost_power) * sums_factor(c);
     t.seconds = t.iterations_per_step * t.seconds_per_cell_iteration * c.ncells * steps;
     return t;

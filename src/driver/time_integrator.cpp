@@ -19,11 +19,17 @@ constexpr double be_error = 0.06;
 constexpr double extrapolated_error = 0.012;
 constexpr double extrapolated_order = 1.6;
 
-std::vector<surface_rec>& surfaces(class_cube& c, int f) {
-    return c.surfaces[f];
+std::vector<surface_state>& surfaces(class_cube& c, int f) {
+    return c.fld.surfaces[f];
 }
-std::vector<edge_rec>& edges(class_cube& c, int f) {
-    return c.edges[f];
+std::vector<edge_state>& edges(class_cube& c, int f) {
+    return c.fld.edges[f];
+}
+const std::vector<surface_state>& surfaces(const class_cube& c, int f) {
+    return c.fld.surfaces[f];
+}
+const std::vector<edge_state>& edges(const class_cube& c, int f) {
+    return c.fld.edges[f];
 }
 
 class backward_euler final : public time_integrator {
@@ -44,10 +50,10 @@ public:
 struct increments {
     std::vector<double> dT[3], dJ[3], dA[3];
 
-    void take(class_cube& c) {
+    void take(const class_cube& c) {
         for (int f = 0; f < 3; ++f) {
-            const std::vector<edge_rec>& e = edges(c, f);
-            const std::vector<surface_rec>& s = surfaces(c, f);
+            const std::vector<edge_state>& e = edges(c, f);
+            const std::vector<surface_state>& s = surfaces(c, f);
             dT[f].resize(e.size());
             dJ[f].resize(s.size());
             dA[f].resize(s.size());
@@ -68,8 +74,8 @@ struct step_start {
 
     void take(class_cube& c) {
         for (int f = 0; f < 3; ++f) {
-            const std::vector<edge_rec>& e = edges(c, f);
-            const std::vector<surface_rec>& s = surfaces(c, f);
+            const std::vector<edge_state>& e = edges(c, f);
+            const std::vector<surface_state>& s = surfaces(c, f);
             T[f].resize(e.size());
             for (std::size_t n = 0; n < e.size(); ++n) T[f][n] = e[n].T;
             J[f].resize(s.size());
@@ -81,17 +87,17 @@ struct step_start {
                 dAa[f][n] = s[n].dAa;
             }
         }
-        const std::size_t ny = c.surfaces[1].size();
+        const std::size_t ny = c.fld.surfaces[1].size();
         dAs.resize(ny);
         Is.resize(ny);
         dIs.resize(ny);
         for (std::size_t n = 0; n < ny; ++n) {
-            dAs[n] = c.surfaces[1][n].dAs;
-            Is[n] = c.surfaces[1][n].Is;
-            dIs[n] = c.surfaces[1][n].dIs;
+            dAs[n] = c.fld.surfaces[1][n].dAs;
+            Is[n] = c.fld.surfaces[1][n].Is;
+            dIs[n] = c.fld.surfaces[1][n].dIs;
         }
-        Js.resize(c.cells.size());
-        for (std::size_t n = 0; n < c.cells.size(); ++n) Js[n] = c.cells[n].Js[1];
+        Js.resize(c.fld.cells.size());
+        for (std::size_t n = 0; n < c.fld.cells.size(); ++n) Js[n] = c.fld.cells[n].Js[1];
         Bat = c.Bat;
         for (int q = 0; q < 3; ++q) Ba[q] = c.Ba[q];
         Is_ = c.Is;
@@ -101,8 +107,8 @@ struct step_start {
 
     void restore(class_cube& c) const {
         for (int f = 0; f < 3; ++f) {
-            std::vector<edge_rec>& e = edges(c, f);
-            std::vector<surface_rec>& s = surfaces(c, f);
+            std::vector<edge_state>& e = edges(c, f);
+            std::vector<surface_state>& s = surfaces(c, f);
             for (std::size_t n = 0; n < e.size(); ++n) e[n].T = T[f][n];
             for (std::size_t n = 0; n < s.size(); ++n) {
                 s[n].J = J[f][n];
@@ -110,12 +116,12 @@ struct step_start {
                 s[n].dAa = dAa[f][n];
             }
         }
-        for (std::size_t n = 0; n < c.surfaces[1].size(); ++n) {
-            c.surfaces[1][n].dAs = dAs[n];
-            c.surfaces[1][n].Is = Is[n];
-            c.surfaces[1][n].dIs = dIs[n];
+        for (std::size_t n = 0; n < c.fld.surfaces[1].size(); ++n) {
+            c.fld.surfaces[1][n].dAs = dAs[n];
+            c.fld.surfaces[1][n].Is = Is[n];
+            c.fld.surfaces[1][n].dIs = dIs[n];
         }
-        for (std::size_t n = 0; n < c.cells.size(); ++n) c.cells[n].Js[1] = Js[n];
+        for (std::size_t n = 0; n < c.fld.cells.size(); ++n) c.fld.cells[n].Js[1] = Js[n];
         c.Bat = Bat;
         for (int q = 0; q < 3; ++q) c.Ba[q] = Ba[q];
         c.Is = Is_;
@@ -141,11 +147,12 @@ public:
 
         const double t0 = c.t - c.dt, half = c.dt / 2;
         c.dt = half;
-        clear_increments(c);
+        start_from(c, whole_, 0.5, nullptr);
         excite_to(c, t0 + half, 1);
         solve();
         first_.take(c);
         commit(c);
+        start_from(c, whole_, 1, &first_);
         excite_to(c, start_.Is_, start_.Bat, 2);
         solve();
         second_.take(c);
@@ -179,10 +186,25 @@ private:
         for (std::size_t q = 0; q < m; ++q) h[q] = 2 * h[q] - w[q];
     }
 
+    // The increments w a - b (b none: w a) as a minimisation's first guess:
+    // dT of every edge and the dJ and dA that go with it (all linear in dT).
+    static void start_from(class_cube& c, const increments& a, double w, const increments* b) {
+        for (int f = 0; f < 3; ++f) {
+            std::vector<edge_state>& e = edges(c, f);
+            std::vector<surface_state>& s = surfaces(c, f);
+            for (std::size_t n = 0; n < e.size(); ++n)
+                e[n].dT = w * a.dT[f][n] - (b ? b->dT[f][n] : 0);
+            for (std::size_t n = 0; n < s.size(); ++n) {
+                s[n].dJ = w * a.dJ[f][n] - (b ? b->dJ[f][n] : 0);
+                s[n].dA = w * a.dA[f][n] - (b ? b->dA[f][n] : 0);
+            }
+        }
+    }
+
     static void clear_increments(class_cube& c) {
         for (int f = 0; f < 3; ++f) {
-            for (edge_rec& e : edges(c, f)) e.dT = 0;
-            for (surface_rec& s : surfaces(c, f)) {
+            for (edge_state& e : edges(c, f)) e.dT = 0;
+            for (surface_state& s : surfaces(c, f)) {
                 s.dJ = 0;
                 s.dA = 0;
             }
@@ -192,8 +214,8 @@ private:
     // A half step's own state: the first half's increments committed.
     static void commit(class_cube& c) {
         for (int f = 0; f < 3; ++f) {
-            for (edge_rec& e : edges(c, f)) e.T += e.dT;
-            for (surface_rec& s : surfaces(c, f)) {
+            for (edge_state& e : edges(c, f)) e.T += e.dT;
+            for (surface_state& s : surfaces(c, f)) {
                 s.J += s.dJ;
                 s.Aa += s.dAa;
             }
@@ -205,7 +227,7 @@ private:
     void excite_to(class_cube& c, double t, int sub) {
         const double w = 2 * c.pi * c.f;
         const double Bat = c.Bamax * std::sin(w * t);
-        const double Is = c.Ismax * std::sin(w * t);
+        const double Is = c.drive.current_at(t);
         excite_to(c, Is, Bat, sub);
     }
 
@@ -218,28 +240,28 @@ private:
             c.Bat = Bat;
             for (int q = 0; q < 3; ++q) c.Ba[q] = Bat * c.uBa[q];
             for (int d = 0; d < 3; ++d)
-                for (std::size_t n = 0; n < c.surfaces[d].size(); ++n)
-                    c.surfaces[d][n].dAa = c.applied_dA(d, static_cast<int>(n));
+                for (std::size_t n = 0; n < c.fld.surfaces[d].size(); ++n)
+                    c.fld.surfaces[d][n].dAa = c.applied_dA(d, static_cast<int>(n));
         }
         if (c.Ismax != 0) {
             const double from = sub == 1 ? start_.Is_ - start_.dIs_ : c.Is;
             c.Is = Is;
             c.dIs = Is - from;
-            for (std::size_t n = 0; n < c.surfaces[1].size(); ++n) {
-                surface_rec& s = c.surfaces[1][n];
-                s.Is = Is;
-                s.dIs = c.dIs;
-                s.dAs = c.snA[1][n] * c.dIs;
+            for (std::size_t n = 0; n < c.fld.surfaces[1].size(); ++n) {
+                surface_state& v = c.fld.surfaces[1][n];
+                v.Is = Is;
+                v.dIs = c.dIs;
+                v.dAs = c.snA[1][n] * c.dIs;
             }
-            for (int n = 0; n < c.ncells; ++n) c.cells[static_cast<std::size_t>(n)].Js[1] = cell_source_J(c, n, 1);
+            for (int n = 0; n < c.ncells; ++n) c.fld.cells[static_cast<std::size_t>(n)].Js[1] = cell_source_J(c, n, 1);
         }
     }
 
     // dT, dJ, dA = 2 (first + second half) - whole step.
     void combine(class_cube& c) const {
         for (int f = 0; f < 3; ++f) {
-            std::vector<edge_rec>& e = edges(c, f);
-            std::vector<surface_rec>& s = surfaces(c, f);
+            std::vector<edge_state>& e = edges(c, f);
+            std::vector<surface_state>& s = surfaces(c, f);
             for (std::size_t n = 0; n < e.size(); ++n)
                 e[n].dT = 2 * (first_.dT[f][n] + second_.dT[f][n]) - whole_.dT[f][n];
             for (std::size_t n = 0; n < s.size(); ++n) {

@@ -12,6 +12,16 @@
 // a multistep formula (BDF2, tried: +7 % at 40 steps on a tape) it draws on
 // no earlier step, whose change may have had the opposite sign.
 //
+// The halves of the extrapolation start from a first guess rather than from
+// no change: the first from half the whole step, the second from what the
+// first left of it; the minimum is the same, the sweeps that reach it within
+// the tolerance fewer (1.5 times on the benchmark tape). The whole step
+// starts from no change: started from the last step's increments scaled by
+// the excitation's, it took 2.5 times fewer sweeps, but the sector search
+// came to rest far from the minimum on some cases (the periodic tape of 101
+// x 6 cells, n = 100, 20 steps, tolJ 1e-3, at 0.6 and 0.8 Ic: a step whose
+// E.J was 1e4 times the others').
+//
 // The loss estimators read from step_state where the step's E stands
 // (E_lag): mid-step for backward Euler, the step's end for the extrapolated
 // state.
@@ -36,6 +46,7 @@ public:
     // The step's sweeps, after its excitation: `solve` runs the refinement
     // levels of one minimisation on the records as they stand.
     virtual void step(class_cube& c, const std::function<void()>& solve) = 0;
+
 };
 
 // Backward Euler for --reference, where a step's halves have no excitation

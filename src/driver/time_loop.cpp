@@ -18,6 +18,7 @@
 #include "grid/files.h"
 #include "driver/stop_signal.h"
 #include "driver/time_integrator.h"
+#include "driver/time_loop.h"
 #include "matrices/potential_sums.h"
 #include "output/checkpoint.h"
 #include "output/console_results.h"
@@ -50,27 +51,27 @@ constexpr int stall_iterations = 1000;
 // The edges that carry T: Z-edges for a film in the xy plane, X-edges when
 // ncx = 1, Y-edges when ncy = 1, all three for a bulk.
 void class_cube::save_temp() {
-    auto copy = [this](std::vector<edge_rec>& edges) {
+    auto copy = [this](std::vector<edge_state>& edges) {
         const int ne = static_cast<int>(edges.size());
-        edge_rec* __restrict e = edges.data();
+        edge_state* __restrict e = edges.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) e[n].dT0 = e[n].dT;
     };
-    if (carries_T(2)) copy(edges[2]);
-    if (carries_T(0)) copy(edges[0]);
-    if (carries_T(1)) copy(edges[1]);
+    if (carries_T(2)) copy(fld.edges[2]);
+    if (carries_T(0)) copy(fld.edges[0]);
+    if (carries_T(1)) copy(fld.edges[1]);
 }
 
 void class_cube::damping(double l) {
-    auto damp = [this, l](std::vector<edge_rec>& edges) {
+    auto damp = [this, l](std::vector<edge_state>& edges) {
         const int ne = static_cast<int>(edges.size());
-        edge_rec* __restrict e = edges.data();
+        edge_state* __restrict e = edges.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) e[n].dT = e[n].dT0 + (e[n].dT - e[n].dT0) * l;
     };
-    if (carries_T(2)) damp(edges[2]);
-    if (carries_T(0)) damp(edges[0]);
-    if (carries_T(1)) damp(edges[1]);
+    if (carries_T(2)) damp(fld.edges[2]);
+    if (carries_T(0)) damp(fld.edges[0]);
+    if (carries_T(1)) damp(fld.edges[1]);
 }
 
 // The default method damps the move of each sector group once, against the
@@ -80,23 +81,23 @@ void class_cube::damping(double l) {
 // after the second and the third (by l^3 in all): the iteration then
 // creeps, the more so the more groups an edge's change must cross.
 void class_cube::save_group_base() {
-    auto copy = [this](std::vector<edge_rec>& edges, std::vector<double>& base) {
+    auto copy = [this](std::vector<edge_state>& edges, std::vector<double>& base) {
         const int ne = static_cast<int>(edges.size());
         base.resize(edges.size());
-        const edge_rec* __restrict e = edges.data();
+        const edge_state* __restrict e = edges.data();
         double* __restrict b = base.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) b[n] = e[n].dT;
     };
-    if (carries_T(2)) copy(edges[2], dT_group[2]);
-    if (carries_T(0)) copy(edges[0], dT_group[0]);
-    if (carries_T(1)) copy(edges[1], dT_group[1]);
+    if (carries_T(2)) copy(fld.edges[2], dT_group[2]);
+    if (carries_T(0)) copy(fld.edges[0], dT_group[0]);
+    if (carries_T(1)) copy(fld.edges[1], dT_group[1]);
 }
 
 void class_cube::damp_group(double l) {
-    auto damp = [this, l](std::vector<edge_rec>& edges, std::vector<double>& base) {
+    auto damp = [this, l](std::vector<edge_state>& edges, std::vector<double>& base) {
         const int ne = static_cast<int>(edges.size());
-        edge_rec* __restrict e = edges.data();
+        edge_state* __restrict e = edges.data();
         double* __restrict b = base.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int n = 0; n < ne; ++n) {
@@ -105,9 +106,9 @@ void class_cube::damp_group(double l) {
             b[n] = v;  // nothing moves dT before the next group's sectors
         }
     };
-    if (carries_T(2)) damp(edges[2], dT_group[2]);
-    if (carries_T(0)) damp(edges[0], dT_group[0]);
-    if (carries_T(1)) damp(edges[1], dT_group[1]);
+    if (carries_T(2)) damp(fld.edges[2], dT_group[2]);
+    if (carries_T(0)) damp(fld.edges[0], dT_group[0]);
+    if (carries_T(1)) damp(fld.edges[1], dT_group[1]);
 }
 
 void class_cube::dif(double& max, double l, int& changed) {
@@ -115,9 +116,9 @@ void class_cube::dif(double& max, double l, int& changed) {
     // count.
     double m = 0;
     int n = 0;
-    auto scan = [&](const std::vector<edge_rec>& edges) {
+    auto scan = [&](const std::vector<edge_state>& edges) {
         const int ne = static_cast<int>(edges.size());
-        const edge_rec* __restrict e = edges.data();
+        const edge_state* __restrict e = edges.data();
 #pragma omp parallel for schedule(static) num_threads(threads) reduction(max : m) reduction(+ : n)
         for (int q = 0; q < ne; ++q) {
             const double d = std::fabs(l * (e[q].dT - e[q].dT0));
@@ -125,9 +126,9 @@ void class_cube::dif(double& max, double l, int& changed) {
             if (e[q].dT != e[q].dT0) ++n;
         }
     };
-    if (carries_T(2)) scan(edges[2]);
-    if (carries_T(0)) scan(edges[0]);
-    if (carries_T(1)) scan(edges[1]);
+    if (carries_T(2)) scan(fld.edges[2]);
+    if (carries_T(0)) scan(fld.edges[0]);
+    if (carries_T(1)) scan(fld.edges[1]);
     max = m;
     changed = n;
 }
@@ -138,10 +139,10 @@ namespace {
 // edges; for a film or wire the step of its one carrying family.
 double select_h(const class_cube& c) {
     double h = 0;
-    if (c.ncz != 1) h = std::min(std::min(c.htpx, c.htpy), c.htpz);
-    if (c.ncx == 1) h = c.htpx;
-    if (c.ncy == 1) h = c.htpy;
-    if (c.ncz == 1) h = c.htpz;
+    if (c.ncz != 1) h = std::min(std::min(c.htp[0], c.htp[1]), c.htp[2]);
+    if (c.ncx == 1) h = c.htp[0];
+    if (c.ncy == 1) h = c.htp[1];
+    if (c.ncz == 1) h = c.htp[2];
     return h;
 }
 
@@ -165,101 +166,140 @@ void refresh_field(class_cube& c, double& field_ms) {
 // loss_inductive.txt, the VTK files when asked for, the run summary and the
 // progress line), then the
 // checkpoint: a checkpoint comes after the files it records.
-// Rank 0 alone writes: the other ranks of a run have no writers.
+// Rank 0 writes the files; the other ranks of a run write only their pieces
+// of the VTK grids.
 int class_mcube::cycle_dt(const checkpoint_head* resume) {
     result_writers out;
     if (ctx.writes_files()) {
         out = run_writers(*this);
         out.add(std::make_unique<checkpoint_writer>(ctx.options.checkpoint_every));
+    } else {
+        out = rank_writers(*this);
     }
     return cycle_dt(out, resume);
 }
 
 int class_mcube::cycle_dt(result_writer& out, const checkpoint_head* resume) {
-    start_run(resume);
-    out.begin_run(*this, resume != nullptr);
+    return time_loop(*this, out).run(resume);
+}
+
+time_loop::time_loop(class_mcube& state, result_writer& out) : state_(state), out_(out) {}
+
+int time_loop::run(const checkpoint_head* resume) {
+    class_mcube& c = state_;
+    begin(resume);
     const stop_signals stops;  // SIGINT, SIGTERM: stop after the step in progress
     try {
-        for (it = resume ? it + 1 : first_step(); it <= step; ++it) {
-            run_step(out);
-            raise_test_signal(it);
+        for (c.it = resume ? c.it + 1 : c.first_step(); c.it <= c.step; ++c.it) {
+            step();
+            raise_test_signal(c.it);
             // A signal reaches the ranks at different moments: they stop
             // together after the step that any of them saw it in.
-            if (const int sig = static_cast<int>(ctx.comm->max(stop_signals::requested())))
-                if (it < step) return stop_after_step(out, sig);
+            if (const int sig = static_cast<int>(c.ctx.comm->max(stop_signals::requested())))
+                if (c.it < c.step) return stop_after_step(sig);
         }
     } catch (const std::exception& e) {
         // The summary must not go on saying "running"; the first error is
         // the one reported, whatever the writers meet now.
         try {
-            out.stop_run(*this, false, std::string("failed: ") + e.what());
+            stop(false, std::string("failed: ") + e.what());
         } catch (const std::exception&) {
         }
         throw;
     }
-    out.end_run(*this);
-    print_loss_summary();
-    print_results_block(*this, ctx.con.results());
+    end();
     return 0;
 }
 
 // The run starts without applied field or current; a resumed one takes the
 // state of its checkpoint and cuts the appended files back to its step.
-void class_mcube::start_run(const checkpoint_head* resume) {
-    Bat = 0;
-    Is = 0;
-    for (int c = 0; c < 3; ++c) Bap[c] = Ba[c] = 0;
-    Ba_on = Bamax != 0;
-    edges_changed = 0;
-    Q_err_tol = tolerance().loss_error();
-    Q_err_dt = Q_err_tol < 0 ? -1 : integrator().loss_error(*this);
-    Q_err_grid = Q_err_tol < 0 ? -1 : grid_loss_error(*this);
-    if (!resume) return;
-    load_checkpoint(*this);
-    if (ctx.writes_files()) cut_files(resume->files);
-    ctx.con.info() << "Resumed after time step " << it << "\n";
+void time_loop::begin(const checkpoint_head* resume) {
+    class_mcube& c = state_;
+    c.Bat = 0;
+    c.Is = 0;
+    for (int q = 0; q < 3; ++q) c.Bap[q] = c.Ba[q] = 0;
+    c.Ba_on = c.Bamax != 0;
+    c.edges_changed = 0;
+    c.Q_err_tol = c.tolerance().loss_error();
+    c.Q_err_dt = c.Q_err_tol < 0 ? -1 : c.integrator().loss_error(c);
+    c.Q_err_grid = c.Q_err_tol < 0 ? -1 : grid_loss_error(c);
+    if (resume) {
+        load_checkpoint(c);
+        if (c.ctx.writes_files()) cut_files(resume->files);
+        c.ctx.con.info() << "Resumed after time step " << c.it << "\n";
+    }
+    out_.begin_run(c, resume != nullptr);
 }
 
-void class_mcube::run_step(result_writer& out) {
-    excite_step();
+void time_loop::end() {
+    out_.end_run(state_);
+    state_.print_loss_summary();
+    print_results_block(state_, state_.ctx.con.results());
+}
+
+void time_loop::stop(bool step_written, const std::string& why) {
+    out_.stop_run(state_, step_written, why);
+}
+
+void time_loop::step() {
+    excite();
+    converge();
+    finish();
+    check();
+    write();
+}
+
+void time_loop::excite() { state_.excite_step(); }
+
+void time_loop::converge() {
+    class_mcube& c = state_;
     const std::time_t step_start = std::time(nullptr);
     const auto sweeps = wall::now();
-    converge_step();
-    converge_s += ms_since(sweeps) / 1000;
+    c.converge_step();
+    c.converge_s += ms_since(sweeps) / 1000;
     const double step_s = std::difftime(std::time(nullptr), step_start);
-    ctx.con.info() << "Time: " << step_s << " sec " << step_s / 3600 << " h \n\n";
-    ctx.con.info() << "Saving results... \n";
+    c.ctx.con.info() << "Time: " << step_s << " sec " << step_s / 3600 << " h \n\n";
+}
 
-    const std::time_t save_start = std::time(nullptr);
+// The results of the converged step; the console's "Time:" line after the
+// files counts them too.
+void time_loop::finish() {
+    class_mcube& c = state_;
+    c.ctx.con.info() << "Saving results... \n";
+    save_start_ = std::time(nullptr);
     const auto results = wall::now();
-    finish_step();
-    results_s += ms_since(results) / 1000;  // before the writers, which report it
-    // A step that is not finite stops the run before any of it is written.
-    check_finite_state();
+    c.finish_step();
+    c.results_s += ms_since(results) / 1000;  // before the writers, which report it
+}
+
+// A step that is not finite stops the run before any of it is written.
+void time_loop::check() { state_.check_finite_state(); }
+
+// A step that cannot be written whole is taken out of every file.
+void time_loop::write() {
+    class_mcube& c = state_;
     // hypot: |M| of components near the largest double does not overflow.
-    Mpeak = std::max(Mpeak, std::hypot(std::hypot(Mv[0], Mv[1]), Mv[2]));
-    // A step that cannot be written whole is taken out of every file.
-    const step_mark mark(*this);
+    c.Mpeak = std::max(c.Mpeak, std::hypot(std::hypot(c.Mv[0], c.Mv[1]), c.Mv[2]));
+    const step_mark mark(c);
     const auto files = wall::now();
     try {
-        out.write_step(*this);
+        out_.write_step(view_of(c));
     } catch (...) {
         mark.roll_back();
         throw;
     }
-    files_s += ms_since(files) / 1000;  // the summary, written within, has the steps before
-    ctx.con.info() << "Time: " << std::difftime(std::time(nullptr), save_start) << " sec\n\n";
-    ctx.con.info().flush();
+    c.files_s += ms_since(files) / 1000;  // the summary, written within, has the steps before
+    c.ctx.con.info() << "Time: " << std::difftime(std::time(nullptr), save_start_) << " sec\n\n";
+    c.ctx.con.info().flush();
 }
 
-// A stop signal came during step `it`, which is written: the checkpoint of
-// it, the summary's status, and the command that continues the run.
-int class_mcube::stop_after_step(result_writer& out, int sig) {
+int time_loop::stop_after_step(int sig) {
+    class_mcube& c = state_;
     const char* name = sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "a signal";
-    out.stop_run(*this, true, "interrupted at step " + std::to_string(it));
-    ctx.con.info().flush();
-    ctx.con.note() << "sc3d: stopped by " << name << " after time step " << it << " of " << step
-                   << "; to continue: " << resume_command(ctx) << "\n";
+    stop(true, "interrupted at step " + std::to_string(c.it));
+    c.ctx.con.info().flush();
+    c.ctx.con.note() << "sc3d: stopped by " << name << " after time step " << c.it << " of "
+                     << c.step << "; to continue: " << resume_command(c.ctx) << "\n";
     return 128 + sig;
 }
 
@@ -274,7 +314,7 @@ void class_mcube::excite_step() {
     time_variable();  // commits the previous step's increments
     if (magnet != 0) update_magnet_source(*this);
     set_Jc(it);
-    if (ncz == 1) htpx = htpy = htnx = htny = 0;
+    if (ncz == 1) htp[0] = htp[1] = htn[0] = htn[1] = 0;
 }
 
 // The damping applies to a bulk and to every law but the constant-Jc power
@@ -297,9 +337,9 @@ const level_tolerance& class_mcube::tolerance() {
 // runs one such minimisation per step, or several over parts of the step,
 // each from the step's first T steps.
 void class_mcube::converge_step() {
-    const double h0[6] = {htpx, htnx, htpy, htny, htpz, htnz};
+    const double h0[6] = {htp[0], htn[0], htp[1], htn[1], htp[2], htn[2]};
     integrator().step(*this, [&] {
-        htpx = h0[0], htnx = h0[1], htpy = h0[2], htny = h0[3], htpz = h0[4], htnz = h0[5];
+        htp[0] = h0[0], htn[0] = h0[1], htp[1] = h0[2], htn[1] = h0[3], htp[2] = h0[4], htn[2] = h0[5];
         converge_levels();
     });
 }
@@ -309,25 +349,15 @@ void class_mcube::converge_levels() {
     const double ht0 = h;
     do {
         run_level(h, ht0);
-        htpx /= 10;
-        htnx /= 10;
-        htpy /= 10;
-        htny /= 10;
-        htpz /= 10;
-        htnz /= 10;
+        htp[0] /= 10;
+        htn[0] /= 10;
+        htp[1] /= 10;
+        htn[1] /= 10;
+        htp[2] /= 10;
+        htn[2] /= 10;
         h = select_h(*this);
     } while (tolerance().refine(*this, h, ht0));
 }
-
-// One refinement level of the test `max > h + h/50`.
-// `done`: the test holds; `since`: iterations since the largest change last
-// fell below its smallest yet.
-struct class_mcube::level_state {
-    int count = 1;
-    double max = 1e10, l = 0.9, pmax = 1e10, maxl = 1e10;
-    bool done = false;
-    int since = 0;
-};
 
 // The relaxation factor a level starts with. The reference method damps
 // every group's move to 0.9 from the first iteration on. The default method
@@ -348,8 +378,8 @@ level_iteration& class_mcube::level_it() {
 }
 
 void class_mcube::run_level(double h, double ht0) {
-    level_state L;
-    L.l = first_relaxation();
+    // The level's test is `max > h + h/50` (iterate).
+    level_state& L = minimiser.begin_level(first_relaxation());
     level_it().begin_level(*this);
     const auto level_start = wall::now();
     do {
@@ -358,8 +388,8 @@ void class_mcube::run_level(double h, double ht0) {
 
     const double level_s = ms_since(level_start) / 1000;
     ++iter;
-    ctx.con.info() << iter << " " << L.count - 1 << " htpz " << htpz << " htpx " << htpx
-                   << " htpy " << htpy << " h " << h << " ht0*tolJ " << ht0 * tolJ
+    ctx.con.info() << iter << " " << L.count - 1 << " htpz " << htp[2] << " htpx " << htp[0]
+                   << " htpy " << htp[1] << " h " << h << " ht0*tolJ " << ht0 * tolJ
                    << " ht0*tolJ- " << (ht0 * tolJ + ht0 * tolJ / 10) << "    time " << level_s
                    << "s\n";
 }
@@ -432,12 +462,19 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
     // A factor of 1 keeps every move: there is nothing to damp.
     const bool damp_once = damped_run() && !ctx.options.reference && l != 1;
     const bool damp_every = damped_run() && ctx.options.reference;
+    if (!readers_told_ && rebuilds_for_readers(*this, rank_share)) {
+        tell_group_readers(*this, rank_share);
+        readers_told_ = true;
+    }
     for (int g = 0; g < ngroups; ++g) {
-        refresh_U();
-        enter_sector_group(g);
+        const auto u0 = wall::now();
+        refresh_trial_U();
+        minimiser.enter_group(sector_boxes, g);
         const int nsec = sector_boxes.sectors(g);
         if (damp_once && g == 0) save_group_base();
+        whole_grid_s += ms_since(u0) / 1000;
         minimise_group(g, nsec);
+        const auto j0 = wall::now();
         if (sw.symmetry == sector_symmetry::mirror) mirror_dT();
         if (damp_once)
             damp_group(l);
@@ -445,10 +482,20 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
             damping(l);
         remake_dJ_from_dT();
         if (sw.symmetry == sector_symmetry::mirror) mirror_dJ();
+        whole_grid_s += ms_since(j0) / 1000;
         const auto a0 = wall::now();
-        sums().group_dA(*this, g);
-        dA_ms += ms_since(a0);
+        // Inside the sweep each rank may receive only the dA its sectors
+        // read; the last group's rebuild is whole.
+        if (g + 1 < ngroups && rebuilds_for_readers(*this, rank_share))
+            sums().group_dA_for_readers(*this, g);
+        else
+            sums().group_dA(*this, g);
+        const double a_ms = ms_since(a0);
+        dA_ms += a_ms;
+        const double f0 = field_ms;
         refresh_field(*this, field_ms);
+        rebuild_s += a_ms / 1000;
+        field_s += (field_ms - f0) / 1000;
     }
     return dA_ms;
 }
@@ -470,17 +517,28 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
 // driver/rank_sectors.h), then the ranks exchange the dT of those sectors.
 void class_mcube::minimise_group(int g, int nsec) {
     const communicator& comm = *ctx.comm;
-    const bool shared = shares_sectors(*this, nsec, comm);
-    const int ranks = shared ? comm.size() : 1;
+    const bool shared = rank_share.shared(g);
+    const std::vector<int>& mine = rank_share.of(g, comm.rank());
+    const int count = static_cast<int>(mine.size());
     const int lx = g == 0 ? nsx1 : (g == 1 ? nsx2 : nsx3);
-    const bool rows = lx > 1 && nsec % lx == 0 && nsec / lx >= 4 * threads * ranks;
+    // A rank's sectors are whole rows: a row lies in one slab.
+    const bool rows = lx > 1 && nsec % lx == 0 && count / lx >= 4 * threads;
     const int unit = rows ? lx : 1;
-    const sector_share mine{nsec, unit, ranks, shared ? comm.rank() : 0};
-    const int nunits = mine.count();
+    const int nunits = (count + unit - 1) / unit;
+    const auto t0 = wall::now();
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int q = 0; q < nunits; ++q)
-        for (int s = mine.first(q); s < mine.last(q); ++s) search_sector(s);
-    if (shared) exchange_sector_dT(*this, mine, comm);
+        for (int u = q * unit; u < std::min(count, (q + 1) * unit); ++u)
+            minimiser.search_sector(*this, mine[static_cast<std::size_t>(u)]);
+    own_sectors_s += ms_since(t0) / 1000;
+    if (!shared) return;
+    // The wait for the slowest rank apart from the exchange itself.
+    const auto t1 = wall::now();
+    comm.barrier();
+    rank_wait_s += ms_since(t1) / 1000;
+    const auto t2 = wall::now();
+    exchange_sector_dT(*this, rank_share, g, comm);
+    exchange_s += ms_since(t2) / 1000;
 }
 
 // The iteration made the change larger than the level's smallest yet: lower

@@ -15,7 +15,7 @@
 //   dAs      source term of the transport current (Y-surfaces)
 //   V        volume attached to a surface; S its area
 //   U        dissipation function of a cell at its present current [W/m^3]
-//   htpz..   step sizes of T: h, t(=T), p/n (positive/negative), x/y/z edge
+//   htp, htn step sizes of T of the edges of each axis (htp[axis] > 0, htn[axis] < 0)
 //   cmA*     compressed (translation-invariant) vector-potential matrices
 //   mA*      full (upper-triangle) vector-potential matrices
 //   cmH/mH/eH field kernels: compressed, full, observation box; the three
@@ -69,9 +69,9 @@ public:
     // (Nl for the linear material, N for the superconductor). The two tests
     // differ only where a superconducting cell's Jc(B) or n(B) lands exactly
     // on the linear value.
-    bool has_linear_Jc(const cell_rec& c) const { return c.Jc == Jol; }
-    bool has_linear_exponent(const cell_rec& c) const { return c.N == Nl; }
-    bool has_sc_exponent(const cell_rec& c) const { return c.N == N; }
+    bool has_linear_Jc(const cell_state& c) const { return c.Jc == Jol; }
+    bool has_linear_exponent(const cell_state& c) const { return c.N == Nl; }
+    bool has_sc_exponent(const cell_state& c) const { return c.N == N; }
 
     // =====================================================================
     // grid/: numbering (inline below), geometry, records, files, shapes
@@ -99,6 +99,8 @@ public:
     // box's centres, then marks the linear material and the shape's cells
     // and surfaces. Writes no file (output/geometry_files.h does).
     void build_records();
+    // Sizes `fld` from the mesh, with the start values of a run.
+    void start_fields();
 
     // Numbering of the observation box's cells (plane 1).
     int iplanecell(int i, int j, int k) const { return i + ncxp * (j + k * ncyp); }

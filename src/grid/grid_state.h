@@ -1,5 +1,6 @@
 // The grid part of a run's state: fixed once the configuration is read and
-// the geometry set up. Its parts: the `mesh` (counts, numbering, records),
+// the geometry set up, but for the step's `fields`. Its parts: the `mesh`
+// (counts, numbering, records), the `fields` of the mesh's entities,
 // the `sector_sizes` of the sector groups, the `observation_box`, and the
 // constants and effective values derived from the configuration.
 #pragma once
@@ -8,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "grid/fields.h"
 #include "grid/mesh.h"
 #include "grid/records.h"
 
@@ -39,6 +41,10 @@ struct observation_box {
 };
 
 struct grid_state : mesh, sector_sizes, observation_box {
+    // The per-entity values of the step, by the mesh's numbering; sized and
+    // given their start values with the records (build_records).
+    fields fld;
+
     // ---- constants and effective values ----
     double pi = 0, eps0 = 0, mu0 = 0;
     int ngroups = 0;

@@ -1,5 +1,7 @@
 #include "grid/mesh.h"
 
+#include "grid/fields.h"
+
 void mesh::set_sizes(int nx, int ny, int nz, double lx, double ly, double lz) {
     ncx = nx;
     ncy = ny;
@@ -19,4 +21,14 @@ void mesh::set_sizes(int nx, int ny, int nz, double lx, double ly, double lz) {
     nedgex = ncx * (ncy + 1) * (ncz + 1);
     nedgey = (ncx + 1) * ncy * (ncz + 1);
     nedgez = (ncx + 1) * (ncy + 1) * ncz;
+}
+
+fields fields_of(const mesh& m) {
+    fields f;
+    for (int a = 0; a < 3; ++a) {
+        f.edges[a].assign(static_cast<std::size_t>(m.edge_count(a)), edge_state{});
+        f.surfaces[a].assign(static_cast<std::size_t>(m.surface_count(a)), surface_state{});
+    }
+    f.cells.assign(static_cast<std::size_t>(m.ncells), cell_state{});
+    return f;
 }

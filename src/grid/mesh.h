@@ -9,8 +9,8 @@
 // along it and cells across. No range checks; inline, and with a constant
 // axis folded to the arithmetic of one family, for the hot loops.
 //
-// The records still carry the step state beside the geometry (edge T,
-// surface J, cell results): the hot loops read both of one entity together.
+// The records hold the geometry of each entity; the values a step changes
+// are in `fields` (grid/fields.h), by the same numbering.
 #pragma once
 
 #include <array>
@@ -26,6 +26,14 @@ struct box {
 
     // The box of (i, j, k) with 0 <= i < nx, 0 <= j < ny, 0 <= k < nz.
     static box of_extent(int nx, int ny, int nz) { return {{0, 0, 0}, {nx, ny, nz}}; }
+    // The box of i0 <= i <= i1, j0 <= j <= j1, k0 <= k <= k1 (empty where a
+    // last index is below its first).
+    static box inclusive(int i0, int i1, int j0, int j1, int k0, int k1) {
+        return {{i0, j0, k0}, {i1 + 1, j1 + 1, k1 + 1}};
+    }
+    // Its layer at index k along z (a parallel loop over k visits the box
+    // layer by layer).
+    box layer(int k) const { return {{lo[0], lo[1], k}, {hi[0], hi[1], k + 1}}; }
     int extent(int axis) const { return hi[axis] > lo[axis] ? hi[axis] - lo[axis] : 0; }
     std::int64_t count() const {
         return static_cast<std::int64_t>(extent(0)) * extent(1) * extent(2);

@@ -110,13 +110,11 @@ std::vector<edge_rec> build_edges(const grid_model& g, int axis) {
         g.edge_rc(axis, i, j, k, e.rc);
         e.rec[0] = e.rec[1] = e.rec[2] = 0;
         e.len = g.edge_length(axis, i, j, k);
-        e.T = e.dT = e.dT0 = 0;
     }
     return edges;
 }
 
-// Geometry and the start values of a cell; the material (Jc, n) is the
-// superconductor's until set_materials marks the linear cells.
+// The geometry of the cells.
 std::vector<cell_rec> build_cells(const grid_model& g) {
     std::vector<cell_rec> cells(static_cast<std::size_t>(g.ncells));
     for (int n = 0; n < g.ncells; ++n) {
@@ -126,12 +124,6 @@ std::vector<cell_rec> build_cells(const grid_model& g) {
         c.vol = g.cell_vol(c.size, c.i, c.j, c.k);
         g.cell_rc(c.i, c.j, c.k, c.rc);
         c.rec[0] = c.rec[1] = c.rec[2] = 0;
-        for (double* v : {c.J, c.eJ, c.B_J, c.B, c.pB, c.A_a, c.T, c.m, c.E})
-            v[0] = v[1] = v[2] = 0;
-        c.loss = 0;
-        c.U = 0;
-        c.N = g.N;
-        c.Jc = g.Jc;
     }
     return cells;
 }
@@ -154,8 +146,7 @@ std::vector<surface_rec> build_surfaces(const grid_model& g, int axis) {
         g.surface_size(axis, i, j, k, s.size);
         s.S = surface_area(s, axis);
         s.rec[0] = s.rec[1] = s.rec[2] = 0;
-        s.J = s.dJ = s.Aa = s.dAa = s.dA = 0;
-        s.us = s.Is = s.dIs = s.dAs = 0;
+        s.us = 0;
     }
     return sur;
 }
@@ -179,6 +170,17 @@ void release(std::vector<T>& v) {
 }
 }  // namespace
 
+// Every value 0 but the material, the superconductor's (Jc, n) in every
+// cell until cell_lin, cell_var and surf_shape mark the others.
+void grid_model::start_fields() {
+    fld = fields();
+    fld = fields_of(*this);
+    for (cell_state& c : fld.cells) {
+        c.N = N;
+        c.Jc = Jc;
+    }
+}
+
 void grid_model::build_records() {
     release(nodes);
     nodes = build_nodes(*this);
@@ -188,6 +190,7 @@ void grid_model::build_records() {
     }
     release(cells);
     cells = build_cells(*this);
+    start_fields();
     if (plane == 1) {
         rcp = observation_centres(*this);
         std::fill(B_Jp.begin(), B_Jp.end(), 0.0);

@@ -1,8 +1,7 @@
 // Error types and the entity records of the grid.
 //
-// A record carries an entity's geometry (fixed after set-up) beside its
-// state: the edge potential T and the surface current J are what a time step
-// commits; dT, dJ, dA, dAa, dAs are the increments of the step in progress.
+// A record carries an entity's geometry, fixed after set-up; the values a
+// time step changes are in `fields` (grid/fields.h), by the same index.
 #pragma once
 
 #include <stdexcept>
@@ -39,7 +38,6 @@ struct edge_rec {
     double rc[3];
     double rec[3];
     double len;
-    double T, dT, dT0;
 };
 
 // The expansion-sector near lists and distance tables (rijk, dis3, disx,
@@ -55,12 +53,11 @@ struct surface_rec {
     double rec[3];
     double size[3];
     double S;
-    double J, dJ, Jn;
+    // The attached volume.
     double V;
-    double Aa, dAa, dA;
+    // The transport current's source density per unit current (Y-surfaces),
+    // set with the matrices.
     double us;
-    double Is, dIs;
-    double dAs;
 };
 
 struct cell_rec {
@@ -69,22 +66,6 @@ struct cell_rec {
     double rec[3];
     double size[3];
     double vol;
-    double J[3];
-    double eJ[3];
-    double loss;
-    double B_J[3];
-    double B[3];
-    double theta;
-    double pB[3];
-    double A_a[3];
-    double Jc;
-    double Jcpar;
-    double N;
-    double T[3];
-    double m[3];
-    double U;
-    double E[3];
-    double Js[3];
 };
 
 struct esector_rec {

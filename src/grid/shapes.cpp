@@ -8,7 +8,7 @@
 
 namespace {
 
-void make_linear(cell_rec& c, double Jol, double Nl) {
+void make_linear(cell_state& c, double Jol, double Nl) {
     c.Jc = Jol;
     c.N = Nl;
 }
@@ -20,19 +20,19 @@ void grid_model::cell_lin() {
         // Central strip of ncxl cells after the left half of the
         // superconductor, in the bottom layer only.
         for (int j = 0; j < ncy; ++j)
-            for (int a = 0; a < ncxl; ++a) make_linear(cells[icell(ncxs / 2 + a, j, 0)], Jol, Nl);
+            for (int a = 0; a < ncxl; ++a) make_linear(fld.cells[icell(ncxs / 2 + a, j, 0)], Jol, Nl);
     } else if (sw.shape == sample_shape::striated_tape) {
         // ncxl one-cell stripes splitting the tape into ncxl + 1 filaments.
         const int fil = ncxs / (ncxl + 1);
         for (int j = 0; j < ncy; ++j)
             for (int a = 0; a < ncxl; ++a)
-                make_linear(cells[icell((a + 1) * fil + a, j, 0)], Jol, Nl);
+                make_linear(fld.cells[icell((a + 1) * fil + a, j, 0)], Jol, Nl);
     } else if (sw.shape == sample_shape::tape_stack) {
         // The one-cell gap layer between tape s-1 and tape s.
         for (int s = 1; s < ntapes; ++s) {
             const int k = s * (nczt + 1) - 1;
             for (int j = 0; j < ncy; ++j)
-                for (int i = 0; i < ncx; ++i) make_linear(cells[icell(i, j, k)], Jol, Nl);
+                for (int i = 0; i < ncx; ++i) make_linear(fld.cells[icell(i, j, k)], Jol, Nl);
         }
     }
 }
@@ -49,9 +49,9 @@ void grid_model::cell_var() {
                                {Lx - Lx / 6, Ly / 2, z0}};
     for (const auto& p : spot)
         for (int n = 0; n < ncells; ++n) {
-            cell_rec& c = cells[n];
+            cell_state& c = fld.cells[n];
             double d[3];
-            vec_subs2(c.rc, p, d);
+            vec_subs2(cells[n].rc, p, d);
             if (film) d[2] = 0;
             if (vec_mod(d) < r0) {
                 c.N = 1.1 * N;
@@ -67,11 +67,10 @@ void grid_model::surf_shape() {
     const double centre[3] = {Lx / 2, Ly / 2, cylinder ? 0 : Lz / 2};
     const double radius = std::fabs(Lx / 2);
     for (int n = 0; n < ncells; ++n) {
-        cell_rec& c = cells[n];
         double d[3];
-        vec_subs2(c.rc, centre, d);
+        vec_subs2(cells[n].rc, centre, d);
         if (cylinder) d[2] = 0;
-        if (vec_mod(d) > radius) make_linear(c, Jol, Nl);
+        if (vec_mod(d) > radius) make_linear(fld.cells[n], Jol, Nl);
     }
 }
 

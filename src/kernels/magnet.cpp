@@ -35,10 +35,9 @@ inline double clamp_modulus(double k) { return k < 1.0 ? k : k_max; }
 
 void magnet_errors_handled_by_caller() { gsl_set_error_handler_off(); }
 
-void magnet_ellint(double k, double& K, double& E) {
+elliptic_integrals magnet_ellint(double k) {
     k = clamp_modulus(k);
-    K = gsl_sf_ellint_Kcomp(k, GSL_PREC_DOUBLE);
-    E = gsl_sf_ellint_Ecomp(k, GSL_PREC_DOUBLE);
+    return {gsl_sf_ellint_Kcomp(k, GSL_PREC_DOUBLE), gsl_sf_ellint_Ecomp(k, GSL_PREC_DOUBLE)};
 }
 
 namespace {
@@ -72,8 +71,8 @@ magnet_frame frame_of(const magnet_params& p, double x1, double y1, double z1, d
 // magnet's own axis, so that a tilted magnet is the rotated upright one (an
 // offset applied along global z would fold the loops of a magnet lying on its
 // side into one plane). For alpha = 0 both readings agree.
-void magnet_A(const magnet_params& p, double x1, double y1, double z1, double x2, double y2,
-              double z2, double alpha, double& Aphi, double& Ax, double& Ay, double& Az) {
+magnet_potential magnet_A(const magnet_params& p, double x1, double y1, double z1, double x2,
+                          double y2, double z2, double alpha) {
     const magnet_frame f = frame_of(p, x1, y1, z1, x2, y2, z2, alpha);
     const double ca = f.ca, sa = f.sa, rho = f.rho, phi = f.phi, w0 = f.w0;
     const double dl = f.dl, I = f.I, a = f.a;
@@ -85,15 +84,17 @@ void magnet_A(const magnet_params& p, double x1, double y1, double z1, double x2
         for (int i = 0; i < p.nloops; ++i) {
             const double w = w0 - (i + (1 - p.nloops) / 2) * dl;
             const double k = clamp_modulus(std::sqrt(4 * rho * a / (w * w + (rho + a) * (rho + a))));
-            double K, E;
-            magnet_ellint(k, K, E);
+            const elliptic_integrals e = magnet_ellint(k);
+            const double K = e.K, E = e.E;
             A += (p.mu0 / (p.pi * k)) * I * std::sqrt(a / rho) * ((1 - k * k / 2) * K - E);
         }
     }
-    Aphi = A;
-    Ax = ca * (std::sin(phi) * (-A));
-    Ay = std::cos(phi) * A;
-    Az = sa * (std::sin(phi) * (-A));
+    magnet_potential out;
+    out.Aphi = A;
+    out.Ax = ca * (std::sin(phi) * (-A));
+    out.Ay = std::cos(phi) * A;
+    out.Az = sa * (std::sin(phi) * (-A));
+    return out;
 }
 
 // Axial field: sum of the loop fields. Within half a cell of a loop wire the
@@ -103,8 +104,8 @@ void magnet_A(const magnet_params& p, double x1, double y1, double z1, double x2
 // regular and is used. Radial field: closed form for the whole cylinder,
 // with F(k) = ((2 - k^2)/(2k)) K - E/k taken at the two end faces; it is 0
 // within half a cell of the axis, where it vanishes by symmetry.
-void magnet_B(const magnet_params& p, double x1, double y1, double z1, double x2, double y2,
-              double z2, double alpha, double& Brho, double& Bx, double& By, double& Bz) {
+magnet_field magnet_B(const magnet_params& p, double x1, double y1, double z1, double x2,
+                      double y2, double z2, double alpha) {
     const magnet_frame f = frame_of(p, x1, y1, z1, x2, y2, z2, alpha);
     const double ca = f.ca, sa = f.sa, u = f.u, v = f.v, rho = f.rho, phi = f.phi, w0 = f.w0;
     const double dl = f.dl, I = f.I, a = f.a;
@@ -116,8 +117,8 @@ void magnet_B(const magnet_params& p, double x1, double y1, double z1, double x2
     for (int i = 0; i < p.nloops; ++i) {
         const double w = w0 - (i + (1 - p.nloops) / 2) * dl;
         const double k = std::sqrt(4 * rho * a / (w * w + (rho + a) * (rho + a)));
-        double K, E;
-        magnet_ellint(k, K, E);
+        const elliptic_integrals e = magnet_ellint(k);
+        const double K = e.K, E = e.E;
         if (std::fabs(w) < wire_w && std::fabs(rho - a) < wire_r) {
             Bw += p.mu0 * I / p.Dmag;
         } else {
@@ -132,16 +133,18 @@ void magnet_B(const magnet_params& p, double x1, double y1, double z1, double x2
         auto F = [&](double wend) {
             const double k = clamp_modulus(
                 std::sqrt(4 * rho * a / (wend * wend + (rho + a) * (rho + a))));
-            double K, E;
-            magnet_ellint(k, K, E);
+            const elliptic_integrals e = magnet_ellint(k);
+            const double K = e.K, E = e.E;
             return ((2 - k * k) / (2 * k)) * K - E / k;
         };
         Br = (p.mu0 * p.Mr / p.pi) * std::sqrt(a / rho) *
              (F(w0 - p.Lmag / 2) - F(w0 + p.Lmag / 2));
     }
     const double sp = std::sin(phi), cp = std::cos(phi);
-    Brho = sp * (sp * Br) + cp * (cp * Br);
-    Bx = ca * (cp * Br) - sa * Bw;
-    By = sp * Br;
-    Bz = ca * Bw + sa * (cp * Br);
+    magnet_field out;
+    out.Brho = sp * (sp * Br) + cp * (cp * Br);
+    out.Bx = ca * (cp * Br) - sa * Bw;
+    out.By = sp * Br;
+    out.Bz = ca * Bw + sa * (cp * Br);
+    return out;
 }

@@ -24,8 +24,12 @@ struct magnet_params {
     double cx = 0, cy = 0, cz = 0;
 };
 
-// Complete elliptic integrals with the modulus clamped below 1 (see above).
-void magnet_ellint(double k, double& K, double& E);
+// Complete elliptic integrals K(k), E(k) with the modulus clamped below 1
+// (see above).
+struct elliptic_integrals {
+    double K = 0, E = 0;
+};
+elliptic_integrals magnet_ellint(double k);
 
 // Turns GSL's aborting error handler off (process-wide): the loop fields
 // clamp the modulus below 1 and skip the axis themselves, so a status GSL
@@ -34,11 +38,17 @@ void magnet_ellint(double k, double& K, double& E);
 void magnet_errors_handled_by_caller();
 
 // Vector potential of one magnet at P: the azimuthal value and its Cartesian
-// components.
-void magnet_A(const magnet_params& p, double x1, double y1, double z1, double x2, double y2,
-              double z2, double alpha, double& Aphi, double& Ax, double& Ay, double& Az);
+// components [T m].
+struct magnet_potential {
+    double Aphi = 0, Ax = 0, Ay = 0, Az = 0;
+};
+magnet_potential magnet_A(const magnet_params& p, double x1, double y1, double z1, double x2,
+                          double y2, double z2, double alpha);
 
 // Flux density of one magnet at P: the radial value (about the magnet's
-// axis) and the Cartesian components.
-void magnet_B(const magnet_params& p, double x1, double y1, double z1, double x2, double y2,
-              double z2, double alpha, double& Brho, double& Bx, double& By, double& Bz);
+// axis) and the Cartesian components [T].
+struct magnet_field {
+    double Brho = 0, Bx = 0, By = 0, Bz = 0;
+};
+magnet_field magnet_B(const magnet_params& p, double x1, double y1, double z1, double x2,
+                      double y2, double z2, double alpha);

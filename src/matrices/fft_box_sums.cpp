@@ -208,7 +208,12 @@ void fft_box_sums::field_sums(operator_model& c, std::vector<double>& S) {
         for (int m = 0; m < 2; ++m)
             if (F.kH[m].empty()) F.transform_kernel(c, d, kDist[d][m], F.kH[m]);
         F.clear_real();
-        for (const surface_rec& s : family(c, d)) F.real[F.at(s.i, s.j, s.k)] = s.Jn * s.V;
+        const std::vector<surface_rec>& sur = family(c, d);
+        const std::vector<surface_state>& val = family_values(c, d);
+        for (std::size_t q = 0; q < sur.size(); ++q) {
+            const surface_rec& s = sur[q];
+            F.real[F.at(s.i, s.j, s.k)] = val[q].Jn * s.V;
+        }
         fftw_execute_dft_r2c(F.fwd, F.real, F.freq);
         for (int m = 0; m < 2; ++m) {
             F.convolve(F.kH[m]);

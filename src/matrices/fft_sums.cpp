@@ -258,16 +258,15 @@ struct fft_sums::family_fft {
         for (std::size_t q = 0; q < sur.size(); ++q) point[q] = at(sur[q].i, sur[q].j, sur[q].k);
     }
 
-    // real at each surface = value(surface), and back: every surface has a
+    // real at each surface = value(its index), and back: every surface has a
     // point of its own, so the loops split over threads with the same bits.
     template <class Value>
     void scatter(const std::vector<surface_rec>& sur, Value value) {
         locate(sur);
         const std::int64_t n = static_cast<std::int64_t>(sur.size());
-        const surface_rec* __restrict s = sur.data();
         const std::size_t* __restrict pt = point.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
-        for (std::int64_t q = 0; q < n; ++q) real[pt[q]] = value(s[q]);
+        for (std::int64_t q = 0; q < n; ++q) real[pt[q]] = value(q);
     }
 
     std::vector<std::size_t> point;
@@ -361,15 +360,16 @@ void fft_sums::family_dA(operator_model& c, int d, const std::vector<int>& targe
         const int S0 = F.S[0], S1 = F.S[1];
         F.transform_kernel(lim, lim, [&](const int* h) { return sc3d_fft::potential_kernel(cm, S0, S1, h); }, F.kA);
     }
-    std::vector<surface_rec>& sur = family(c, d);
+    const std::vector<surface_rec>& sur = family(c, d);
+    const surface_rec* __restrict sg = sur.data();
+    surface_state* __restrict sr = family_values(c, d).data();
     F.clear_sources();
-    F.scatter(sur, [](const surface_rec& s) { return s.dJ * s.V; });
+    F.scatter(sur, [=](std::int64_t q) { return sr[q].dJ * sg[q].V; });
     F.transform_sources();
     F.convolve(F.kA);
     // The targets are distinct surfaces.
     const std::int64_t nt = static_cast<std::int64_t>(targets.size());
     const int* __restrict tg = targets.data();
-    surface_rec* __restrict sr = sur.data();
     const std::size_t* __restrict pt = F.point.data();
     const double* __restrict re = F.real;
 #pragma omp parallel for schedule(static) num_threads(F.threads)
@@ -402,9 +402,9 @@ void fft_sums::field_sums(operator_model& c, bool box, std::vector<double>& S) {
                 return sc3d_fft::field_kernel(cm, d, dist, ncx, ncy, h);
             }, F.kH[m]);
         }
-        const std::vector<surface_rec>& sur = family(c, d);
+        const surface_state* __restrict sv = family_values(c, d).data();
         F.clear_sources();
-        F.scatter(sur, [](const surface_rec& s) { return s.Jn; });
+        F.scatter(family(c, d), [=](std::int64_t q) { return sv[q].Jn; });
         F.transform_sources();
         for (int m = 0; m < 2; ++m) {
             F.convolve(F.kH[m]);

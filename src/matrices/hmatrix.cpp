@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "matrices/operator_model.h"
+#include "matrices/field_kernels.h"
 #include "kernels/box_kernel.h"
 #include "kernels/pair_kernel.h"
 #include "kernels/vec.h"
@@ -91,9 +92,10 @@ struct sources {
 sources gather(const operator_model& c, int d) {
     sources s;
     const std::vector<surface_rec>& sur = family(c, d);
+    const std::vector<surface_state>& val = family_values(c, d);
     const int st[3] = {1, c.ncx, c.ncx * c.ncy};
     for (int j = 0; j < static_cast<int>(sur.size()); ++j) {
-        const double jn = sur[j].Jn;
+        const double jn = val[j].Jn;
         if (jn == 0) continue;
         s.n.push_back(j);
         s.c[0].push_back(sur[j].i * st[0]);
@@ -227,30 +229,67 @@ void direct_sums::field_sums(operator_model& c, bool box, std::vector<double>& S
     direct_field_sums(c, box, S);
 }
 
+field_kernel_pair compressed_H(const operator_model& c, int axis) {
+    field_kernel_pair K;
+    fit(K.first, family_size(c, axis));
+    fit(K.second, family_size(c, axis));
+    double* __restrict k0 = K.first.data();
+    double* __restrict k1 = K.second.data();
+    const cell_rec* __restrict cel = c.cells.data();
+    const int n = c.ncells;
+    const surface_rec& s0 = family(c, axis)[0];
+    const int d0 = kDist[axis][0], d1 = kDist[axis][1];
+    const double period = field_period(c);
+#pragma omp parallel for schedule(static) num_threads(team(c))
+    for (int i = 0; i < n; ++i) {
+        k0[i] = field_kernel(period, cel[i].rc, s0.X, s0.V, d0);
+        k1[i] = field_kernel(period, cel[i].rc, s0.X, s0.V, d1);
+    }
+    return K;
+}
+
+namespace {
+
+// The full kernels of `npts` field points against every surface of family `axis`.
+field_kernel_pair rows_H(const operator_model& c, int axis, const double* pts, int npts) {
+    field_kernel_pair K;
+    const std::int64_t n = static_cast<std::int64_t>(npts) * family_size(c, axis);
+    fit(K.first, n);
+    fit(K.second, n);
+    fill_rows(c, axis, pts, 3, npts, K.first.data(), K.second.data());
+    return K;
+}
+
+// Moves a built pair into the operator's arrays, freed first (release_for)
+// so that the allocated and the built arrays are never held together.
+void store(kernel_arrays K, int axis, std::int64_t n, field_kernel_pair (*build)(const operator_model&, int),
+           const operator_model& c) {
+    release_for(*K.a[axis][0], n);
+    release_for(*K.a[axis][1], n);
+    field_kernel_pair built = build(c, axis);
+    *K.a[axis][0] = std::move(built.first);
+    *K.a[axis][1] = std::move(built.second);
+}
+
+}  // namespace
+
+field_kernel_pair full_H(const operator_model& c, int axis) {
+    std::vector<double> centres(3 * static_cast<size_t>(c.ncells));
+    for (int i = 0; i < c.ncells; ++i) vec_cpy(&centres[3 * static_cast<size_t>(i)], c.cells[i].rc);
+    return rows_H(c, axis, centres.data(), c.ncells);
+}
+
+field_kernel_pair observation_H(const operator_model& c, int axis) {
+    return rows_H(c, axis, c.rcp.data(), c.ncp);
+}
+
 console_report operator_model::fast_matrix_Hx() {
     console_report r;
     report_radius(r);
     static const char* const msg[3] = {"cmHyxz, cmHzxy ...\n", "cmHxyz, cmHzyx ...\n", nullptr};
-    const kernel_arrays K = compressed(*this);
-    const int nt = team(*this);
-    const cell_rec* __restrict cel = cells.data();
-    const int n = ncells;
     for (int d = 0; d < 3; ++d) {
         if (msg[d]) r.info(msg[d]);
-        // Sized by the source family (never fewer than ncells); entries from
-        // ncells on stay 0.
-        fit(*K.a[d][0], family_size(*this, d));
-        fit(*K.a[d][1], family_size(*this, d));
-        double* __restrict k0 = K.a[d][0]->data();
-        double* __restrict k1 = K.a[d][1]->data();
-        const surface_rec& s0 = family(*this, d)[0];
-        const int d0 = kDist[d][0], d1 = kDist[d][1];
-        const double period = field_period(*this);
-#pragma omp parallel for schedule(static) num_threads(nt)
-        for (int i = 0; i < n; ++i) {
-            k0[i] = field_kernel(period, cel[i].rc, s0.X, s0.V, d0);
-            k1[i] = field_kernel(period, cel[i].rc, s0.X, s0.V, d1);
-        }
+        store(compressed(*this), d, family_size(*this, d), compressed_H, *this);
     }
     return r;
 }
@@ -259,28 +298,19 @@ console_report operator_model::full_matrix_Hx() {
     console_report r;
     report_radius(r);
     static const char* const msg[3] = {"mHyxz, mHzxy \n", "mHxyz, mHzyx \n", "mHxzy, mHyzx \n"};
-    const kernel_arrays K = full(*this);
-    std::vector<double> centres(3 * static_cast<size_t>(ncells));
-    for (int i = 0; i < ncells; ++i) vec_cpy(&centres[3 * static_cast<size_t>(i)], cells[i].rc);
     for (int d = 0; d < 3; ++d) {
         if (d == 2 && ncz == 1) break;
         r.info(msg[d]);
-        const std::int64_t n = static_cast<std::int64_t>(ncells) * family_size(*this, d);
-        fit(*K.a[d][0], n);
-        fit(*K.a[d][1], n);
-        fill_rows(*this, d, centres.data(), 3, ncells, K.a[d][0]->data(), K.a[d][1]->data());
+        store(full(*this), d, static_cast<std::int64_t>(ncells) * family_size(*this, d), full_H,
+              *this);
     }
     return r;
 }
 
 void operator_model::matrix_eHx() {
-    const kernel_arrays K = observation(*this);
-    for (int d = 0; d < 3; ++d) {
-        const std::int64_t n = static_cast<std::int64_t>(ncp) * family_size(*this, d);
-        fit(*K.a[d][0], n);
-        fit(*K.a[d][1], n);
-        fill_rows(*this, d, rcp.data(), 3, ncp, K.a[d][0]->data(), K.a[d][1]->data());
-    }
+    for (int d = 0; d < 3; ++d)
+        store(observation(*this), d, static_cast<std::int64_t>(ncp) * family_size(*this, d),
+              observation_H, *this);
 }
 
 double operator_model::read_cmHyxz(int cell, int s) const {
@@ -303,6 +333,6 @@ double operator_model::read_cmHyzx(int cell, int s) const {
 }
 
 void operator_model::magnetic_moment(int cell, double* m) const {
-    vec_rot(cells[cell].rc, cells[cell].J, m);
+    vec_rot(cells[cell].rc, fld.cells[cell].J, m);
     vec_scale(m, cells[cell].vol / 2);
 }

@@ -22,6 +22,13 @@ inline const std::vector<surface_rec>& family(const operator_model& c, int d) {
 inline std::vector<surface_rec>& family(operator_model& c, int d) {
     return c.surfaces[d];
 }
+// The step's values of the surfaces of family d (grid/fields.h).
+inline const std::vector<surface_state>& family_values(const operator_model& c, int d) {
+    return c.fld.surfaces[d];
+}
+inline std::vector<surface_state>& family_values(operator_model& c, int d) {
+    return c.fld.surfaces[d];
+}
 inline int family_size(const operator_model& c, int d) {
     return d == 0 ? c.nsurx : (d == 1 ? c.nsury : c.nsurz);
 }
@@ -97,6 +104,16 @@ inline void fit(std::vector<double>& v, std::int64_t n) {
     v.assign(static_cast<size_t>(n), 0.0);
 }
 
+// Checks the array the reader allocated for a matrix of n entries (see fit)
+// and frees it: the builder returns the matrix in an array of its own, and
+// the two are never held together.
+inline void release_for(std::vector<double>& v, std::int64_t n) {
+    SC3D_ASSERT(v.empty() || static_cast<std::int64_t>(v.size()) == n,
+                "an array of " + std::to_string(v.size()) + " values where the layout needs " +
+                    std::to_string(n));
+    std::vector<double>().swap(v);
+}
+
 // Entry M(a, b) of the vector-potential matrix of family d, in the layout in
 // use (read_cmA). Inline for the trial steps of the minimisation, which
 // read the self terms and the pairs of an edge's own faces at every scan.
@@ -123,8 +140,8 @@ inline double read_A(const operator_model& c, int d, int a, int b) {
 inline void update_Jn(operator_model& c) {
     const int nt = team(c);
     for (int d = 0; d < 3; ++d) {
-        std::vector<surface_rec>& sur = family(c, d);
-        surface_rec* __restrict s = sur.data();
+        std::vector<surface_state>& sur = family_values(c, d);
+        surface_state* __restrict s = sur.data();
         const int n = static_cast<int>(sur.size());
 #pragma omp parallel for schedule(static) num_threads(nt)
         for (int j = 0; j < n; ++j) s[j].Jn = s[j].J + s[j].dJ;

@@ -31,6 +31,7 @@ const std::vector<surface_rec>& family(const operator_model& c, int d) {
 std::vector<surface_rec>& family(operator_model& c, int d) {
     return c.surfaces[d];
 }
+std::vector<surface_state>& family_values(operator_model& c, int d) { return c.fld.surfaces[d]; }
 
 // Surface range of block n for the family d, inclusive, in lo[3], hi[3].
 void surface_range(const operator_model& c, int d, int n, int* lo, int* hi) {
@@ -125,7 +126,7 @@ void vol_sector(const operator_model& c, int n, double* out) {
         block_surfaces(c, d, n).for_each([&](int i, int j, int k) {
             int ci[3] = {i, j, k};
             if (ci[d] == c.cells_along(d)) --ci[d];
-            if (!c.has_linear_exponent(c.cells[c.icell(ci[0], ci[1], ci[2])]))
+            if (!c.has_linear_exponent(c.fld.cells[c.icell(ci[0], ci[1], ci[2])]))
                 v += sur[c.surface_index(d, i, j, k)].V;
         });
         out[d] = v;
@@ -321,6 +322,7 @@ void operator_model::recal_e_sec() {
     for (int d = 0; d < 3; ++d) {
         if (!family_ranged(*this, d)) continue;
         const surface_rec* __restrict sur = family(*this, d).data();
+        const surface_state* __restrict val = family_values(*this, d).data();
         esector_rec* __restrict es = esectors.data();
         const int ne = nseall;
 #pragma omp parallel for schedule(static) num_threads(nt)
@@ -329,9 +331,11 @@ void operator_model::recal_e_sec() {
             double sJ = 0, P[3] = {0, 0, 0};
             int count = 0;
             block_surfaces(*this, d, n).for_each([&](int i, int j, int k) {
-                const surface_rec& s = sur[surface_index(d, i, j, k)];
-                sJ += s.dJ;
-                const double q = s.V * s.dJ;
+                const int q0 = surface_index(d, i, j, k);
+                const surface_rec& s = sur[q0];
+                const double dJ = val[q0].dJ;
+                sJ += dJ;
+                const double q = s.V * dJ;
                 for (int a = 0; a < 3; ++a) P[a] += q * (s.X[a] - rc[a]);
                 ++count;
             });
@@ -359,8 +363,8 @@ void operator_model::multipole_expansion_av_dA() {
             const double* m = moment(esectors[n], d);
             for (int a = 0; a < 3; ++a) Pd[3 * n + a] = m[a];
         }
-        std::vector<surface_rec>& surv = family(*this, d);
-        surface_rec* __restrict sur = surv.data();
+        const surface_rec* __restrict sur = family(*this, d).data();
+        surface_state* __restrict val = family_values(*this, d).data();
         const std::vector<int>* __restrict lists = near_lists(*this, d).data();
         const double* __restrict pe = emA[d].data();
         const double* __restrict p3 = (dis3[d]).data();
@@ -379,7 +383,7 @@ void operator_model::multipole_expansion_av_dA() {
             double s = 0;
             for (int j : list) {
                 const double M = self.read_cmA(d, j, i);
-                s += sur[j].dJ * sur[j].V * M;
+                s += val[j].dJ * sur[j].V * M;
             }
             const std::int64_t row = static_cast<std::int64_t>(i) * ne;
             for (int n = 0; n < ne; ++n) {
@@ -390,7 +394,7 @@ void operator_model::multipole_expansion_av_dA() {
                 s += pJ[n] * pe[q] +
                      (pP[3 * n] * px[q] + pP[3 * n + 1] * py[q] + pP[3 * n + 2] * pz[q]) * p3[q];
             }
-            sur[i].dA = s;
+            val[i].dA = s;
         }
     }
 }

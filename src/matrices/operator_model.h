@@ -29,8 +29,9 @@ public:
     static constexpr int kAutoSector = 3;
     void choose_sectors();
     // A warning when two sector groups coincide along an axis: the edges
-    // where their faces cross those of the third are never varied.
-    void warn_coinciding_groups() const;
+    // where their faces cross those of the third are never varied (the
+    // lines the driver prints).
+    console_report coinciding_groups_report() const;
     // The sector counts of the three groups from the sizes and shifts.
     void cal_sectors();
     // The cell ranges of every sector of every group, made by
@@ -41,7 +42,7 @@ public:
     std::vector<cell_range> group_boxes(int g) const;
     void nsectortoijk(int g, int s, int& ix, int& iy, int& iz) const;
     // The console listing of the boxes of group g.
-    void list_sector_group(int g) const;
+    console_report sector_group_report(int g) const;
 
     // The vector-potential and field matrices of the layout in effect and,
     // with plane 1, the observation-box kernels. Returns the console lines of

@@ -11,6 +11,7 @@
 // its line to make_potential_sums (matrices/potential_sums.cpp).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,19 @@ public:
     // The dA rebuild after the sectors of group g have moved: the surfaces
     // whose dA the next group reads (operator_model::cal_av_dA chooses them).
     virtual void group_dA(operator_model& c, int g);
+
+    // The surfaces of family d that each rank reads between the sector
+    // groups of a sweep, [first[r], last[r]) in the family's numbering:
+    // those of its own sectors (on several ranks). None set: all of them.
+    virtual void set_group_readers(int d, std::vector<std::int64_t> first,
+                                   std::vector<std::int64_t> last) {
+        (void)d, (void)first, (void)last;
+    }
+    // The rebuild after a group that is not the last of its sweep: a scheme
+    // of several ranks may give each rank only the dA of the surfaces it
+    // reads (set_group_readers), the others' being made again by the
+    // whole rebuild after the sweep's last group. By default group_dA.
+    virtual void group_dA_for_readers(operator_model& c, int g) { group_dA(c, g); }
 
     // The six Biot-Savart sums of every cell (`box` false) or observation
     // cell (`box` true) from Jn of every surface: S[6 p + m], m in the

@@ -101,7 +101,8 @@ void operator_model::choose_sectors() {
                 shiftz1, shiftz2);
 }
 
-void operator_model::warn_coinciding_groups() const {
+console_report operator_model::coinciding_groups_report() const {
+    console_report r;
     const int cells[3] = {ncx, ncy, ncz};
     const int size[3] = {nscx, nscy, nscz};
     const int s1[3] = {shiftx1, shifty1, shiftz1}, s2[3] = {shiftx2, shifty2, shiftz2};
@@ -112,12 +113,13 @@ void operator_model::warn_coinciding_groups() const {
             continue;
         const int o1 = s1[a] % size[a], o2 = s2[a] % size[a];
         if (o1 != 0 && o2 != 0 && o1 != o2) continue;
-        ctx.con.warn() << "sc3d: warning: along " << axis[a] << " two sector groups coincide (size "
-                       << size[a] << ", shifts " << s1[a] << " and " << s2[a]
-                       << "): edges where their faces cross are never varied and the current "
-                          "stays off its minimum; give distinct shifts between 1 and the size "
-                          "minus 1, or a sector size of 0\n";
+        r.warn("sc3d: warning: along ", axis[a], " two sector groups coincide (size ", size[a],
+               ", shifts ", s1[a], " and ", s2[a],
+               "): edges where their faces cross are never varied and the current "
+               "stays off its minimum; give distinct shifts between 1 and the size "
+               "minus 1, or a sector size of 0\n");
     }
+    return r;
 }
 
 void operator_model::cal_sectors() {
@@ -195,14 +197,15 @@ std::vector<cell_range> operator_model::group_boxes(int g) const {
     return boxes;
 }
 
-void operator_model::list_sector_group(int g) const {
+console_report operator_model::sector_group_report(int g) const {
+    console_report r;
     for (int s = 0; s < sector_boxes.sectors(g); ++s) {
         int ix, iy, iz;
         nsectortoijk(g, s, ix, iy, iz);
         const cell_range& b = sector_boxes.box(g, s);
-        ctx.con.info() << "set " << g << " s " << s << " " << ix << " " << iy << " " << iz << " \t"
-                       << b.i0 << " " << b.i1 << " " << b.j0 << " " << b.j1 << " " << b.k0 << " "
-                       << b.k1 << "\n";
+        r.info("set ", g, " s ", s, " ", ix, " ", iy, " ", iz, " \t", b.i0, " ", b.i1, " ", b.j0,
+               " ", b.j1, " ", b.k0, " ", b.k1, "\n");
     }
-    ctx.con.info() << "\n";
+    r.info("\n");
+    return r;
 }

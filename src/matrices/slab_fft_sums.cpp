@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "kernels/assert.h"
 #include "kernels/communicator.h"
@@ -337,7 +338,7 @@ struct slab_fft_sums::family_slab {
         return (k - zfirst) * real_plane + j * rx + i;
     }
 
-    // The sources value(surface) of this rank's planes, transformed: x and
+    // The sources value(surface index) of this rank's planes, transformed: x and
     // y lines by plane here, z lines by row on the owners of the rows.
     template <class Value>
     void transform_sources(const std::vector<surface_rec>& sur, Value value) {
@@ -355,7 +356,7 @@ struct slab_fft_sums::family_slab {
             const std::int64_t n = static_cast<std::int64_t>(mine.size());
 #pragma omp for schedule(static)
             for (std::int64_t q = 0; q < n; ++q)
-                w->real[mine_at[q]] = value(sur[static_cast<std::size_t>(mine[q])]);
+                w->real[mine_at[q]] = value(static_cast<std::size_t>(mine[q]));
 #pragma omp for schedule(static)
             for (int zl = 0; zl < pm.size(); ++zl) {
                 fftw_execute_dft_r2c(fxs, real_at(zl), plane(zl));
@@ -446,9 +447,12 @@ void slab_fft_sums::family_dA(operator_model& c, int d, const std::vector<int>& 
         const int S0 = F.S[0], S1 = F.S[1];
         F.transform_kernel(lim, lim, [&](const int* h) { return sc3d_fft::potential_kernel(cm, S0, S1, h); }, F.kA);
     }
-    std::vector<surface_rec>& sur = family(c, d);
-    F.transform_sources(sur, [](const surface_rec& s) { return s.dJ * s.V; });
+    const std::vector<surface_rec>& sur = family(c, d);
+    std::vector<surface_state>& val = family_values(c, d);
+    F.transform_sources(sur, [&](std::size_t q) { return val[q].dJ * sur[q].V; });
     F.convolve(F.kA);
+    if (for_readers_ && !readers_first_[d].empty() && targets.size() == sur.size())
+        return deal_to_readers(F, sur, val, d);
     // Each rank the targets in its planes, in the targets' order; gathered
     // in rank order and dealt back by the same rule.
     std::vector<double> mine, all;
@@ -461,8 +465,67 @@ void slab_fft_sums::family_dA(operator_model& c, int d, const std::vector<int>& 
     std::vector<std::size_t> next(counts.size(), 0);
     for (std::size_t q = 1; q < counts.size(); ++q) next[q] = next[q - 1] + counts[q - 1];
     for (int t : targets) {
-        surface_rec& s = sur[static_cast<std::size_t>(t)];
-        s.dA = all[next[static_cast<std::size_t>(F.owner[static_cast<std::size_t>(s.k)])]++];
+        const surface_rec& s = sur[static_cast<std::size_t>(t)];
+        val[static_cast<std::size_t>(t)].dA = all[next[static_cast<std::size_t>(F.owner[static_cast<std::size_t>(s.k)])]++];
+    }
+}
+
+void slab_fft_sums::set_group_readers(int d, std::vector<std::int64_t> first,
+                                      std::vector<std::int64_t> last) {
+    readers_first_[d] = std::move(first);
+    readers_last_[d] = std::move(last);
+}
+
+void slab_fft_sums::group_dA_for_readers(operator_model& c, int g) {
+    for_readers_ = true;
+    group_dA(c, g);
+    for_readers_ = false;
+}
+
+// Every surface of the family is a target: the surfaces of a rank's planes
+// are one range of the numbering (z runs slowest), and each rank receives,
+// from each plane owner, the dA of the part of that range it reads.
+void slab_fft_sums::deal_to_readers(family_slab& F, const std::vector<surface_rec>& sur,
+                                    std::vector<surface_state>& val, int d) {
+    const std::int64_t plane = static_cast<std::int64_t>(F.S[0]) * F.S[1];
+    auto planes_of = [&](int r, std::int64_t& lo, std::int64_t& hi) {
+        const block_range b = F.src(r);
+        lo = plane * b.first;
+        hi = plane * b.last;
+    };
+    auto overlap = [](std::int64_t a0, std::int64_t a1, std::int64_t b0, std::int64_t b1,
+                      std::int64_t& lo, std::int64_t& hi) {
+        lo = std::max(a0, b0);
+        hi = std::max(lo, std::min(a1, b1));
+    };
+    const std::vector<std::int64_t>&first = readers_first_[d], &last = readers_last_[d];
+    std::int64_t mlo = 0, mhi = 0;
+    planes_of(F.rank, mlo, mhi);
+    std::vector<double> send, recv;
+    std::vector<int> sc(static_cast<std::size_t>(F.ranks)), rc(sc.size());
+    for (int q = 0; q < F.ranks; ++q) {
+        std::int64_t lo = 0, hi = 0;
+        overlap(mlo, mhi, first[static_cast<std::size_t>(q)], last[static_cast<std::size_t>(q)], lo, hi);
+        for (std::int64_t t = lo; t < hi; ++t) {
+            const surface_rec& s = sur[static_cast<std::size_t>(t)];
+            send.push_back(F.w->real[F.local(s.i, s.j, s.k)]);
+        }
+        sc[static_cast<std::size_t>(q)] = static_cast<int>(hi - lo);
+        std::int64_t rlo = 0, rhi = 0, olo = 0, ohi = 0;
+        planes_of(q, olo, ohi);
+        overlap(olo, ohi, first[static_cast<std::size_t>(F.rank)], last[static_cast<std::size_t>(F.rank)], rlo, rhi);
+        rc[static_cast<std::size_t>(q)] = static_cast<int>(rhi - rlo);
+    }
+    std::int64_t total = 0;
+    for (int n : rc) total += n;
+    recv.resize(static_cast<std::size_t>(total));
+    F.comm->alltoallv(send.data(), sc, recv.data(), rc);
+    const double* in = recv.data();
+    for (int q = 0; q < F.ranks; ++q) {
+        std::int64_t rlo = 0, rhi = 0, olo = 0, ohi = 0;
+        planes_of(q, olo, ohi);
+        overlap(olo, ohi, first[static_cast<std::size_t>(F.rank)], last[static_cast<std::size_t>(F.rank)], rlo, rhi);
+        for (std::int64_t t = rlo; t < rhi; ++t) val[static_cast<std::size_t>(t)].dA = *in++;
     }
 }
 
@@ -522,7 +585,8 @@ void slab_fft_sums::field_sums(operator_model& c, bool box, std::vector<double>&
                 return sc3d_fft::field_kernel(cm, d, dist, ncx, ncy, h);
             }, F.kH[m]);
         }
-        F.transform_sources(family(c, d), [](const surface_rec& s) { return s.Jn; });
+        const std::vector<surface_state>& val = family_values(c, d);
+        F.transform_sources(family(c, d), [&](std::size_t q) { return val[q].Jn; });
         for (int m = 0; m < 2; ++m) {
             F.convolve(F.kH[m]);
             const std::int64_t n = static_cast<std::int64_t>(own.size());

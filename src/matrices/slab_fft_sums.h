@@ -32,6 +32,8 @@
 #include "matrices/potential_sums.h"
 
 class communicator;
+struct surface_rec;
+struct surface_state;
 
 class slab_fft_sums : public direct_sums {
 public:
@@ -43,6 +45,9 @@ public:
     const char* name() const override { return "FFT sums"; }
     void family_dA(operator_model& c, int d, const std::vector<int>& targets) override;
     void field_sums(operator_model& c, bool box, std::vector<double>& S) override;
+    void set_group_readers(int d, std::vector<std::int64_t> first,
+                           std::vector<std::int64_t> last) override;
+    void group_dA_for_readers(operator_model& c, int g) override;
 
     // The bytes one of `ranks` ranks allocates for the grid of `c` (derived
     // sizes alone): its planes and rows of the work arrays, the exchange
@@ -59,6 +64,12 @@ private:
     std::unique_ptr<buffers> work_;
     std::array<std::unique_ptr<family_slab>, 3> fam_;
     std::unique_ptr<fft_box_sums> box_;
+    // The surfaces each rank reads between groups, per family, and whether
+    // the rebuild in progress gives each rank only those.
+    std::array<std::vector<std::int64_t>, 3> readers_first_, readers_last_;
+    bool for_readers_ = false;
+    void deal_to_readers(family_slab& F, const std::vector<surface_rec>& sur,
+                         std::vector<surface_state>& val, int d);
 };
 
 // [first, last) of part r when n things are cut into `parts` blocks in

@@ -17,9 +17,9 @@ void write_step_label(result_file& out, int it) { out << "#step: " << it - 1 << 
 
 // Columns 1 to 37 of a cell row: index through eJ. `UN` writes U and N, the
 // y file writes the integer 0 in their place.
-void write_cell_core(result_file& out, int n, const cell_rec& c, bool UN) {
-    out << n << '\t' << c.rc[0] << '\t' << c.rc[1] << '\t' << c.rc[2] << '\t' << c.rec[0] << '\t'
-        << c.rec[1] << '\t' << c.rec[2] << '\t' << c.Jcpar << '\t' << c.J[0] << '\t' << c.J[1]
+void write_cell_core(result_file& out, int n, const cell_rec& g, const cell_state& c, bool UN) {
+    out << n << '\t' << g.rc[0] << '\t' << g.rc[1] << '\t' << g.rc[2] << '\t' << g.rec[0] << '\t'
+        << g.rec[1] << '\t' << g.rec[2] << '\t' << c.Jcpar << '\t' << c.J[0] << '\t' << c.J[1]
         << '\t' << c.J[2] << '\t' << vec_mod(c.J) << '\t' << c.Jc << '\t';
     if (UN)
         out << c.U << '\t' << c.N << '\t';
@@ -82,11 +82,12 @@ void write_z_slices(const output_model& c) {
             for (int i = 0; i < c.ncx; ++i) {
                 const int n = c.icell(i, j, k);
                 const cell_rec& e = c.cells[n];
+                const cell_state& v = c.fld.cells[n];
                 const magnet_at_cell& m =
                     c.magnet == 1 ? c.mag_cells[static_cast<std::size_t>(n)] : none;
-                write_cell_core(out, n, e, true);
-                out << '\t' << e.pB[2] << '\t' << m.Aphi << '\t' << m.Bmagr << '\t' << m.Bx
-                    << '\t' << m.By << '\t' << m.Bz << '\t' << vec_mod(e.E) << '\n';
+                write_cell_core(out, n, e, v, true);
+                out << '\t' << v.pB[2] << '\t' << m.Aphi << '\t' << m.Bmagr << '\t' << m.Bx
+                    << '\t' << m.By << '\t' << m.Bz << '\t' << vec_mod(v.E) << '\n';
             }
         out << "\n\n";
     }
@@ -111,9 +112,10 @@ void write_flux_pump_line(const output_model& c) {
     for (int i = 0; i < c.ncx; ++i) {
         const int n = c.icell(i, jm, 0);
         const cell_rec& e = c.cells[n];
+        const cell_state& v = c.fld.cells[n];
         const magnet_at_cell& m = c.mag_cells[static_cast<std::size_t>(n)];
-        out << i << '\t' << e.rc[0] << '\t' << m.Bmagr << '\t' << m.Bz << '\t' << e.J[1] << '\t'
-            << e.J[1] / c.Jc << '\n';
+        out << i << '\t' << e.rc[0] << '\t' << m.Bmagr << '\t' << m.Bz << '\t' << v.J[1] << '\t'
+            << v.J[1] / c.Jc << '\n';
     }
     out << "\n\n";
     out.close();
@@ -144,8 +146,9 @@ void write_cross_section_x(const output_model& c) {
     for (int k = 0; k < c.ncz; ++k) {
         for (int j = 0; j < c.ncy; ++j) {
             const cell_rec& e = c.cells[c.icell(im, j, k)];
+            const cell_state& v = c.fld.cells[c.icell(im, j, k)];
             out << row++ << '\t' << e.rc[0] << '\t' << e.rc[1] << '\t' << e.rc[2] << '\t'
-                << e.J[0] << '\t' << e.E[0] << '\t' << e.E[1] << '\t' << e.E[2] << '\t' << e.loss
+                << v.J[0] << '\t' << v.E[0] << '\t' << v.E[1] << '\t' << v.E[2] << '\t' << v.loss
                 << '\n';
         }
         out << "\n\n";
@@ -162,9 +165,10 @@ void write_cross_section_y(const output_model& c) {
     for (int k = 0; k < c.ncz; ++k)
         for (int i = 0; i < c.ncx; ++i) {
             const cell_rec& e = c.cells[c.icell(i, jm, k)];
+            const cell_state& v = c.fld.cells[c.icell(i, jm, k)];
             out << row++ << '\t' << e.rc[0] << '\t' << e.rc[1] << '\t' << e.rc[2] << '\t'
-                << e.J[1] << '\t' << e.E[0] << '\t' << e.E[1] << '\t' << e.E[2] << '\t' << e.loss
-                << '\t' << e.B[2] << '\n';
+                << v.J[1] << '\t' << v.E[0] << '\t' << v.E[1] << '\t' << v.E[2] << '\t' << v.loss
+                << '\t' << v.B[2] << '\n';
         }
     out << "\n\n";
     out.close();
@@ -178,7 +182,7 @@ void write_x_slices(const output_model& c) {
         for (int k = 0; k < c.ncz; ++k)
             for (int j = 0; j < c.ncy; ++j) {
                 const int n = c.icell(i, j, k);
-                write_cell_core(out, n, c.cells[n], true);
+                write_cell_core(out, n, c.cells[n], c.fld.cells[n], true);
                 out << '\n';
             }
         out << "\n\n";
@@ -194,7 +198,7 @@ void write_y_slices(const output_model& c) {
         for (int k = 0; k < c.ncz; ++k)
             for (int i = 0; i < c.ncx; ++i) {
                 const int n = c.icell(i, j, k);
-                write_cell_core(out, n, c.cells[n], false);
+                write_cell_core(out, n, c.cells[n], c.fld.cells[n], false);
                 out << '\n';
             }
         out << "\n\n";

@@ -53,21 +53,31 @@ std::uint64_t table_digest(const output_model& c) {
                       c.jcb.size() * sizeof(jcb_entry));
 }
 
-// The per-step values of each record as one byte range [lo, hi): in every
-// record they follow the geometry.
-template <class R>
-struct state_range {
-    std::size_t lo, hi;
-};
-constexpr state_range<edge_rec> k_edge_state{offsetof(edge_rec, T), sizeof(edge_rec)};
-constexpr state_range<surface_rec> k_surface_state{offsetof(surface_rec, J),
-                                                   offsetof(surface_rec, dAs) + sizeof(double)};
-constexpr state_range<cell_rec> k_cell_state{offsetof(cell_rec, J), sizeof(cell_rec)};
-static_assert(std::is_trivially_copyable<edge_rec>::value &&
-                  std::is_trivially_copyable<surface_rec>::value &&
-                  std::is_trivially_copyable<cell_rec>::value &&
+// The per-entity values of an edge and a cell are written as their value
+// records (fields.h); a surface's as its values with the attached volume V
+// after Jn and the source share us after dA, the order of the records of
+// the first builds, whose checkpoints resume.
+static_assert(std::is_trivially_copyable<edge_state>::value &&
+                  std::is_trivially_copyable<surface_state>::value &&
+                  std::is_trivially_copyable<cell_state>::value &&
                   std::is_trivially_copyable<esector_rec>::value,
-              "records are copied as bytes");
+              "values are copied as bytes");
+
+static_assert(sizeof(edge_rec) + sizeof(edge_state) == 152 &&
+                  sizeof(surface_rec) + sizeof(surface_state) == 240 &&
+                  sizeof(cell_rec) + sizeof(cell_state) == 384,
+              "the layout words of the first builds' checkpoints");
+
+template <class IO, class G, class V>
+void entity_values(IO& io, G& /*geometry*/, V& v) {
+    io.pod(v);
+}
+template <class IO, class G, class V>
+void surface_values(IO& io, G& g, V& v) {
+    io.pod(v.J), io.pod(v.dJ), io.pod(v.Jn), io.pod(g.V);
+    io.pod(v.Aa), io.pod(v.dAa), io.pod(v.dA), io.pod(g.us);
+    io.pod(v.Is), io.pod(v.dIs), io.pod(v.dAs);
+}
 
 // ---- writing ----
 
@@ -111,10 +121,11 @@ public:
         pod(static_cast<std::uint64_t>(v.size()));
         bytes(v.data(), v.size() * sizeof(T));
     }
-    template <class R>
-    void records(const std::vector<R>& v, state_range<R> r) {
-        pod(static_cast<std::uint64_t>(v.size()));
-        for (const R& x : v) bytes(reinterpret_cast<const char*>(&x) + r.lo, r.hi - r.lo);
+    // The count, then each(*this, geometry, values) of every entity.
+    template <class G, class V, class Each>
+    void records(const std::vector<G>& geo, const std::vector<V>& val, Each each) {
+        pod(static_cast<std::uint64_t>(geo.size()));
+        for (std::size_t q = 0; q < geo.size(); ++q) each(*this, geo[q], val[q]);
     }
 
     // The checksum, the head, fsync, and the rename over `final_path`.
@@ -242,14 +253,14 @@ public:
         v.resize(static_cast<std::size_t>(n));
         bytes(v.data(), v.size() * sizeof(T));
     }
-    template <class R>
-    void records(std::vector<R>& v, state_range<R> r) {
+    template <class G, class V, class Each>
+    void records(std::vector<G>& geo, std::vector<V>& val, Each each) {
         std::uint64_t n;
         pod(n);
-        if (n != v.size())
+        if (n != geo.size())
             refuse("it holds " + std::to_string(n) + " records where the grid has " +
-                   std::to_string(v.size()));
-        for (R& x : v) bytes(reinterpret_cast<char*>(&x) + r.lo, r.hi - r.lo);
+                   std::to_string(geo.size()));
+        for (std::size_t q = 0; q < geo.size(); ++q) each(*this, geo[q], val[q]);
     }
     // Reads the rest of the body and compares the checksum.
     void finish() {
@@ -296,8 +307,11 @@ private:
 
 // What identifies the run a checkpoint belongs to.
 struct identity {
-    std::uint32_t layout[4] = {sizeof(edge_rec), sizeof(surface_rec), sizeof(cell_rec),
-                               sizeof(esector_rec)};
+    // Per entity kind the bytes of its geometry and values: those of the
+    // records of the first builds, which held both.
+    std::uint32_t layout[4] = {sizeof(edge_rec) + sizeof(edge_state),
+                               sizeof(surface_rec) + sizeof(surface_state),
+                               sizeof(cell_rec) + sizeof(cell_state), sizeof(esector_rec)};
     std::string digest;
     std::uint64_t table = 0;
     std::uint8_t reference = 0;
@@ -378,8 +392,8 @@ void visit_state(IO& io, Cube& c) {
     io.pod(c.t), io.pod(c.tp), io.pod(c.dt), io.pod(c.T2), io.pod(c.dt2);
     io.pod(c.step_state::thetaBa), io.pod(c.step_state::Bamax), io.pod(c.Bat);
     io.pod(c.Ba), io.pod(c.Bap), io.pod(c.dBa), io.pod(c.Is), io.pod(c.Isp), io.pod(c.dIs);
-    io.pod(c.minJc), io.pod(c.htpx), io.pod(c.htnx), io.pod(c.htpy), io.pod(c.htny);
-    io.pod(c.htpz), io.pod(c.htnz), io.pod(c.Ba_on);
+    io.pod(c.minJc), io.pod(c.htp[0]), io.pod(c.htn[0]), io.pod(c.htp[1]), io.pod(c.htn[1]);
+    io.pod(c.htp[2]), io.pod(c.htn[2]), io.pod(c.Ba_on);
     io.vec(c.Bmx), io.vec(c.Bmy), io.vec(c.Bmz), io.vec(c.B_Jp), io.vec(c.Bp);
     io.vec(c.avJx), io.vec(c.avJy), io.vec(c.avJz), io.vec(c.avBx), io.vec(c.avBy);
     io.vec(c.avBz), io.vec(c.avTx), io.vec(c.avTy), io.vec(c.avTz);
@@ -395,11 +409,11 @@ void visit_state(IO& io, Cube& c) {
     // six arrays of sector ranges, read and set aside (see range_arrays)
     for (std::vector<int>& v : range_arrays(c)) io.vec(v);
     // the per-entity state
-    io.records(c.edges[0], k_edge_state), io.records(c.edges[1], k_edge_state);
-    io.records(c.edges[2], k_edge_state);
-    io.records(c.surfaces[0], k_surface_state), io.records(c.surfaces[1], k_surface_state);
-    io.records(c.surfaces[2], k_surface_state);
-    io.records(c.cells, k_cell_state);
+    auto plain = [](IO& o, auto& g, auto& v) { entity_values(o, g, v); };
+    auto surface = [](IO& o, auto& g, auto& v) { surface_values(o, g, v); };
+    for (int a = 0; a < 3; ++a) io.records(c.edges[a], c.fld.edges[a], plain);
+    for (int a = 0; a < 3; ++a) io.records(c.surfaces[a], c.fld.surfaces[a], surface);
+    io.records(c.cells, c.fld.cells, plain);
     io.vec(c.esectors);
 }
 
@@ -494,9 +508,9 @@ void checkpoint_writer::begin_run(const output_model& c, bool resumed) {
     if (!resumed) remove_files(c);
 }
 
-void checkpoint_writer::write_step(const output_model& c) {
-    if (every_ <= 0 || c.it >= c.step) return;
-    if (run_steps_done(c) % every_ == 0) write(c);
+void checkpoint_writer::write_step(const step_view& s) {
+    if (every_ <= 0 || s.it >= s.last_step) return;
+    if (s.steps_done() % every_ == 0) write(s.state);  // the whole state
 }
 
 void checkpoint_writer::end_run(const output_model& c) {

@@ -62,7 +62,7 @@ class checkpoint_writer : public result_writer {
 public:
     explicit checkpoint_writer(int every) : every_(every) {}
     void begin_run(const output_model& c, bool resumed) override;
-    void write_step(const output_model& c) override;
+    void write_step(const step_view& s) override;
     void end_run(const output_model& c) override;
     void stop_run(const output_model& c, bool step_written, const std::string& why) override;
 

@@ -24,13 +24,14 @@ void inductive_loss_writer::begin_run(const output_model& c, bool resumed) {
 
 // One whole line per step, with nine digits (the energies are differences
 // of sums over the run, and six digits would hide a 1e-6 disagreement).
-void inductive_loss_writer::write_step(const output_model& c) {
+void inductive_loss_writer::write_step(const step_view& s) {
     std::ostringstream line;
-    line << c.it << std::setprecision(9);
-    const double row[] = {c.t, c.Pi, c.Qi, c.Ism, c.Vs, c.Pv, c.Qv};
+    line << s.it << std::setprecision(9);
+    const loss_state& q = s.losses;
+    const double row[] = {s.t, q.Pi, q.Qi, q.Ism, q.Vs, q.Pv, q.Qv};
     for (double v : row) line << "\t" << v;
     line << "\n";
-    result_file out(c.ctx.data_path("loss_inductive.txt"));
+    result_file out(s.ctx.data_path("loss_inductive.txt"));
     out << line.str();
     out.close();
 }

@@ -15,9 +15,9 @@ void progress_writer::begin_run(const output_model& c, bool resumed) {
     done_before_ = resumed ? run_steps_done(c) : 0;
 }
 
-std::string progress_writer::line(const output_model& c, double elapsed_s, int done_before) {
-    const int done = run_steps_done(c);
-    const int total = run_total_steps(c);
+std::string progress_writer::line(const step_view& s, double elapsed_s, int done_before) {
+    const int done = s.steps_done();
+    const int total = s.total_steps();
     // The rate of this process's steps: a resumed run did not time the others.
     const int timed = done - done_before;
     const double left_s = timed > 0 ? elapsed_s / timed * (total - done) : 0;
@@ -25,15 +25,15 @@ std::string progress_writer::line(const output_model& c, double elapsed_s, int d
     std::snprintf(buf, sizeof buf,
                   "step %d/%d  t = %g s  levels %d  iterations %d  loss so far %g J  "
                   "elapsed %.1f s  left \u2248 %.1f s",
-                  done, total, c.t, c.iter, c.iterations, c.Qi, elapsed_s, left_s);
+                  done, total, s.t, s.levels, s.iterations, s.losses.Qi, elapsed_s, left_s);
     return buf;
 }
 
-void progress_writer::write_step(const output_model& c) {
+void progress_writer::write_step(const step_view& s) {
     const double elapsed_s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    const std::string text = line(c, elapsed_s, done_before_);
-    std::ostream& o = c.ctx.con.progress();
+    const std::string text = line(s, elapsed_s, done_before_);
+    std::ostream& o = s.ctx.con.progress();
     if (in_place_) {
         // Blank the rest of a longer previous line.
         o << '\r' << text;

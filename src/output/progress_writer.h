@@ -20,12 +20,12 @@ public:
     explicit progress_writer(bool in_place) : in_place_(in_place) {}
 
     void begin_run(const output_model& c, bool resumed) override;
-    void write_step(const output_model& c) override;
+    void write_step(const step_view& s) override;
     void end_run(const output_model& c) override;
 
-    // The line of step c.it after `elapsed_s` seconds of the run, of which
+    // The line of step s.it after `elapsed_s` seconds of the run, of which
     // `done_before` steps were done before it began (a resumed run).
-    static std::string line(const output_model& c, double elapsed_s, int done_before = 0);
+    static std::string line(const step_view& s, double elapsed_s, int done_before = 0);
 
 private:
     bool in_place_;

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "output/step_view.h"
+
 class output_model;
 
 class result_writer {
@@ -14,9 +16,9 @@ public:
     // Before the first step. A fresh run starts its files (the headers); a
     // resumed run appends to the files it finds.
     virtual void begin_run(const output_model& c, bool resumed) = 0;
-    // After step c.it has converged and its fields, cell values and losses
-    // have been computed.
-    virtual void write_step(const output_model& c) = 0;
+    // After step s.it has converged and its fields, cell values and losses
+    // have been computed: the step as its files see it (output/step_view.h).
+    virtual void write_step(const step_view& s) = 0;
     // After the last step.
     virtual void end_run(const output_model& c) = 0;
     // Instead of end_run, when the run stops early. `step_written`: step

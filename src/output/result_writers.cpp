@@ -11,8 +11,8 @@ void result_writers::begin_run(const output_model& c, bool resumed) {
     for (auto& w : writers_) w->begin_run(c, resumed);
 }
 
-void result_writers::write_step(const output_model& c) {
-    for (auto& w : writers_) w->write_step(c);
+void result_writers::write_step(const step_view& s) {
+    for (auto& w : writers_) w->write_step(s);
 }
 
 void result_writers::end_run(const output_model& c) {
@@ -30,5 +30,11 @@ result_writers run_writers(const output_model& c) {
     if (c.output.vtk) out.add(std::make_unique<vtk_writer>());
     out.add(std::make_unique<summary_writer>());
     out.add(std::make_unique<progress_writer>());
+    return out;
+}
+
+result_writers rank_writers(const output_model& c) {
+    result_writers out;
+    if (c.ctx.write_files && c.output.vtk) out.add(std::make_unique<vtk_writer>());
     return out;
 }

@@ -14,7 +14,7 @@ public:
     int size() const { return static_cast<int>(writers_.size()); }
 
     void begin_run(const output_model& c, bool resumed) override;
-    void write_step(const output_model& c) override;
+    void write_step(const step_view& s) override;
     void end_run(const output_model& c) override;
     void stop_run(const output_model& c, bool step_written, const std::string& why) override;
 
@@ -28,3 +28,6 @@ class output_model;
 // the VTK files when c.output asks for them, the run summary and the
 // progress line.
 result_writers run_writers(const output_model& c);
+// The writers of a rank other than 0 of a run that writes files: its piece
+// of the VTK grids when they are asked for (vtk_writer), nothing else.
+result_writers rank_writers(const output_model& c);

@@ -41,10 +41,10 @@ const char* const AV_head =
 
 // Columns 1 to 10 of a surface row: index, i j k, centre, J + dJ (the
 // current density reached in the step), dJ, and `last` (dAa or dA).
-void write_surface_core(result_file& out, int n, int i, int j, int k, const surface_rec& s,
-                        double last) {
-    out << n << '\t' << i << '\t' << j << '\t' << k << '\t' << s.X[0] << '\t' << s.X[1] << '\t'
-        << s.X[2] << '\t' << s.J + s.dJ << '\t' << s.dJ << '\t' << last;
+void write_surface_core(result_file& out, int n, int i, int j, int k, const surface_rec& g,
+                        const surface_state& s, double last) {
+    out << n << '\t' << i << '\t' << j << '\t' << k << '\t' << g.X[0] << '\t' << g.X[1] << '\t'
+        << g.X[2] << '\t' << s.J + s.dJ << '\t' << s.dJ << '\t' << last;
 }
 
 void write_Jx(const output_model& c) {
@@ -53,7 +53,8 @@ void write_Jx(const output_model& c) {
     c.surface_box(0).for_each([&](int i, int j, int k) {
         const int n = c.surface_index(0, i, j, k);
         const surface_rec& s = c.surfaces[0][n];
-        write_surface_core(out, n, i, j, k, s, s.dAa);
+        const surface_state& v = c.fld.surfaces[0][n];
+        write_surface_core(out, n, i, j, k, s, v, v.dAa);
         out << '\n';
     });
     out.close();
@@ -67,8 +68,9 @@ void write_Jy(const output_model& c) {
     c.surface_box(1).for_each([&](int i, int j, int k) {
         const int n = c.surface_index(1, i, j, k);
         const surface_rec& s = c.surfaces[1][n];
-        write_surface_core(out, n, i, j, k, s, s.dAa);
-        out << '\t' << s.Aa;
+        const surface_state& v = c.fld.surfaces[1][n];
+        write_surface_core(out, n, i, j, k, s, v, v.dAa);
+        out << '\t' << v.Aa;
         if (source) out << '\t' << c.snA[1][n] << '\t' << s.us;
         out << '\n';
     });
@@ -82,7 +84,8 @@ void write_Jz(const output_model& c) {
     c.surface_box(2).for_each([&](int i, int j, int k) {
         const int n = c.surface_index(2, i, j, k);
         const surface_rec& s = c.surfaces[2][n];
-        write_surface_core(out, n, i, j, k, s, s.dA);
+        const surface_state& v = c.fld.surfaces[2][n];
+        write_surface_core(out, n, i, j, k, s, v, v.dA);
         if (source) out << '\t' << c.snA[2][n];
         out << '\n';
     });
@@ -95,8 +98,10 @@ void write_Jz(const output_model& c) {
 // the two axes across it in the order (b, cc), innermost cc; `count` is the
 // number of edges along x, y and z.
 template <class Number>
-void write_dT(const output_model& c, const char* name, const std::vector<edge_rec>& edges, int ax,
-              int b, int cc, const int (&count)[3], Number number) {
+void write_dT(const output_model& c, const char* name, int ax, int b, int cc,
+              const int (&count)[3], Number number) {
+    const std::vector<edge_rec>& edges = c.edges[ax];
+    const std::vector<edge_state>& values = c.fld.edges[ax];
     result_file out(c.ctx.data_path(name));
     write_step_label(out, c.it);
     const int across0 = ax == 0 ? 1 : 0, across1 = ax == 2 ? 1 : 2;
@@ -106,8 +111,9 @@ void write_dT(const output_model& c, const char* name, const std::vector<edge_re
             for (ijk[cc] = 0; ijk[cc] < count[cc]; ++ijk[cc]) {
                 const int n = number(ijk[0], ijk[1], ijk[2]);
                 const edge_rec& e = edges[n];
+                const edge_state& v = values[n];
                 out << n << '\t' << e.rc[across0] << '\t' << e.rc[across1] << '\t' << e.rc[ax]
-                    << '\t' << e.dT << '\n';
+                    << '\t' << v.dT << '\n';
             }
         out << "\n\n";
     }
@@ -216,11 +222,11 @@ void output_model::save_surface() const {
 void output_model::save_edge() const {
     // Z-edges: layers z, then y, x innermost; X-edges: layers x, then z, y;
     // Y-edges: layers y, then z, x.
-    write_dT(*this, "output_dTz.txt", edges[2], 2, 1, 0, {ncx + 1, ncy + 1, ncz},
+    write_dT(*this, "output_dTz.txt", 2, 1, 0, {ncx + 1, ncy + 1, ncz},
              [this](int i, int j, int k) { return edge_index(2, i, j, k); });
-    write_dT(*this, "output_dTx.txt", edges[0], 0, 2, 1, {ncx, ncy + 1, ncz + 1},
+    write_dT(*this, "output_dTx.txt", 0, 2, 1, {ncx, ncy + 1, ncz + 1},
              [this](int i, int j, int k) { return edge_index(0, i, j, k); });
-    write_dT(*this, "output_dTy.txt", edges[1], 1, 2, 0, {ncx + 1, ncy, ncz + 1},
+    write_dT(*this, "output_dTy.txt", 1, 2, 0, {ncx + 1, ncy, ncz + 1},
              [this](int i, int j, int k) { return edge_index(1, i, j, k); });
 }
 
@@ -253,7 +259,7 @@ void output_model::save_AV() const {
 
 void output_model::save_Tz() const {
     auto cell = [this](int i, int j) -> const cell_rec& { return cells[icell(i, j, 0)]; };
-    write_Tz(*this, it, cell, [&](int i, int j) { return cell(i, j).T[2]; });
+    write_Tz(*this, it, cell, [&](int i, int j) { return fld.cells[icell(i, j, 0)].T[2]; });
 }
 
 // The expansion sectors as the last sector group of the step left them: the

@@ -39,11 +39,11 @@ void flux_pump_voltages(const output_model& c, flux_pump_row& r) {
     double Ex = 0, Ey = 0, aX = 0, aY = 0, sX = 0, sY = 0;
     for (int j = 0; j < c.ncy; ++j)
         for (int i = 0; i < c.ncx; ++i) {
-            const cell_rec& e = c.cells[c.icell(i, j, 0)];
-            Ex += e.E[0];
-            Ey += e.E[1];
-            const surface_rec& x = c.surfaces[0][c.surface_index(0, i, j, 0)];
-            const surface_rec& y = c.surfaces[1][c.surface_index(1, i, j, 0)];
+            const cell_state& v = c.fld.cells[c.icell(i, j, 0)];
+            Ex += v.E[0];
+            Ey += v.E[1];
+            const surface_state& x = c.fld.surfaces[0][c.surface_index(0, i, j, 0)];
+            const surface_state& y = c.fld.surfaces[1][c.surface_index(1, i, j, 0)];
             aX += x.dAa / c.dt;
             aY += y.dAa / c.dt;
             sX += x.dA / c.dt;
@@ -58,8 +58,8 @@ void flux_pump_voltages(const output_model& c, flux_pump_row& r) {
     const int jm = c.ncy / 2;
     r.Eav_c = r.DAs_c = 0;
     for (int i = 0; i < c.ncx; ++i) {
-        r.Eav_c += c.Dmag * c.cells[c.icell(i, jm, 0)].E[1] / c.ncx;
-        r.DAs_c += c.Dmag * c.surfaces[1][c.surface_index(1, i, jm, 0)].dA / c.dt;
+        r.Eav_c += c.Dmag * c.fld.cells[c.icell(i, jm, 0)].E[1] / c.ncx;
+        r.DAs_c += c.Dmag * c.fld.surfaces[1][c.surface_index(1, i, jm, 0)].dA / c.dt;
     }
     r.DeltaV_c = r.Eav_c + r.DAs_c;
 }
@@ -69,9 +69,10 @@ void flux_pump_voltages(const output_model& c, flux_pump_row& r) {
 void flux_pump_force(const output_model& c, double* F) {
     auto cell_force = [&c](int n, double* f) {
         const cell_rec& e = c.cells[n];
+        const cell_state& v = c.fld.cells[n];
         const magnet_at_cell& m = c.mag_cells[static_cast<std::size_t>(n)];
-        const double Bt[3] = {m.Bx + e.B_J[0], m.By + e.B_J[1], m.Bz + e.B_J[2]};
-        vec_rot(e.J, Bt, f);
+        const double Bt[3] = {m.Bx + v.B_J[0], m.By + v.B_J[1], m.Bz + v.B_J[2]};
+        vec_rot(v.J, Bt, f);
         vec_scale(f, e.vol);
     };
     double f[3];
@@ -93,8 +94,7 @@ void flux_pump_force(const output_model& c, double* F) {
 
 // Gap between the magnet and the tape's faces [mm], below or above it.
 double magnet_gap(const output_model& c) {
-    double mx = 0, my = 0, mz = 0, ma = 0;
-    magnet_linear_place(c, mx, my, mz, ma);
+    const double mz = c.drive.sweep_at(c.it).z;
     if (mz < 0) return (std::fabs(mz) - c.Lmag / 2) * 1000;
     if (mz > 0) return (std::fabs(mz) - c.Lmag / 2 - c.Lz) * 1000;
     return 0;
@@ -124,7 +124,8 @@ void output_model::cross_section_current() {
     for (int k = 0; k < ncz; ++k)
         for (int i = 0; i < ncx; ++i) {
             const cell_rec& c = cells[icell(i, jm, k)];
-            I += c.size[2] * c.J[1] * c.size[0];
+            const cell_state& v = fld.cells[icell(i, jm, k)];
+            I += c.size[2] * v.J[1] * c.size[0];
         }
     Itotal = I;
 }
@@ -134,16 +135,16 @@ void output_model::cal_AV() {
     std::vector<double>* av[9] = {&avJx, &avJy, &avJz, &avBx, &avBy, &avBz, &avTx, &avTy, &avTz};
     for (auto* a : av) a->assign(ncol, 0.0);
     cell_box().for_each([&](int i, int j, int k) {
-        const cell_rec& c = cells[icell(i, j, k)];
+        const cell_state& v = fld.cells[icell(i, j, k)];
         const std::size_t p = static_cast<std::size_t>(icell(i, j, 0));
-        avJx[p] += c.J[0] / ncz;
-        avJy[p] += c.J[1] / ncz;
-        avJz[p] += c.J[2] / ncz;
-        avBx[p] += c.B[0] / ncz;
-        avBy[p] += c.B[1] / ncz;
-        avBz[p] += c.B[2] / ncz;
-        avTx[p] += c.T[0] / ncz;
-        avTy[p] += c.T[1] / ncz;
-        avTz[p] += c.T[2] / ncz;
+        avJx[p] += v.J[0] / ncz;
+        avJy[p] += v.J[1] / ncz;
+        avJz[p] += v.J[2] / ncz;
+        avBx[p] += v.B[0] / ncz;
+        avBy[p] += v.B[1] / ncz;
+        avBz[p] += v.B[2] / ncz;
+        avTx[p] += v.T[0] / ncz;
+        avTy[p] += v.T[1] / ncz;
+        avTz[p] += v.T[2] / ncz;
     });
 }

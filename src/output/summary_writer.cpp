@@ -104,6 +104,14 @@ void add_wall_times(std::vector<summary_writer::field>& f, const output_model& c
     f.push_back(number_field("wall time [s]", wall_s));
     f.push_back(number_field("wall time set-up [s]", setup_s));
     f.push_back(number_field("wall time sector sweeps [s]", c.converge_s));
+    if (c.ctx.comm->size() > 1) {  // where rank 0's sweeps went
+        f.push_back(number_field("wall time sweeps own sectors [s]", c.own_sectors_s));
+        f.push_back(number_field("wall time sweeps waiting for other ranks [s]", c.rank_wait_s));
+        f.push_back(number_field("wall time sweeps exchange of dT [s]", c.exchange_s));
+        f.push_back(number_field("wall time sweeps dA rebuilds [s]", c.rebuild_s));
+        f.push_back(number_field("wall time sweeps field updates [s]", c.field_s));
+        f.push_back(number_field("wall time sweeps U and dJ of the whole grid [s]", c.whole_grid_s));
+    }
     f.push_back(number_field("wall time fields and losses [s]", c.results_s));
     f.push_back(number_field("wall time result files [s]", c.files_s));
     f.push_back(number_field("wall time other [s]", other_s));
@@ -247,7 +255,7 @@ void summary_writer::begin_run(const output_model& c, bool resumed) {
     write(c, resumed ? "resumed" : "starting", c.it);
 }
 
-void summary_writer::write_step(const output_model& c) { write(c, "running", c.it); }
+void summary_writer::write_step(const step_view& s) { write(s.state, "running", s.it); }
 
 void summary_writer::end_run(const output_model& c) { write(c, "finished", c.it); }
 

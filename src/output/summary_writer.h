@@ -23,7 +23,7 @@
 class summary_writer : public result_writer {
 public:
     void begin_run(const output_model& c, bool resumed) override;
-    void write_step(const output_model& c) override;
+    void write_step(const step_view& s) override;
     void end_run(const output_model& c) override;
     // The status becomes `why`; after a failed step the steps done are those
     // before it.

@@ -12,7 +12,8 @@ void text_writer::begin_run(const output_model& c, bool resumed) {
     write_loss_file_header(c);
 }
 
-void text_writer::write_step(const output_model& c) {
+void text_writer::write_step(const step_view& s) {
+    const output_model& c = s.state;  // the records and cells the blocks print
     if (is_saved_step(c)) {
         if (c.multipole == 1) c.save_sector_table();
         if (c.output.entity_files) {

@@ -15,7 +15,7 @@
 class text_writer : public result_writer {
 public:
     void begin_run(const output_model& c, bool resumed) override;
-    void write_step(const output_model& c) override;
+    void write_step(const step_view& s) override;
     void end_run(const output_model& c) override;
 };
 

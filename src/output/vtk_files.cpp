@@ -101,9 +101,7 @@ void vtr_grid::add_field(const std::string& name, double value) { field_.emplace
 // `order` receives the arrays in the order of their offsets.
 std::string vtr_grid::xml(std::vector<const array*>& order) const {
     std::ostringstream o;
-    std::string extent;
-    for (int a = 0; a < 3; ++a)
-        extent += (a ? " 0 " : "0 ") + std::to_string(axis_[a].size() > 1 ? axis_[a].size() - 1 : 0);
+    const std::string extent = this->extent();
     o << "<?xml version=\"1.0\"?>\n<VTKFile type=\"RectilinearGrid\" version=\"1.0\" byte_order=\""
       << byte_order() << "\" header_type=\"UInt64\">\n  <RectilinearGrid WholeExtent=\"" << extent
       << "\">\n    <FieldData>\n";
@@ -138,6 +136,44 @@ std::string vtr_grid::xml(std::vector<const array*>& order) const {
     o << "      </Coordinates>\n    </Piece>\n  </RectilinearGrid>\n"
       << "  <AppendedData encoding=\"raw\">\n   _";
     return o.str();
+}
+
+std::string vtr_grid::extent() const {
+    std::string e;
+    for (int a = 0; a < 3; ++a) {
+        const std::size_t last = axis_[a].size() > 1 ? axis_[a].size() - 1 : 0;
+        e += (a ? " " : "") + std::to_string(first_[a]) + " " +
+             std::to_string(first_[a] + static_cast<std::int64_t>(last));
+    }
+    return e;
+}
+
+void vtr_grid::write_parallel(const std::string& path, const std::string& whole,
+                              const std::vector<piece>& pieces) const {
+    std::ofstream out = open_out(path, false);
+    out << "<?xml version=\"1.0\"?>\n<VTKFile type=\"PRectilinearGrid\" version=\"1.0\" byte_order=\""
+        << byte_order() << "\" header_type=\"UInt64\">\n  <PRectilinearGrid WholeExtent=\"" << whole
+        << "\" GhostLevel=\"0\">\n";
+    auto arrays = [&](const char* tag, const std::vector<array>& list, const std::string& active) {
+        out << "    <" << tag << active << ">\n";
+        for (const array& a : list)
+            out << "      <PDataArray type=\"" << (a.f64.empty() ? "UInt8" : "Float64") << "\" Name=\""
+                << attribute(a.name) << "\" NumberOfComponents=\"" << a.components << "\"/>\n";
+        out << "    </" << tag << ">\n";
+    };
+    std::string active;
+    if (!active_scalars_.empty()) active += " Scalars=\"" + attribute(active_scalars_) + "\"";
+    if (!active_vectors_.empty()) active += " Vectors=\"" + attribute(active_vectors_) + "\"";
+    arrays("PPointData", point_, "");
+    arrays("PCellData", cell_, active);
+    out << "    <PCoordinates>\n";
+    for (const char* name : {"x", "y", "z"})
+        out << "      <PDataArray type=\"Float64\" Name=\"" << name << "\" NumberOfComponents=\"1\"/>\n";
+    out << "    </PCoordinates>\n";
+    for (const piece& p : pieces)
+        out << "    <Piece Extent=\"" << p.extent << "\" Source=\"" << attribute(p.file) << "\"/>\n";
+    out << "  </PRectilinearGrid>\n</VTKFile>\n";
+    close_out(out, path);
 }
 
 void vtr_grid::write(const std::string& path) const {

@@ -37,8 +37,26 @@ public:
         active_vectors_ = std::move(vectors);
     }
 
+    // The grid as the piece of a larger one whose node indices along axis a
+    // start at `first` (0 by default): its extent in the whole grid's.
+    void set_extent_start(int a, int first) { first_[a] = first; }
+
     // Writes the .vtr file; throws io_error naming the path and the reason.
     void write(const std::string& path) const;
+
+    // One piece of a grid cut among processes: its extent in the whole
+    // grid's node indices ("i0 i1 j0 j1 k0 k1") and its .vtr file.
+    struct piece {
+        std::string extent;
+        std::string file;
+    };
+    // Writes the .pvtr file that joins `pieces` into the grid of extent
+    // `whole`, declaring the arrays of this grid (every piece has the same
+    // arrays). Throws io_error.
+    void write_parallel(const std::string& path, const std::string& whole,
+                        const std::vector<piece>& pieces) const;
+    // This grid's extent in the whole grid's node indices.
+    std::string extent() const;
 
 private:
     struct array {
@@ -53,6 +71,7 @@ private:
     std::string xml(std::vector<const array*>& order) const;
 
     std::vector<double> axis_[3];
+    int first_[3] = {0, 0, 0};
     std::vector<array> cell_, point_;
     std::vector<std::pair<std::string, double>> field_;
     std::string active_scalars_, active_vectors_;

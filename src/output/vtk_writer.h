@@ -12,6 +12,12 @@
 // data (Tz for a film): each such edge joins two nodes, which both get its
 // value. In a bulk the edges are neither points nor cells, so T stays a cell
 // value there. Box cell data: B and B_J, the field of the currents.
+//
+// On several MPI ranks each rank writes its piece of the sample, a slab of
+// cell layers along z (along y for a film, x for a line of cells):
+// sample_NNNNNN_rR.vtr; rank 0 writes sample_NNNNNN.pvtr, which joins them
+// into the grid one rank writes (the same arrays, the same values), and the
+// box and the collection, which lists the .pvtr as the sample.
 #pragma once
 
 #include <vector>
@@ -24,9 +30,10 @@ public:
     // A fresh run removes the grids and collection of an earlier run from
     // data/vtk/; a resumed run goes on with the collection it finds.
     void begin_run(const output_model& c, bool resumed) override;
-    void write_step(const output_model& c) override;
+    void write_step(const step_view& s) override;
     void end_run(const output_model& c) override;
 
 private:
+    void write_pieces(const output_model& c);
     std::vector<pvd_entry> entries_;
 };

@@ -13,9 +13,11 @@ double solver_model::dJ_of_dT(int axis, int s) const {
     const edge_rec& e1 = edges[first][f.edge[1]];
     const edge_rec& e2 = edges[second][f.edge[2]];
     const edge_rec& e3 = edges[second][f.edge[3]];
+    const double t0 = fld.edges[first][f.edge[0]].dT, t1 = fld.edges[first][f.edge[1]].dT;
+    const double t2 = fld.edges[second][f.edge[2]].dT, t3 = fld.edges[second][f.edge[3]].dT;
     if (axis == 1)
-        return (-e0.len * e0.dT + e1.len * e1.dT - e2.len * e2.dT + e3.len * e3.dT) / f.S;
-    return (e0.len * e0.dT - e1.len * e1.dT + e2.len * e2.dT - e3.len * e3.dT) / f.S;
+        return (-e0.len * t0 + e1.len * t1 - e2.len * t2 + e3.len * t3) / f.S;
+    return (e0.len * t0 - e1.len * t1 + e2.len * t2 - e3.len * t3) / f.S;
 }
 
 void solver_model::remake_dJ_from_dT() {
@@ -29,26 +31,25 @@ void solver_model::remake_dJ_from_dT() {
 #pragma omp parallel num_threads(threads)
         {
 #pragma omp for schedule(static) nowait
-            for (int s = 0; s < nx; ++s) surfaces[0][s].dJ = dJ_of_dT(0, s);
+            for (int s = 0; s < nx; ++s) fld.surfaces[0][s].dJ = dJ_of_dT(0, s);
 #pragma omp for schedule(static) nowait
-            for (int s = 0; s < ny; ++s) surfaces[1][s].dJ = dJ_of_dT(1, s);
+            for (int s = 0; s < ny; ++s) fld.surfaces[1][s].dJ = dJ_of_dT(1, s);
 #pragma omp for schedule(static)
-            for (int s = 0; s < nz; ++s) surfaces[2][s].dJ = dJ_of_dT(2, s);
+            for (int s = 0; s < nz; ++s) fld.surfaces[2][s].dJ = dJ_of_dT(2, s);
         }
     } else if (sw.symmetry == sector_symmetry::mirror) {
         // Only the computed octant; mirror_dJ fills the rest.
-        const int kz = ncz / 2;
+        const box octant = box::of_extent(ncx / 2 + 1, ncy / 2 + 1, ncz / 2 + 1);
 #pragma omp parallel for schedule(static) num_threads(threads)
-        for (int k = 0; k <= kz; ++k)
-            for (int j = 0; j <= ncy / 2; ++j)
-                for (int i = 0; i <= ncx / 2; ++i) {
-                    const int sx = surface_index(0, i, j, k);
-                    const int sy = surface_index(1, i, j, k);
-                    const int sz = surface_index(2, i, j, k);
-                    surfaces[0][sx].dJ = dJ_of_dT(0, sx);
-                    surfaces[1][sy].dJ = dJ_of_dT(1, sy);
-                    surfaces[2][sz].dJ = dJ_of_dT(2, sz);
-                }
+        for (int k = 0; k < octant.hi[2]; ++k)
+            octant.layer(k).for_each([&](int i, int j, int kk) {
+                const int sx = surface_index(0, i, j, kk);
+                const int sy = surface_index(1, i, j, kk);
+                const int sz = surface_index(2, i, j, kk);
+                fld.surfaces[0][sx].dJ = dJ_of_dT(0, sx);
+                fld.surfaces[1][sy].dJ = dJ_of_dT(1, sy);
+                fld.surfaces[2][sz].dJ = dJ_of_dT(2, sz);
+            });
     }
     // symm = 0: the single sector keeps dJ exact incrementally.
 }
@@ -72,8 +73,8 @@ struct parity {
     }
 };
 
-template <class Rec, class Get>
-inline void write_images(Rec* r, const int* mirror, double v, const parity& p, const int* which,
+template <class Value, class Get>
+inline void write_images(Value* r, const int* mirror, double v, const parity& p, const int* which,
                          int count, Get get) {
     for (int q = 0; q < count; ++q) {
         const int m = which[q];
@@ -97,40 +98,46 @@ void solver_model::mirror_dT() {
     const bool doz = carries_T(2);
     const bool dox = carries_T(0);
     const bool doy = carries_T(1);
-    edge_rec* ex = edges[0].data();
-    edge_rec* ey = edges[1].data();
-    edge_rec* ez = edges[2].data();
-    auto dT = [](edge_rec& e) -> double& { return e.dT; };
+    const edge_rec* gx = edges[0].data();
+    const edge_rec* gy = edges[1].data();
+    const edge_rec* gz = edges[2].data();
+    edge_state* ex = fld.edges[0].data();
+    edge_state* ey = fld.edges[1].data();
+    edge_state* ez = fld.edges[2].data();
+    auto dT = [](edge_state& e) -> double& { return e.dT; };
     const int hx = ncx / 2, hy = ncy / 2, hz = ncz / 2;
     const int nt = mirror_threads(ncz, threads);
 
+    const box octant = box::of_extent(hx + 1, hy + 1, hz + 1);
 #pragma omp parallel for schedule(static) num_threads(nt)
-    for (int k = 0; k <= hz; ++k) {
-        for (int j = 0; j <= hy; ++j) {
-            for (int i = 0; i <= hx; ++i) {
-                if (doz) {
-                    const edge_rec& e = ez[edge_index(2, i, j, k)];
-                    const double v = e.dT;
-                    write_images(ez, e.mirror, v, pz, z_always, 3, dT);
-                    if (cube == 1 && k != hz) write_images(ez, e.mirror, v, pz, z_cond, 4, dT);
-                }
-                if (dox) {
-                    edge_rec& e = ex[edge_index(0, i, j, k)];
-                    if (i == hx) e.dT = 0;
-                    const double v = e.dT;
-                    write_images(ex, e.mirror, v, px, x_always, 3, dT);
-                    if (cube == 1 && i != hx) write_images(ex, e.mirror, v, px, x_cond, 4, dT);
-                }
-                if (doy) {
-                    edge_rec& e = ey[edge_index(1, i, j, k)];
-                    if (j == hy) e.dT = 0;
-                    const double v = e.dT;
-                    write_images(ey, e.mirror, v, py, y_always, 3, dT);
-                    if (cube == 1 && j != hy) write_images(ey, e.mirror, v, py, y_cond, 4, dT);
-                }
+    for (int k = 0; k <= hz; ++k)
+        octant.layer(k).for_each([&](int i, int j, int) {
+            if (doz) {
+                const int n = edge_index(2, i, j, k);
+                const int* mirror = gz[n].mirror;
+                const double v = ez[n].dT;
+                write_images(ez, mirror, v, pz, z_always, 3, dT);
+                if (cube == 1 && k != hz) write_images(ez, mirror, v, pz, z_cond, 4, dT);
             }
-        }
-    }
+            if (dox) {
+                const int n = edge_index(0, i, j, k);
+                const int* mirror = gx[n].mirror;
+                edge_state& e = ex[n];
+                if (i == hx) e.dT = 0;
+                const double v = e.dT;
+                write_images(ex, mirror, v, px, x_always, 3, dT);
+                if (cube == 1 && i != hx) write_images(ex, mirror, v, px, x_cond, 4, dT);
+            }
+            if (doy) {
+                const int n = edge_index(1, i, j, k);
+                const int* mirror = gy[n].mirror;
+                edge_state& e = ey[n];
+                if (j == hy) e.dT = 0;
+                const double v = e.dT;
+                write_images(ey, mirror, v, py, y_always, 3, dT);
+                if (cube == 1 && j != hy) write_images(ey, mirror, v, py, y_cond, 4, dT);
+            }
+        });
 }
 
 void solver_model::mirror_dJ() {
@@ -143,39 +150,46 @@ void solver_model::mirror_dJ() {
     const bool dox = carries_J(0);
     const bool doy = carries_J(1);
     const bool doz = carries_J(2);
-    surface_rec* sx = surfaces[0].data();
-    surface_rec* sy = surfaces[1].data();
-    surface_rec* sz = surfaces[2].data();
-    auto dJ = [](surface_rec& s) -> double& { return s.dJ; };
+    const surface_rec* gx = surfaces[0].data();
+    const surface_rec* gy = surfaces[1].data();
+    const surface_rec* gz = surfaces[2].data();
+    surface_state* sx = fld.surfaces[0].data();
+    surface_state* sy = fld.surfaces[1].data();
+    surface_state* sz = fld.surfaces[2].data();
+    auto dJ = [](surface_state& s) -> double& { return s.dJ; };
     const int hx = ncx / 2, hy = ncy / 2, hz = ncz / 2;
     const int nt = mirror_threads(ncz, threads);
 
+    const box octant = box::of_extent(hx + 1, hy + 1, hz + 1);
 #pragma omp parallel for schedule(static) num_threads(nt)
-    for (int k = 0; k <= hz; ++k) {
-        for (int j = 0; j <= hy; ++j) {
-            for (int i = 0; i <= hx; ++i) {
-                const bool zc = cube == 1 && k != hz;
-                if (dox) {
-                    surface_rec& s = sx[surface_index(0, i, j, k)];
-                    if (j == hy) s.dJ = 0;
-                    const double v = s.dJ;
-                    write_images(sx, s.mirror, v, px, x_always, 3, dJ);
-                    if (zc) write_images(sx, s.mirror, v, px, x_cond, 4, dJ);
-                }
-                if (doy) {
-                    surface_rec& s = sy[surface_index(1, i, j, k)];
-                    if (i == hx) s.dJ = 0;
-                    const double v = s.dJ;
-                    write_images(sy, s.mirror, v, py, y_always, 5, dJ);
-                    if (zc) write_images(sy, s.mirror, v, py, y_cond, 2, dJ);
-                }
-                if (doz) {
-                    surface_rec& s = sz[surface_index(2, i, j, k)];
-                    if (i == hx || j == hy) s.dJ = 0;
-                    const double v = s.dJ;
-                    write_images(sz, s.mirror, v, pz, z_always, 7, dJ);
-                }
+    for (int k = 0; k <= hz; ++k)
+        octant.layer(k).for_each([&](int i, int j, int) {
+            const bool zc = cube == 1 && k != hz;
+            if (dox) {
+                const int n = surface_index(0, i, j, k);
+                const int* mirror = gx[n].mirror;
+                surface_state& s = sx[n];
+                if (j == hy) s.dJ = 0;
+                const double v = s.dJ;
+                write_images(sx, mirror, v, px, x_always, 3, dJ);
+                if (zc) write_images(sx, mirror, v, px, x_cond, 4, dJ);
             }
-        }
-    }
+            if (doy) {
+                const int n = surface_index(1, i, j, k);
+                const int* mirror = gy[n].mirror;
+                surface_state& s = sy[n];
+                if (i == hx) s.dJ = 0;
+                const double v = s.dJ;
+                write_images(sy, mirror, v, py, y_always, 5, dJ);
+                if (zc) write_images(sy, mirror, v, py, y_cond, 2, dJ);
+            }
+            if (doz) {
+                const int n = surface_index(2, i, j, k);
+                const int* mirror = gz[n].mirror;
+                surface_state& s = sz[n];
+                if (i == hx || j == hy) s.dJ = 0;
+                const double v = s.dJ;
+                write_images(sz, mirror, v, pz, z_always, 7, dJ);
+            }
+        });
 }

@@ -40,19 +40,23 @@ std::string at(const char* entity, std::size_t n, int i, int j, int k) {
     fail(it, std::string(x_name) + " + " + dx_name + " of " + where, x + dx);
 }
 
-void check_edges(int it, const std::vector<edge_rec>& edges, const char* entity) {
+void check_edges(int it, const std::vector<edge_rec>& edges, const std::vector<edge_state>& val,
+                 const char* entity) {
     for (std::size_t n = 0; n < edges.size(); ++n) {
-        const edge_rec& e = edges[n];
+        const edge_rec& g = edges[n];
+        const edge_state& e = val[n];
         if (std::isfinite(e.T + e.dT)) continue;
-        fail_sum(it, e.T, e.dT, "T", "dT", at(entity, n, e.i, e.j, e.k));
+        fail_sum(it, e.T, e.dT, "T", "dT", at(entity, n, g.i, g.j, g.k));
     }
 }
 
-void check_surfaces(int it, const std::vector<surface_rec>& sur, const char* entity) {
+void check_surfaces(int it, const std::vector<surface_rec>& sur,
+                    const std::vector<surface_state>& val, const char* entity) {
     for (std::size_t n = 0; n < sur.size(); ++n) {
-        const surface_rec& s = sur[n];
+        const surface_rec& g = sur[n];
+        const surface_state& s = val[n];
         if (std::isfinite(s.J + s.dJ)) continue;
-        fail_sum(it, s.J, s.dJ, "J", "dJ", at(entity, n, s.i, s.j, s.k));
+        fail_sum(it, s.J, s.dJ, "J", "dJ", at(entity, n, g.i, g.j, g.k));
     }
 }
 
@@ -60,29 +64,29 @@ void check_surfaces(int it, const std::vector<surface_rec>& sur, const char* ent
 // function U (the minimisation compares U of trial currents with it), the
 // loss, then the fields B and B_J, the potentials A_a and T, the moment m,
 // the Jc and exponent of the material law.
-void check_cells(int it, const std::vector<cell_rec>& cells) {
+void check_cells(int it, const std::vector<cell_rec>& cells, const std::vector<cell_state>& val) {
     struct vec_member {
-        double (cell_rec::*m)[3];
+        double (cell_state::*m)[3];
         const char* name[3];
     };
-    static const vec_member first[] = {{&cell_rec::J, {"Jx", "Jy", "Jz"}},
-                                       {&cell_rec::E, {"Ex", "Ey", "Ez"}}};
+    static const vec_member first[] = {{&cell_state::J, {"Jx", "Jy", "Jz"}},
+                                       {&cell_state::E, {"Ex", "Ey", "Ez"}}};
     static const vec_member later[] = {
-        {&cell_rec::B, {"Bx", "By", "Bz"}},       {&cell_rec::B_J, {"B_Jx", "B_Jy", "B_Jz"}},
-        {&cell_rec::A_a, {"Aax", "Aay", "Aaz"}},  {&cell_rec::T, {"Tx", "Ty", "Tz"}},
-        {&cell_rec::m, {"mx", "my", "mz"}},       {&cell_rec::Js, {"Jsx", "Jsy", "Jsz"}},
-        {&cell_rec::eJ, {"eJx", "eJy", "eJz"}},   {&cell_rec::pB, {"pBx", "pBy", "pBz"}}};
+        {&cell_state::B, {"Bx", "By", "Bz"}},       {&cell_state::B_J, {"B_Jx", "B_Jy", "B_Jz"}},
+        {&cell_state::A_a, {"Aax", "Aay", "Aaz"}},  {&cell_state::T, {"Tx", "Ty", "Tz"}},
+        {&cell_state::m, {"mx", "my", "mz"}},       {&cell_state::Js, {"Jsx", "Jsy", "Jsz"}},
+        {&cell_state::eJ, {"eJx", "eJy", "eJz"}},   {&cell_state::pB, {"pBx", "pBy", "pBz"}}};
     struct scalar_member {
-        double cell_rec::*m;
+        double cell_state::*m;
         const char* name;
     };
-    static const scalar_member scalars[] = {{&cell_rec::U, "U"},
-                                            {&cell_rec::loss, "loss"},
-                                            {&cell_rec::Jc, "Jc"},
-                                            {&cell_rec::N, "the exponent N"},
-                                            {&cell_rec::theta, "theta"}};
+    static const scalar_member scalars[] = {{&cell_state::U, "U"},
+                                            {&cell_state::loss, "loss"},
+                                            {&cell_state::Jc, "Jc"},
+                                            {&cell_state::N, "the exponent N"},
+                                            {&cell_state::theta, "theta"}};
     for (std::size_t n = 0; n < cells.size(); ++n) {
-        const cell_rec& c = cells[n];
+        const cell_state& c = val[n];
         const char* name = nullptr;
         double v = 0;
         auto vec = [&](const vec_member& f) {
@@ -93,7 +97,7 @@ void check_cells(int it, const std::vector<cell_rec>& cells) {
         for (const auto& f : scalars)
             if (!name && !std::isfinite(c.*f.m)) name = f.name, v = c.*f.m;
         for (const auto& f : later) vec(f);
-        if (name) fail(it, std::string(name) + " of " + at("cell", n, c.i, c.j, c.k), v);
+        if (name) fail(it, std::string(name) + " of " + at("cell", n, cells[n].i, cells[n].j, cells[n].k), v);
     }
 }
 
@@ -138,13 +142,13 @@ void check_magnet(int it, const solver_model& c) {
 }  // namespace
 
 void solver_model::check_finite_state() const {
-    check_edges(it, edges[0], "X-edge");
-    check_edges(it, edges[1], "Y-edge");
-    check_edges(it, edges[2], "Z-edge");
-    check_surfaces(it, surfaces[0], "X-surface");
-    check_surfaces(it, surfaces[1], "Y-surface");
-    check_surfaces(it, surfaces[2], "Z-surface");
-    check_cells(it, cells);
+    check_edges(it, edges[0], fld.edges[0], "X-edge");
+    check_edges(it, edges[1], fld.edges[1], "Y-edge");
+    check_edges(it, edges[2], fld.edges[2], "Z-edge");
+    check_surfaces(it, surfaces[0], fld.surfaces[0], "X-surface");
+    check_surfaces(it, surfaces[1], fld.surfaces[1], "Y-surface");
+    check_surfaces(it, surfaces[2], fld.surfaces[2], "Z-surface");
+    check_cells(it, cells, fld.cells);
     check_magnet(it, *this);
     const struct {
         const std::vector<double>* v;

@@ -76,19 +76,22 @@
 #include "matrices/matrix_util.h"
 
 using sc3d_matrix::family;
+using sc3d_matrix::family_values;
 using sc3d_matrix::family_size;
 
 namespace {
 
 // The inductive field of a face: -(dA + dAa + dAs)/dt.
-inline double face_Ei(const surface_rec& s, double dt) { return -(s.dA + s.dAa + s.dAs) / dt; }
+inline double face_Ei(const surface_state& s, double dt) { return -(s.dA + s.dAa + s.dAs) / dt; }
 
 // The mid-step induced current density of a face.
-inline double face_Jm(const surface_rec& s) { return s.J + s.dJ / 2; }
+inline double face_Jm(const surface_state& s) { return s.J + s.dJ / 2; }
 
 // The source's mid-step current density at a Y-face: 0 unless a transport
 // current is configured (us and Is are 0 then).
-inline double face_Jsm(const surface_rec& s) { return s.us * (s.Is - s.dIs / 2); }
+inline double face_Jsm(const surface_rec& g, const surface_state& s) {
+    return g.us * (s.Is - s.dIs / 2);
+}
 
 // Volume of the cell's share of a face at node plane p of an axis of n
 // cells: half the cell for a face between two cells, the face's own V on
@@ -107,12 +110,12 @@ inline double face_share(const surface_rec& s, int p, int n, double vol) {
 // a sector group's.
 void exchange_dA_dJ(solver_model& c) {
     for (int d = 0; d < 3; ++d)
-        for (surface_rec& r : family(c, d)) std::swap(r.dA, r.dJ);
+        for (surface_state& r : family_values(c, d)) std::swap(r.dA, r.dJ);
 }
 
 void mirror_dA(solver_model& c) {
     for (int d = 0; d < 3; ++d) {
-        const std::vector<surface_rec>& sur = family(c, d);
+        const std::vector<surface_state>& sur = family_values(c, d);
         for (int n = 0; n < family_size(c, d); ++n) c.dA_keep[d][n] = sur[n].dA;
     }
     exchange_dA_dJ(c);
@@ -122,7 +125,7 @@ void mirror_dA(solver_model& c) {
 
 void restore_dA(solver_model& c) {
     for (int d = 0; d < 3; ++d) {
-        std::vector<surface_rec>& sur = family(c, d);
+        std::vector<surface_state>& sur = family_values(c, d);
         for (int n = 0; n < family_size(c, d); ++n) sur[n].dA = c.dA_keep[d][n];
     }
 }
@@ -139,10 +142,11 @@ double piece_voltage(solver_model& c) {
         const int i = col % nx, k = col / nx;
         double v = 0, a = 0;
         for (int j = 0; j < ny; ++j) {
-            const cell_rec& r = c.cells[c.icell(i, j, k)];
-            const double Ei = (face_Ei(c.surfaces[1][c.surface_index(1, i, j, k)], dt) +
-                               face_Ei(c.surfaces[1][c.surface_index(1, i, j + 1, k)], dt)) / 2;
-            const double dy = r.size[1];
+            const int n = c.icell(i, j, k);
+            const cell_state& r = c.fld.cells[n];
+            const double Ei = (face_Ei(c.fld.surfaces[1][c.surface_index(1, i, j, k)], dt) +
+                               face_Ei(c.fld.surfaces[1][c.surface_index(1, i, j + 1, k)], dt)) / 2;
+            const double dy = c.cells[n].size[1];
             v += dy * (r.E[1] - Ei);
             a += dy * std::sqrt(r.E[0] * r.E[0] + r.E[1] * r.E[1] + r.E[2] * r.E[2]);
         }
@@ -176,21 +180,27 @@ void cell_powers(solver_model& c, double v_per_len, double Isp, double face_scal
     for (int n = 0; n < nc; ++n) {
         const cell_rec& r = c.cells[n];
         const int i = r.i, j = r.j, k = r.k;
-        const surface_rec* f[6] = {&c.surfaces[0][c.surface_index(0, i, j, k)], &c.surfaces[0][c.surface_index(0, i + 1, j, k)],
-                                   &c.surfaces[1][c.surface_index(1, i, j, k)], &c.surfaces[1][c.surface_index(1, i, j + 1, k)],
-                                   &c.surfaces[2][c.surface_index(2, i, j, k)], &c.surfaces[2][c.surface_index(2, i, j, k + 1)]};
+        const int s[6] = {c.surface_index(0, i, j, k), c.surface_index(0, i + 1, j, k),
+                          c.surface_index(1, i, j, k), c.surface_index(1, i, j + 1, k),
+                          c.surface_index(2, i, j, k), c.surface_index(2, i, j, k + 1)};
+        const surface_rec* g[6];
+        const surface_state* f[6];
+        for (int q = 0; q < 6; ++q) {
+            g[q] = &c.surfaces[q / 2][s[q]];
+            f[q] = &c.fld.surfaces[q / 2][s[q]];
+        }
         const int plane[6] = {i, i + 1, j, j + 1, k, k + 1};
         const int along[3] = {c.ncx, c.ncy, c.ncz};
         double p = 0;
         for (int q = 0; q < 6; ++q)
-            p += face_share(*f[q], plane[q], along[q / 2], r.vol) * face_Jm(*f[q]) *
+            p += face_share(*g[q], plane[q], along[q / 2], r.vol) * face_Jm(*f[q]) *
                  face_Ei(*f[q], dt);
         for (int q = 2; q < 4; ++q)
-            p += face_share(*f[q], plane[q], along[1], r.vol) * face_Jsm(*f[q]) *
+            p += face_share(*g[q], plane[q], along[1], r.vol) * face_Jsm(*g[q], *f[q]) *
                  face_Ei(*f[q], dt);
         const double Jsm = c.ctx.options.reference
-                               ? (face_Jsm(*f[2]) + face_Jsm(*f[3])) / 2
-                               : (f[2]->us + f[3]->us) / 2 * Isp;
+                               ? (face_Jsm(*g[2], *f[2]) + face_Jsm(*g[3], *f[3])) / 2
+                               : (g[2]->us + g[3]->us) / 2 * Isp;
         out[n] = face_scale * p + r.vol * Jsm * v_per_len;
     }
 }

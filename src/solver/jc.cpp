@@ -253,7 +253,7 @@ void check_abscissae(const std::vector<jcb_entry>& tab, const std::string& path,
 // it, and later readers rely on that: n(B) of recal_nB after critical_Jc,
 // and for rel = 4 the dissipation U(J, B) after set_Jc's initial_Jc (in
 // set_Jc's refresh_U and the first sector group) read the projected field.
-inline void drop_in_plane_field(cell_rec& c) {
+inline void drop_in_plane_field(cell_state& c) {
     c.B[0] = 0;
     c.B[1] = 0;
 }
@@ -261,14 +261,14 @@ inline void drop_in_plane_field(cell_rec& c) {
 }  // namespace
 
 double solver_model::cell_theta(int c) const {
-    const double* B = cells[c].B;
+    const double* B = fld.cells[c].B;
     double th = std::atan2(std::sqrt(B[0] * B[0] + B[1] * B[1]), B[2]) * 180 / pi;
     if (th < 0) th += 360;
     return th;
 }
 
 void solver_model::recal_theta() {
-    for (int c = 0; c < ncells; ++c) cells[c].theta = cell_theta(c);
+    for (int c = 0; c < ncells; ++c) fld.cells[c].theta = cell_theta(c);
 }
 
 double solver_model::JcB(const double* B, double Jc_prev, double theta) {
@@ -281,7 +281,7 @@ double solver_model::JcB(const double* B, double Jc_prev, double theta) {
 
 void solver_model::initial_Jc(double& min_jc) {
     min_jc = Jc;
-    for (auto& c : cells) {
+    for (auto& c : fld.cells) {
         if (has_linear_Jc(c)) continue;  // linear material keeps its own values
         drop_in_plane_field(c);          // the cell keeps only B[2] (see there)
         c.Jc = JcB(c.B, c.Jc, c.theta);
@@ -294,20 +294,19 @@ void solver_model::critical_Jc() {
     // stack of tapes: otherwise the first field update would give the strip
     // of shape 0 and the mask of the sphere and cylinder the superconductor's
     // Jc(B), and initial_Jc would treat them as superconductor from then on.
-    for (auto& c : cells) {
+    for (auto& c : fld.cells) {
         if (has_linear_Jc(c)) continue;
         drop_in_plane_field(c);  // the cell keeps only B[2] (see there)
         c.Jc = JcB(c.B, c.Jc, c.theta);
     }
     if (sw.shape == sample_shape::striated_tape) {
+        // Stripe m of every row (j, k): the cell i = (m + 1) q + m.
         const int q = ncxs / (ncxl + 1);
-        for (int k = 0; k < ncz; ++k)
-            for (int j = 0; j < ncy; ++j)
-                for (int m = 0; m < ncxl; ++m) {
-                    cell_rec& c = cells[icell((m + 1) * q + m, j, k)];
-                    c.Jc = Jol;
-                    c.N = Nl;
-                }
+        box::of_extent(ncxl, ncy, ncz).for_each([&](int m, int j, int k) {
+            cell_state& c = fld.cells[icell((m + 1) * q + m, j, k)];
+            c.Jc = Jol;
+            c.N = Nl;
+        });
     }
 }
 
@@ -315,7 +314,7 @@ void solver_model::recal_nB() {
     // The same linear-material test as critical_Jc (for the stack of tapes,
     // whose gap layers have N = Nl = 1, it selects the same cells as N != 1).
     // |B| is that of the film-normal field critical_Jc has left in the cell.
-    for (auto& c : cells) {
+    for (auto& c : fld.cells) {
         if (has_linear_Jc(c)) continue;
         c.N = bilinear_inter_nB(vec_mod(c.B), c.theta);
     }

@@ -8,7 +8,7 @@
 #include "solver/ej_law.h"
 
 double solver_model::cell_dissipation(const double* J, double Jc_, const double* B, double n, int cell) {
-    return law.U(law_args{J, Jc_, n, B}, cells[cell].Jcpar);
+    return law.U(law_args{J, Jc_, n, B}, fld.cells[cell].Jcpar);
 }
 
 void solver_model::electric_field(const double* J, int /*cell*/, double n, double Jc_, const double* B,
@@ -34,7 +34,7 @@ void solver_model::choose_law() {
 double solver_model::U(int cell) {
     double J[3];
     interJ_cell(cell, J);
-    const cell_rec& c = cells[cell];
+    const cell_state& c = fld.cells[cell];
     return cell_dissipation(J, c.Jc, c.B, c.N, cell);
 }
 
@@ -47,7 +47,7 @@ bool solver_model::exact_open_faces() const {
 void solver_model::refresh_U_around(int axis, int edge) {
     const edge_rec& e = edges[axis][edge];
     if (axis == 1) {
-        for (int q = 0; q < 4; ++q) cells[e.cell[q]].U = U(e.cell[q]);
+        for (int q = 0; q < 4; ++q) fld.cells[e.cell[q]].U = U(e.cell[q]);
         return;
     }
     const bool y0 = sw.shape == sample_shape::open_block && e.j == 0,
@@ -56,7 +56,7 @@ void solver_model::refresh_U_around(int axis, int edge) {
     // X-edge: cells c1 (j,k-1), c2 (j,k), c3 (j-1,k), c4 (j-1,k-1)
     const bool in[4] = {axis == 2 ? !y0 : !y1, !y1, axis == 2 ? !y1 : !y0, !y0};
     for (int q = 0; q < 4; ++q)
-        if (in[q]) cells[e.cell[q]].U = U(e.cell[q]);
+        if (in[q]) fld.cells[e.cell[q]].U = U(e.cell[q]);
 }
 
 namespace {
@@ -64,8 +64,8 @@ namespace {
 // The change of dissipation of a cell (its volume times U) were its current
 // density J.
 double dissipation_change(solver_model& m, int cell, const double* J) {
-    const cell_rec& c = m.cells[cell];
-    return (m.cell_dissipation(J, c.Jc, c.B, c.N, cell) - c.U) * c.vol;
+    const cell_state& c = m.fld.cells[cell];
+    return (m.cell_dissipation(J, c.Jc, c.B, c.N, cell) - c.U) * m.cells[cell].vol;
 }
 
 }  // namespace
@@ -182,5 +182,12 @@ void solver_model::Ue_slots(int family, int edge, const double* dp, const double
 void solver_model::refresh_U() {
     const int nc = ncells;
 #pragma omp parallel for schedule(static) num_threads(threads)
-    for (int c = 0; c < nc; ++c) cells[c].U = U(c);
+    for (int c = 0; c < nc; ++c) fld.cells[c].U = U(c);
+}
+
+void solver_model::refresh_trial_U() {
+    const index_window& w = minimiser.trials.version.window();
+    const int first = static_cast<int>(w.first), last = static_cast<int>(w.first + w.count);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int c = first; c < last; ++c) fld.cells[c].U = U(c);
 }

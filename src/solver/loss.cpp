@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "solver/solver_model.h"
+#include "solver/step_losses.h"
 #include "solver/cell_values.h"
 #include "kernels/vec.h"
 
@@ -14,15 +15,17 @@ namespace {
 double start_source(const solver_model& c, int cell) {
     if (c.Ismax == 0) return 0;
     const cell_rec& r = c.cells[static_cast<std::size_t>(cell)];
-    const surface_rec& y0 = c.surfaces[1][static_cast<std::size_t>(c.surface_index(1, r.i, r.j, r.k))];
-    const surface_rec& y1 = c.surfaces[1][static_cast<std::size_t>(c.surface_index(1, r.i, r.j + 1, r.k))];
-    return 0.5 * (y0.us * (y0.Is - y0.dIs) + y1.us * (y1.Is - y1.dIs));
+    const std::size_t s0 = static_cast<std::size_t>(c.surface_index(1, r.i, r.j, r.k));
+    const std::size_t s1 = static_cast<std::size_t>(c.surface_index(1, r.i, r.j + 1, r.k));
+    const surface_state& y0 = c.fld.surfaces[1][s0];
+    const surface_state& y1 = c.fld.surfaces[1][s1];
+    return 0.5 * (c.surfaces[1][s0].us * (y0.Is - y0.dIs) + c.surfaces[1][s1].us * (y1.Is - y1.dIs));
 }
 
 }  // namespace
 
 void solver_model::local_loss(int c) {
-    cell_rec& r = cells[c];
+    cell_state& r = fld.cells[c];
     double J0[3], Jm[3];
     cell_committed_J(*this, c, J0);
     if (ctx.options.reference) {
@@ -43,83 +46,90 @@ void solver_model::local_loss(int c) {
         vec_divi(Jm, mJm, r.eJ);
     if (E_end.empty()) {
         electric_field(r.J, c, r.N, r.Jc, r.B, r.E);
-        r.loss = vec_dot(r.E, Jm) * r.vol;
+        r.loss = vec_dot(r.E, Jm) * cells[c].vol;
     } else {
         const double* e = &E_end[4 * static_cast<std::size_t>(c)];
         vec_cpy(r.E, e);
-        r.loss = e[3] * r.vol;
+        r.loss = e[3] * cells[c].vol;
     }
+}
+
+loss_view loss_view_of(const solver_model& c) {
+    // loss.txt restarts its rows at step 1, and with the observation box a
+    // second time at step 11 (save_loss): the moment history restarts with
+    // them, so the Qm of such a step sees no previous moment.
+    const bool restart = c.it == 1 || (c.it == 11 && c.plane == 1);
+    return loss_view{c.fld.cells, c, c.it, c.T, c.vtotal, c.uBa, c.N, c.Nl, restart};
 }
 
 namespace {
 
 // Only the part of the cycle from a quarter to one and a quarter period
 // counts towards the energies: the first quarter is the virgin ramp.
-bool in_periodic_part(const solver_model& c) {
-    const double r = c.dt * c.it / c.T;
+bool in_periodic_part(const loss_view& v) {
+    const double r = v.step.dt * v.it / v.T;
     return !(r < 0.25 || r > 1.25);
 }
 
 // The powers of the step and the total moment m; the powers of the previous
 // step move to the *p members.
-void sum_powers(solver_model& c, double* m) {
-    c.Pxp = c.Px;
-    c.Plp = c.Pl;
-    c.Psp = c.Ps;
-    c.Php = c.Ph;
-    c.Px = c.Ph = c.Pl = c.Ps = 0;
-    for (int q = 0; q < 3; ++q) m[q] = 0;
-    for (int n = 0; n < c.ncells; ++n) {
-        const cell_rec& r = c.cells[n];
-        c.Ph += r.loss;
-        for (int q = 0; q < 3; ++q) m[q] += r.m[q];
+void sum_powers(const loss_view& v, loss_state& q, double* m) {
+    q.Pxp = q.Px;
+    q.Plp = q.Pl;
+    q.Psp = q.Ps;
+    q.Php = q.Ph;
+    q.Px = q.Ph = q.Pl = q.Ps = 0;
+    for (int a = 0; a < 3; ++a) m[a] = 0;
+    for (const cell_state& r : v.cells) {
+        q.Ph += r.loss;
+        for (int a = 0; a < 3; ++a) m[a] += r.m[a];
     }
-    const bool periodic = in_periodic_part(c);
-    for (int n = 0; n < c.ncells; ++n) {
-        const cell_rec& r = c.cells[n];
-        if (periodic) c.Px += r.loss;
-        if (c.has_linear_exponent(r)) c.Pl += r.loss;
-        if (c.has_sc_exponent(r)) c.Ps += r.loss;
+    const bool periodic = in_periodic_part(v);
+    for (const cell_state& r : v.cells) {
+        if (periodic) q.Px += r.loss;
+        if (r.N == v.Nl) q.Pl += r.loss;
+        if (r.N == v.N) q.Ps += r.loss;
     }
 }
 
 // Over the periodic part: the magnetisation loss -(m . dBa)/2 with m the
 // mean moment of this and the previous step, and the trapezoid integrals of
 // the powers from tp to t (from the second step of that part on).
-void sum_energies(solver_model& c, const double* m) {
-    if (!in_periodic_part(c)) return;
-    const double r = c.dt * c.it / c.T;
+void sum_energies(const loss_view& v, loss_state& q, const double* m) {
+    if (!in_periodic_part(v)) return;
+    const double r = v.step.dt * v.it / v.T;
     double mm[3];
-    vec_add2(m, c.mp, mm);
-    c.Qm += -vec_dot(mm, c.dBa) / 2;
-    if (r == 0.75) c.Qm2 = c.Qm;
+    vec_add2(m, q.mp, mm);
+    q.Qm += -vec_dot(mm, v.step.dBa) / 2;
+    if (r == 0.75) q.Qm2 = q.Qm;
     if (r > 0.25) {
-        const double h = c.t - c.tp;
-        c.Qt += h * (c.Px + c.Pxp) / 2;
-        c.Ql += h * (c.Pl + c.Plp) / 2;
-        c.Qs += h * (c.Ps + c.Psp) / 2;
+        const double h = v.step.t - v.step.tp;
+        q.Qt += h * (q.Px + q.Pxp) / 2;
+        q.Ql += h * (q.Pl + q.Plp) / 2;
+        q.Qs += h * (q.Ps + q.Psp) / 2;
     }
 }
 
 }  // namespace
 
-void solver_model::loss() {
-    // loss.txt restarts its rows at step 1, and with the observation box a
-    // second time at step 11 (save_loss): the moment history restarts with
-    // them, so the Qm of such a step sees no previous moment.
-    if (it == 1 || (it == 11 && plane == 1)) vec_cpy(mp, vzero);
-
+void add_step_losses(const loss_view& v, loss_state& q, double* moment) {
+    if (v.restart_moment) q.mp[0] = q.mp[1] = q.mp[2] = 0;
     double m[3];
-    sum_powers(*this, m);
-    ctx.con.info() << " mx " << m[0] << " my " << m[1] << " mz " << m[2] << "\n";
+    sum_powers(v, q, m);
+    vec_cpy(moment, m);
     // Round-off moments of a field-free direction are written as 0.
-    for (int q = 0; q < 3; ++q)
-        if (std::fabs(m[q]) < 1e-20) m[q] = 0;
-    vec_divi(m, vtotal, Mv);
-    Mea = vec_dot(Mv, uBa);
+    for (int a = 0; a < 3; ++a)
+        if (std::fabs(m[a]) < 1e-20) m[a] = 0;
+    vec_divi(m, v.vtotal, q.Mv);
+    q.Mea = vec_dot(q.Mv, v.uBa);
+    sum_energies(v, q, m);
+    vec_cpy(q.mp, m);
+}
+
+void solver_model::loss() {
+    double m[3];
+    add_step_losses(loss_view_of(*this), *this, m);
+    ctx.con.info() << " mx " << m[0] << " my " << m[1] << " mz " << m[2] << "\n";
     ctx.con.info() << "Magnetic field plane [position of the cell] " << ncxp / 2 << " " << ncyp / 2
                    << "\n";
-
-    sum_energies(*this, m);
-    vec_cpy(mp, m);
 }

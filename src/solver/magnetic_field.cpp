@@ -15,7 +15,7 @@ void solver_model::magnetic_field() {
     std::vector<double> S;
     sums().field_sums(*this, false, S);
     const double* __restrict s = S.data();
-    cell_rec* __restrict cel = cells.data();
+    cell_state* __restrict cel = fld.cells.data();
     const double* bmx = Bmx.data();
     const double* bmy = Bmy.data();
     const double* bmz = Bmz.data();

@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernels/assert.h"
+#include "solver/sector_minimiser.h"
 #include "solver/solver_model.h"
 #include "matrices/matrix_util.h"
 
@@ -23,7 +25,7 @@ namespace {
 // faces nor addresses surfaces beyond them. It may be empty (last = first -
 // 1): the leading block of a shifted group whose shift is 0.
 cell_range sector_box(const solver_model& c, int s) {
-    const cell_range b = c.sector_boxes.box(c.sector_group, s);
+    const cell_range b = c.sector_boxes.box(c.minimiser.group, s);
     auto fits = [](int first, int last, int n) {
         return first >= 0 && last < n && last >= first - 1;
     };
@@ -39,7 +41,8 @@ cell_range sector_box(const solver_model& c, int s) {
 
 // One surface family and its matrix, as plain pointers for the dA loop.
 struct family {
-    surface_rec* sur;
+    const surface_rec* sur;  // the geometry (indices)
+    surface_state* val;      // the values (dA)
     int A, B;  // numbering: n = i + A (j + B k)
     std::int64_t nsur;
     const double* cm;    // compressed layout (matrix_mode 0)
@@ -47,14 +50,12 @@ struct family {
     int mode;
 };
 
-family fam_x(solver_model& c) {
-    return {c.surfaces[0].data(), c.nnx, c.ncy, c.nsurx, c.cmA[0].data(), c.mA[0].data(), c.matrix_mode};
-}
-family fam_y(solver_model& c) {
-    return {c.surfaces[1].data(), c.ncx, c.nny, c.nsury, c.cmA[1].data(), c.mA[1].data(), c.matrix_mode};
-}
-family fam_z(solver_model& c) {
-    return {c.surfaces[2].data(), c.ncx, c.ncy, c.nsurz, c.cmA[2].data(), c.mA[2].data(), c.matrix_mode};
+// Surface family `axis` (0 x, 1 y, 2 z): its numbering n = i + A (j + B k)
+// has A = nnx, ncx, ncx and B = ncy, nny, ncy.
+family fam(solver_model& c, int axis) {
+    const int A[3] = {c.nnx, c.ncx, c.ncx}, B[3] = {c.ncy, c.nny, c.ncy};
+    return {c.surfaces[axis].data(), c.fld.surfaces[axis].data(), A[axis], B[axis],
+            c.surface_count(axis), c.cmA[axis].data(), c.mA[axis].data(), c.matrix_mode};
 }
 
 // dA(t) += M(a, t) Va da + M(b, t) Vb db for every surface t of the family
@@ -64,7 +65,8 @@ family fam_z(solver_model& c) {
 // read_cmAx/y/z: this is the hot loop of the whole solver.
 void add_dA(const family& f, const int* lo, const int* hi, int a, double Va, double da, int b,
             double Vb, double db) {
-    surface_rec* __restrict sur = f.sur;
+    const surface_rec* __restrict sur = f.sur;
+    surface_state* __restrict val = f.val;
     const int A = f.A, B = f.B;
     if (f.mode == 0) {
         const double* __restrict cm = f.cm;
@@ -75,7 +77,7 @@ void add_dA(const family& f, const int* lo, const int* hi, int a, double Va, dou
             for (int j = lo[1]; j <= hi[1]; ++j) {
                 const int ra = A * (std::abs(j - aj) + dka);
                 const int rb = A * (std::abs(j - bj) + dkb);
-                surface_rec* __restrict row = sur + (A * (j + B * k));
+                surface_state* __restrict row = val + (A * (j + B * k));
                 for (int i = lo[0]; i <= hi[0]; ++i)
                     row[i].dA += cm[std::abs(i - ai) + ra] * Va * da +
                                  cm[std::abs(i - bi) + rb] * Vb * db;
@@ -94,7 +96,7 @@ void add_dA(const family& f, const int* lo, const int* hi, int a, double Va, dou
             for (int j = lo[1]; j <= hi[1]; ++j)
                 for (int i = lo[0]; i <= hi[0]; ++i) {
                     const std::int64_t t = i + A * (j + static_cast<std::int64_t>(B) * k);
-                    sur[t].dA += entry(a, offa, t) * Va * da + entry(b, offb, t) * Vb * db;
+                    val[t].dA += entry(a, offa, t) * Va * da + entry(b, offb, t) * Vb * db;
                 }
     }
     // Any other layout has no matrix: every entry reads as 0.
@@ -133,12 +135,12 @@ void target_box(const solver_model& c, const cell_range& b, int axis, int* lo, i
 // and the part of the applied and source potentials (a Y-surface carries the
 // transport current's source).
 double induced(const solver_model& c, int axis, int s, double d) {
-    const surface_rec& r = c.surfaces[axis][s];
-    return (sc3d_matrix::read_A(c, axis, s, s) * r.V * d / 2 + r.dA) * r.V * d / c.dt;
+    const double V = c.surfaces[axis][s].V;
+    return (sc3d_matrix::read_A(c, axis, s, s) * V * d / 2 + c.fld.surfaces[axis][s].dA) * V * d / c.dt;
 }
 double applied(const solver_model& c, int axis, int s, double d) {
-    const surface_rec& r = c.surfaces[axis][s];
-    return (axis == 1 ? r.dAs + r.dAa : r.dAa) * r.V * d / c.dt;
+    const surface_state& r = c.fld.surfaces[axis][s];
+    return (axis == 1 ? r.dAs + r.dAa : r.dAa) * c.surfaces[axis][s].V * d / c.dt;
 }
 
 }  // namespace
@@ -268,6 +270,9 @@ const bool kPositive[3][4] = {{true, false, false, true},
 const std::vector<surface_rec>& surfaces(const solver_model& c, int f) {
     return c.surfaces[f];
 }
+const std::vector<surface_state>& surface_values(const solver_model& c, int f) {
+    return c.fld.surfaces[f];
+}
 const std::vector<edge_rec>& edges(const solver_model& c, int fam) {
     return c.edges[fam];
 }
@@ -287,10 +292,11 @@ void make_mag_entry(const solver_model& c, int fam, int n, double h, mag_entry& 
         const int f = kSurFamily[fam][q / 2];
         const int sq = e.sur[q];
         const surface_rec& r = surfaces(c, f)[static_cast<std::size_t>(sq)];
+        const surface_state& v = surface_values(c, f)[static_cast<std::size_t>(sq)];
         const double d = kPositive[fam][q] ? l * h / r.S : -l * h / r.S;
         t.d[q] = d;
         t.self[q] = sc3d_matrix::read_A(c, f, sq, sq) * r.V * d / 2;
-        t.pot[q] = f == 1 ? (r.dAs + r.dAa) * r.V * d / dt : r.dAa * r.V * d / dt;
+        t.pot[q] = f == 1 ? (v.dAs + v.dAa) * r.V * d / dt : v.dAa * r.V * d / dt;
         V[q] = r.V;
     }
     const int fa = kSurFamily[fam][0], fb = kSurFamily[fam][1];
@@ -303,7 +309,7 @@ void make_mag_entry(const solver_model& c, int fam, int n, double h, mag_entry& 
 // faces of shape 5 and steps that are not exactly opposite), from the table
 // and the edge's four dA.
 template <class Mag>
-inline void mag_pair(const solver_model& c, int fam, mag_entry* __restrict table, int n, double hp,
+inline void mag_pair(const solver_model& c, int fam, window_view<mag_entry> table, int n, double hp,
                      double hn, double* dp, double* dn, double& mp, double& mn, Mag mag) {
     mag_entry& t = table[n];
     if (t.h != hp || t.dt != c.dt || t.it != c.trial_stamp()) make_mag_entry(c, fam, n, hp, t);
@@ -315,12 +321,15 @@ inline void mag_pair(const solver_model& c, int fam, mag_entry* __restrict table
     const edge_rec& e = edges(c, fam)[static_cast<std::size_t>(n)];
     const surface_rec* sa = surfaces(c, kSurFamily[fam][0]).data();
     const surface_rec* sb = surfaces(c, kSurFamily[fam][1]).data();
+    const surface_state* va = surface_values(c, kSurFamily[fam][0]).data();
+    const surface_state* vb = surface_values(c, kSurFamily[fam][1]).data();
     const double dt = c.dt;
     double Lp[4], Ln[4];
     for (int q = 0; q < 4; ++q) {
-        const surface_rec& r = (q < 2 ? sa : sb)[e.sur[q]];
-        Lp[q] = (t.self[q] + r.dA) * r.V * t.d[q] / dt;
-        Ln[q] = (-t.self[q] + r.dA) * r.V * -t.d[q] / dt;
+        const double V = (q < 2 ? sa : sb)[e.sur[q]].V;
+        const double dA = (q < 2 ? va : vb)[e.sur[q]].dA;
+        Lp[q] = (t.self[q] + dA) * V * t.d[q] / dt;
+        Ln[q] = (-t.self[q] + dA) * V * -t.d[q] / dt;
         dp[q] = t.d[q];
         dn[q] = -t.d[q];
     }
@@ -332,24 +341,29 @@ inline void mag_pair(const solver_model& c, int fam, mag_entry* __restrict table
 
 }  // namespace
 
-double solver_model::trial_value(int axis, int edge, double h) {
-    double d[4];
-    const double m = axis == 0   ? mag_x(*this, edge, h, d)
-                     : axis == 1 ? mag_y(*this, edge, h, d)
-                                 : mag_z(*this, edge, h, d);
-    return m + Ue(axis, edge, d);
+void sector_minimiser::enter_group(const sector_layout& boxes, int g) {
+    group = g;
+    trials.enter_group(g, boxes.sectors(g));
 }
 
-void solver_model::trial_pair(int family, int edge, double& vp, double& vn) {
-    const double h[3][2] = {{htpx, htnx}, {htpy, htny}, {htpz, htnz}};
+double sector_minimiser::trial_value(solver_model& c, int axis, int edge, double h) {
+    double d[4];
+    const double m = axis == 0   ? mag_x(c, edge, h, d)
+                     : axis == 1 ? mag_y(c, edge, h, d)
+                                 : mag_z(c, edge, h, d);
+    return m + c.Ue(axis, edge, d);
+}
+
+void sector_minimiser::trial_pair(solver_model& c, int family, int edge, double& vp, double& vn) {
+    const double h[3][2] = {{c.htp[0], c.htn[0]}, {c.htp[1], c.htn[1]}, {c.htp[2], c.htn[2]}};
     double dp[4], dn[4], mp, mn, lp[4] = {0, 0, 0, 0}, ln[4] = {0, 0, 0, 0};
-    mag_pair(*this, family, trials.mag[family].data(), edge, h[family][0], h[family][1], dp, dn,
-             mp, mn, [this, family](int n, double step, double* d) {
-                 return family == 0 ? mag_x(*this, n, step, d)
-                                    : (family == 1 ? mag_y(*this, n, step, d) : mag_z(*this, n, step, d));
+    mag_pair(c, family, trials.mag[family].view(), edge, h[family][0], h[family][1], dp, dn,
+             mp, mn, [&c, family](int n, double step, double* d) {
+                 return family == 0 ? mag_x(c, n, step, d)
+                                    : (family == 1 ? mag_y(c, n, step, d) : mag_z(c, n, step, d));
              });
     double up, un;
-    Ue_slots(family, edge, dp, dn, Ue_slot_mask(family, edge), lp, ln, up, un);
+    c.Ue_slots(family, edge, dp, dn, c.Ue_slot_mask(family, edge), lp, ln, up, un);
     vp = mp + up;
     vn = mn + un;
 }
@@ -359,8 +373,8 @@ namespace {
 // A step h on the dT of an edge of each family: dJ of its four surfaces,
 // dA of the surfaces of the sector's box, U of its cells.
 void step_z(solver_model& c, int edge, double h, int sector) {
-    edge_rec& e = c.edges[2][edge];
-    e.dT += h;
+    const edge_rec& e = c.edges[2][edge];
+    c.fld.edges[2][edge].dT += h;
     const bool y0 = c.sw.shape == sample_shape::open_block && e.j == 0,
                y1 = c.sw.shape == sample_shape::open_block && e.j == c.ncy;
     const int s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
@@ -375,19 +389,19 @@ void step_z(solver_model& c, int edge, double h, int sector) {
     const cell_range b = sector_box(c, sector);
     int lo[3], hi[3];
     target_box(c, b, 0, lo, hi);
-    add_dA(fam_x(c), lo, hi, s1, c.surfaces[0][s1].V, d1, s2e, c.surfaces[0][s2e].V, d2);
+    add_dA(fam(c, 0), lo, hi, s1, c.surfaces[0][s1].V, d1, s2e, c.surfaces[0][s2e].V, d2);
     target_box(c, b, 1, lo, hi);
-    add_dA(fam_y(c), lo, hi, s3, c.surfaces[1][s3].V, d3, s4, c.surfaces[1][s4].V, d4);
-    if (!y0) c.surfaces[0][s1].dJ += d1;
-    if (!y1) c.surfaces[0][s2e].dJ += d2;
-    c.surfaces[1][s3].dJ += d3;
-    c.surfaces[1][s4].dJ += d4;
+    add_dA(fam(c, 1), lo, hi, s3, c.surfaces[1][s3].V, d3, s4, c.surfaces[1][s4].V, d4);
+    if (!y0) c.fld.surfaces[0][s1].dJ += d1;
+    if (!y1) c.fld.surfaces[0][s2e].dJ += d2;
+    c.fld.surfaces[1][s3].dJ += d3;
+    c.fld.surfaces[1][s4].dJ += d4;
     c.refresh_U_around(2, edge);
 }
 
 void step_x(solver_model& c, int edge, double h, int sector) {
-    edge_rec& e = c.edges[0][edge];
-    e.dT += h;
+    const edge_rec& e = c.edges[0][edge];
+    c.fld.edges[0][edge].dT += h;
     const bool y0 = c.sw.shape == sample_shape::open_block && e.j == 0,
                y1 = c.sw.shape == sample_shape::open_block && e.j == c.ncy;
     const int s1 = e.sur[0], s2 = e.sur[1];
@@ -400,19 +414,19 @@ void step_x(solver_model& c, int edge, double h, int sector) {
     const cell_range b = sector_box(c, sector);
     int lo[3], hi[3];
     target_box(c, b, 1, lo, hi);
-    add_dA(fam_y(c), lo, hi, s1, c.surfaces[1][s1].V, d1, s2, c.surfaces[1][s2].V, d2);
+    add_dA(fam(c, 1), lo, hi, s1, c.surfaces[1][s1].V, d1, s2, c.surfaces[1][s2].V, d2);
     target_box(c, b, 2, lo, hi);
-    add_dA(fam_z(c), lo, hi, s3, c.surfaces[2][s3].V, d3, s4, c.surfaces[2][s4].V, d4);
-    c.surfaces[1][s1].dJ += d1;
-    c.surfaces[1][s2].dJ += d2;
-    if (!y0) c.surfaces[2][s3].dJ += d3;
-    if (!y1) c.surfaces[2][s4].dJ += d4;
+    add_dA(fam(c, 2), lo, hi, s3, c.surfaces[2][s3].V, d3, s4, c.surfaces[2][s4].V, d4);
+    c.fld.surfaces[1][s1].dJ += d1;
+    c.fld.surfaces[1][s2].dJ += d2;
+    if (!y0) c.fld.surfaces[2][s3].dJ += d3;
+    if (!y1) c.fld.surfaces[2][s4].dJ += d4;
     c.refresh_U_around(0, edge);
 }
 
 void step_y(solver_model& c, int edge, double h, int sector) {
-    edge_rec& e = c.edges[1][edge];
-    e.dT += h;
+    const edge_rec& e = c.edges[1][edge];
+    c.fld.edges[1][edge].dT += h;
     const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
     const double l = e.len;
     const double d1 = -l * h / c.surfaces[0][s1].S, d2 = l * h / c.surfaces[0][s2].S;
@@ -420,25 +434,25 @@ void step_y(solver_model& c, int edge, double h, int sector) {
     const cell_range b = sector_box(c, sector);
     int lo[3], hi[3];
     target_box(c, b, 0, lo, hi);
-    add_dA(fam_x(c), lo, hi, s1, c.surfaces[0][s1].V, d1, s2, c.surfaces[0][s2].V, d2);
+    add_dA(fam(c, 0), lo, hi, s1, c.surfaces[0][s1].V, d1, s2, c.surfaces[0][s2].V, d2);
     target_box(c, b, 2, lo, hi);
-    add_dA(fam_z(c), lo, hi, s3, c.surfaces[2][s3].V, d3, s4, c.surfaces[2][s4].V, d4);
-    c.surfaces[0][s1].dJ += d1;
-    c.surfaces[0][s2].dJ += d2;
-    c.surfaces[2][s3].dJ += d3;
-    c.surfaces[2][s4].dJ += d4;
+    add_dA(fam(c, 2), lo, hi, s3, c.surfaces[2][s3].V, d3, s4, c.surfaces[2][s4].V, d4);
+    c.fld.surfaces[0][s1].dJ += d1;
+    c.fld.surfaces[0][s2].dJ += d2;
+    c.fld.surfaces[2][s3].dJ += d3;
+    c.fld.surfaces[2][s4].dJ += d4;
     c.refresh_U_around(1, edge);
 }
 
 }  // namespace
 
-void solver_model::apply_step(int axis, int edge, double h, int sector) {
+void sector_minimiser::apply_step(solver_model& c, int axis, int edge, double h, int sector) {
     if (axis == 0)
-        step_x(*this, edge, h, sector);
+        step_x(c, edge, h, sector);
     else if (axis == 1)
-        step_y(*this, edge, h, sector);
+        step_y(c, edge, h, sector);
     else
-        step_z(*this, edge, h, sector);
+        step_z(c, edge, h, sector);
 }
 
 namespace {
@@ -485,8 +499,8 @@ sector_edges varied_edges(const solver_model& c, const cell_range& b) {
     const bool open = c.sw.shape == sample_shape::open_block && !sc3d_matrix::closed_periodic_piece(c);
     bool low = open && b.j0 == 0, high = open && b.j1 == c.ncy - 1;
     if (sc3d_matrix::periodic_tape(c) && !(low && high)) {
-        if (c.sector_group == 1) low = false;
-        if (c.sector_group == 2) high = false;
+        if (c.minimiser.group == 1) low = false;
+        if (c.minimiser.group == 2) high = false;
     }
     const int a = low ? 0 : 1;
     const int bb = high ? 1 : 0;
@@ -500,7 +514,7 @@ sector_edges varied_edges(const solver_model& c, const cell_range& b) {
 
 // What a trial step reads from cell `cell` at present.
 trial_inputs inputs_of(const solver_model& c, int cell) {
-    const cell_rec& r = c.cells[static_cast<std::size_t>(cell)];
+    const cell_state& r = c.fld.cells[static_cast<std::size_t>(cell)];
     trial_inputs in;
     c.interJ_cell(cell, in.law.J);
     in.law.Jc = r.Jc;
@@ -513,12 +527,11 @@ trial_inputs inputs_of(const solver_model& c, int cell) {
 // Raises the version of `cell` if what a trial reads from it has changed
 // since it was last seen (always = true: it has, by an accepted step).
 void see_cell(solver_model& c, int cell, bool always) {
-    const std::size_t p = static_cast<std::size_t>(cell);
     const trial_inputs in = inputs_of(c, cell);
-    trial_inputs& seen = c.trials.seen[p];
+    trial_inputs& seen = c.minimiser.trials.seen[cell];
     if (!always && std::memcmp(&in, &seen, sizeof in) == 0) return;
     seen = in;
-    ++c.trials.version[p];
+    ++c.minimiser.trials.version[cell];
 }
 
 // Every cell of the sector box: what changed outside the sector since it
@@ -527,22 +540,18 @@ void see_cell(solver_model& c, int cell, bool always) {
 // the end of the sector's last visit exactly when a cell has changed since.
 std::uint64_t see_box(solver_model& c, const cell_range& b) {
     std::uint64_t sum = 0;
-    for (int k = b.k0; k <= b.k1; ++k)
-        for (int j = b.j0; j <= b.j1; ++j)
-            for (int i = b.i0; i <= b.i1; ++i) {
-                const int cell = c.icell(i, j, k);
-                see_cell(c, cell, false);
-                sum += c.trials.version[static_cast<std::size_t>(cell)];
-            }
+    box::inclusive(b.i0, b.i1, b.j0, b.j1, b.k0, b.k1).for_each([&](int i, int j, int k) {
+        const int cell = c.icell(i, j, k);
+        see_cell(c, cell, false);
+        sum += c.minimiser.trials.version[cell];
+    });
     return sum;
 }
 
 std::uint64_t box_versions(const solver_model& c, const cell_range& b) {
     std::uint64_t sum = 0;
-    for (int k = b.k0; k <= b.k1; ++k)
-        for (int j = b.j0; j <= b.j1; ++j)
-            for (int i = b.i0; i <= b.i1; ++i)
-                sum += c.trials.version[static_cast<std::size_t>(c.icell(i, j, k))];
+    box::inclusive(b.i0, b.i1, b.j0, b.j1, b.k0, b.k1).for_each(
+        [&](int i, int j, int k) { sum += c.minimiser.trials.version[c.icell(i, j, k)]; });
     return sum;
 }
 
@@ -594,7 +603,7 @@ inline void refresh_ue(solver_model& c, int fam, int n, const edge_rec& e, trial
         t.used = c.Ue_slot_mask(fam, n);
         for (std::uint64_t& v : t.ver) v = trial_cache::never;
     }
-    const std::uint64_t* version = c.trials.version.data();
+    const window_view<const std::uint64_t> version = std::as_const(c.minimiser.trials).version.view();
     unsigned stale = 0;
     for (int q = 0; q < 4; ++q)
         if (((t.used >> q) & 1u) && t.ver[q] != version[e.cell[q]]) stale |= 1u << q;
@@ -613,10 +622,10 @@ inline void refresh_ue(solver_model& c, int fam, int n, const edge_rec& e, trial
 // of the minimisation.
 template <class Num, class Mag>
 inline void scan_family(solver_model& c, int fam, const edge_range& r,
-                        trial_entry* __restrict cache, double hp, double hn, int cp, int cn,
+                        window_view<trial_entry> cache, double hp, double hn, int cp, int cn,
                         candidates& best, Num num, Mag mag) {
     double dp[4], dn[4];
-    mag_entry* __restrict table = c.trials.mag[fam].data();
+    const window_view<mag_entry> table = c.minimiser.trials.mag[fam].view();
     const edge_rec* family_edges = edges(c, fam).data();
     for (int k = r.k0; k <= r.k1; ++k)
         for (int j = r.j0; j <= r.j1; ++j)
@@ -658,12 +667,12 @@ bool apply_winner(solver_model& c, const candidates& best, int sector) {
     if (w < 0) return false;
     const int e = best.e[w];
     switch (w) {
-        case cand_zp: c.apply_step(2, e, c.htpz, sector); break;
-        case cand_zn: c.apply_step(2, e, c.htnz, sector); break;
-        case cand_yp: c.apply_step(1, e, c.htpy, sector); break;
-        case cand_yn: c.apply_step(1, e, c.htny, sector); break;
-        case cand_xp: c.apply_step(0, e, c.htpx, sector); break;
-        case cand_xn: c.apply_step(0, e, c.htnx, sector); break;
+        case cand_zp: c.minimiser.apply_step(c, 2, e, c.htp[2], sector); break;
+        case cand_zn: c.minimiser.apply_step(c, 2, e, c.htn[2], sector); break;
+        case cand_yp: c.minimiser.apply_step(c, 1, e, c.htp[1], sector); break;
+        case cand_yn: c.minimiser.apply_step(c, 1, e, c.htn[1], sector); break;
+        case cand_xp: c.minimiser.apply_step(c, 0, e, c.htp[0], sector); break;
+        case cand_xn: c.minimiser.apply_step(c, 0, e, c.htn[0], sector); break;
     }
     if (w == cand_zp || w == cand_zn) see_around(c, 2, c.edges[2][e]);
     if (w == cand_xp || w == cand_xn) see_around(c, 0, c.edges[0][e]);
@@ -684,9 +693,9 @@ template <class F>
 void for_edge_surfaces(solver_model& c, int family, const edge_rec& e, F f) {
     const bool y0 = c.sw.shape == sample_shape::open_block && e.j == 0,
                y1 = c.sw.shape == sample_shape::open_block && e.j == c.ncy;
-    const double hs[3] = {std::max(std::fabs(c.htpx), std::fabs(c.htnx)),
-                          std::max(std::fabs(c.htpy), std::fabs(c.htny)),
-                          std::max(std::fabs(c.htpz), std::fabs(c.htnz))};
+    const double hs[3] = {std::max(std::fabs(c.htp[0]), std::fabs(c.htn[0])),
+                          std::max(std::fabs(c.htp[1]), std::fabs(c.htn[1])),
+                          std::max(std::fabs(c.htp[2]), std::fabs(c.htn[2]))};
     const double partners = c.sw.shape == sample_shape::open_block ? 2 : 1;
     for (int q = 0; q < 4; ++q) {
         if (family == 2 && ((q == 0 && y0) || (q == 1 && y1))) continue;
@@ -703,19 +712,16 @@ void for_varied_edges(solver_model& c, const sector_edges& r, F f) {
     const edge_range* ranges[3] = {&r.x, &r.y, &r.z};
     for (int fam = 0; fam < 3; ++fam) {
         const edge_range& g = *ranges[fam];
-        for (int k = g.k0; k <= g.k1; ++k)
-            for (int j = g.j0; j <= g.j1; ++j)
-                for (int i = g.i0; i <= g.i1; ++i) {
-                    const int n = c.edge_index(fam, i, j, k);
-                    const edge_rec& e = c.edges[fam][n];
-                    f(fam, e, n);
-                }
+        box::inclusive(g.i0, g.i1, g.j0, g.j1, g.k0, g.k1).for_each([&](int i, int j, int k) {
+            const int n = c.edge_index(fam, i, j, k);
+            f(fam, c.edges[fam][n], n);
+        });
     }
 }
 
 bool same_key(const solver_model& c, const sector_memo& m, const cell_range& b) {
     const int bx[6] = {b.i0, b.i1, b.j0, b.j1, b.k0, b.k1};
-    const double h[6] = {c.htpx, c.htnx, c.htpy, c.htny, c.htpz, c.htnz};
+    const double h[6] = {c.htp[0], c.htn[0], c.htp[1], c.htn[1], c.htp[2], c.htn[2]};
     for (int q = 0; q < 6; ++q)
         if (m.box[q] != bx[q] || m.h[q] != h[q]) return false;
     return m.it == c.trial_stamp() && m.dt == c.dt;
@@ -734,15 +740,15 @@ constexpr double gap_floor = 1e-9;
 // a result: a scan would apply nothing.
 bool still_quiet(solver_model& c, int sector, const cell_range& b, const sector_edges& r,
                  std::uint64_t versions) {
-    const sector_memo& m = c.trials.memo[c.trials.group][static_cast<std::size_t>(sector)];
+    const sector_memo& m = c.minimiser.trials.memo[c.minimiser.trials.group][static_cast<std::size_t>(sector)];
     if (!m.valid || m.versions != versions || !same_key(c, m, b)) return false;
-    const auto& seen = c.trials.dA_seen[c.trials.group];
+    const auto& seen = c.minimiser.trials.dA_seen[c.minimiser.trials.group];
     double worst = 0;
     for_varied_edges(c, r, [&](int fam, const edge_rec& e, int) {
         double shift = 0;
         for_edge_surfaces(c, fam, e, [&](int sf, int s, double w) {
-            const double now = surfaces(c, sf)[static_cast<std::size_t>(s)].dA;
-            shift += std::fabs(now - seen[sf][static_cast<std::size_t>(s)]) * w;
+            const double now = surface_values(c, sf)[static_cast<std::size_t>(s)].dA;
+            shift += std::fabs(now - seen[sf][s]) * w;
         });
         worst = std::max(worst, shift);
     });
@@ -752,15 +758,15 @@ bool still_quiet(solver_model& c, int sector, const cell_range& b, const sector_
 // After a visit whose final pass applied nothing with smallest value `gap`:
 // the memo and the dA of the edges' surfaces.
 void remember(solver_model& c, int sector, const cell_range& b, const sector_edges& r, double gap) {
-    sector_memo& m = c.trials.memo[c.trials.group][static_cast<std::size_t>(sector)];
-    auto& seen = c.trials.dA_seen[c.trials.group];
-    const trial_entry* cache[3] = {c.trials.x.data(), c.trials.y.data(), c.trials.z.data()};
+    sector_memo& m = c.minimiser.trials.memo[c.minimiser.trials.group][static_cast<std::size_t>(sector)];
+    auto& seen = c.minimiser.trials.dA_seen[c.minimiser.trials.group];
+    const window_view<trial_entry> cache[3] = {c.minimiser.trials.x.view(), c.minimiser.trials.y.view(), c.minimiser.trials.z.view()};
     double scale = 0;
     for_varied_edges(c, r, [&](int fam, const edge_rec& e, int n) {
         double size = std::fabs(cache[fam][n].up) + std::fabs(cache[fam][n].un);
         for_edge_surfaces(c, fam, e, [&](int sf, int s, double w) {
-            const surface_rec& rec = surfaces(c, sf)[static_cast<std::size_t>(s)];
-            seen[sf][static_cast<std::size_t>(s)] = rec.dA;
+            const surface_state& rec = surface_values(c, sf)[static_cast<std::size_t>(s)];
+            seen[sf][s] = rec.dA;
             // Per unit of w: the self term |M| V |d| / 2 = |M| w dt / 4 and
             // the mutual terms, no larger; then the potentials.
             const double self = std::fabs(sc3d_matrix::read_A(c, sf, s, s)) * w * c.dt;
@@ -769,7 +775,7 @@ void remember(solver_model& c, int sector, const cell_range& b, const sector_edg
         scale = std::max(scale, size);
     });
     const int bx[6] = {b.i0, b.i1, b.j0, b.j1, b.k0, b.k1};
-    const double h[6] = {c.htpx, c.htnx, c.htpy, c.htny, c.htpz, c.htnz};
+    const double h[6] = {c.htp[0], c.htn[0], c.htp[1], c.htn[1], c.htp[2], c.htn[2]};
     for (int q = 0; q < 6; ++q) {
         m.box[q] = bx[q];
         m.h[q] = h[q];
@@ -788,44 +794,45 @@ void remember(solver_model& c, int sector, const cell_range& b, const sector_edg
 // pass scans the Z-, X- and Y-edges into the six candidates, then applies
 // the winner. A sector that is still quiet since its last visit is
 // not scanned: its pass would find nothing.
-void solver_model::search_sector(int sector) {
-    const cell_range b = sector_box(*this, sector);
-    const sector_edges r = varied_edges(*this, b);
-    const std::uint64_t versions = see_box(*this, b);
-    if (still_quiet(*this, sector, b, r, versions)) return;
+void sector_minimiser::search_sector(solver_model& c, int sector) {
+    const cell_range b = sector_box(c, sector);
+    const sector_edges r = varied_edges(c, b);
+    const std::uint64_t versions = see_box(c, b);
+    if (still_quiet(c, sector, b, r, versions)) return;
     int passes = 0;
     bool applied;
     candidates best;
     do {
         best = candidates();
-        scan_family(*this, 2, r.z, trials.z.data(), htpz, htnz, cand_zp, cand_zn, best,
-                    [this](int i, int j, int k) { return edge_index(2, i, j, k); },
-                    [this](int n, double h, double* d) { return mag_z(*this, n, h, d); });
-        scan_family(*this, 0, r.x, trials.x.data(), htpx, htnx, cand_xp, cand_xn, best,
-                    [this](int i, int j, int k) { return edge_index(0, i, j, k); },
-                    [this](int n, double h, double* d) { return mag_x(*this, n, h, d); });
-        scan_family(*this, 1, r.y, trials.y.data(), htpy, htny, cand_yp, cand_yn, best,
-                    [this](int i, int j, int k) { return edge_index(1, i, j, k); },
-                    [this](int n, double h, double* d) { return mag_y(*this, n, h, d); });
-        applied = apply_winner(*this, best, sector);
+        scan_family(c, 2, r.z, trials.z.view(), c.htp[2], c.htn[2], cand_zp, cand_zn, best,
+                    [&c](int i, int j, int k) { return c.edge_index(2, i, j, k); },
+                    [&c](int n, double h, double* d) { return mag_z(c, n, h, d); });
+        scan_family(c, 0, r.x, trials.x.view(), c.htp[0], c.htn[0], cand_xp, cand_xn, best,
+                    [&c](int i, int j, int k) { return c.edge_index(0, i, j, k); },
+                    [&c](int n, double h, double* d) { return mag_x(c, n, h, d); });
+        scan_family(c, 1, r.y, trials.y.view(), c.htp[1], c.htn[1], cand_yp, cand_yn, best,
+                    [&c](int i, int j, int k) { return c.edge_index(1, i, j, k); },
+                    [&c](int n, double h, double* d) { return mag_y(c, n, h, d); });
+        applied = apply_winner(c, best, sector);
         ++passes;
     } while (applied && passes < max_passes);
     double gap = no_min;
     for (int w = 0; w < n_candidates; ++w) gap = std::min(gap, best.m[w]);
     if (applied) gap = -1;  // stopped by the pass limit: nothing to rely on
-    remember(*this, sector, b, r, gap);
+    remember(c, sector, b, r, gap);
 }
 
-void solver_model::pack_sector_dT(int sector, std::vector<double>& out) {
-    const sector_edges r = varied_edges(*this, sector_box(*this, sector));
-    for_varied_edges(*this, r, [&](int, const edge_rec& e, int) { out.push_back(e.dT); });
+void sector_minimiser::pack_sector_dT(solver_model& c, int sector, std::vector<double>& out) const {
+    const sector_edges r = varied_edges(c, sector_box(c, sector));
+    for_varied_edges(c, r, [&](int fam, const edge_rec&, int n) {
+        out.push_back(c.fld.edges[fam][static_cast<std::size_t>(n)].dT);
+    });
 }
 
-const double* solver_model::unpack_sector_dT(int sector, const double* in) {
-    const sector_edges r = varied_edges(*this, sector_box(*this, sector));
-    for_varied_edges(*this, r, [&](int fam, const edge_rec&, int n) {
-        std::vector<edge_rec>& family = edges[fam];
-        family[static_cast<std::size_t>(n)].dT = *in++;
+const double* sector_minimiser::unpack_sector_dT(solver_model& c, int sector, const double* in) const {
+    const sector_edges r = varied_edges(c, sector_box(c, sector));
+    for_varied_edges(c, r, [&](int fam, const edge_rec&, int n) {
+        c.fld.edges[fam][static_cast<std::size_t>(n)].dT = *in++;
     });
     return in;
 }

@@ -1,11 +1,12 @@
-// The solver layer of the state: the step state, the losses, the trial cache
-// of the minimisation and the operations of a step on them.
+// The solver layer of the state: the step state, the losses, the sector
+// minimiser and the operations of a step on them.
 #pragma once
 
 #include "matrices/operator_model.h"
 #include "solver/ej_law.h"
+#include "solver/excitation.h"
 #include "solver/step_state.h"
-#include "solver/trial_cache.h"
+#include "solver/sector_minimiser.h"
 
 class solver_model : public operator_model, public step_state, public loss_state {
 public:
@@ -14,28 +15,24 @@ public:
     using step_state::Bamax;
     using step_state::thetaBa;
 
-    // Not state: values recomputable from it, which the minimisation keeps
-    // between sector visits (solver/trial_cache.h). Sized by allocate().
-    trial_cache trials;
+    // The sector search: its trial cache, the sector group and the level's
+    // relaxation state (solver/sector_minimiser.h). Sized by allocate().
+    sector_minimiser minimiser;
 
     // The E-J law of the superconducting cells, chosen once from the
     // switches and constants by choose_law() (make_ej_law).
     ej_law law;
     void choose_law();
 
+    // The waveform of the applied field, the transport current and the
+    // magnet's motion, made once by make_excitation after the start state
+    // (solver/excitation.h); the step's values are set from it.
+    excitation drive;
+
     // The field B of every cell (sample currents, applied field, magnet),
     // and B_Jp, Bp in the observation box.
     void magnetic_field();
     void external_magnetic_field();
-
-    // The sector group the minimisation works on: search_sector(s) varies the
-    // box sector_boxes.box(sector_group, s). enter_sector_group also makes
-    // the trial cache's memos those of group g.
-    int sector_group = 0;
-    void enter_sector_group(int g) {
-        sector_group = g;
-        trials.enter_group(g, sector_boxes.sectors(g));
-    }
 
     // The run's first time step: 1, or the start of the pulse's decay a
     // quarter period in (Bamode 1).
@@ -56,18 +53,6 @@ public:
     void mirror_dT();
     void mirror_dJ();
 
-    // The change of the functional a step h on the dT of an edge of family
-    // `axis` would make (its trial value), without making it.
-    double trial_value(int axis, int edge, double h);
-    // Both trial values of an edge of family 0 (X), 1 (Y) or 2 (Z) for the
-    // level's steps, formed as the sector scan forms them (the magnetic part
-    // from the step's table, the dissipation cell by cell): the bits of
-    // trial_value.
-    void trial_pair(int family, int edge, double& vp, double& vn);
-    // Makes that step, in sector `sector` of the present group: dT, dJ of
-    // the edge's surfaces, dA in the sector's box, U of its cells.
-    void apply_step(int axis, int edge, double h, int sector);
-    void search_sector(int sector);
     // Whether dT alone carries a group's result: after the group dJ is made
     // again from dT and dA rebuilt from dJ (mirror symmetry 1 or 2), so the
     // sectors of the group may run on different ranks. With symm = 0 the
@@ -76,11 +61,6 @@ public:
         return sw.symmetry == sector_symmetry::shifted_groups ||
                sw.symmetry == sector_symmetry::mirror;
     }
-    // The dT of the edges that sector `sector` of the present group varies,
-    // appended to `out` in the order of its scan; read back from `in` into
-    // the same edges (returns the end of what was read).
-    void pack_sector_dT(int sector, std::vector<double>& out);
-    const double* unpack_sector_dT(int sector, const double* in);
     // Whether the edges on the open faces y = 0 and y = Ly of a bulk tape
     // (shape 5, cube 1) take the exact change of the functional as their
     // trial value, rather than the reference method's doubled terms.
@@ -102,6 +82,11 @@ public:
     void Ue_slots(int family, int edge, const double* dp, const double* dn, unsigned mask,
                   double* lp, double* ln, double& up, double& un);
     void refresh_U();
+    // U of the cells the trial cache covers, the only ones the sector
+    // searches read: the whole grid on one rank, this rank's slab and halo
+    // on several (the other cells' U is made again by refresh_U before any
+    // file or the loss reads it).
+    void refresh_trial_U();
 
     double cell_theta(int c) const;
     void recal_theta();
@@ -151,15 +136,15 @@ public:
 inline void solver_model::interJ_cell(int c, double* J) const {
     const cell_rec& r = cells[static_cast<std::size_t>(c)];
     const int i = r.i, j = r.j, k = r.k;
-    const surface_rec& x0 = surfaces[0][static_cast<std::size_t>(surface_index(0, i, j, k))];
-    const surface_rec& x1 = surfaces[0][static_cast<std::size_t>(surface_index(0, i + 1, j, k))];
-    const surface_rec& y0 = surfaces[1][static_cast<std::size_t>(surface_index(1, i, j, k))];
-    const surface_rec& y1 = surfaces[1][static_cast<std::size_t>(surface_index(1, i, j + 1, k))];
-    const surface_rec& z0 = surfaces[2][static_cast<std::size_t>(surface_index(2, i, j, k))];
-    const surface_rec& z1 = surfaces[2][static_cast<std::size_t>(surface_index(2, i, j, k + 1))];
+    const surface_state& x0 = fld.surfaces[0][static_cast<std::size_t>(surface_index(0, i, j, k))];
+    const surface_state& x1 = fld.surfaces[0][static_cast<std::size_t>(surface_index(0, i + 1, j, k))];
+    const surface_state& y0 = fld.surfaces[1][static_cast<std::size_t>(surface_index(1, i, j, k))];
+    const surface_state& y1 = fld.surfaces[1][static_cast<std::size_t>(surface_index(1, i, j + 1, k))];
+    const surface_state& z0 = fld.surfaces[2][static_cast<std::size_t>(surface_index(2, i, j, k))];
+    const surface_state& z1 = fld.surfaces[2][static_cast<std::size_t>(surface_index(2, i, j, k + 1))];
     J[0] = 0.5 * (x0.J + x0.dJ + x1.J + x1.dJ);
     J[1] = 0.5 * (y0.J + y0.dJ + y1.J + y1.dJ);
     J[2] = 0.5 * (z0.J + z0.dJ + z1.J + z1.dJ);
-    if (Ismax != 0) J[1] += r.Js[1];
+    if (Ismax != 0) J[1] += fld.cells[static_cast<std::size_t>(c)].Js[1];
 }
 

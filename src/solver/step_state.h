@@ -59,8 +59,17 @@ struct step_state : excitation_state, step_report {
     // geometry, matrices, sectors), the sector sweeps of the steps, and their
     // fields, cell values, losses and result files.
     double setup_s = 0, converge_s = 0, results_s = 0, files_s = 0;
+    // On several ranks, the parts of the sector sweeps [s]: this rank's own
+    // sectors, its wait for the slowest rank at the end of each group, the
+    // exchange of dT, the dA rebuilds, the field updates, and the work on
+    // the whole grid every rank repeats (U of the cells before each group;
+    // dJ from dT, damping and mirror images after it).
+    double own_sectors_s = 0, rank_wait_s = 0, exchange_s = 0, rebuild_s = 0, field_s = 0;
+    double whole_grid_s = 0;
     double minJc = 0;
-    double htpx = 0, htnx = 0, htpy = 0, htny = 0, htpz = 0, htnz = 0;
+    // The step sizes of T of the edges of each axis (0 x, 1 y, 2 z): the
+    // positive and the negative step.
+    double htp[3] = {0, 0, 0}, htn[3] = {0, 0, 0};
 
     // Convergence control carried from iteration to iteration, also across
     // levels and steps: the number of edges whose dT changed in the last one.

@@ -28,7 +28,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "kernels/assert.h"
 
 #include "solver/ej_law.h"
 
@@ -90,39 +93,99 @@ struct sector_memo {
     double scale = 0;
 };
 
+// The index range [first, first + count) of one array of the grid (cells,
+// an edge or a surface family) that a rank's sectors read: on several MPI
+// ranks each rank keeps the trial cache of its own sectors only.
+struct index_window {
+    std::int64_t first = 0, count = 0;
+    bool holds(std::int64_t i) const { return i >= first && i < first + count; }
+};
+
+// The windows of every array the trial cache is indexed by.
+struct trial_window {
+    index_window edges[3];     // X, Y and Z edges
+    index_window surfaces[3];  // X, Y and Z surfaces
+    index_window cells;
+    // Every entry of a grid of these counts.
+    static trial_window whole(std::int64_t nedgex, std::int64_t nedgey, std::int64_t nedgez,
+                              std::int64_t nsurx, std::int64_t nsury, std::int64_t nsurz,
+                              std::int64_t ncells) {
+        trial_window w;
+        const std::int64_t e[3] = {nedgex, nedgey, nedgez}, s[3] = {nsurx, nsury, nsurz};
+        for (int a = 0; a < 3; ++a) w.edges[a] = {0, e[a]}, w.surfaces[a] = {0, s[a]};
+        w.cells = {0, ncells};
+        return w;
+    }
+    std::int64_t edge_count() const { return edges[0].count + edges[1].count + edges[2].count; }
+    std::int64_t surface_count() const {
+        return surfaces[0].count + surfaces[1].count + surfaces[2].count;
+    }
+};
+
+// A plain pointer and the window's first index, for the hot loops: element
+// i of the grid's numbering is base[i - first]. Copied into a loop's
+// registers; the window itself is checked in Debug builds.
+template <class T>
+struct window_view {
+    T* base;
+    std::int64_t first, count;
+    T& operator[](std::int64_t i) const {
+        SC3D_DEBUG_ASSERT(i >= first && i < first + count,
+                          "trial cache entry " + std::to_string(i) + " outside this rank's window [" +
+                              std::to_string(first) + ", " + std::to_string(first + count) + ")");
+        return base[i - first];
+    }
+};
+
+// An array over one window of a grid's numbering, indexed by the grid's
+// numbers.
+template <class T>
+class window_array {
+public:
+    void assign(const index_window& w, const T& value) {
+        window_ = w;
+        v_.assign(static_cast<std::size_t>(w.count), value);
+    }
+    T& operator[](std::int64_t i) { return view()[i]; }
+    const T& operator[](std::int64_t i) const { return view()[i]; }
+    window_view<T> view() { return {v_.data(), window_.first, window_.count}; }
+    window_view<const T> view() const { return {v_.data(), window_.first, window_.count}; }
+    const index_window& window() const { return window_; }
+    bool holds(std::int64_t i) const { return window_.holds(i); }
+
+private:
+    std::vector<T> v_;
+    index_window window_;
+};
+
 struct trial_cache {
     // The stamp of an entry never made: no sum of versions reaches it.
     static constexpr std::uint64_t never = UINT64_MAX;
 
-    std::vector<trial_entry> x, y, z;    // one entry per edge of each family
-    std::vector<mag_entry> mag[3];       // per edge of the X, Y and Z family
-    std::vector<std::uint64_t> version;  // per cell
-    std::vector<trial_inputs> seen;      // per cell, at its present version
+    // Over the window of the run's sectors (the whole grid on one rank),
+    // indexed by the grid's numbers.
+    window_array<trial_entry> x, y, z;    // one entry per edge of each family
+    window_array<mag_entry> mag[3];       // per edge of the X, Y and Z family
+    window_array<std::uint64_t> version;  // per cell
+    window_array<trial_inputs> seen;      // per cell, at its present version
 
     // Sector visits, per group (the boxes of sector_boxes.group(group)): the
     // memo of each sector, and the dA of each family's surfaces at the last
     // visit of the sector that varies their edges.
     int group = 0;
     std::vector<sector_memo> memo[3];
-    std::vector<double> dA_seen[3][3];
+    window_array<double> dA_seen[3][3];
 
-    void allocate(std::int64_t nedgex, std::int64_t nedgey, std::int64_t nedgez,
-                  std::int64_t nsurx, std::int64_t nsury, std::int64_t nsurz,
-                  std::int64_t ncells) {
+    void allocate(const trial_window& w) {
         const trial_entry blank{0, 0, 0, 0, {0, 0, 0, 0}, {0, 0, 0, 0}, {never, never, never, never}, 0};
-        x.assign(static_cast<std::size_t>(nedgex), blank);
-        y.assign(static_cast<std::size_t>(nedgey), blank);
-        z.assign(static_cast<std::size_t>(nedgez), blank);
-        mag[0].assign(static_cast<std::size_t>(nedgex), mag_entry{});
-        mag[1].assign(static_cast<std::size_t>(nedgey), mag_entry{});
-        mag[2].assign(static_cast<std::size_t>(nedgez), mag_entry{});
-        version.assign(static_cast<std::size_t>(ncells), 0);
-        seen.assign(static_cast<std::size_t>(ncells), trial_inputs{});
-        for (auto& g : dA_seen) {
-            g[0].assign(static_cast<std::size_t>(nsurx), 0.0);
-            g[1].assign(static_cast<std::size_t>(nsury), 0.0);
-            g[2].assign(static_cast<std::size_t>(nsurz), 0.0);
-        }
+        x.assign(w.edges[0], blank);
+        y.assign(w.edges[1], blank);
+        z.assign(w.edges[2], blank);
+        for (int a = 0; a < 3; ++a) mag[a].assign(w.edges[a], mag_entry{});
+        version.assign(w.cells, 0);
+        seen.assign(w.cells, trial_inputs{});
+        for (auto& g : dA_seen)
+            for (int a = 0; a < 3; ++a) g[a].assign(w.surfaces[a], 0.0);
     }
     // Before the sectors of group g run: their memos, sized for nsec sectors.
     void enter_group(int g, int nsec) {

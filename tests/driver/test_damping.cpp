@@ -14,9 +14,9 @@ class_cube one_edge_bulk() {
     c.cube = 1;
     c.ncx = c.ncy = c.ncz = 2;
     c.threads = 1;
-    for (auto* f : {&c.edges[0], &c.edges[1], &c.edges[2]}) {
-        f->assign(1, edge_rec{});
-        f->front().dT = f->front().dT0 = 0;
+    for (int a = 0; a < 3; ++a) {
+        c.edges[a].assign(1, edge_rec{});
+        c.fld.edges[a].assign(1, edge_state{});
     }
     return c;
 }
@@ -34,14 +34,14 @@ TEST(Damping, EachGroupsMoveIsDampedOnce) {
         once.save_group_base();
         for (int g = 0; g < 3; ++g) {
             if (g == mover) {
-                once.edges[0][0].dT += move;
-                every.edges[0][0].dT += move;
+                once.fld.edges[0][0].dT += move;
+                every.fld.edges[0][0].dT += move;
             }
             once.damp_group(l);
             every.damping(l);
         }
         // Products of a few doubles: equal to rounding.
-        EXPECT_DOUBLE_EQ(once.edges[0][0].dT, l * move) << "group " << mover;
-        EXPECT_DOUBLE_EQ(every.edges[0][0].dT, std::pow(l, 3 - mover) * move) << "group " << mover;
+        EXPECT_DOUBLE_EQ(once.fld.edges[0][0].dT, l * move) << "group " << mover;
+        EXPECT_DOUBLE_EQ(every.fld.edges[0][0].dT, std::pow(l, 3 - mover) * move) << "group " << mover;
     }
 }

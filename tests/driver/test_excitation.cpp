@@ -20,6 +20,8 @@ class_cube waveform_state(int mode, int ns, double Bamax) {
     c.T = 1 / c.f;
     c.dt = c.T / ns;
     c.threads = 1;
+    c.config::Bamax = Bamax;
+    c.drive = make_excitation(c);
     return c;
 }
 
@@ -77,6 +79,7 @@ TEST(Excitation, PulseSwitchesToSecondField) {
     class_cube c = waveform_state(1, 40, 0.1);
     c.Bamax2 = 0.2;
     c.thetaBa2 = 90;
+    c.drive = make_excitation(c);
     testing::internal::CaptureStdout();
     for (int it = 11; it <= 51; ++it) c.set_Ba(it);
     testing::internal::GetCapturedStdout();
@@ -88,7 +91,7 @@ TEST(Excitation, PulseSwitchesToSecondField) {
 
 struct step_case {
     int ncx, ncy, ncz;
-    double hz, hx, hy;  // expected htpz, htpx, htpy in units of Jc
+    double hz, hx, hy;  // expected htp[2], htp[0], htp[1] in units of Jc
 };
 
 // The step of T on an edge is a cell size times the smallest Jc, chosen so
@@ -114,9 +117,24 @@ TEST(Excitation, StepSizesFollowTheCarryingEdges) {
         testing::internal::CaptureStdout();
         c.set_Jc(1);
         testing::internal::GetCapturedStdout();
-        EXPECT_DOUBLE_EQ(c.htpz, sc.hz);
-        EXPECT_DOUBLE_EQ(c.htnz, -sc.hz);
-        EXPECT_DOUBLE_EQ(c.htpx, sc.hx);
-        EXPECT_DOUBLE_EQ(c.htpy, sc.hy);
+        EXPECT_DOUBLE_EQ(c.htp[2], sc.hz);
+        EXPECT_DOUBLE_EQ(c.htn[2], -sc.hz);
+        EXPECT_DOUBLE_EQ(c.htp[0], sc.hx);
+        EXPECT_DOUBLE_EQ(c.htp[1], sc.hy);
+    }
+}
+
+// The triangle over three periods against its closed form: up to Bamax at
+// T/4, down to -Bamax at 3T/4, back to 0 at T, and again; answered for any
+// step alone, as a resumed run asks for it.
+TEST(Excitation, TriangleOverSeveralPeriodsFollowsItsClosedForm) {
+    const int ns = 12;
+    const class_cube c = waveform_state(2, ns, 0.3);
+    for (int it : {1, 3, 5, 9, 12, 13, 15, 20, 24, 27, 36}) {
+        const double u = std::fmod(static_cast<double>(it) / ns, 1.0);
+        const double shape = u <= 0.25 ? 4 * u : (u <= 0.75 ? 2 - 4 * u : 4 * u - 4);
+        // Up to 36 increments of Bamax/3 added: a few ulps of 0.3.
+        EXPECT_NEAR(c.drive.field_at(it).Bat, 0.3 * shape, 1e-14) << "step " << it;
+        EXPECT_DOUBLE_EQ(c.drive.field_at(it).t, it * c.dt);
     }
 }

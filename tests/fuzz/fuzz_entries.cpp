@@ -197,15 +197,11 @@ outcome magnet(const std::string& bytes) {
         for (int k : steps) {
             c->it = k;
             c->t = k * c->dt;
-            double x, y, z, alpha;
-            if (c->magmove == 2)
-                magnet_wheel_place(*c, x, y, z, alpha);
-            else
-                magnet_linear_place(*c, x, y, z, alpha);
+            const magnet_place m = c->drive.magnet_at(k);
+            const double x = m.x, y = m.y, z = m.z, alpha = m.alpha;
             for (double v : {x, y, z, alpha}) require_finite(v, "the magnet's position");
-            double Br, Bx, By, Bz;
-            magnet_B(magnet_params_of(*c), r[0], r[1], r[2], x, y, z, alpha, Br, Bx, By, Bz);
-            for (double v : {Br, Bx, By, Bz}) require_finite(v, "the magnet's field at the sample");
+            const magnet_field b = magnet_B(magnet_params_of(*c), r[0], r[1], r[2], x, y, z, alpha);
+            for (double v : {b.Brho, b.Bx, b.By, b.Bz}) require_finite(v, "the magnet's field at the sample");
         }
     });
 }

@@ -43,6 +43,7 @@ inline void hand_grid(class_cube& c, int nx, int ny, int nz, double Lx, double L
     c.surfaces[1].assign(c.nsury, surface_rec{});
     c.surfaces[2].assign(c.nsurz, surface_rec{});
     c.cells.assign(c.ncells, cell_rec{});
+    c.fld = fields_of(c);
 }
 
 }  // namespace sc3d_test

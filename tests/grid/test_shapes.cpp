@@ -64,9 +64,11 @@ TEST(Shapes, MaterialPatterns) {
         for (const auto& s : pc.set) in.set(s.first, s.second);
         auto c = configured(in);
         int nlin = 0;
-        for (const cell_rec& cl : c->cells) {
-            const bool lin = cl.Jc == 123 && cl.N == 1;
-            const bool sc = cl.Jc == 1e8 && cl.N == 30;
+        for (std::size_t n = 0; n < c->cells.size(); ++n) {
+            const cell_rec& cl = c->cells[n];
+            const cell_state& v = c->fld.cells[n];
+            const bool lin = v.Jc == 123 && v.N == 1;
+            const bool sc = v.Jc == 1e8 && v.N == 30;
             ASSERT_TRUE(lin || sc) << pc.name;
             EXPECT_EQ(lin, pc.linear(cl.i, cl.j, cl.k))
                 << pc.name << " cell " << cl.i << " " << cl.j << " " << cl.k;
@@ -85,14 +87,16 @@ TEST(Shapes, LocalVariationSpots) {
     in.set("cellvar", "1");
     auto c = configured(in);
     const double spot[4][2] = {{6, 2}, {2, 6}, {6, 10}, {10, 6}};
-    for (const cell_rec& cl : c->cells) {
+    for (std::size_t n = 0; n < c->cells.size(); ++n) {
+        const cell_rec& cl = c->cells[n];
+        const cell_state& v = c->fld.cells[n];
         bool in_spot = false;
         for (const auto& p : spot) {
             const double dx = cl.i + 0.5 - p[0], dy = cl.j + 0.5 - p[1];
             in_spot = in_spot || dx * dx + dy * dy < 4;
         }
-        EXPECT_EQ(cl.Jc, in_spot ? 2e8 : 1e8) << cl.i << " " << cl.j;
-        EXPECT_EQ(cl.N, in_spot ? 1.1 * 30 : 30.0);
+        EXPECT_EQ(v.Jc, in_spot ? 2e8 : 1e8) << cl.i << " " << cl.j;
+        EXPECT_EQ(v.N, in_spot ? 1.1 * 30 : 30.0);
     }
 }
 

@@ -52,9 +52,10 @@ TEST(MagnetKernel, FarFieldIsThePointDipole) {
             // Put the point off the xz plane too, so that phi is not 0.
             const double rho = r * std::sin(c.theta), z = r * std::cos(c.theta);
             const double x = rho * std::cos(0.3), y = rho * std::sin(0.3);
-            double Brho, Bx, By, Bz, Aphi, Ax, Ay, Az;
-            magnet_B(p, 0, 0, 0, x, y, z, 0, Brho, Bx, By, Bz);
-            magnet_A(p, 0, 0, 0, x, y, z, 0, Aphi, Ax, Ay, Az);
+            const magnet_field b = magnet_B(p, 0, 0, 0, x, y, z, 0);
+            const magnet_potential A = magnet_A(p, 0, 0, 0, x, y, z, 0);
+            const double Brho = b.Brho, Bx = b.Bx, By = b.By, Bz = b.Bz;
+            const double Aphi = A.Aphi, Ax = A.Ax, Ay = A.Ay, Az = A.Az;
             const double k = mu0 * m / (4 * pi * r * r * r);
             const double ct = std::cos(c.theta), st = std::sin(c.theta);
             const double Bz_d = k * (3 * ct * ct - 1), Brho_d = k * 3 * st * ct;
@@ -81,8 +82,8 @@ TEST(MagnetKernel, SingleLoopOnItsAxis) {
     const double a = p.Dmag / 2, I = p.Mr * p.Lmag;
     for (double z : {-0.02, 0.0, 0.003, 0.05}) {
         SCOPED_TRACE(z);
-        double Brho, Bx, By, Bz;
-        magnet_B(p, 0, 0, 0, 0, 0, z, 0, Brho, Bx, By, Bz);
+        const magnet_field b = magnet_B(p, 0, 0, 0, 0, 0, z, 0);
+        const double Brho = b.Brho, By = b.By, Bz = b.Bz;
         const double ref = mu0 * I * a * a / (2 * std::pow(a * a + z * z, 1.5));
         EXPECT_NEAR(Bz, ref, 1e-12 * ref);
         EXPECT_EQ(Brho, 0.0);
@@ -109,15 +110,22 @@ TEST(MagnetKernel, TiltIsARotation) {
         };
         double Q[3];
         rot(P, Q);
+        // Components 0..2 and the radial (B) or azimuthal (A) value as 3.
+        auto field = [&](const double* at, double tilt, double* out) {
+            const magnet_field b = magnet_B(p, C[0], C[1], C[2], C[0] + at[0], C[1] + at[1],
+                                            C[2] + at[2], tilt);
+            out[0] = b.Bx, out[1] = b.By, out[2] = b.Bz, out[3] = b.Brho;
+        };
+        auto potential = [&](const double* at, double tilt, double* out) {
+            const magnet_potential a = magnet_A(p, C[0], C[1], C[2], C[0] + at[0],
+                                                C[1] + at[1], C[2] + at[2], tilt);
+            out[0] = a.Ax, out[1] = a.Ay, out[2] = a.Az, out[3] = a.Aphi;
+        };
         double b0[4], b1[4], a0[4], a1[4];
-        magnet_B(p, C[0], C[1], C[2], C[0] + P[0], C[1] + P[1], C[2] + P[2], 0, b0[3], b0[0],
-                 b0[1], b0[2]);
-        magnet_B(p, C[0], C[1], C[2], C[0] + Q[0], C[1] + Q[1], C[2] + Q[2], alpha, b1[3],
-                 b1[0], b1[1], b1[2]);
-        magnet_A(p, C[0], C[1], C[2], C[0] + P[0], C[1] + P[1], C[2] + P[2], 0, a0[3], a0[0],
-                 a0[1], a0[2]);
-        magnet_A(p, C[0], C[1], C[2], C[0] + Q[0], C[1] + Q[1], C[2] + Q[2], alpha, a1[3],
-                 a1[0], a1[1], a1[2]);
+        field(P, 0, b0);
+        field(Q, alpha, b1);
+        potential(P, 0, a0);
+        potential(Q, alpha, a1);
         double rb[3], ra[3];
         rot(b0, rb);
         rot(a0, ra);
@@ -149,18 +157,17 @@ TEST(MagnetKernel, FiniteOnWireAndAxis) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const magnet_params p = magnet(c.nloops);
-        double out[8];
-        magnet_B(p, 0, 0, 0, c.x, c.y, c.z, 0, out[0], out[1], out[2], out[3]);
-        magnet_A(p, 0, 0, 0, c.x, c.y, c.z, 0, out[4], out[5], out[6], out[7]);
+        const magnet_field b = magnet_B(p, 0, 0, 0, c.x, c.y, c.z, 0);
+        const magnet_potential a = magnet_A(p, 0, 0, 0, c.x, c.y, c.z, 0);
+        const double out[8] = {b.Brho, b.Bx, b.By, b.Bz, a.Aphi, a.Ax, a.Ay, a.Az};
         for (double v : out) EXPECT_TRUE(std::isfinite(v)) << v;
         if (c.x == 0 && c.y == 0) {
             EXPECT_EQ(out[4], 0.0);
         }
     }
-    double K, E;
-    magnet_ellint(1.0, K, E);
-    EXPECT_TRUE(std::isfinite(K));
-    EXPECT_NEAR(E, 1.0, 1e-12);  // E(1) = 1, continuous at the clamp
+    const elliptic_integrals e = magnet_ellint(1.0);
+    EXPECT_TRUE(std::isfinite(e.K));
+    EXPECT_NEAR(e.E, 1.0, 1e-12);  // E(1) = 1, continuous at the clamp
 }
 
 class_cube motion_state() {
@@ -175,6 +182,15 @@ class_cube motion_state() {
     c.gapm = 0.002;
     c.zm0 = c.Lz + (c.Rm + c.Lmag / 2 + c.gapm);
     return c;
+}
+
+// The place of the magnet at step c.it by the motion law `magmove` made from
+// the constants of `c` as they stand.
+void place_of(class_cube& c, int magmove, double& x, double& y, double& z, double& alpha) {
+    c.magmove = magmove;
+    c.drive = make_excitation(c);
+    const magnet_place m = c.drive.magnet_at(c.it);
+    x = m.x, y = m.y, z = m.z, alpha = m.alpha;
 }
 
 // Odd ns: zA at step 1, zB half a period later, back at zA at step ns, and
@@ -198,7 +214,7 @@ TEST(MagnetMotion, LinearLawOddSteps) {
             SCOPED_TRACE("xm1 " + std::to_string(k.xm1) + " step " + std::to_string(s.it));
             c.it = s.it;
             double x, y, z, alpha = 99;
-            magnet_linear_place(c, x, y, z, alpha);
+            place_of(c, 1, x, y, z, alpha);
             EXPECT_EQ(x, c.xm0);
             EXPECT_EQ(y, c.Ly / 2);
             EXPECT_NEAR(z, s.z, 1e-15);  // a few multiples of a 1e-2 m step
@@ -214,16 +230,16 @@ TEST(MagnetMotion, CircularLawPeriod) {
     c.ns = 12;
     c.it = 1;
     double p0[4], p1[4];
-    magnet_wheel_place(c, p0[0], p0[1], p0[2], p0[3]);
+    place_of(c, 2, p0[0], p0[1], p0[2], p0[3]);
     EXPECT_NEAR(p0[0], c.xm0, 1e-15);
     EXPECT_EQ(p0[2], c.zm0 + c.Rm);
     EXPECT_EQ(p0[3], 0.0);
     c.angm0 = 37;
     for (int it : {1, 5}) {
         c.it = it;
-        magnet_wheel_place(c, p0[0], p0[1], p0[2], p0[3]);
+        place_of(c, 2, p0[0], p0[1], p0[2], p0[3]);
         c.it = it + c.ns;
-        magnet_wheel_place(c, p1[0], p1[1], p1[2], p1[3]);
+        place_of(c, 2, p1[0], p1[1], p1[2], p1[3]);
         // Positions: the angle differs by 2 pi, rounding of ~1e-15 rad times Rm.
         for (int d = 0; d < 3; ++d) EXPECT_NEAR(p1[d], p0[d], 1e-14) << "step " << it;
         EXPECT_NEAR(std::remainder(p1[3] - p0[3], 2 * pi), 0.0, 1e-13);
@@ -250,8 +266,8 @@ TEST(MagnetState, MagrotRemovesTheSwitchOnJump) {
             c->it = 1;
             update_magnet_source(*c);
             double amax = 0;
-            for (auto* sur : {&c->surfaces[0], &c->surfaces[1], &c->surfaces[2]})
-                for (const surface_rec& s : *sur) {
+            for (auto* sur : {&c->fld.surfaces[0], &c->fld.surfaces[1], &c->fld.surfaces[2]})
+                for (const surface_state& s : *sur) {
                     amax = std::max(amax, std::fabs(s.Aa));
                     EXPECT_EQ(s.dAa, rot == 1 ? 0.0 : s.Aa);
                     EXPECT_TRUE(std::isfinite(s.Aa));

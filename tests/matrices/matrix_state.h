@@ -29,10 +29,13 @@ inline std::unique_ptr<class_mcube> make_state(const entries& set, bool referenc
 inline std::vector<surface_rec>& family(class_cube& c, int d) {
     return c.surfaces[d];
 }
+inline std::vector<surface_state>& values(class_cube& c, int d) {
+    return c.fld.surfaces[d];
+}
 
 inline std::vector<double> dA_of(class_cube& c, int d) {
     std::vector<double> v;
-    for (const surface_rec& s : family(c, d)) v.push_back(s.dA);
+    for (const surface_state& s : values(c, d)) v.push_back(s.dA);
     return v;
 }
 
@@ -46,7 +49,7 @@ inline void random_currents(class_cube& c, unsigned seed, bool into_J) {
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> u(-1e8, 1e8);
     for (int d = 0; d < 3; ++d)
-        for (surface_rec& s : family(c, d)) {
+        for (surface_state& s : values(c, d)) {
             const double v = (gen() % 4 == 0) ? 0.0 : u(gen);
             if (into_J)
                 s.J = v;

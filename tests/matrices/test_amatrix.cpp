@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "kernels/box_kernel.h"
+#include "kernels/pair_kernel.h"
+#include "matrices/matrix_util.h"
 #include "matrices/matrix_state.h"
 
 using sc3d_matrix_test::entries;
 using sc3d_matrix_test::dA_of;
 using sc3d_matrix_test::family;
+using sc3d_matrix_test::values;
 using sc3d_test::worst_rel;
 using sc3d_matrix_test::make_state;
 using sc3d_matrix_test::read_A;
@@ -190,34 +193,71 @@ TEST(AMatrix, PeriodicTapeIsTheSameAlongIt) {
             sc3d_matrix_test::random_currents(*c, 13, false);
             // The last row of X and Z currents would move into the empty one.
             for (int d : {0, 2})
-                for (surface_rec& s : family(*c, d))
-                    if (s.j == c->ncy - 1) s.dJ = 0;
+                for (std::size_t q = 0; q < family(*c, d).size(); ++q)
+                    if (family(*c, d)[q].j == c->ncy - 1) values(*c, d)[q].dJ = 0;
             std::vector<double> dJ[3], dA[3];
             for (int d = 0; d < 3; ++d)
-                for (const surface_rec& s : family(*c, d)) dJ[d].push_back(s.dJ);
+                for (const surface_state& s : values(*c, d)) dJ[d].push_back(s.dJ);
             c->cal_av_dA(0);
             for (int d = 0; d < 3; ++d) dA[d] = dA_of(*c, d);
             for (int d = 0; d < 3; ++d)
-                for (surface_rec& s : family(*c, d)) {
+                for (std::size_t q = 0; q < family(*c, d).size(); ++q) {
+                    const surface_rec& s = family(*c, d)[q];
                     const int j = from_along_y(*c, d, s.j);
-                    s.dJ = j < 0 ? 0.0 : dJ[d][static_cast<size_t>(surface_at(*c, d, s.i, j, s.k))];
+                    values(*c, d)[q].dJ =
+                        j < 0 ? 0.0 : dJ[d][static_cast<size_t>(surface_at(*c, d, s.i, j, s.k))];
                 }
             c->cal_av_dA(0);
             for (int d = 0; d < 3; ++d) {
                 if (d == 2 && c->ncz == 1) continue;
                 double worst = 0, scale = 0;
-                for (const surface_rec& s : family(*c, d)) {
+                for (std::size_t q = 0; q < family(*c, d).size(); ++q) {
+                    const surface_rec& s = family(*c, d)[q];
+                    const double now = values(*c, d)[q].dA;
                     const int j = from_along_y(*c, d, s.j);
                     if (j < 0) continue;
                     const double was = dA[d][static_cast<size_t>(surface_at(*c, d, s.i, j, s.k))];
-                    worst = std::max(worst, std::fabs(s.dA - was));
-                    scale = std::max(scale, std::fabs(s.dA));
+                    worst = std::max(worst, std::fabs(now - was));
+                    scale = std::max(scale, std::fabs(now));
                 }
                 EXPECT_GT(scale, 0.0);
                 EXPECT_LT(worst, (mode == 0 ? 1e-12 : 1e-8) * scale)
                     << "mode " << mode << " family " << d;
             }
         }
+}
+
+// The full layout of a periodic tape is made from one entry per row pair and
+// offset along y: each pair of a graded tape (cells 80 to 600 times longer
+// along y than wide) against its own lattice sum from its own centres. Both
+// are the same sum; they differ by the rounding of the centres, which the
+// closed form of touching long thin cells magnifies to some 1e-9 of the
+// largest entry (PairKernel.ClosedFormAndQuadratureMeetAtTheSwitch).
+TEST(AMatrix, PeriodicTapeFullLayoutIsEachPairsOwnSum) {
+    for (const char* ncy : {"2", "3"}) {
+        auto c = make_state({{"shape", "5"}, {"Lx", "0.004"}, {"ncxs", "9"}, {"mesh", "3"},
+                             {"Ly", "0.006"}, {"ncy", ncy}, {"Lz", "1e-6"}, {"ncz", "1"},
+                             {"matrix_mode", "1"}});
+        testing::internal::CaptureStdout();
+        print_report(c->ctx.con, c->build_matrices());
+        testing::internal::GetCapturedStdout();
+        const double P = sc3d_matrix::tape_period(*c);
+        for (int d : {0, 1}) {
+            const std::vector<surface_rec>& s = family(*c, d);
+            double worst = 0, scale = 0;
+            for (size_t a = 0; a < s.size(); ++a)
+                for (size_t b = a; b < s.size(); ++b) {
+                    const double own = lattice_potential(s[a].X, s[a].size, s[b].X, s[b].size,
+                                                         near_reach(s[a].size, s[b].size),
+                                                         c->eps0, c->mu0, P);
+                    const double got = read_A(*c, d, static_cast<int>(a), static_cast<int>(b));
+                    worst = std::max(worst, std::fabs(got - own));
+                    scale = std::max(scale, std::fabs(own));
+                }
+            EXPECT_GT(scale, 0.0);
+            EXPECT_LT(worst, 1e-9 * scale) << "ncy " << ncy << " family " << d;
+        }
+    }
 }
 
 TEST(AMatrix, RebuildEqualsExplicitDoubleLoop) {
@@ -246,7 +286,7 @@ TEST(AMatrix, RebuildEqualsExplicitDoubleLoop) {
         testing::internal::GetCapturedStdout();
         sc3d_matrix_test::random_currents(*c, 11, false);
         for (int d = 0; d < 3; ++d)
-            for (surface_rec& s : family(*c, d)) s.dA = 12345;  // must be overwritten
+            for (surface_state& s : values(*c, d)) s.dA = 12345;  // must be overwritten
         const int g = 1;
         c->cal_av_dA(g);
 
@@ -260,21 +300,22 @@ TEST(AMatrix, RebuildEqualsExplicitDoubleLoop) {
         int boxed = 0, outside = 0;
         for (int d = 0; d < 3; ++d) {
             std::vector<surface_rec>& sur = family(*c, d);
+            std::vector<surface_state>& val = values(*c, d);
             const int n = static_cast<int>(sur.size());
             for (int i = 0; i < n; ++i) {
                 const int idx[3] = {sur[i].i, sur[i].j, sur[i].k};
                 bool in = true;
                 for (int a = 0; a < 3; ++a) in = in && idx[a] <= hi[a] + (a == d ? 1 : 0);
                 if (!in) {
-                    EXPECT_EQ(sur[i].dA, 0.0);
+                    EXPECT_EQ(val[i].dA, 0.0);
                     ++outside;
                     continue;
                 }
                 double ref = 0;
-                for (int j = 0; j < n; ++j) ref += sur[j].dJ * sur[j].V * read_A(*c, d, j, i);
+                for (int j = 0; j < n; ++j) ref += val[j].dJ * sur[j].V * read_A(*c, d, j, i);
                 // The same terms in the same order: only the sign of an exact
                 // zero or a contracted multiply-add could differ.
-                EXPECT_NEAR(sur[i].dA, ref, 1e-14 * std::fabs(ref)) << d << " " << i;
+                EXPECT_NEAR(val[i].dA, ref, 1e-14 * std::fabs(ref)) << d << " " << i;
                 ++boxed;
             }
         }
@@ -308,9 +349,9 @@ TEST(AMatrix, SymmZeroLeavesDAAlone) {
     print_report(c->ctx.con, c->build_matrices());
     testing::internal::GetCapturedStdout();
     sc3d_matrix_test::random_currents(*c, 5, false);
-    for (surface_rec& s : c->surfaces[1]) s.dA = 0.25;
+    for (surface_state& s : c->fld.surfaces[1]) s.dA = 0.25;
     c->cal_av_dA(0);
-    for (const surface_rec& s : c->surfaces[1]) EXPECT_EQ(s.dA, 0.25);
+    for (const surface_state& s : c->fld.surfaces[1]) EXPECT_EQ(s.dA, 0.25);
 }
 
 namespace {
@@ -475,6 +516,6 @@ TEST(AMatrix, AppliedPotentialHasTheAppliedFieldAsCurl) {
                   (c->applied_dA(2, z1) - c->applied_dA(2, z0)) / (2 * c->cy), B[0]),
               1e-12);
     // What was already applied is not applied again.
-    c->surfaces[1][y1].Aa = c->applied_dA(1, y1);
+    c->fld.surfaces[1][y1].Aa = c->applied_dA(1, y1);
     EXPECT_EQ(c->applied_dA(1, y1), 0.0);
 }

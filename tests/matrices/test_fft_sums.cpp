@@ -20,6 +20,7 @@ namespace {
 using sc3d_matrix_test::dA_of;
 using sc3d_matrix_test::entries;
 using sc3d_matrix_test::family;
+using sc3d_matrix_test::values;
 
 // Largest |a - b| over the largest |b|: the FFT's rounding is spread over
 // the whole grid, so it is measured against the largest value. Its error is
@@ -37,7 +38,7 @@ double worst_of_max(const std::vector<double>& a, const std::vector<double>& b) 
 // by the direct sums, for the state's random currents.
 void both_field_sums(class_cube& c, bool box, std::vector<double>& got, std::vector<double>& ref) {
     for (int d = 0; d < 3; ++d)
-        for (surface_rec& s : family(c, d)) s.Jn = s.J;
+        for (surface_state& s : values(c, d)) s.Jn = s.J;
     direct_sums().field_sums(c, box, ref);
     fft_sums().field_sums(c, box, got);
 }
@@ -100,7 +101,7 @@ TEST(FftSums, RebuildEqualsTheDirectSum) {
         const int along[3] = {c->ncx, c->ncy, c->ncz};
         for (int d = 0; d < 3; ++d)
             if (along[d] > 1)
-                for (surface_rec& s : family(*c, d)) s.dA = 12345;
+                for (surface_state& s : values(*c, d)) s.dA = 12345;
         c->cal_av_dA(1);
         for (int d = 0; d < 3; ++d) {
             EXPECT_LT(worst_of_max(dA_of(*c, d), ref[d]), 1e-12) << "family " << d;
@@ -143,7 +144,7 @@ TEST(FftSums, SameBitsForAnyThreadCount) {
             }
             // The six field sums go through the same transforms of the sources.
             for (int d = 0; d < 3; ++d)
-                for (surface_rec& s : family(*c, d)) s.Jn = s.dJ;
+                for (surface_state& s : values(*c, d)) s.Jn = s.dJ;
             std::vector<double> field;
             c->sums_->field_sums(*c, false, field);
             if (field_ref.empty())

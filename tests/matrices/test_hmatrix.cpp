@@ -45,7 +45,7 @@ const kernel kKernels[] = {
 
 double max_abs_BJ(const class_cube& c) {
     double m = 0;
-    for (const cell_rec& r : c.cells)
+    for (const cell_state& r : c.fld.cells)
         for (int k = 0; k < 3; ++k) m = std::max(m, std::fabs(r.B_J[k]));
     return m;
 }
@@ -104,7 +104,7 @@ TEST(HMatrix, CompressedAndFullLayoutsGiveTheSameField) {
             sc3d_matrix_test::random_currents(*c, 21, true);
             sc3d_matrix_test::random_currents(*c, 22, false);
             c->magnetic_field();
-            for (const cell_rec& r : c->cells) B[mode].insert(B[mode].end(), r.B_J, r.B_J + 3);
+            for (const cell_state& r : c->fld.cells) B[mode].insert(B[mode].end(), r.B_J, r.B_J + 3);
         }
         double worst = 0, scale = 0;
         for (size_t i = 0; i < B[0].size(); ++i) {
@@ -128,13 +128,18 @@ TEST(HMatrix, PeriodicTapeFieldOfAnEndlessCurrent) {
                                  {"Ly", "0.006"}, {"plane", "1"}, {"ncyp", "3"}},
                                 reference);
             build(*c);
-            for (surface_rec& s : c->surfaces[1]) s.J = 1e8 * (1 + s.i + 0.5 * s.k);
+            for (std::size_t q = 0; q < c->surfaces[1].size(); ++q) {
+                const surface_rec& s = c->surfaces[1][q];
+                c->fld.surfaces[1][q].J = 1e8 * (1 + s.i + 0.5 * s.k);
+            }
             c->magnetic_field();
             c->external_magnetic_field();
             double by = 0, along = 0;
             const double scale = max_abs_BJ(*c);
-            for (const cell_rec& r : c->cells) {
-                const cell_rec& r0 = c->cells[static_cast<size_t>(c->icell(r.i, 0, r.k))];
+            for (std::size_t q = 0; q < c->cells.size(); ++q) {
+                const cell_rec& g = c->cells[q];
+                const cell_state& r = c->fld.cells[q];
+                const cell_state& r0 = c->fld.cells[static_cast<size_t>(c->icell(g.i, 0, g.k))];
                 by = std::max(by, std::fabs(r.B_J[1]));
                 for (int k = 0; k < 3; ++k) along = std::max(along, std::fabs(r.B_J[k] - r0.B_J[k]));
             }
@@ -173,15 +178,18 @@ TEST(HMatrix, FieldOfASingleCurrentElement) {
             for (int k = 0; k < 3; ++k) c->Ba[k] = ba[k];
             std::vector<surface_rec>& sur = family(*c, d);
             surface_rec& s = sur[sur.size() / 3];
-            s.J = 2e8;
-            s.dJ = -0.5e8;
+            surface_state& sv = sc3d_matrix_test::values(*c, d)[sur.size() / 3];
+            sv.J = 2e8;
+            sv.dJ = -0.5e8;
             c->magnetic_field();
-            EXPECT_EQ(s.Jn, 1.5e8);
+            EXPECT_EQ(sv.Jn, 1.5e8);
             double worst = 0, scale = 0;
-            for (const cell_rec& r : c->cells) {
-                const double R[3] = {r.rc[0] - s.X[0], r.rc[1] - s.X[1], r.rc[2] - s.X[2]};
+            for (std::size_t q = 0; q < c->cells.size(); ++q) {
+                const cell_rec& g = c->cells[q];
+                const cell_state& r = c->fld.cells[q];
+                const double R[3] = {g.rc[0] - s.X[0], g.rc[1] - s.X[1], g.rc[2] - s.X[2]};
                 const double r3 = std::pow(std::sqrt(R[0] * R[0] + R[1] * R[1] + R[2] * R[2]), 3);
-                const double f = 1e-7 * s.V * s.Jn / r3;
+                const double f = 1e-7 * s.V * sv.Jn / r3;
                 const double e[3] = {d == 0 ? 1.0 : 0.0, d == 1 ? 1.0 : 0.0, d == 2 ? 1.0 : 0.0};
                 const double ref[3] = {f * (e[1] * R[2] - e[2] * R[1]),
                                        f * (e[2] * R[0] - e[0] * R[2]),
@@ -210,7 +218,7 @@ TEST(HMatrix, ObservationCellsOnTheCellCentresSeeTheCellField) {
     c->external_magnetic_field();
     for (int i = 0; i < c->ncp; ++i)
         for (int k = 0; k < 3; ++k) {
-            EXPECT_EQ(c->cells[i].B[k], c->Ba[k]);
+            EXPECT_EQ(c->fld.cells[i].B[k], c->Ba[k]);
             EXPECT_EQ(c->Bp[3 * i + k], c->Ba[k]);
         }
     sc3d_matrix_test::random_currents(*c, 5, true);
@@ -220,7 +228,7 @@ TEST(HMatrix, ObservationCellsOnTheCellCentresSeeTheCellField) {
     ASSERT_GT(scale, 0.0);
     for (int i = 0; i < c->ncp; ++i)
         for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(c->B_Jp[3 * i + k], c->cells[i].B_J[k], kRound * scale);
+            EXPECT_NEAR(c->B_Jp[3 * i + k], c->fld.cells[i].B_J[k], kRound * scale);
             EXPECT_EQ(c->Bp[3 * i + k], c->Ba[k] + c->B_Jp[3 * i + k]);
         }
 }

@@ -19,6 +19,7 @@ namespace {
 using sc3d_matrix_test::dA_of;
 using sc3d_matrix_test::entries;
 using sc3d_matrix_test::family;
+using sc3d_matrix_test::values;
 using sc3d_test::worst_rel;
 
 // A state after the whole set-up of the far field, built in a scratch
@@ -50,8 +51,11 @@ int cells_along(const class_cube& c, int d) { return d == 0 ? c.ncx : (d == 1 ? 
 // A smooth, sign-changing current change on every surface.
 void fill_dJ(class_cube& c) {
     for (int d = 0; d < 3; ++d)
-        for (surface_rec& s : family(c, d))
-            s.dJ = 1e6 * (std::sin(1.3 * s.i + 0.7 * s.j + d) + 0.5 * std::cos(0.9 * s.k - s.j));
+        for (std::size_t q = 0; q < family(c, d).size(); ++q) {
+            const surface_rec& s = family(c, d)[q];
+            values(c, d)[q].dJ =
+                1e6 * (std::sin(1.3 * s.i + 0.7 * s.j + d) + 0.5 * std::cos(0.9 * s.k - s.j));
+        }
 }
 
 
@@ -235,7 +239,7 @@ TEST(Multipole, FarExpansionConvergesWithNearRange) {
 TEST(Multipole, SectorFile) {
     auto c = build({{"ncxs", "5"}, {"ncy", "4"}, {"ncz", "3"}, {"nscxe", "2"}, {"nscye", "3"},
                     {"nscze", "2"}});
-    for (surface_rec& s : c->surfaces[0]) s.dJ = 2.5;
+    for (surface_state& s : c->fld.surfaces[0]) s.dJ = 2.5;
     c->recal_e_sec();
     EXPECT_TRUE(sc3d_test::read_lines("data/sector.txt").empty()) << "written by a sector group";
     c->save_sector_table();

@@ -124,7 +124,7 @@ TEST(Sectors, ExpansionSectorCountsAndListing) {
     c.nsectortoijk(3, 3, ix, iy, iz);
     EXPECT_EQ(ix, 3);
     testing::internal::CaptureStdout();
-    c.list_sector_group(1);
+    print_report(c.ctx.con, c.sector_group_report(1));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "set 1 s 0 0 0 0 \t0 1 0 0 0 0\n"
               "set 1 s 1 1 0 0 \t2 5 0 0 0 0\n"
@@ -192,7 +192,7 @@ TEST(Sectors, CoincidingGroupsAreWarned) {
         auto c = geometry_state(in);
         std::ostringstream out, err;
         c->ctx.con = console(out, err, verbosity::normal);
-        c->warn_coinciding_groups();
+        print_report(c->ctx.con, c->coinciding_groups_report());
         EXPECT_EQ(err.str().find("along x two sector groups coincide") != std::string::npos,
                   k.warned)
             << k.size << " " << k.s1 << " " << k.s2 << ": " << err.str();

@@ -26,6 +26,7 @@ namespace {
 using sc3d_matrix_test::dA_of;
 using sc3d_matrix_test::entries;
 using sc3d_matrix_test::family;
+using sc3d_matrix_test::values;
 
 std::unique_ptr<class_mcube> matrices_state(const entries& set) {
     auto c = sc3d_matrix_test::make_state(set);
@@ -48,7 +49,7 @@ sums_result sums_of(class_cube& c) {
     sums_result r;
     for (int d = 0; d < 3; ++d) r.dA[d] = dA_of(c, d);
     for (int d = 0; d < 3; ++d)
-        for (surface_rec& s : family(c, d)) s.Jn = s.dJ;
+        for (surface_state& s : values(c, d)) s.Jn = s.dJ;
     c.sums_->field_sums(c, false, r.field);
     return r;
 }

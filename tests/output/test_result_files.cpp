@@ -105,8 +105,8 @@ TEST(ResultFiles, SurfaceFiles) {
         small_state s(input_file().set("Ismax", Ismax));
         class_cube& c = s.c;
         const int n = c.surface_index(0, 2, 1, 1);
-        c.surfaces[0][n].J = 2e8;
-        c.surfaces[0][n].dJ = 5e7;
+        c.fld.surfaces[0][n].J = 2e8;
+        c.fld.surfaces[0][n].dJ = 5e7;
         c.save_surface();
         c.it = 2;
         c.save_surface();
@@ -139,7 +139,7 @@ TEST(ResultFiles, EdgeFilesLayersAndCoordinateOrder) {
     small_state s;
     class_cube& c = s.c;
     const int nx = c.edge_index(0, 1, 2, 0);
-    c.edges[0][nx].dT = 3.5;
+    c.fld.edges[0][nx].dT = 3.5;
     c.save_edge();
     struct Case {
         const char* path;
@@ -166,9 +166,9 @@ TEST(ResultFiles, CellFilesSlicesCrossSectionsAndTotalCurrent) {
     class_cube& c = s.c;
     // Current along y in the middle row j = 1, growing with x.
     for (int k = 0; k < 2; ++k)
-        for (int i = 0; i < 4; ++i) c.cells[c.icell(i, 1, k)].J[1] = 1e8 * (i + 1);
-    cell_rec& e = c.cells[c.icell(3, 2, 1)];
-    e.E[0] = 3e-4, e.E[1] = 4e-4;
+        for (int i = 0; i < 4; ++i) c.fld.cells[c.icell(i, 1, k)].J[1] = 1e8 * (i + 1);
+    cell_state& v = c.fld.cells[c.icell(3, 2, 1)];
+    v.E[0] = 3e-4, v.E[1] = 4e-4;
     // I = sum over the middle row of dx dz Jy = 1 mm^2 * 1e8 A/m^2 * (1+2+3+4) * 2 layers;
     // 1e-12 relative covers the rounding of the cell sizes and the 8 terms.
     c.cross_section_current();
@@ -223,9 +223,9 @@ TEST(ResultFiles, CellFilesSlicesCrossSectionsAndTotalCurrent) {
 TEST(ResultFiles, ColumnAveragesAndTz) {
     small_state s;
     class_cube& c = s.c;
-    c.cells[c.icell(1, 2, 0)].T[2] = 1;
-    c.cells[c.icell(1, 2, 1)].T[2] = 3;
-    c.cells[c.icell(1, 2, 1)].J[0] = 4e8;
+    c.fld.cells[c.icell(1, 2, 0)].T[2] = 1;
+    c.fld.cells[c.icell(1, 2, 1)].T[2] = 3;
+    c.fld.cells[c.icell(1, 2, 1)].J[0] = 4e8;
     c.cal_AV();
     const size_t col = static_cast<size_t>(c.icell(1, 2, 0));
     EXPECT_EQ(c.avTz[col], 2);
@@ -255,7 +255,7 @@ TEST(ResultFiles, ColumnAveragesAndTz) {
 TEST(ResultFiles, FilmTzHoldsTheCellValues) {
     small_state s(input_file().set("ncz", "1").set("Lz", "1e-6").set("nscz", "1"));
     class_cube& c = s.c;
-    c.cells[c.icell(3, 0, 0)].T[2] = 7.25;
+    c.fld.cells[c.icell(3, 0, 0)].T[2] = 7.25;
     c.save_Tz();
     const auto tz = read_lines("data/Tz.txt");
     ASSERT_EQ(tz.size(), 1 + 4 * 4 + 1 + 3 * 5 + 2u);

@@ -330,8 +330,8 @@ struct recording_writer : result_writer {
     void begin_run(const output_model&, bool resumed) override {
         log->push_back(name + (resumed ? " resume" : " begin"));
     }
-    void write_step(const output_model& c) override {
-        log->push_back(name + " step " + std::to_string(c.it));
+    void write_step(const step_view& s) override {
+        log->push_back(name + " step " + std::to_string(s.it));
     }
     void end_run(const output_model&) override { log->push_back(name + " end"); }
     void stop_run(const output_model&, bool step_written, const std::string& why) override {
@@ -347,7 +347,7 @@ TEST(ResultWriters, ForwardsEveryCallInOrder) {
     auto c = std::make_unique<class_cube>();
     all.begin_run(*c, true);
     c->it = 7;
-    all.write_step(*c);
+    all.write_step(view_of(*c));
     all.end_run(*c);
     all.stop_run(*c, true, "x");
     const std::vector<std::string> want = {"a resume",     "b resume",    "a step 7",

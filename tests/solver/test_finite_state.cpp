@@ -35,9 +35,9 @@ std::string guard_message(const class_cube& c) {
 TEST(FiniteState, CleanStatePasses) {
     auto c = build_state(grid_input(4, 3, 2, 1), false);
     // Ordinary values everywhere the guard looks.
-    for (auto& s : c->surfaces[1]) s.J = 1e8, s.dJ = -2e7;
-    for (auto& e : c->edges[2]) e.T = 3e4, e.dT = 1e3;
-    for (auto& cell : c->cells) cell.loss = 5.0, cell.J[0] = 1e8;
+    for (auto& s : c->fld.surfaces[1]) s.J = 1e8, s.dJ = -2e7;
+    for (auto& e : c->fld.edges[2]) e.T = 3e4, e.dT = 1e3;
+    for (auto& cell : c->fld.cells) cell.loss = 5.0, cell.J[0] = 1e8;
     c->Qt = 1e-3;
     c->Mv[2] = -4e5;
     EXPECT_EQ(guard_message(*c), "");
@@ -65,34 +65,34 @@ TEST_P(FiniteStateFault, NamesStepQuantityAndPlace) {
 }
 
 const fault_case fault_cases[] = {
-    {"NanDJ_X", [](class_cube& c) { c.surfaces[0][2 + 5 * (1 + 1 * 3)].dJ = nan; },
+    {"NanDJ_X", [](class_cube& c) { c.fld.surfaces[0][2 + 5 * (1 + 1 * 3)].dJ = nan; },
      "dJ of X-surface 22 (i 2, j 1, k 1) is nan"},
-    {"NanDJ_Y", [](class_cube& c) { c.surfaces[1][1 + 4 * (2 + 0 * 4)].dJ = nan; },
+    {"NanDJ_Y", [](class_cube& c) { c.fld.surfaces[1][1 + 4 * (2 + 0 * 4)].dJ = nan; },
      "dJ of Y-surface 9 (i 1, j 2, k 0) is nan"},
-    {"NanDJ_Z", [](class_cube& c) { c.surfaces[2][3 + 4 * (0 + 2 * 3)].dJ = nan; },
+    {"NanDJ_Z", [](class_cube& c) { c.fld.surfaces[2][3 + 4 * (0 + 2 * 3)].dJ = nan; },
      "dJ of Z-surface 27 (i 3, j 0, k 2) is nan"},
     // Both parts finite, their sum is not: the committed J overflows.
     {"OverflowJ",
      [](class_cube& c) {
-         auto& s = c.surfaces[0][0];
+         auto& s = c.fld.surfaces[0][0];
          s.J = s.dJ = 1e308;
      },
      "J + dJ of X-surface 0 (i 0, j 0, k 0) is inf"},
-    {"InfT_Z", [](class_cube& c) { c.edges[2][4 + 5 * (3 + 1 * 4)].T = inf; },
+    {"InfT_Z", [](class_cube& c) { c.fld.edges[2][4 + 5 * (3 + 1 * 4)].T = inf; },
      "T of Z-edge 39 (i 4, j 3, k 1) is inf"},
     {"NanQt", [](class_cube& c) { c.Qt = nan; }, "the loss Qt is nan"},
     {"MinusInfMv", [](class_cube& c) { c.Mv[2] = -inf; }, "the magnetisation Mvz is -inf"},
-    {"NanCellLoss", [](class_cube& c) { c.cells[1 + 4 * (1 + 1 * 3)].loss = nan; },
+    {"NanCellLoss", [](class_cube& c) { c.fld.cells[1 + 4 * (1 + 1 * 3)].loss = nan; },
      "loss of cell 17 (i 1, j 1, k 1) is nan"},
-    {"NanCellJ", [](class_cube& c) { c.cells[5].J[1] = nan; },
+    {"NanCellJ", [](class_cube& c) { c.fld.cells[5].J[1] = nan; },
      "Jy of cell 5 (i 1, j 1, k 0) is nan"},
-    {"InfCellE", [](class_cube& c) { c.cells[23].E[0] = -inf; },
+    {"InfCellE", [](class_cube& c) { c.fld.cells[23].E[0] = -inf; },
      "Ex of cell 23 (i 3, j 2, k 1) is -inf"},
-    {"InfCellU", [](class_cube& c) { c.cells[0].U = inf; }, "U of cell 0 (i 0, j 0, k 0) is inf"},
+    {"InfCellU", [](class_cube& c) { c.fld.cells[0].U = inf; }, "U of cell 0 (i 0, j 0, k 0) is inf"},
     // Values the files report beside the current: the field of a cell, the
     // magnet's figures and the flux-pump columns, the observation box, the
     // magnetisation along the field and the powers.
-    {"NanCellBz", [](class_cube& c) { c.cells[17].B[2] = nan; },
+    {"NanCellBz", [](class_cube& c) { c.fld.cells[17].B[2] = nan; },
      "Bz of cell 17 (i 1, j 1, k 1) is nan"},
     {"NanMagnetBx",
      [](class_cube& c) {

@@ -106,16 +106,17 @@ TEST(JcTable, OneRowTableIsFieldIndependent) {
     testing::internal::GetCapturedStderr();
 }
 
-class_cube cell_state(int ncells) {
+class_cube bare_cells(int ncells) {
     class_cube c;
     c.pi = 3.141592653589793;
     c.ncx = ncells, c.ncy = 1, c.ncz = 1, c.ncells = ncells;
     c.cells.assign(static_cast<size_t>(ncells), cell_rec{});
+    c.fld.cells.assign(static_cast<size_t>(ncells), cell_state{});
     return c;
 }
 
 TEST(Jc, CellThetaAtTheFourDirections) {
-    class_cube c = cell_state(1);
+    class_cube c = bare_cells(1);
     struct Case {
         double B[3], th;
     } cases[] = {
@@ -123,7 +124,7 @@ TEST(Jc, CellThetaAtTheFourDirections) {
         {{0.3, 0, 0}, 90}, {{0, -0.2, 0}, 90}, {{0.1, 0.1, 0.2 / std::sqrt(2.0)}, 45},
     };
     for (const Case& k : cases) {
-        for (int a = 0; a < 3; ++a) c.cells[0].B[a] = k.B[a];
+        for (int a = 0; a < 3; ++a) c.fld.cells[0].B[a] = k.B[a];
         // 1e-12 deg: the rounding of atan2 and of the degree conversion.
         EXPECT_NEAR(c.cell_theta(0), k.th, 1e-12) << k.B[0] << " " << k.B[1] << " " << k.B[2];
     }
@@ -162,15 +163,15 @@ TEST(Jc, LinearCellsKeepTheirValues) {
     for (int shape : {0, 1, 4}) {
         for (bool initial : {false, true}) {
             SCOPED_TRACE(testing::Message() << "shape " << shape << " initial " << initial);
-            class_cube c = cell_state(3);
+            class_cube c = bare_cells(3);
             c.rel = 2, c.Jc = 2e8, c.B0 = 0.1, c.alpha = 1, c.Jol = 1e6, c.Nl = 1, c.shape = shape;
             c.sw.law = material_law::jc_of_b, c.sw.shape = static_cast<sample_shape>(shape);
             c.choose_law();
             for (int n = 0; n < 3; ++n) {
-                c.cells[n].Jc = n == 1 ? c.Jol : c.Jc;
-                c.cells[n].N = n == 1 ? c.Nl : 30;
-                c.cells[n].B[0] = 0.5, c.cells[n].B[1] = -0.2;
-                c.cells[n].B[2] = 0.1 * (n + 1);
+                c.fld.cells[n].Jc = n == 1 ? c.Jol : c.Jc;
+                c.fld.cells[n].N = n == 1 ? c.Nl : 30;
+                c.fld.cells[n].B[0] = 0.5, c.fld.cells[n].B[1] = -0.2;
+                c.fld.cells[n].B[2] = 0.1 * (n + 1);
             }
             double minJc = 0;
             if (initial) {
@@ -179,13 +180,13 @@ TEST(Jc, LinearCellsKeepTheirValues) {
             } else {
                 c.critical_Jc();
             }
-            EXPECT_EQ(c.cells[1].Jc, c.Jol);
-            EXPECT_DOUBLE_EQ(c.cells[0].Jc, 1e8);
+            EXPECT_EQ(c.fld.cells[1].Jc, c.Jol);
+            EXPECT_DOUBLE_EQ(c.fld.cells[0].Jc, 1e8);
             for (int n = 0; n < 3; ++n) {
                 const bool sc = n != 1;
-                EXPECT_EQ(c.cells[n].B[0], sc ? 0 : 0.5) << "cell " << n;
-                EXPECT_EQ(c.cells[n].B[1], sc ? 0 : -0.2) << "cell " << n;
-                EXPECT_EQ(c.cells[n].B[2], 0.1 * (n + 1)) << "cell " << n;
+                EXPECT_EQ(c.fld.cells[n].B[0], sc ? 0 : 0.5) << "cell " << n;
+                EXPECT_EQ(c.fld.cells[n].B[1], sc ? 0 : -0.2) << "cell " << n;
+                EXPECT_EQ(c.fld.cells[n].B[2], 0.1 * (n + 1)) << "cell " << n;
             }
         }
     }
@@ -193,28 +194,29 @@ TEST(Jc, LinearCellsKeepTheirValues) {
 
 TEST(Jc, StripedTapeStripesRestored) {
     // ncxs = 5 in 2 filaments around one stripe at i = 2.
-    class_cube c = cell_state(6);
+    class_cube c = bare_cells(6);
     c.ncx = 6, c.ncxs = 5, c.ncxl = 1, c.shape = 3, c.rel = 2, c.Jc = 1e8, c.B0 = 1, c.alpha = 1;
     c.sw.shape = sample_shape::striated_tape, c.sw.law = material_law::jc_of_b;
     c.choose_law();
     c.Jol = 1e5, c.Nl = 1;
-    for (auto& cell : c.cells) cell.Jc = 5e7, cell.N = 20;  // stripe lost its values
+    for (auto& cell : c.fld.cells) cell.Jc = 5e7, cell.N = 20;  // stripe lost its values
     c.critical_Jc();
-    EXPECT_EQ(c.cells[2].Jc, c.Jol);
-    EXPECT_EQ(c.cells[2].N, c.Nl);
-    EXPECT_EQ(c.cells[3].Jc, 1e8);
-    EXPECT_EQ(c.cells[3].N, 20);
+    EXPECT_EQ(c.fld.cells[2].Jc, c.Jol);
+    EXPECT_EQ(c.fld.cells[2].N, c.Nl);
+    EXPECT_EQ(c.fld.cells[3].Jc, 1e8);
+    EXPECT_EQ(c.fld.cells[3].N, 20);
 }
 
 TEST(Jc, FieldDependentExponentFromTheTable) {
     class_cube c = table_state({0, 1.0}, {0, 90});
     c.ncx = 2, c.ncy = 1, c.ncz = 1, c.ncells = 2, c.Jol = 1e5;
     c.cells.assign(2, cell_rec{});
-    c.cells[0].Jc = 1e8, c.cells[0].B[2] = -0.5, c.cells[0].theta = 30;
-    c.cells[1].Jc = c.Jol, c.cells[1].N = 1;
+    c.fld.cells.assign(2, cell_state{});
+    c.fld.cells[0].Jc = 1e8, c.fld.cells[0].B[2] = -0.5, c.fld.cells[0].theta = 30;
+    c.fld.cells[1].Jc = c.Jol, c.fld.cells[1].N = 1;
     c.recal_nB();
-    EXPECT_LT(sc3d_test::rel_diff(c.cells[0].N, fn(0.5, 30)), interp_tol);
-    EXPECT_EQ(c.cells[1].N, 1);
+    EXPECT_LT(sc3d_test::rel_diff(c.fld.cells[0].N, fn(0.5, 30)), interp_tol);
+    EXPECT_EQ(c.fld.cells[1].N, 1);
 }
 
 // ---- data/JcBload.txt ----

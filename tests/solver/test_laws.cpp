@@ -21,6 +21,7 @@ class_cube one_cell(double rel, double N) {
     c.Upe = c.Jcpe * c.Ec / (1 + c.N);
     c.Nh = (1 + c.N) / 2;
     c.cells.resize(1);
+    c.fld.cells.resize(1);
     c.choose_law();
     return c;
 }
@@ -88,7 +89,7 @@ TEST(Laws, AnisotropicJcparRamp) {
     for (const auto& k : cases) {
         const double B[3] = {0, 0, k.Bz};
         c.cell_dissipation(J, 0, B, 0, 0);
-        EXPECT_NEAR(c.cells[0].Jcpar, k.Jcpar, 1e-6) << "Bz " << k.Bz;
+        EXPECT_NEAR(c.fld.cells[0].Jcpar, k.Jcpar, 1e-6) << "Bz " << k.Bz;
     }
 }
 

@@ -35,7 +35,7 @@ TEST(Loss, UniformOhmicCurrentByHand) {
     in.set("rel", "1").set("Ec", "0.0001").set("Jc", std::to_string(Ec / rho)).set("N", "1");
     in.set("Nl", "2").set("f", "1").set("ns", "4");
     auto c = build_state(in, true);
-    for (auto& s : c->surfaces[1]) s.J = J0;
+    for (auto& s : c->fld.surfaces[1]) s.J = J0;
 
     const double P = rho * J0 * J0 * c->vtotal;
     const double mx = -J0 * c->vtotal * c->Lz / 4, mz = J0 * c->vtotal * c->Lx / 4;

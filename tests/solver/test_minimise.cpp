@@ -16,9 +16,13 @@ using sc3d_solver_test::grid_input;
 // Applied-potential changes with no symmetry (so that no two candidate
 // steps tie) on all three surface families.
 void set_dAa(class_cube& c) {
-    for (auto& s : c.surfaces[0]) s.dAa = 0.03 * (s.X[2] - 0.4 * c.Lz);
-    for (auto& s : c.surfaces[1]) s.dAa = 0.1 * (s.X[0] - 0.3 * c.Lx);
-    for (auto& s : c.surfaces[2]) s.dAa = 0.05 * (s.X[0] - 0.6 * c.Lx);
+    auto set = [&](int a, auto value) {
+        for (std::size_t n = 0; n < c.surfaces[a].size(); ++n)
+            c.fld.surfaces[a][n].dAa = value(c.surfaces[a][n].X);
+    };
+    set(0, [&](const double* X) { return 0.03 * (X[2] - 0.4 * c.Lz); });
+    set(1, [&](const double* X) { return 0.1 * (X[0] - 0.3 * c.Lx); });
+    set(2, [&](const double* X) { return 0.05 * (X[0] - 0.6 * c.Lx); });
 }
 
 // Step sizes a quarter of the usual cell-width times Jc, so that several
@@ -27,20 +31,23 @@ void set_steps(class_cube& c) {
     const double hz = 0.25 * c.cy * c.Jc, hx = 0.25 * c.cz * c.Jc, hy = 0.25 * c.cz * c.Jc;
     const bool doz = c.ncz == 1 || c.cube == 1, dox = c.ncx == 1 || c.cube == 1,
                doy = c.ncy == 1 || c.cube == 1;
-    c.htpz = doz ? hz : 0;
-    c.htnz = -c.htpz;
-    c.htpx = dox ? (c.ncx == 1 ? 0.25 * c.cy * c.Jc : hx) : 0;
-    c.htnx = -c.htpx;
-    c.htpy = doy ? hy : 0;
-    c.htny = -c.htpy;
+    c.htp[2] = doz ? hz : 0;
+    c.htn[2] = -c.htp[2];
+    c.htp[0] = dox ? (c.ncx == 1 ? 0.25 * c.cy * c.Jc : hx) : 0;
+    c.htn[0] = -c.htp[0];
+    c.htp[1] = doy ? hy : 0;
+    c.htn[1] = -c.htp[1];
 }
 
 // The functional of the step, from the stored dA and fresh cell values.
 double functional(class_cube& c) {
     double F = 0;
-    for (const auto& s : c.surfaces[0]) F += s.V * (0.5 * s.dJ * s.dA + s.dJ * s.dAa) / c.dt;
-    for (const auto& s : c.surfaces[1]) F += s.V * (0.5 * s.dJ * s.dA + s.dJ * (s.dAa + s.dAs)) / c.dt;
-    for (const auto& s : c.surfaces[2]) F += s.V * (0.5 * s.dJ * s.dA + s.dJ * s.dAa) / c.dt;
+    for (int a = 0; a < 3; ++a)
+        for (std::size_t n = 0; n < c.surfaces[a].size(); ++n) {
+            const surface_state& s = c.fld.surfaces[a][n];
+            const double pot = a == 1 ? s.dAa + s.dAs : s.dAa;
+            F += c.surfaces[a][n].V * (0.5 * s.dJ * s.dA + s.dJ * pot) / c.dt;
+        }
     for (int n = 0; n < c.ncells; ++n) F += c.cells[n].vol * c.U(n);
     return F;
 }
@@ -64,7 +71,7 @@ TEST(Minimise, TrialStepPredictsFunctionalChange) {
         auto c = build_state(in, true);
         set_dAa(*c);
         set_steps(*c);
-        c->enter_sector_group(0);
+        c->minimiser.enter_group(c->sector_boxes, 0);
         c->refresh_U();
         struct trial {
             int axis;
@@ -74,23 +81,23 @@ TEST(Minimise, TrialStepPredictsFunctionalChange) {
         std::vector<trial> trials;
         auto inner = [](int v, int n) { return v > 0 && v < n; };
         for (const auto& e : c->edges[2])
-            if (c->htpz != 0 && inner(e.i, c->ncx) && inner(e.j, c->ncy))
-                trials.push_back({2, c->edge_index(2, e.i, e.j, e.k), c->htpz});
+            if (c->htp[2] != 0 && inner(e.i, c->ncx) && inner(e.j, c->ncy))
+                trials.push_back({2, c->edge_index(2, e.i, e.j, e.k), c->htp[2]});
         for (const auto& e : c->edges[0])
-            if (c->htpx != 0 && inner(e.j, c->ncy) && inner(e.k, c->ncz))
-                trials.push_back({0, c->edge_index(0, e.i, e.j, e.k), c->htnx});
+            if (c->htp[0] != 0 && inner(e.j, c->ncy) && inner(e.k, c->ncz))
+                trials.push_back({0, c->edge_index(0, e.i, e.j, e.k), c->htn[0]});
         for (const auto& e : c->edges[1])
-            if (c->htpy != 0 && inner(e.i, c->ncx) && inner(e.k, c->ncz))
-                trials.push_back({1, c->edge_index(1, e.i, e.j, e.k), c->htpy});
+            if (c->htp[1] != 0 && inner(e.i, c->ncx) && inner(e.k, c->ncz))
+                trials.push_back({1, c->edge_index(1, e.i, e.j, e.k), c->htp[1]});
         ASSERT_FALSE(trials.empty());
         // Apply every trial twice in turn so that later steps see nonzero dJ
         // and dA from earlier ones.
         for (int round = 0; round < 2; ++round)
             for (const trial& t : trials) {
-                EXPECT_EQ(c->trial_value(t.axis, t.n, 0), 0);  // a zero step changes nothing
-                const double pred = c->trial_value(t.axis, t.n, t.h);
+                EXPECT_EQ(c->minimiser.trial_value(*c, t.axis, t.n, 0), 0);  // a zero step changes nothing
+                const double pred = c->minimiser.trial_value(*c, t.axis, t.n, t.h);
                 const double F0 = functional(*c);
-                c->apply_step(t.axis, t.n, t.h, 0);
+                c->minimiser.apply_step(*c, t.axis, t.n, t.h, 0);
                 const double F1 = functional(*c);
                 ASSERT_NEAR(F1 - F0, pred, 1e-9 * (std::fabs(F0) + std::fabs(pred)))
                     << "edge " << t.n << " round " << round;
@@ -114,16 +121,17 @@ TEST(Minimise, OpenFacesOfBulkTapeTrialIsExactChange) {
         auto c = build_state(in, true);
         ASSERT_TRUE(c->exact_open_faces());
         set_dAa(*c);
-        for (auto& s : c->surfaces[1]) s.dAs = 0.02 * (s.X[2] - 0.7 * c->Lz);  // a source term
+        for (std::size_t n = 0; n < c->surfaces[1].size(); ++n)  // a source term
+            c->fld.surfaces[1][n].dAs = 0.02 * (c->surfaces[1][n].X[2] - 0.7 * c->Lz);
         set_steps(*c);
-        c->enter_sector_group(0);
+        c->minimiser.enter_group(c->sector_boxes, 0);
         c->refresh_U();
         // Same tolerance as for the inner edges: the prediction is exact up
         // to round-off, and a doubled term is of the size of the change.
         auto check = [&](int axis, int n, double h) {
-            const double pred = c->trial_value(axis, n, h);
+            const double pred = c->minimiser.trial_value(*c, axis, n, h);
             const double F0 = functional(*c);
-            c->apply_step(axis, n, h, 0);
+            c->minimiser.apply_step(*c, axis, n, h, 0);
             const double F1 = functional(*c);
             EXPECT_NEAR(F1 - F0, pred, 1e-9 * (std::fabs(F0) + std::fabs(pred))) << "edge " << n;
             return pred;
@@ -133,10 +141,10 @@ TEST(Minimise, OpenFacesOfBulkTapeTrialIsExactChange) {
             for (int j : {0, c->ncy}) {
                 for (const auto& e : c->edges[2])
                     if (e.j == j && e.i > 0 && e.i < c->ncx)
-                        check(2, c->edge_index(2, e.i, e.j, e.k), c->htpz), ++faces;
+                        check(2, c->edge_index(2, e.i, e.j, e.k), c->htp[2]), ++faces;
                 for (const auto& e : c->edges[0])
                     if (e.j == j && e.k > 0 && e.k < c->ncz)
-                        check(0, c->edge_index(0, e.i, e.j, e.k), c->htnx), ++faces;
+                        check(0, c->edge_index(0, e.i, e.j, e.k), c->htn[0]), ++faces;
             }
         EXPECT_GT(faces, 0);
 
@@ -144,9 +152,9 @@ TEST(Minimise, OpenFacesOfBulkTapeTrialIsExactChange) {
         // a step of -H / len on the edges leaving it, +H / len on those
         // arriving. It leaves every dJ where it was (to round-off of the
         // largest), and its trial values sum to the functional's change, 0.
-        const double H = c->htpz * c->cz;
+        const double H = c->htp[2] * c->cz;
         std::vector<double> dJ0;
-        for (const auto& sr : c->surfaces[1]) dJ0.push_back(sr.dJ);
+        for (const auto& sr : c->fld.surfaces[1]) dJ0.push_back(sr.dJ);
         const double F0 = functional(*c);
         const int i = 1, kk = 1;
         const int zl = c->edge_index(2, i, 0, kk), za = c->edge_index(2, i, 0, kk - 1);
@@ -162,7 +170,7 @@ TEST(Minimise, OpenFacesOfBulkTapeTrialIsExactChange) {
         double scale = 0;
         for (double v : dJ0) scale = std::max(scale, std::fabs(v));
         for (std::size_t n = 0; n < dJ0.size(); ++n)
-            ASSERT_NEAR(c->surfaces[1][n].dJ, dJ0[n], 1e-12 * scale) << "Y-surface " << n;
+            ASSERT_NEAR(c->fld.surfaces[1][n].dJ, dJ0[n], 1e-12 * scale) << "Y-surface " << n;
         EXPECT_NEAR(functional(*c), F0, 1e-9 * std::fabs(F0));
         EXPECT_NEAR(sum, 0, 1e-9 * (size + std::fabs(F0)));
     }
@@ -176,14 +184,14 @@ struct phase_case {
 struct snapshot {
     std::vector<double> v;
     explicit snapshot(const class_cube& c) {
-        for (auto* es : {&c.edges[0], &c.edges[1], &c.edges[2]})
+        for (auto* es : {&c.fld.edges[0], &c.fld.edges[1], &c.fld.edges[2]})
             for (const auto& e : *es) v.push_back(e.dT);
-        for (auto* ss : {&c.surfaces[0], &c.surfaces[1], &c.surfaces[2]})
+        for (auto* ss : {&c.fld.surfaces[0], &c.fld.surfaces[1], &c.fld.surfaces[2]})
             for (const auto& s : *ss) {
                 v.push_back(s.dJ);
                 v.push_back(s.dA);
             }
-        for (const auto& cl : c.cells) v.push_back(cl.U);
+        for (const auto& cl : c.fld.cells) v.push_back(cl.U);
     }
 };
 
@@ -196,11 +204,11 @@ std::unique_ptr<class_mcube> run_group(const phase_case& k, int g, int threads) 
     set_dAa(*c);
     set_steps(*c);
     c->refresh_U();
-    c->enter_sector_group(g);
+    c->minimiser.enter_group(c->sector_boxes, g);
     const int nsec = g == 0 ? c->nsall1 : g == 1 ? c->nsall2 : c->nsall3;
     class_mcube* p = c.get();
 #pragma omp parallel for schedule(static) num_threads(threads)
-    for (int s = 0; s < nsec; ++s) p->search_sector(s);
+    for (int s = 0; s < nsec; ++s) p->minimiser.search_sector(*p, s);
     return c;
 }
 
@@ -219,14 +227,14 @@ TEST(Minimise, TrialCacheMatchesFreshValuesAndQuietSweepChangesNothing) {
         struct fam {
             int id;
             const std::vector<edge_rec>& edges;
-            const std::vector<trial_entry>& cache;
+            const window_array<trial_entry>& cache;  // over the whole grid on one rank
             const std::vector<surface_rec>&a, &b;  // families of sur[0..1], sur[2..3]
             double sign[4];
             double h;
         } fams[] = {
-            {0, c->edges[0], c->trials.x, c->surfaces[1], c->surfaces[2], {1, -1, -1, 1}, c->htpx},
-            {1, c->edges[1], c->trials.y, c->surfaces[0], c->surfaces[2], {-1, 1, -1, 1}, c->htpy},
-            {2, c->edges[2], c->trials.z, c->surfaces[0], c->surfaces[1], {1, -1, 1, -1}, c->htpz},
+            {0, c->edges[0], c->minimiser.trials.x, c->surfaces[1], c->surfaces[2], {1, -1, -1, 1}, c->htp[0]},
+            {1, c->edges[1], c->minimiser.trials.y, c->surfaces[0], c->surfaces[2], {-1, 1, -1, 1}, c->htp[1]},
+            {2, c->edges[2], c->minimiser.trials.z, c->surfaces[0], c->surfaces[1], {1, -1, 1, -1}, c->htp[2]},
         };
         int checked = 0;
         for (const fam& f : fams)
@@ -236,7 +244,7 @@ TEST(Minimise, TrialCacheMatchesFreshValuesAndQuietSweepChangesNothing) {
                 if (t.hp != f.h || t.used == 0) continue;
                 bool current = true;
                 for (int q = 0; q < 4; ++q)
-                    if ((t.used >> q) & 1u) current = current && t.ver[q] == c->trials.version[e.cell[q]];
+                    if ((t.used >> q) & 1u) current = current && t.ver[q] == c->minimiser.trials.version[e.cell[q]];
                 if (!current) continue;
                 double d[4];
                 for (int q = 0; q < 4; ++q)
@@ -247,8 +255,8 @@ TEST(Minimise, TrialCacheMatchesFreshValuesAndQuietSweepChangesNothing) {
         EXPECT_GT(checked, 0);
 
         const snapshot before(*c);
-        c->enter_sector_group(0);
-        for (int s = 0; s < c->nsall1; ++s) c->search_sector(s);
+        c->minimiser.enter_group(c->sector_boxes, 0);
+        for (int s = 0; s < c->nsall1; ++s) c->minimiser.search_sector(*c, s);
         EXPECT_EQ(snapshot(*c).v, before.v);
     }
 }
@@ -271,9 +279,9 @@ TEST(Minimise, TabledTrialValuesGiveTheBitsOfTheTrialFunctions) {
         // The edges the sweep scanned: those with a table entry of this step.
         std::vector<std::pair<int, int>> scanned;
         for (int f = 0; f < 3; ++f) {
-            const double hp = f == 0 ? c->htpx : f == 1 ? c->htpy : c->htpz;
-            for (std::size_t n = 0; n < c->trials.mag[f].size(); ++n) {
-                const mag_entry& t = c->trials.mag[f][n];
+            const double hp = f == 0 ? c->htp[0] : f == 1 ? c->htp[1] : c->htp[2];
+            for (std::int64_t n = 0; n < c->minimiser.trials.mag[f].window().count; ++n) {
+                const mag_entry& t = c->minimiser.trials.mag[f][n];
                 if (t.it == c->it && t.h == hp) scanned.emplace_back(f, static_cast<int>(n));
             }
         }
@@ -281,12 +289,12 @@ TEST(Minimise, TabledTrialValuesGiveTheBitsOfTheTrialFunctions) {
         auto check = [&](const char* when) {
             SCOPED_TRACE(testing::Message() << k.nx << "x" << k.ny << "x" << k.nz << " shape "
                                             << k.shape << ": " << when);
-            const double h[3][2] = {{c->htpx, c->htnx}, {c->htpy, c->htny}, {c->htpz, c->htnz}};
+            const double h[3][2] = {{c->htp[0], c->htn[0]}, {c->htp[1], c->htn[1]}, {c->htp[2], c->htn[2]}};
             for (const auto& [f, edge] : scanned) {
                 double vp, vn;
-                c->trial_pair(f, edge, vp, vn);
+                c->minimiser.trial_pair(*c, f, edge, vp, vn);
                 auto direct = [&, f = f, edge = edge](double step) {
-                    return c->trial_value(f, edge, step);
+                    return c->minimiser.trial_value(*c, f, edge, step);
                 };
                 EXPECT_EQ(vp, direct(h[f][0])) << "family " << f << " edge " << edge;
                 EXPECT_EQ(vn, direct(h[f][1])) << "family " << f << " edge " << edge;
@@ -294,16 +302,16 @@ TEST(Minimise, TabledTrialValuesGiveTheBitsOfTheTrialFunctions) {
         };
         check("after the sweep");
         int m = 0;
-        for (auto* ss : {&c->surfaces[0], &c->surfaces[1], &c->surfaces[2]})
+        for (auto* ss : {&c->fld.surfaces[0], &c->fld.surfaces[1], &c->fld.surfaces[2]})
             for (auto& r : *ss) r.dA += 1e-3 * std::sin(1.3 * ++m) * (1 + std::fabs(r.dA));
         check("after dA moves");
         c->it += 1;
-        for (auto* ss : {&c->surfaces[0], &c->surfaces[1], &c->surfaces[2]})
+        for (auto* ss : {&c->fld.surfaces[0], &c->fld.surfaces[1], &c->fld.surfaces[2]})
             for (auto& r : *ss) r.dAa = -0.7 * r.dAa + 1e-4 * std::cos(++m);
         check("in the next time step");
-        c->htnx *= 0.5;
-        c->htny *= 0.5;
-        c->htnz *= 0.5;
+        c->htn[0] *= 0.5;
+        c->htn[1] *= 0.5;
+        c->htn[2] *= 0.5;
         check("with steps not exactly opposite");
     }
 }
@@ -328,27 +336,27 @@ TEST(Minimise, QuietSkipGivesTheBitsOfAFullScan) {
             // |dAa| times a fixed pattern in [-1, 1].
             for (class_mcube* c : {skip.get(), full.get()}) {
                 double big = 0;
-                for (auto* ss : {&c->surfaces[0], &c->surfaces[1], &c->surfaces[2]})
+                for (auto* ss : {&c->fld.surfaces[0], &c->fld.surfaces[1], &c->fld.surfaces[2]})
                     for (const auto& r : *ss)
                         big = std::max(big, std::max(std::fabs(r.dA), std::fabs(r.dAa)));
                 int n = 0;
-                for (auto* ss : {&c->surfaces[0], &c->surfaces[1], &c->surfaces[2]})
+                for (auto* ss : {&c->fld.surfaces[0], &c->fld.surfaces[1], &c->fld.surfaces[2]})
                     for (auto& r : *ss) r.dA += eps * big * std::sin(1.7 * ++n);
             }
-            for (auto& m : full->trials.memo[0]) m.valid = false;
-            const std::vector<sector_memo> memo0 = skip->trials.memo[0];
-            skip->enter_sector_group(0);
-            full->enter_sector_group(0);
+            for (auto& m : full->minimiser.trials.memo[0]) m.valid = false;
+            const std::vector<sector_memo> memo0 = skip->minimiser.trials.memo[0];
+            skip->minimiser.enter_group(skip->sector_boxes, 0);
+            full->minimiser.enter_group(full->sector_boxes, 0);
             for (int s = 0; s < skip->nsall1; ++s) {
-                skip->search_sector(s);
-                full->search_sector(s);
+                skip->minimiser.search_sector(*skip, s);
+                full->minimiser.search_sector(*full, s);
             }
             EXPECT_EQ(snapshot(*skip).v, snapshot(*full).v);
             // A skipped sector keeps its memo; a scanned one records its new
             // smallest trial value.
             for (std::size_t s = 0; s < memo0.size(); ++s) {
                 if (!memo0[s].valid) continue;
-                if (skip->trials.memo[0][s].gap == memo0[s].gap)
+                if (skip->minimiser.trials.memo[0][s].gap == memo0[s].gap)
                     ++skipped;
                 else
                     ++scanned;
@@ -404,19 +412,19 @@ TEST(Minimise, SectorPhaseKeepsStateConsistent) {
                 return false;
             };
             int changed = 0, face_changed = 0;
-            for (const auto& e : c->edges[2])
-                if (e.dT != 0) {
+            for (std::size_t n = 0; n < c->edges[2].size(); ++n)
+                if (const edge_rec& e = c->edges[2][n]; c->fld.edges[2][n].dT != 0) {
                     ++changed;
                     face_changed += e.j == 0 || e.j == c->ncy;
                     EXPECT_TRUE(inside(e.i, e.j, e.k, 2)) << "Z-edge " << e.i << e.j << e.k;
                 }
-            for (const auto& e : c->edges[0])
-                if (e.dT != 0) {
+            for (std::size_t n = 0; n < c->edges[0].size(); ++n)
+                if (const edge_rec& e = c->edges[0][n]; c->fld.edges[0][n].dT != 0) {
                     ++changed;
                     EXPECT_TRUE(inside(e.i, e.j, e.k, 0)) << "X-edge " << e.i << e.j << e.k;
                 }
-            for (const auto& e : c->edges[1])
-                if (e.dT != 0) {
+            for (std::size_t n = 0; n < c->edges[1].size(); ++n)
+                if (const edge_rec& e = c->edges[1][n]; c->fld.edges[1][n].dT != 0) {
                     ++changed;
                     EXPECT_TRUE(inside(e.i, e.j, e.k, 1)) << "Y-edge " << e.i << e.j << e.k;
                 }
@@ -428,22 +436,28 @@ TEST(Minimise, SectorPhaseKeepsStateConsistent) {
             // a sector face inside (varying both at once diverged).
             if (k.shape == 5 && g > 0) {
                 const int kept = g == 1 ? 0 : c->ncy;
-                for (const auto* es : {&c->edges[2], &c->edges[0]})
-                    for (const auto& e : *es)
-                        if (e.j == kept) EXPECT_EQ(e.dT, 0.0) << "edge " << e.i << e.j << e.k;
+                for (int a : {2, 0})
+                    for (std::size_t n = 0; n < c->edges[a].size(); ++n) {
+                        const edge_rec& e = c->edges[a][n];
+                        if (e.j == kept)
+                            EXPECT_EQ(c->fld.edges[a][n].dT, 0.0) << "edge " << e.i << e.j << e.k;
+                    }
             }
 
             // dJ is the circulation of dT on every surface. Each is a sum
             // of a few increments of equal size: 1e-12 of the largest.
             struct fam {
                 std::vector<surface_rec>& s;
+                std::vector<surface_state>& v;
                 int axis;
-            } fams[] = {{c->surfaces[0], 0}, {c->surfaces[1], 1}, {c->surfaces[2], 2}};
+            } fams[] = {{c->surfaces[0], c->fld.surfaces[0], 0},
+                        {c->surfaces[1], c->fld.surfaces[1], 1},
+                        {c->surfaces[2], c->fld.surfaces[2], 2}};
             for (const fam& f : fams) {
                 double scale = 0;
-                for (const auto& s : f.s) scale = std::max(scale, std::fabs(s.dJ));
+                for (const auto& s : f.v) scale = std::max(scale, std::fabs(s.dJ));
                 for (size_t n = 0; n < f.s.size(); ++n)
-                    ASSERT_NEAR(f.s[n].dJ, c->dJ_of_dT(f.axis, static_cast<int>(n)), 1e-12 * scale)
+                    ASSERT_NEAR(f.v[n].dJ, c->dJ_of_dT(f.axis, static_cast<int>(n)), 1e-12 * scale)
                         << "surface " << n;
             }
 
@@ -475,25 +489,25 @@ TEST(Minimise, SectorPhaseKeepsStateConsistent) {
                                              (it[f.axis] == hi[f.axis] &&
                                               hi[f.axis] < ncell[f.axis]));
                         if (shared) {
-                            EXPECT_EQ(rt.dA, 0) << "shared-plane surface " << t;
+                            EXPECT_EQ(f.v[t].dA, 0) << "shared-plane surface " << t;
                             continue;
                         }
                         double sum = 0, mag = 0;
                         for (size_t r = 0; r < f.s.size(); ++r) {
-                            if (!in_box(f.s[r]) || f.s[r].dJ == 0) continue;
+                            if (!in_box(f.s[r]) || f.v[r].dJ == 0) continue;
                             const double v = c->read_cmA(f.axis, static_cast<int>(r), static_cast<int>(t)) *
-                                             f.s[r].V * f.s[r].dJ;
+                                             f.s[r].V * f.v[r].dJ;
                             sum += v;
                             mag += std::fabs(v);
                         }
-                        ASSERT_NEAR(rt.dA, sum, 1e-11 * mag) << "sector " << s << " surface " << t;
+                        ASSERT_NEAR(f.v[t].dA, sum, 1e-11 * mag) << "sector " << s << " surface " << t;
                     }
                 }
             }
 
             // U of every cell is the dissipation at its present current: the
             // same computation on the same values, so exactly equal.
-            for (int n = 0; n < c->ncells; ++n) ASSERT_EQ(c->cells[n].U, c->U(n)) << "cell " << n;
+            for (int n = 0; n < c->ncells; ++n) ASSERT_EQ(c->fld.cells[n].U, c->U(n)) << "cell " << n;
         }
     }
 }

@@ -7,7 +7,7 @@
 // converged to 0.05 %. At half the characteristic field mu0 Jc d / pi
 // (5 mT) it gives 3.4088e-4 J/m per cycle.
 //
-// The template's 81 cells are graded toward the edges, where the narrow
+// The template's cells (101 across) are graded toward the edges, where the narrow
 // cells are a quarter of the mean width. A tolerance of T steps that
 // resolved the middle cells left the edge cells, where the front lies, four
 // times coarser: the loss read 7.6 % low on 81 cells and 10.5 % low on 121.
@@ -27,7 +27,7 @@ namespace {
 constexpr double kReference = 3.4088e-4;  // J/m (validation/sheet.py)
 
 // The physical entries a case sets itself.
-const std::vector<std::string> k_physical = {"Lx ", "Ly ", "ncy ", "Jc ", "N ", "f ", "Ismax ", "Bamax ", "threads "};
+const std::vector<std::string> k_physical = {"Lx ", "Ly ", "Jc ", "N ", "f ", "Ismax ", "Bamax ", "threads "};
 
 // The template's text without the entries this case sets itself.
 std::string template_without(const std::string& text, const std::vector<std::string>& drop = k_physical) {
@@ -49,7 +49,7 @@ TEST(GradedTapeInAField, TemplateLossIsTheStrips) {
     const run_result t = run_sc3d("--template periodic-tape");
     ASSERT_EQ(t.status, 0) << t.err;
     std::ofstream("input.toml") << template_without(t.out)
-                                << "Lx = \"12 mm\"\nLy = \"12 mm\"\nncy = 15\n"
+                                << "Lx = \"12 mm\"\nLy = \"12 mm\"\n"
                                    "Jc = \"2.5e10 A/m2\"\nN = 25\nf = \"50 Hz\"\n"
                                    "Ismax = \"0 A\"\nBamax = \"5 mT\"\nthreads = 2\n";
     const run_result r = run_sc3d("--quiet --no-text-fields=all input.toml");
@@ -75,7 +75,7 @@ TEST(GradedTapeWithACurrent, EJLossIsTheStrips) {
     const run_result t = run_sc3d("--template periodic-tape");
     ASSERT_EQ(t.status, 0) << t.err;
     std::vector<std::string> drop = k_physical;
-    drop.insert(drop.end(), {"ncxs ", "ns ", "step ", "mesh ", "matrix_mode "});
+    drop.insert(drop.end(), {"ncy ", "ncxs ", "ns ", "step ", "mesh ", "matrix_mode "});
     std::ofstream("input.toml") << template_without(t.out, drop)
                                 << "Lx = \"4 mm\"\nLy = \"4 mm\"\nncy = 5\nncxs = 41\nns = 40\nstep = 50\n"
                                    "mesh = 1\nmatrix_mode = 0\n"

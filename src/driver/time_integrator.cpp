@@ -147,12 +147,11 @@ public:
 
         const double t0 = c.t - c.dt, half = c.dt / 2;
         c.dt = half;
-        start_from(c, whole_, 0.5, nullptr);
+        clear_increments(c);
         excite_to(c, t0 + half, 1);
         solve();
         first_.take(c);
         commit(c);
-        start_from(c, whole_, 1, &first_);
         excite_to(c, start_.Is_, start_.Bat, 2);
         solve();
         second_.take(c);
@@ -184,21 +183,6 @@ private:
         const double* __restrict w = E_whole_.data();
         double* __restrict h = E.data();
         for (std::size_t q = 0; q < m; ++q) h[q] = 2 * h[q] - w[q];
-    }
-
-    // The increments w a - b (b none: w a) as a minimisation's first guess:
-    // dT of every edge and the dJ and dA that go with it (all linear in dT).
-    static void start_from(class_cube& c, const increments& a, double w, const increments* b) {
-        for (int f = 0; f < 3; ++f) {
-            std::vector<edge_state>& e = edges(c, f);
-            std::vector<surface_state>& s = surfaces(c, f);
-            for (std::size_t n = 0; n < e.size(); ++n)
-                e[n].dT = w * a.dT[f][n] - (b ? b->dT[f][n] : 0);
-            for (std::size_t n = 0; n < s.size(); ++n) {
-                s[n].dJ = w * a.dJ[f][n] - (b ? b->dJ[f][n] : 0);
-                s[n].dA = w * a.dA[f][n] - (b ? b->dA[f][n] : 0);
-            }
-        }
     }
 
     static void clear_increments(class_cube& c) {

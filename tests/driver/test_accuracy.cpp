@@ -87,24 +87,30 @@ TEST(Accuracy, SummaryGivesTheEstimatedError) {
 // The grid's part follows the cells at the flux front: a 4 mm tape at 0.2 Ic
 // has its front 0.02 mm deep, inside the first of 61 uniform cells (the loss
 // is then 0.35 to 0.6 of the converged one: the estimate must say tens of
-// %); 81 cells graded toward the edges put about three cells in it (measured
-// within 1.3 %); at 0.9 Ic the front is half the width deep.
+// %); 81 cells graded toward the edges put about four cells in it (measured
+// within 0.8 % of the strip's integral equation); at 0.9 Ic the front is half the width deep. In a normal
+// field (Bd = mu0 Jc d / pi = 10 mT) the front is a (1 - 1/cosh(Bm/Bd))
+// deep: 0.005 a at 0.1 Bd, inside the first uniform cell; 0.11 a at 0.5 Bd,
+// some ten graded cells.
 TEST(Accuracy, GridEstimateFollowsTheFront) {
     struct row {
         const char* what;
         const char* Im;
+        const char* Ba;
         const char* mesh;
         const char* ncxs;
         double lo, hi;  // the grid's part, %
     };
     const row rows[] = {
-        {"uniform, 0.2 Ic", "20", "1", "61", 30, 100},
-        {"graded, 0.2 Ic", "20", "3", "81", 0.25, 3},
-        {"uniform, 0.9 Ic", "90", "1", "61", 0.25, 0.5},
+        {"uniform, 0.2 Ic", "20", "0", "1", "61", 30, 100},
+        {"graded, 0.2 Ic", "20", "0", "3", "81", 0.25, 3},
+        {"uniform, 0.9 Ic", "90", "0", "1", "61", 0.25, 0.5},
+        {"uniform, 0.1 Bd", "0", "0.001", "1", "61", 30, 100},
+        {"graded, 0.5 Bd", "0", "0.005", "3", "81", 0.25, 1},
     };
     for (const row& w : rows) {
         input_file in = tape(w.Im, 40, "0");
-        in.set("mesh", w.mesh).set("matrix_mode", w.mesh[0] == '3' ? "1" : "0");
+        in.set("Bamax", w.Ba).set("mesh", w.mesh).set("matrix_mode", w.mesh[0] == '3' ? "1" : "0");
         in.set("ncxs", w.ncxs).set("ncy", "3").set("step", "1");
         const run_result r = run_case(in);
         ASSERT_EQ(r.status, 0) << w.what << ": " << r.err;

@@ -10,6 +10,7 @@
 #include "driver/class_cube.h"
 #include "matrices/fft_sums.h"
 #include "matrices/slab_fft_sums.h"
+#include "solver/level_iteration.h"
 
 namespace {
 
@@ -126,6 +127,9 @@ std::vector<memory_part> memory_parts(const class_cube& c, int ranks) {
     const i64 inductive = nc * dbl + (c.symm == 2 ? surfaces * dbl : 0) +
                           (c.Ismax != 0 ? 2 * static_cast<i64>(c.ncx) * c.ncz * dbl : 0);
     const i64 records = p.front().bytes;
+    const i64 moves = level_iteration_bytes(c.ctx.options.level_iteration, c);
+    if (moves > 0)
+        p.push_back({"level iteration", "ncz", "; use --level-iteration sweeps", moves});
     p.push_back({"step arrays and buffers", "ncz", "",
                  columns + ranges + inductive + edges * dbl + k_block_bytes +
                      std::min(k_chunk_bytes, records)});

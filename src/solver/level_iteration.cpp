@@ -30,6 +30,7 @@
 #include <stdexcept>
 
 #include "solver/ej_law.h"
+#include "solver/line_minimum.h"
 #include "solver/solver_model.h"
 
 namespace {
@@ -81,6 +82,20 @@ void ordered_sums2(std::int64_t n, int threads, double* out, F f) {
 // 77 at 32^3 in 19 % more time.
 constexpr int conjugate_max_moves = 20;
 constexpr double conjugate_rel_gain = 1e-3;
+// The moves end, too, once one moves no edge by this share of the level's
+// T step: the sweep that follows resolves no finer. On the 32^3 cube of
+// bench_steps (first 3 steps, 1 thread; the curvature kept throughout) 0.3
+// gave 78 sweeps and 527 moves in 22.2 s, 0.1 72 sweeps and 624 moves in
+// 27.2 s, none 71 sweeps in 29.8 s (nearly every level's moves ran to 20).
+constexpr double conjugate_step_share = 0.3;
+// The blocks' curvature is kept over the moves between two sweeps, and made
+// anew after a move cut below this share of its length: the state has then
+// moved far from the one the curvature was made at (at a coarse level's
+// start the cells a move brings up to Jc stiffen by orders of magnitude:
+// lengths of 0.002). Kept throughout: 79 sweeps, 511 moves and 19.8 s on the
+// cube above; made anew below 0.05, 0.2, 0.3 and always: 77 / 73 / 72 / 72
+// sweeps, 502 / 422 / 408 / 391 moves, 18.0 / 17.1 / 14.7 / 15.0 s.
+constexpr double conjugate_refresh_length = 0.3;
 
 class plain_sweeps : public level_iteration {
 public:
@@ -154,7 +169,9 @@ private:
     void block_jacobi(solver_model& c, const layout& L, const std::vector<int>& fams,
                       const std::vector<double>& ge);
     double block_magnetic(solver_model& c, const layout& L, int l, int fam);
-    std::vector<double> E_, K_;  // per cell: dU/dJ (3) and vol d2U/dJ2 (6)
+    // Per cell: vol d2U/dJ2 (6), in single precision (a preconditioner only,
+    // and 24 bytes a cell less: 23 MiB at 100^3).
+    std::vector<float> K_;
     std::vector<double> mag_;    // block_magnetic per 3 l + family, -1: not yet made
     double dot(const std::vector<double>& a, const std::vector<double>& b, int threads) const {
         return ordered_sum(static_cast<std::int64_t>(a.size()), threads,
@@ -165,20 +182,25 @@ private:
     double last_a_ = 0, last_gain_ = 0;  // of the last line_move
     std::vector<double> ge_;             // the gradient over dT (multilevel_direction)
     std::vector<double> gprev_, dprev_;
-    // The blocks' curvature per edge family (as in layout) and block size,
+    // The blocks' curvature per edge family (as in layout) and block size
+    // (single precision, as the stiffness it is made from),
     // kept over the moves of one conjugate_moves while `frozen_`: the
     // preconditioner of the state the sweep left.
-    std::vector<std::vector<double>> curv_[3];
+    std::vector<std::vector<float>> curv_[3];
     bool frozen_ = false;
 
     int depth_;
     bool have_prev_ = false;
     std::vector<double> G_, f_, Gprev_, fprev_, p_;
     std::deque<std::vector<double>> dG_, dF_;
-    // Per surface family (as in layout): dJ and dA after the sweep, and
-    // their changes per unit length of the move.
-    std::vector<double> dJ0_[3], dA0_[3], ddJ_[3], ddA_[3];
-    std::vector<double> cellJ_, cellD_;  // 3 per cell: J after the sweep, its change
+    // Per surface family (as in layout): dA after the sweep, and the
+    // changes of dJ and dA per unit length of the move. Between two moves
+    // they are the scratch of multilevel_direction (the gradient over the
+    // surface currents) and block_magnetic (the state it puts back).
+    std::vector<double> dA0_[3], ddJ_[3], ddA_[3];
+    // 3 per cell: the change of J per unit length of the move; between two
+    // moves the cells' E (multilevel_direction).
+    std::vector<double> cellD_;
 };
 
 // G = dT after the sweep, f = its change over the sweep, and the history of
@@ -321,6 +343,20 @@ void cell_stiffness(const solver_model& c, int cell, const double* J, const doub
     K[5] = t * J[1] * J[2];
 }
 
+// d K d of cell_stiffness along d, without forming K.
+double stiffness_along(const solver_model& c, int cell, const double* J, const double* E,
+                       const double* d) {
+    const cell_state& r = c.fld.cells[static_cast<std::size_t>(cell)];
+    const double vol = c.cells[static_cast<std::size_t>(cell)].vol;
+    const double j2 = J[0] * J[0] + J[1] * J[1] + J[2] * J[2];
+    if (!(j2 > 0)) return 0;
+    const double e2 = E[0] * E[0] + E[1] * E[1] + E[2] * E[2];
+    const double n = c.sw.law == material_law::flux_flow ? 1.0 : r.N;
+    const double s = vol * std::sqrt(e2 / j2);
+    const double jd = J[0] * d[0] + J[1] * d[1] + J[2] * d[2];
+    return s * (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] + (n - 1) * jd * jd / j2);
+}
+
 // E = dU/dJ of a cell: for the power law of an odd exponent n (n = 25, the
 // usual one) by squaring, as the sector search forms U, else by the law.
 void law_E(solver_model& c, int cell, const double* J, double* E) {
@@ -349,7 +385,7 @@ void law_E(solver_model& c, int cell, const double* J, double* E) {
 void accelerated_sweeps::multilevel_direction(solver_model& c, const layout& L) {
     const int threads = c.threads;
     // The cells' dU/dJ (E of the law) and dissipation stiffness.
-    std::vector<double>& E = E_;
+    std::vector<double>& E = cellD_;
     E.resize(3 * static_cast<std::size_t>(c.ncells));
     K_.resize(6 * static_cast<std::size_t>(c.ncells));
 #pragma omp parallel for schedule(static) num_threads(threads)
@@ -358,13 +394,20 @@ void accelerated_sweeps::multilevel_direction(solver_model& c, const layout& L) 
         c.interJ_cell(cell, J);
         double* e = &E[3 * static_cast<std::size_t>(cell)];
         law_E(c, cell, J, e);
-        if (!frozen_) cell_stiffness(c, cell, J, e, &K_[6 * static_cast<std::size_t>(cell)]);
+        if (frozen_) continue;
+        double K[6];
+        cell_stiffness(c, cell, J, e, K);
+        float* k = &K_[6 * static_cast<std::size_t>(cell)];
+        for (int q = 0; q < 6; ++q) k[q] = static_cast<float>(K[q]);
     }
-    // The gradient over the surface currents dJ.
-    std::vector<double> gs[3];
+    // The gradient over the surface currents dJ, per family (0 X, 1 Y, 2 Z).
+    std::vector<double>* gs = ddA_;
     const int ncell[3] = {c.ncx, c.ncy, c.ncz};
     for (int f = 0; f < 3; ++f) {
-        if (ncell[f] == 1) continue;
+        if (ncell[f] == 1) {
+            gs[f].clear();
+            continue;
+        }
         const std::vector<surface_rec>& sur = c.surfaces[f];
         const std::vector<surface_state>& val = c.fld.surfaces[f];
         const int n = static_cast<int>(sur.size());
@@ -433,12 +476,16 @@ double accelerated_sweeps::block_magnetic(solver_model& c, const layout& L, int 
     if (static_cast<int>(mag_.size()) <= key) mag_.resize(static_cast<std::size_t>(key + 1), -1);
     if (mag_[key] >= 0) return mag_[key];
     const int nf = static_cast<int>(L.surfaces.size());
-    std::vector<double> J0[3], A0[3];
-    for (int f = 0; f < nf; ++f)
+    std::vector<double>* J0 = ddJ_;
+    std::vector<double>* A0 = dA0_;
+    for (int f = 0; f < nf; ++f) {
+        J0[f].clear();
+        A0[f].clear();
         for (const surface_state& r : *L.surface_values[f]) {
             J0[f].push_back(r.dJ);
             A0[f].push_back(r.dA);
         }
+    }
     const int B[3] = {(c.ncx / 2) >> l, (c.ncy / 2) >> l, (c.ncz / 2) >> l};
     std::int64_t base = 0;
     for (std::size_t a = 0; a < L.edges.size(); ++a) {
@@ -488,7 +535,7 @@ constexpr int kMaxSpan = 1026;
 void accelerated_sweeps::block_jacobi(solver_model& c, const layout& L, const std::vector<int>& fams,
                                       const std::vector<double>& ge) {
     const int threads = c.threads;
-    const std::vector<double>& K = K_;
+    const std::vector<float>& K = K_;
     const int ncell[3] = {c.ncx, c.ncy, c.ncz};
     int nmin = 1 << 20;
     for (int d = 0; d < 3; ++d)
@@ -547,7 +594,7 @@ void accelerated_sweeps::block_jacobi(solver_model& c, const layout& L, const st
             std::vector<double> coef(static_cast<std::size_t>(blocks), 0.0);
             const std::size_t lz = static_cast<std::size_t>(l);
             if (curv_[a].size() <= lz) curv_[a].resize(lz + 1);
-            std::vector<double>& curv = curv_[a][lz];
+            std::vector<float>& curv = curv_[a][lz];
             const bool reuse = frozen_ && curv.size() == static_cast<std::size_t>(blocks);
             if (!reuse) curv.assign(static_cast<std::size_t>(blocks), 0.0);
 #pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
@@ -611,14 +658,14 @@ void accelerated_sweeps::block_jacobi(solver_model& c, const layout& L, const st
                                 if (!((f0 >> (u & 1)) & 1u) || !((f1 >> (u >> 1)) & 1u)) continue;
                                 for (int d = 0; d < 3; ++d) dJ[d] += rim[u][d];
                             }
-                            const double* k6 =
+                            const float* k6 =
                                 &K[6 * static_cast<std::size_t>(c.icell(ci, cj, ck))];
                             HU += k6[0] * dJ[0] * dJ[0] + k6[1] * dJ[1] * dJ[1] +
                                   k6[2] * dJ[2] * dJ[2] +
                                   2 * (k6[3] * dJ[0] * dJ[1] + k6[4] * dJ[0] * dJ[2] +
                                        k6[5] * dJ[1] * dJ[2]);
                         }
-                const double H = HU + Hm;
+                const float H = static_cast<float>(HU + Hm);
                 curv[static_cast<std::size_t>(b)] = H;
                 if (H > 0 && gB != 0) coef[static_cast<std::size_t>(b)] = -gB / H;
             }
@@ -643,9 +690,9 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
     for (int f = 0; f < nf; ++f) {
         const surface_state* r = L.surface_values[f]->data();
         const std::int64_t n = static_cast<std::int64_t>(L.surface_values[f]->size());
-        dJ0_[f].resize(static_cast<std::size_t>(n));
+        ddJ_[f].resize(static_cast<std::size_t>(n));
         dA0_[f].resize(static_cast<std::size_t>(n));
-        double* J0 = dJ0_[f].data();
+        double* J0 = ddJ_[f].data();
         double* A0 = dA0_[f].data();
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (std::int64_t q = 0; q < n; ++q) {
@@ -653,7 +700,10 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
             A0[q] = r[q].dA;
         }
     }
-    // The change of dJ and dA per unit length: from the state at a = 1.
+    // The change of dJ and dA per unit length: from the state at a = 1, the
+    // change of dJ in place of dJ before it. The surfaces keep dJ at a = 1
+    // through the search (the cells' current at a is that at 1 plus a - 1
+    // changes), dA goes back to a = 0.
     const double* G = G_.data();
     const double* p = p_.data();
     L.for_edges(threads, [&](edge_state& e, std::int64_t q) { e.dT = G[q] + p[q]; });
@@ -662,23 +712,21 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
     double a1 = 0, a2 = 0;
     for (int f = 0; f < nf; ++f) {
         auto& s = *L.surface_values[f];
-        ddJ_[f].resize(s.size());
         ddA_[f].resize(s.size());
-        {
-            surface_state* r = s.data();
-            const std::int64_t n = static_cast<std::int64_t>(s.size());
-            double* dJd = ddJ_[f].data();
-            double* dAd = ddA_[f].data();
-            const double* J0 = dJ0_[f].data();
-            const double* A0 = dA0_[f].data();
+        surface_state* r = s.data();
+        const std::int64_t n = static_cast<std::int64_t>(s.size());
+        double* dJd = ddJ_[f].data();
+        double* dAd = ddA_[f].data();
+        const double* A0 = dA0_[f].data();
 #pragma omp parallel for schedule(static) num_threads(threads)
-            for (std::int64_t q = 0; q < n; ++q) {
-                dJd[q] = r[q].dJ - J0[q];
-                dAd[q] = r[q].dA - A0[q];
-                r[q].dJ = J0[q];
-                r[q].dA = A0[q];
-            }
+        for (std::int64_t q = 0; q < n; ++q) {
+            dJd[q] = r[q].dJ - dJd[q];
+            dAd[q] = r[q].dA - A0[q];
+            r[q].dA = A0[q];
         }
+    }
+    for (int f = 0; f < nf; ++f) {
+        auto& s = *L.surface_values[f];
         const bool y = L.surface_family[f] == 1;
         const surface_state* r = s.data();
         const surface_rec* g = L.surfaces[f]->data();
@@ -694,12 +742,11 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
     }
     a1 /= c.dt;
     a2 /= c.dt;
-    // The cells' current after the sweep and its change per unit length.
+    // The change of the cells' current per unit length (their current at
+    // a = 1 is interJ_cell's, made where it is needed).
     const int nc = c.ncells;
-    cellJ_.resize(3 * static_cast<std::size_t>(nc));
     cellD_.assign(3 * static_cast<std::size_t>(nc), 0.0);
     {
-        double* J = cellJ_.data();
         double* D = cellD_.data();
         const bool sx = c.ncx != 1, sy = c.ncy != 1, sz = c.ncz != 1;
         int fx = -1, fy = -1, fz = -1;
@@ -710,7 +757,6 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
         }
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int cell = 0; cell < nc; ++cell) {
-            c.interJ_cell(cell, J + 3 * cell);
             const cell_rec& r = c.cells[cell];
             if (sx)
                 D[3 * cell] = 0.5 * (ddJ_[fx][c.surface_index(0, r.i, r.j, r.k)] +
@@ -724,12 +770,13 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
         }
     }
     auto dissipation = [&](double a) {
-        const double* J = cellJ_.data();
         const double* D = cellD_.data();
         return ordered_sum(nc, threads, [&](std::int64_t cell) {
-            const double Ja[3] = {J[3 * cell] + a * D[3 * cell],
-                                  J[3 * cell + 1] + a * D[3 * cell + 1],
-                                  J[3 * cell + 2] + a * D[3 * cell + 2]};
+            double J[3];
+            c.interJ_cell(static_cast<int>(cell), J);
+            const double b = a - 1;
+            const double Ja[3] = {J[0] + b * D[3 * cell], J[1] + b * D[3 * cell + 1],
+                                  J[2] + b * D[3 * cell + 2]};
             const cell_state& r = c.fld.cells[static_cast<std::size_t>(cell)];
             const double vol = c.cells[static_cast<std::size_t>(cell)].vol;
             return vol * c.cell_dissipation(Ja, r.Jc, r.B, r.N, static_cast<int>(cell));
@@ -742,21 +789,20 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
     // The slope and curvature of phi at a: the magnetic part exactly, the
     // dissipation from E and the stiffness of every cell.
     auto slope = [&](double a, double& d1, double& d2) {
-        const double* J = cellJ_.data();
         const double* D = cellD_.data();
         double both[2];
         ordered_sums2(nc, threads, both, [&](std::int64_t cell, double& s1, double& s2) {
             const double* d = D + 3 * cell;
             if (d[0] == 0 && d[1] == 0 && d[2] == 0) return;
-            const double Ja[3] = {J[3 * cell] + a * d[0], J[3 * cell + 1] + a * d[1],
-                                  J[3 * cell + 2] + a * d[2]};
-            double E[3], K[6];
+            double J[3];
+            c.interJ_cell(static_cast<int>(cell), J);
+            const double b = a - 1;
+            const double Ja[3] = {J[0] + b * d[0], J[1] + b * d[1], J[2] + b * d[2]};
+            double E[3];
             law_E(c, static_cast<int>(cell), Ja, E);
-            cell_stiffness(c, static_cast<int>(cell), Ja, E, K);
             const double vol = c.cells[static_cast<std::size_t>(cell)].vol;
             s1 += vol * (E[0] * d[0] + E[1] * d[1] + E[2] * d[2]);
-            s2 += K[0] * d[0] * d[0] + K[1] * d[1] * d[1] + K[2] * d[2] * d[2] +
-                  2 * (K[3] * d[0] * d[1] + K[4] * d[0] * d[2] + K[5] * d[1] * d[2]);
+            s2 += stiffness_along(c, static_cast<int>(cell), Ja, E, d);
         });
         d1 = a1 + 2 * a2 * a + both[0];
         d2 = 2 * a2 + both[1];
@@ -770,20 +816,7 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
     slope(0, d1, d2);
     double lo = d1 < 0 ? 0 : -1, hi = d1 < 0 ? a_max : 0;
     double a = d1 < 0 ? (depth_ < 0 ? 1 : std::min(1.0, -d1 / std::max(d2, 1e-300))) : -0.5;
-    for (int k = 0; k < 8; ++k) {
-        slope(a, d1, d2);
-        if (d1 < 0)
-            lo = a;
-        else
-            hi = a;
-        double next = d2 > 0 ? a - d1 / d2 : 0.5 * (lo + hi);
-        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-        if (std::fabs(next - a) < 1e-3 * std::max(1.0, std::fabs(a))) {
-            a = next;
-            break;
-        }
-        a = next;
-    }
+    a = line_minimum(slope, a, lo, hi);
     const double fa = phi(a);
     last_a_ = a;
     last_gain_ = -fa;
@@ -792,6 +825,7 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
     const double trusted = 1e-12 * (std::fabs(U0) + std::fabs(a1));
     if (!(fa < -trusted)) {
         L.for_edges(threads, [&](edge_state& e, std::int64_t q) { e.dT = G[q]; });
+        c.remake_dJ_from_dT();
         return false;
     }
     L.for_edges(threads, [&](edge_state& e, std::int64_t q) { e.dT = G[q] + a * p[q]; });
@@ -807,6 +841,21 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
     return true;
 }
 
+// The largest change of an edge by the move a p.
+double largest_move(const std::vector<double>& p, double a) {
+    double m = 0;
+    for (double v : p) m = std::max(m, std::fabs(v));
+    return m * std::fabs(a);
+}
+
+// The level's T step: the smallest of the carrying families'.
+double level_step(const solver_model& c) {
+    double h = 1e300;
+    for (int a = 0; a < 3; ++a)
+        if (c.carries_T(a)) h = std::min(h, c.htp[a]);
+    return h;
+}
+
 // The minimisation of the functional over the whole of dT by a nonlinear
 // conjugate gradient: from the state the sweep left, moves along the
 // preconditioned gradient p = -B g of multilevel_direction (B the sum over
@@ -820,7 +869,8 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
 // the 16^3 cube of bench_steps 52.7 sweeps a step against 55); with them
 // the sweep after the moves mostly finds no step that lowers the
 // functional. Ends when a move gains less than conjugate_rel_gain of the
-// first one, or is not kept, or after conjugate_max_moves.
+// first one, or is not kept, or moves no edge by conjugate_step_share of the
+// level's T step, or after conjugate_max_moves.
 bool accelerated_sweeps::conjugate_moves(solver_model& c, const layout& L) {
     const std::size_t n = static_cast<std::size_t>(L.nedges);
     const std::int64_t nn = L.nedges;
@@ -830,21 +880,22 @@ bool accelerated_sweeps::conjugate_moves(solver_model& c, const layout& L) {
     L.for_edges(threads, [&](const edge_state& e, std::int64_t q) { G[q] = e.dT; });
     bool moved = false;
     double first_gain = 0, gz_prev = 0;
-    std::vector<double> z;
     for (int k = 0; k < conjugate_max_moves; ++k) {
         p_.assign(n, 0.0);
-        frozen_ = k > 0;
+        frozen_ = k > 0 && !(last_a_ < conjugate_refresh_length);
         multilevel_direction(c, L);
         const double gz = -dot(ge_, p_, threads);
         if (!(gz > 0)) break;
         if (k > 0) {
+            // Along p + beta d the slope is g.p + beta g.d; where that is not
+            // downhill, a restart along p.
             const double beta = std::max(0.0, (gz + dot(p_, gprev_, threads)) / gz_prev);
-            z = p_;
-            double* pp = p_.data();
-            const double* d = dprev_.data();
+            if (beta > 0 && -gz + beta * dot(ge_, dprev_, threads) < 0) {
+                double* pp = p_.data();
+                const double* d = dprev_.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
-            for (std::int64_t q = 0; q < nn; ++q) pp[q] += beta * d[q];
-            if (!(dot(ge_, p_, threads) < 0)) p_.swap(z);  // not downhill: restart
+                for (std::int64_t q = 0; q < nn; ++q) pp[q] += beta * d[q];
+            }
         }
         if (!line_move(c, L)) break;
         moved = true;
@@ -856,6 +907,7 @@ bool accelerated_sweeps::conjugate_moves(solver_model& c, const layout& L) {
         }
         if (k == 0) first_gain = last_gain_;
         if (last_gain_ < conjugate_rel_gain * first_gain) break;
+        if (largest_move(p_, last_a_) < conjugate_step_share * level_step(c)) break;
         gprev_ = ge_;
         dprev_ = p_;
         gz_prev = gz;
@@ -892,7 +944,43 @@ bool uniform_grid(const solver_model& c) {
            same(c.surfaces[0], area) && same(c.surfaces[1], area) && same(c.surfaces[2], area);
 }
 
+// Whether the run has the whole-grid dA after every sector group that the
+// accelerated methods need.
+bool accelerated_run(const solver_model& c) {
+    return c.sw.symmetry == sector_symmetry::shifted_groups && c.multipole != 1 &&
+           !c.exact_open_faces() && c.sw.shape != sample_shape::open_block &&
+           !c.ctx.options.reference;
+}
+
 }  // namespace
+
+std::int64_t level_iteration_bytes(const std::string& name, const solver_model& c) {
+    if (name == "sweeps" || !accelerated_run(c)) return 0;
+    const std::int64_t ex = c.nedgex, ey = c.nedgey, ez = c.nedgez;
+    const std::int64_t edges = ex + ey + ez, family = std::max(ex, std::max(ey, ez));
+    const std::int64_t surfaces = static_cast<std::int64_t>(c.nsurx) + c.nsury + c.nsurz;
+    const std::int64_t cells = c.ncells;
+    const bool blocks = (name == "multilevel" || name == "conjugate") && c.sw.mesh == mesh_kind::uniform;
+    // The line search: dA before the move, the changes of dJ and dA, and
+    // the change of the cells' current.
+    std::int64_t doubles = 3 * surfaces + 3 * cells;
+    if (!blocks) {
+        // dT after the sweep, its change, the direction; Anderson's history
+        // of differences (two per kept change, one more while it is added)
+        // and its last dT and change.
+        const std::int64_t depth = name == "extrapolate" ? 0 : 4;
+        doubles += (3 + (depth > 0 ? 2 + 2 * (depth + 1) : 0)) * edges;
+    } else {
+        // dT, the direction and the gradient (and, conjugate, those of the
+        // last move); a family's block coefficients; in single precision
+        // (half a double) the blocks' curvature of every size (from single
+        // edges: 8/7 of the edges) and the cells' stiffness.
+        const bool conjugate = name == "conjugate";
+        doubles += (conjugate ? 5 : 4) * edges + family +
+                   ((conjugate ? 8 * edges / 7 : edges / 7) + 6 * cells) / 2;
+    }
+    return doubles * static_cast<std::int64_t>(sizeof(double));
+}
 
 std::vector<std::string> level_iteration_names() {
     return {"sweeps", "extrapolate", "anderson", "multilevel", "conjugate"};
@@ -906,10 +994,7 @@ std::unique_ptr<level_iteration> make_level_iteration(const std::string& name,
         throw std::invalid_argument(
             "level iteration \"" + name +
             "\": expected sweeps, extrapolate, anderson, multilevel or conjugate");
-    const bool whole_grid = c.sw.symmetry == sector_symmetry::shifted_groups &&
-                            c.multipole != 1 && !c.exact_open_faces() &&
-                            c.sw.shape != sample_shape::open_block && !c.ctx.options.reference;
-    if (name == "sweeps" || !whole_grid) return std::make_unique<plain_sweeps>();
+    if (name == "sweeps" || !accelerated_run(c)) return std::make_unique<plain_sweeps>();
     // The block moves take one cell's geometry for all: a graded grid
     // gets the Anderson mixing instead.
     const bool blocks = name == "multilevel" || name == "conjugate";

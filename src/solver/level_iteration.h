@@ -18,6 +18,7 @@
 // its name to make_level_iteration (solver/level_iteration.cpp).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,3 +53,10 @@ std::vector<std::string> level_iteration_names();
 // mixing is used.
 // Throws std::invalid_argument for an unknown name.
 std::unique_ptr<level_iteration> make_level_iteration(const std::string& name, const solver_model& c);
+
+// The bytes the method `name` adds to the run of `c` at its peak (its
+// vectors over the edges, surfaces and cells), from the derived sizes
+// alone: 0 where the run takes the plain sweeps. The block methods on a
+// graded grid (mesh other than 1) are told as the Anderson mixing they take
+// there.
+std::int64_t level_iteration_bytes(const std::string& name, const solver_model& c);

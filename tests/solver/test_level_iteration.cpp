@@ -3,9 +3,11 @@
 // count.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "run_util.h"
+#include "solver/line_minimum.h"
 
 using namespace sc3d_test;
 
@@ -101,4 +103,32 @@ TEST(LevelIteration, ConjugateMovesLeaveTheSweepsLittleToDo) {
     EXPECT_LT(4 * sweeps_of(conjugate), 3 * sweeps_of(plain))
         << sweeps_of(conjugate) << " sweeps with the conjugate moves, " << sweeps_of(plain)
         << " without";
+}
+
+// The line search of the moves on the dissipation of a power law of
+// exponent 25 along a move, phi(a) = (1 + a)^26 / 26 - m a (its slope
+// (1 + a)^25 - m), whose minimum lies where (1 + a)^25 = m: from a = 1 far
+// beyond a minimum at 0.002 (as the coarse levels' first moves start)
+// plain Newton's method moves back by 1/25 of the way a step; a minimum far
+// ahead of the start, and one behind it (lo = -1), as the sweeps' overshoot
+// gives. The answer to 1e-3 of a*, the stopping rule's own share (to 2e-3:
+// the last step's size bounds the error only to about twice that).
+TEST(LevelIteration, LineSearchFindsTheMinimumOfASteepLaw) {
+    struct line_case {
+        double minimum, start, lo, hi;
+    };
+    for (const line_case& t : {line_case{0.002, 1, 0, 16}, line_case{5, 1, 0, 16},
+                               line_case{-0.3, -0.5, -1, 0}, line_case{1e-6, 1, 0, 16}}) {
+        const double m = std::pow(1 + t.minimum, 25);
+        int evaluations = 0;
+        const double a = line_minimum(
+            [&](double x, double& d1, double& d2) {
+                ++evaluations;
+                d1 = std::pow(1 + x, 25) - m;
+                d2 = 25 * std::pow(1 + x, 24);
+            },
+            t.start, t.lo, t.hi);
+        EXPECT_NEAR(a, t.minimum, 2e-3 * std::fabs(t.minimum) + 1e-12) << t.minimum;
+        EXPECT_LE(evaluations, 60) << t.minimum;
+    }
 }

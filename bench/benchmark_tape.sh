@@ -2,7 +2,7 @@
 # The benchmark tape of AC-loss modelling: 12 mm wide, 1 um thick, Ic = 300 A,
 # n = 25, 50 Hz, a piece one width long, carrying Im = F Ic. Made from the
 # periodic-tape template with only the physical entries changed (its cells,
-# 101 x 2, as the template has them); run on one thread. Prints the wall time,
+# 81 x 2, as the template has them); run on one thread. Prints the wall time,
 # the loss per cycle and metre with the summary's error estimate and, at
 # F = 0.2, 0.5 and 0.9, its deviation from the converged loss of the strip's
 # integral equation (validation/sheet.py, 800 cells: 1.1416e-5, 4.1790e-4 and

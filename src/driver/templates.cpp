@@ -191,7 +191,7 @@ const char* const k_periodic_tape = R"(# Periodic tape with a transport current:
 # excess that goes with 1/n; the strip's integral equation gives the same). The
 # cells are graded toward the edges, so that a small current's flux front is
 # resolved too: from 0.2 to 0.9 Ic the loss is within 1.5 % of the converged
-# one. About 3 s on one thread.
+# one. About 6 s on one thread.
 
 shape = 5               # block open at y = 0 and y = Ly
 Lx = "4 mm"
@@ -199,7 +199,7 @@ Ly = "4 mm"
 Lz = "1 um"
 mesh = 3                # cells graded toward the edges along x, where the
 matrix_mode = 1         # front of a small current lies (full matrices)
-ncxs = 101
+ncxs = 81
 ncy = 2                 # the state does not vary along y: two cells hold it
 ncz = 1
 

@@ -464,8 +464,10 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
     const bool damp_every = damped_run() && ctx.options.reference;
     if (!readers_told_ && rebuilds_for_readers(*this, rank_share)) {
         tell_group_readers(*this, rank_share);
+        own_dJ_surfaces(*this, rank_share, own_dJ_first_, own_dJ_last_);
         readers_told_ = true;
     }
+    const bool own_dJ = remakes_dJ_for_readers(*this, rank_share);
     for (int g = 0; g < ngroups; ++g) {
         const auto u0 = wall::now();
         refresh_trial_U();
@@ -480,7 +482,12 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
             damp_group(l);
         else if (damp_every)
             damping(l);
-        remake_dJ_from_dT();
+        // Inside the sweep each rank only where it reads dJ; after the last
+        // group the whole grid.
+        if (own_dJ && g + 1 < ngroups)
+            remake_dJ_from_dT(own_dJ_first_, own_dJ_last_);
+        else
+            remake_dJ_from_dT();
         if (sw.symmetry == sector_symmetry::mirror) mirror_dJ();
         whole_grid_s += ms_since(j0) / 1000;
         const auto a0 = wall::now();

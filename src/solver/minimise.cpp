@@ -351,7 +351,7 @@ double sector_minimiser::trial_value(solver_model& c, int axis, int edge, double
     const double m = axis == 0   ? mag_x(c, edge, h, d)
                      : axis == 1 ? mag_y(c, edge, h, d)
                                  : mag_z(c, edge, h, d);
-    return m + c.Ue(axis, edge, d);
+    return m + Ue(c, axis, edge, d);
 }
 
 void sector_minimiser::trial_pair(solver_model& c, int family, int edge, double& vp, double& vn) {
@@ -363,7 +363,7 @@ void sector_minimiser::trial_pair(solver_model& c, int family, int edge, double&
                                     : (family == 1 ? mag_y(c, n, step, d) : mag_z(c, n, step, d));
              });
     double up, un;
-    c.Ue_slots(family, edge, dp, dn, c.Ue_slot_mask(family, edge), lp, ln, up, un);
+    Ue_slots(c, family, edge, dp, dn, Ue_slot_mask(c, family, edge), lp, ln, up, un);
     vp = mp + up;
     vn = mn + un;
 }
@@ -396,7 +396,7 @@ void step_z(solver_model& c, int edge, double h, int sector) {
     if (!y1) c.fld.surfaces[0][s2e].dJ += d2;
     c.fld.surfaces[1][s3].dJ += d3;
     c.fld.surfaces[1][s4].dJ += d4;
-    c.refresh_U_around(2, edge);
+    c.minimiser.refresh_U_around(c, 2, edge);
 }
 
 void step_x(solver_model& c, int edge, double h, int sector) {
@@ -421,7 +421,7 @@ void step_x(solver_model& c, int edge, double h, int sector) {
     c.fld.surfaces[1][s2].dJ += d2;
     if (!y0) c.fld.surfaces[2][s3].dJ += d3;
     if (!y1) c.fld.surfaces[2][s4].dJ += d4;
-    c.refresh_U_around(0, edge);
+    c.minimiser.refresh_U_around(c, 0, edge);
 }
 
 void step_y(solver_model& c, int edge, double h, int sector) {
@@ -441,7 +441,7 @@ void step_y(solver_model& c, int edge, double h, int sector) {
     c.fld.surfaces[0][s2].dJ += d2;
     c.fld.surfaces[2][s3].dJ += d3;
     c.fld.surfaces[2][s4].dJ += d4;
-    c.refresh_U_around(1, edge);
+    c.minimiser.refresh_U_around(c, 1, edge);
 }
 
 }  // namespace
@@ -600,7 +600,7 @@ inline void refresh_ue(solver_model& c, int fam, int n, const edge_rec& e, trial
     if (t.hp != hp || t.hn != hn) {
         t.hp = hp;
         t.hn = hn;
-        t.used = c.Ue_slot_mask(fam, n);
+        t.used = c.minimiser.Ue_slot_mask(c, fam, n);
         for (std::uint64_t& v : t.ver) v = trial_cache::never;
     }
     const window_view<const std::uint64_t> version = std::as_const(c.minimiser.trials).version.view();
@@ -608,7 +608,7 @@ inline void refresh_ue(solver_model& c, int fam, int n, const edge_rec& e, trial
     for (int q = 0; q < 4; ++q)
         if (((t.used >> q) & 1u) && t.ver[q] != version[e.cell[q]]) stale |= 1u << q;
     if (!stale) return;
-    c.Ue_slots(fam, n, dp, dn, stale, t.lp, t.ln, t.up, t.un);
+    c.minimiser.Ue_slots(c, fam, n, dp, dn, stale, t.lp, t.ln, t.up, t.un);
     for (int q = 0; q < 4; ++q)
         if ((stale >> q) & 1u) t.ver[q] = version[e.cell[q]];
 }

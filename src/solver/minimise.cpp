@@ -258,6 +258,11 @@ double mag_y(const solver_model& c, int edge, double h, double* d) {
            sc3d_matrix::read_A(c, 2, s4, s3) * d3 * d4 * V3 * V4 / dt;
 }
 
+// The magnetic part of a step on an edge of each family (0 X, 1 Y, 2 Z). The
+// sector scan calls mag_x, mag_y, mag_z by name, so that they inline there.
+using magnetic_part = double (*)(const solver_model&, int, double, double*);
+const magnetic_part kMagnetic[3] = {mag_x, mag_y, mag_z};
+
 // ---- the magnetic part from the step's table (mag_entry) ----
 
 // Surface families of an edge's surfaces 1-2 and 3-4, per edge family
@@ -348,9 +353,7 @@ void sector_minimiser::enter_group(const sector_layout& boxes, int g) {
 
 double sector_minimiser::trial_value(solver_model& c, int axis, int edge, double h) {
     double d[4];
-    const double m = axis == 0   ? mag_x(c, edge, h, d)
-                     : axis == 1 ? mag_y(c, edge, h, d)
-                                 : mag_z(c, edge, h, d);
+    const double m = kMagnetic[axis](c, edge, h, d);
     return m + Ue(c, axis, edge, d);
 }
 
@@ -359,8 +362,7 @@ void sector_minimiser::trial_pair(solver_model& c, int family, int edge, double&
     double dp[4], dn[4], mp, mn, lp[4] = {0, 0, 0, 0}, ln[4] = {0, 0, 0, 0};
     mag_pair(c, family, trials.mag[family].view(), edge, h[family][0], h[family][1], dp, dn,
              mp, mn, [&c, family](int n, double step, double* d) {
-                 return family == 0 ? mag_x(c, n, step, d)
-                                    : (family == 1 ? mag_y(c, n, step, d) : mag_z(c, n, step, d));
+                 return kMagnetic[family](c, n, step, d);
              });
     double up, un;
     Ue_slots(c, family, edge, dp, dn, Ue_slot_mask(c, family, edge), lp, ln, up, un);

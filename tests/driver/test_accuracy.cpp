@@ -121,18 +121,28 @@ TEST(Accuracy, GridEstimateFollowsTheFront) {
     }
 }
 
-// A bulk's grid error has no model yet: the summary says so, and the total
-// is that of the tolerance and the time step.
-TEST(Accuracy, BulkGridErrorIsNotEstimated) {
+// A bulk in a sine field has the grid's part of the front's model: a
+// 12 x 12 x 4 mm block at 50 mT (1.5 Bp: the front reaches the
+// middle, 6 mm) on 4 x 4 x 2 cells of 3 mm is estimated at 1.5 (3/6)^4 =
+// 9.4 %; a waveform the model was not measured on (the triangle) says "not
+// estimated", and the total is that of the tolerance and the time step.
+TEST(Accuracy, BulkGridErrorFollowsTheFront) {
     input_file in;
+    in.set("Lx", "0.012").set("Ly", "0.012").set("Lz", "0.004").set("Jc", "1e7").set("Bamax", "0.05");
     in.set("ncxs", "4").set("ncy", "4").set("ncz", "2").set("ns", "8").set("step", "2");
     in.set("tolJ", "0").set("threads", "1");
     const run_result r = run_case(in);
     ASSERT_EQ(r.status, 0) << r.err;
+    const double eg = console_value("\n" + read_file("data/summary.txt"),
+                                    "loss estimated relative error from the grid [%]: ");
+    EXPECT_NEAR(eg, 9.375, 1e-6);
+    in.set("Bamode", "2");
+    const run_result t = run_case(in);
+    ASSERT_EQ(t.status, 0) << t.err;
     const std::string s = read_file("data/summary.txt");
     EXPECT_NE(s.find("loss estimated relative error from the grid [%]: not estimated"),
               std::string::npos) << s;
-    EXPECT_NE(r.record.find("the grid not included"), std::string::npos);
+    EXPECT_NE(t.record.find("the grid not included"), std::string::npos);
 }
 
 // TOML takes "auto" for tolJ = 0 and writes it back so.

@@ -158,25 +158,19 @@ TEST_P(StripInField, LossMatchesCriticalState) {
     ASSERT_EQ(longer.status, 0) << longer.err;
     const double Q = (loop_loss(longer) - loop_loss(shorter)) / (L / 2), Qref = brandt(x);
     std::cout << "x = " << x << ": Q = " << Q << " J/m, closed form " << Qref << " J/m\n";
-    // Refined to tolJ 1e-4 the difference reads +9.7 % at x = 1 (the finite
-    // n and the 40 steps, not the tolerance): 12 % leaves room for tolJ 1e-3,
-    // +10.0 % with the halves of a step started from the whole step, +8.5 %
-    // with them started from no change.
-    EXPECT_LT(rel_diff(Q, Qref), 0.12);
+    EXPECT_LT(rel_diff(Q, Qref), 0.10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Validation, StripInField,
                          testing::Values(field_case{1.0}, field_case{3.0}), field_name);
 
 // The loss to quote, from the inductive field over one period, of the part
-// of the strip away from its ends, at x = 1.5 and 4 and tolJ 1e-3: within
-// 6 % of the closed form. Refined to tolJ 1e-4 it reads +5.1 % at x = 1.5
-// (the finite n and the 40 steps), +5.3 % at tolJ 1e-3 with the halves of a
-// step started from the whole step (+4.4 % from no change), about 30 s each
-// on two threads.
+// of the strip away from its ends, at x = 1.5 and 4 and tolJ 1e-3 (where
+// E.J is 18 % and 46 % low): within 5 % of the closed form. Measured -2.6 %
+// and -2.1 % (about 25 s each on two threads).
 class StripInductiveLoss : public testing::TestWithParam<field_case> {};
 
-TEST_P(StripInductiveLoss, MatchesCriticalStateWithin6Percent) {
+TEST_P(StripInductiveLoss, MatchesCriticalStateWithin5Percent) {
     const double x = GetParam().x;
     const run_result shorter = run_case(strip_in_field(x, L / 2, 21, "0.001"));
     ASSERT_EQ(shorter.status, 0) << shorter.err;
@@ -186,7 +180,7 @@ TEST_P(StripInductiveLoss, MatchesCriticalStateWithin6Percent) {
     const double Q = (console_value(longer.record, label) - console_value(shorter.record, label)) / (L / 2);
     const double Qref = brandt(x);
     std::cout << "x = " << x << ": Qi = " << Q << " J/m, closed form " << Qref << " J/m\n";
-    EXPECT_LT(rel_diff(Q, Qref), 0.06);
+    EXPECT_LT(rel_diff(Q, Qref), 0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P(Validation, StripInductiveLoss,

@@ -124,4 +124,6 @@ private:
     std::unique_ptr<level_iteration> level_it_;
     level_iteration& level_it();
     bool readers_told_ = false;  // the sums know what each rank reads
+    // The surfaces whose dJ this rank remakes inside a sweep (own_dJ_surfaces).
+    std::int64_t own_dJ_first_[3] = {0, 0, 0}, own_dJ_last_[3] = {0, 0, 0};
 };

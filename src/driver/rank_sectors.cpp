@@ -165,6 +165,26 @@ void tell_group_readers(solver_model& c, const rank_sectors& share) {
     }
 }
 
+bool remakes_dJ_for_readers(const solver_model& c, const rank_sectors& share) {
+    return rebuilds_for_readers(c, share) && c.law.constant_jc();
+}
+
+void own_dJ_surfaces(solver_model& c, const rank_sectors& share, i64* first, i64* last) {
+    const trial_window w = trial_window_of(c, share);
+    for (int d = 0; d < 3; ++d) {
+        i64 lo = 0, hi = 0;
+        c.sums().source_surfaces(c, d, lo, hi);
+        const index_window& s = w.surfaces[d];
+        if (s.count > 0 && hi > lo) {
+            first[d] = std::min(lo, s.first);
+            last[d] = std::max(hi, s.first + s.count);
+        } else {
+            first[d] = s.count > 0 ? s.first : lo;
+            last[d] = s.count > 0 ? s.first + s.count : hi;
+        }
+    }
+}
+
 void exchange_sector_dT(solver_model& c, const rank_sectors& share, int g,
                         const communicator& comm) {
     std::vector<double> out;

@@ -9,6 +9,7 @@
 // and of the layers its last sectors reach beyond it.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "kernels/communicator.h"
@@ -68,6 +69,16 @@ bool rebuilds_for_readers(const solver_model& c, const rank_sectors& share);
 
 // Tells the whole-grid sums the surfaces every rank's sectors read.
 void tell_group_readers(solver_model& c, const rank_sectors& share);
+
+// Whether inside a sweep each rank may remake dJ only where it reads it
+// (own_dJ_surfaces): as rebuilds_for_readers, and a Jc that needs no field
+// (the field of the cells, between groups, would read every surface's dJ).
+bool remakes_dJ_for_readers(const solver_model& c, const rank_sectors& share);
+
+// The surfaces [first[d], last[d]) of each family whose dJ this rank reads
+// inside a sweep: those of its sectors and the planes of its sums.
+void own_dJ_surfaces(solver_model& c, const rank_sectors& share, std::int64_t* first,
+                     std::int64_t* last);
 
 // After this rank ran its sectors of group g: every rank's dT of its
 // sectors' edges to every other rank.

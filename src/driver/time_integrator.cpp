@@ -39,6 +39,7 @@ public:
     double loss_error(const class_cube& c) const override { return be_error * 40 / c.ns; }
     void step(class_cube& c, const std::function<void()>& solve) override {
         c.E_lag = 0.5;
+        c.E_end.clear();
         solve();
     }
 };
@@ -140,63 +141,48 @@ public:
 
     void step(class_cube& c, const std::function<void()>& solve) override {
         start_.take(c);
-        const double r = last_change_ != 0 ? excitation_change(c) / last_change_ : 0;
-        if (r > 0 && r <= max_ratio) start_from(c, last_, r, nullptr);
         solve();
         whole_.take(c);
+        cells_E(c, E_whole_);
 
         const double t0 = c.t - c.dt, half = c.dt / 2;
         c.dt = half;
-        start_from(c, whole_, 0.5, nullptr);
+        clear_increments(c);
         excite_to(c, t0 + half, 1);
         solve();
         first_.take(c);
         commit(c);
-        start_from(c, whole_, 1, &first_);
         excite_to(c, start_.Is_, start_.Bat, 2);
         solve();
         second_.take(c);
+        cells_E(c, c.E_end);
 
         start_.restore(c);
         combine(c);
+        extrapolate_E(c.E_end);
         c.substep = 0;
         c.E_lag = 0;
     }
 
-    void before_commit(const class_cube& c) override {
-        last_.take(c);
-        last_change_ = excitation_change(c);
-    }
-
 private:
-    // A prediction from a step whose excitation changed by more than this
-    // times the present change is no guess worth starting from.
-    static constexpr double max_ratio = 2;
-
     step_start start_;
-    increments whole_, first_, second_, last_;
-    double last_change_ = 0;  // the excitation's change over the last step
+    increments whole_, first_, second_;
+    std::vector<double> E_whole_;  // the cells' E(J) and E.J of the whole step
 
-    // The step's change of the transport current, or else of the applied
-    // field along its direction.
-    static double excitation_change(const class_cube& c) {
-        if (c.Ismax != 0) return c.dIs;
-        return c.dBa[0] * c.uBa[0] + c.dBa[1] * c.uBa[1] + c.dBa[2] * c.uBa[2];
-    }
-
-    // The increments w a - b (b none: w a) as a minimisation's first guess:
-    // dT of every edge and the dJ and dA that go with it (all linear in dT).
-    static void start_from(class_cube& c, const increments& a, double w, const increments* b) {
-        for (int f = 0; f < 3; ++f) {
-            std::vector<edge_state>& e = edges(c, f);
-            std::vector<surface_state>& s = surfaces(c, f);
-            for (std::size_t n = 0; n < e.size(); ++n)
-                e[n].dT = w * a.dT[f][n] - (b ? b->dT[f][n] : 0);
-            for (std::size_t n = 0; n < s.size(); ++n) {
-                s[n].dJ = w * a.dJ[f][n] - (b ? b->dJ[f][n] : 0);
-                s[n].dA = w * a.dA[f][n] - (b ? b->dA[f][n] : 0);
-            }
-        }
+    // The cells' E and E.J at the step's end, 2 (halves) - (whole), from the
+    // halves' in E: extrapolated as the state is. Those of the extrapolated
+    // J are not: E(2 J_h - J_w) - (2 E(J_h) - E(J_w)) is E''(J) (J_h -
+    // J_w)^2, which grows as n^2 with the power law's exponent, and the
+    // product of the extrapolated E and J adds 2 (E_h - E_w) (J_h - J_w),
+    // positive and n times the square of the difference of the two
+    // solutions (each resolved only to the tolerance). E(J*).J* read the
+    // E.J loss of a tape (n = 100, the periodic-tape template) 1.7 to 2.5 %
+    // above the inductive loss at 60 steps per period.
+    void extrapolate_E(std::vector<double>& E) const {
+        const std::size_t m = E.size();
+        const double* __restrict w = E_whole_.data();
+        double* __restrict h = E.data();
+        for (std::size_t q = 0; q < m; ++q) h[q] = 2 * h[q] - w[q];
     }
 
     static void clear_increments(class_cube& c) {

@@ -12,12 +12,14 @@
 // a multistep formula (BDF2, tried: +7 % at 40 steps on a tape) it draws on
 // no earlier step, whose change may have had the opposite sign.
 //
-// Each minimisation of the extrapolation starts from a first guess rather
-// than from no change: the whole step from the last step's increments scaled
-// by the ratio of the excitation's changes (none when the excitation turns),
-// the first half from half the whole step, the second from what the first
-// left of it. The minimum is the same; the sweeps that reach it within the
-// tolerance are fewer (2.5 times on the benchmark tape).
+// Each minimisation starts from no change. Started from a first guess (the
+// whole step from the last step's increments scaled by the excitation's, the
+// halves from the whole step) the sweeps were 1.5 to 2.5 times fewer, but the
+// sector search comes to rest within its tolerance near where it starts: the
+// halves started from the whole step biased the extrapolation (+2.2 % on a
+// 12 mm tape in a field of 0.5 Bd), and the step started from the last one
+// came to rest far from the minimum on some cases (a tape of 101 x 6 cells,
+// n = 100, 20 steps, tolJ 1e-3, 0.6 Ic: one step's E.J 1e4 times the others').
 //
 // The loss estimators read from step_state where the step's E stands
 // (E_lag): mid-step for backward Euler, the step's end for the extrapolated
@@ -43,9 +45,6 @@ public:
     // The step's sweeps, after its excitation: `solve` runs the refinement
     // levels of one minimisation on the records as they stand.
     virtual void step(class_cube& c, const std::function<void()>& solve) = 0;
-    // At the start of a step, before its excitation commits the last one:
-    // the records still hold the last step's increments and excitation.
-    virtual void before_commit(const class_cube&) {}
 };
 
 // Backward Euler for --reference, where a step's halves have no excitation

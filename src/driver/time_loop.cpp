@@ -13,6 +13,7 @@
 #include "driver/class_cube.h"
 #include "driver/command_line.h"
 #include "driver/rank_sectors.h"
+#include "driver/bulk_grid_error.h"
 #include "driver/grid_error.h"
 #include "driver/level_tolerance.h"
 #include "grid/files.h"
@@ -222,7 +223,8 @@ void time_loop::begin(const checkpoint_head* resume) {
     c.edges_changed = 0;
     c.Q_err_tol = c.tolerance().loss_error();
     c.Q_err_dt = c.Q_err_tol < 0 ? -1 : c.integrator().loss_error(c);
-    c.Q_err_grid = c.Q_err_tol < 0 ? -1 : grid_loss_error(c);
+    const double bulk = bulk_grid_loss_error(c);
+    c.Q_err_grid = c.Q_err_tol < 0 ? -1 : bulk >= 0 ? bulk : grid_loss_error(c);
     if (resume) {
         load_checkpoint(c);
         if (c.ctx.writes_files()) cut_files(resume->files);
@@ -304,7 +306,6 @@ int time_loop::stop_after_step(int sig) {
 }
 
 void class_mcube::excite_step() {
-    integrator().before_commit(*this);
     iter = 0;
     iterations = 0;
     // Both set `it` and the times t, tp of the step; set_Ba also rewrites
@@ -465,8 +466,10 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
     const bool damp_every = damped_run() && ctx.options.reference;
     if (!readers_told_ && rebuilds_for_readers(*this, rank_share)) {
         tell_group_readers(*this, rank_share);
+        own_dJ_surfaces(*this, rank_share, own_dJ_first_, own_dJ_last_);
         readers_told_ = true;
     }
+    const bool own_dJ = remakes_dJ_for_readers(*this, rank_share);
     for (int g = 0; g < ngroups; ++g) {
         const auto u0 = wall::now();
         refresh_trial_U();
@@ -481,7 +484,12 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
             damp_group(l);
         else if (damp_every)
             damping(l);
-        remake_dJ_from_dT();
+        // Inside the sweep each rank only where it reads dJ; after the last
+        // group the whole grid.
+        if (own_dJ && g + 1 < ngroups)
+            remake_dJ_from_dT(own_dJ_first_, own_dJ_last_);
+        else
+            remake_dJ_from_dT();
         if (sw.symmetry == sector_symmetry::mirror) mirror_dJ();
         whole_grid_s += ms_since(j0) / 1000;
         const auto a0 = wall::now();

@@ -304,6 +304,13 @@ console_report operator_model::build_matrices() {
     return r;
 }
 
+void sc3d_matrix::release_for(std::vector<double>& v, std::int64_t n) {
+    SC3D_ASSERT(v.empty() || static_cast<std::int64_t>(v.size()) == n,
+                "an array of " + std::to_string(v.size()) + " values where the layout needs " +
+                    std::to_string(n));
+    std::vector<double>().swap(v);
+}
+
 std::vector<double> compressed_A(const operator_model& c, int axis, double R) {
     const int nsur = c.surface_count(axis);
     std::vector<double> cm(static_cast<size_t>(nsur));
@@ -315,7 +322,96 @@ std::vector<double> compressed_A(const operator_model& c, int axis, double R) {
     return cm;
 }
 
+namespace {
+
+// A periodic tape's M(a, b) depends on the rows (i, k) of a and b and on
+// jb - ja modulo the period only (the cells are of one length along y, and
+// the images repeat every period): the table of one row pair and offset m
+// holds it, made from the pair with ja = 0, jb = m (or ja = p - m, jb = 0
+// where m is beyond the family's last j). The 12 mm tape of 101 x 2 cells
+// makes 31 000 entries instead of 67 000, the 81 x 15 one 108 000 instead of
+// 1 600 000; the values differ from those of each pair's own positions by
+// the rounding of the positions only.
+struct offset_table {
+    int A = 0, B = 0, K = 0, p = 0;  // family dims along x, y, z; period in cells
+    std::vector<double> v;           // [(ra * rows + rb) * p + m], ra <= rb
+
+    int rows() const { return A * K; }
+    double at(int ra, int rb, int m) const {
+        if (ra > rb) {
+            std::swap(ra, rb);
+            m = (p - m) % p;
+        }
+        return v[(static_cast<std::size_t>(ra) * rows() + rb) * p + m];
+    }
+};
+
+// Whether the family's M depends on the offset along y only: a periodic tape
+// whose surfaces have one length along y and an offset table no larger than
+// the matrix. False where the pair of some offset does not exist.
+bool offsets_suffice(const operator_model& c, int axis) {
+    if (!periodic_tape(c)) return false;
+    const std::vector<surface_rec>& s = family(c, axis);
+    for (const surface_rec& r : s)
+        if (r.size[1] != s[0].size[1]) return false;
+    const int B = c.surface_dim(axis, 1), p = period_cells(c);
+    for (int m = 0; m < p; ++m)
+        if (m > B - 1 && p - m > B - 1) return false;
+    const std::int64_t rows = c.surface_dim(axis, 0) * std::int64_t{c.surface_dim(axis, 2)};
+    const std::int64_t n = s.size();
+    return rows * rows * p <= n * (n + 1);
+}
+
+offset_table make_offset_table(const operator_model& c, int axis, double R) {
+    offset_table t;
+    t.A = c.surface_dim(axis, 0);
+    t.B = c.surface_dim(axis, 1);
+    t.K = c.surface_dim(axis, 2);
+    t.p = period_cells(c);
+    const int rows = t.rows(), p = t.p, B = t.B, A = t.A;
+    t.v.assign(static_cast<std::size_t>(rows) * rows * p, 0.0);
+    double* __restrict out = t.v.data();
+    const std::int64_t cases = std::int64_t{rows} * rows * p;
+    const int nt = team(c);
+#pragma omp parallel for schedule(static) num_threads(nt)
+    for (std::int64_t q = 0; q < cases; ++q) {
+        const int m = static_cast<int>(q % p);
+        const int rb = static_cast<int>((q / p) % rows), ra = static_cast<int>(q / p / rows);
+        if (rb < ra) continue;
+        const int ja = m <= B - 1 ? 0 : p - m, jb = m <= B - 1 ? m : 0;
+        const int a = c.surface_index(axis, ra % A, ja, ra / A);
+        const int b = c.surface_index(axis, rb % A, jb, rb / A);
+        out[q] = entry(c, axis, a, b, R, true);
+    }
+    return t;
+}
+
+// The full layout of a family from its offset table.
+std::vector<double> full_A_of_offsets(const operator_model& c, int axis, double R) {
+    const offset_table t = make_offset_table(c, axis, R);
+    const std::int64_t n = c.surface_count(axis);
+    std::vector<double> m(static_cast<size_t>(n * (n + 1) / 2));
+    double* __restrict out = m.data();
+    const int nt = team(c);
+    const int A = t.A, B = t.B, p = t.p;
+#pragma omp parallel for schedule(dynamic, 64) num_threads(nt)
+    for (std::int64_t a = 0; a < n; ++a) {
+        const int ia = static_cast<int>(a % A), ja = static_cast<int>((a / A) % B);
+        const int ra = ia + A * static_cast<int>(a / A / B);
+        const std::int64_t row = operator_model::full_row_offset(a, n) - a;
+        for (std::int64_t b = a; b < n; ++b) {
+            const int ib = static_cast<int>(b % A), jb = static_cast<int>((b / A) % B);
+            const int rb = ib + A * static_cast<int>(b / A / B);
+            out[row + b] = t.at(ra, rb, ((jb - ja) % p + p) % p);
+        }
+    }
+    return m;
+}
+
+}  // namespace
+
 std::vector<double> full_A(const operator_model& c, int axis, double R) {
+    if (offsets_suffice(c, axis)) return full_A_of_offsets(c, axis, R);
     const std::int64_t n = c.surface_count(axis);
     std::vector<double> m(static_cast<size_t>(n * (n + 1) / 2));
     double* __restrict out = m.data();

@@ -8,6 +8,12 @@
 
 void potential_sums::group_dA(operator_model& c, int g) { c.cal_av_dA(g); }
 
+void potential_sums::source_surfaces(const operator_model& c, int d, std::int64_t& first,
+                                     std::int64_t& last) const {
+    first = 0;
+    last = c.surface_count(d);
+}
+
 std::shared_ptr<potential_sums> make_potential_sums(const operator_model& c) {
     if (c.multipole == 1) return std::make_shared<multipole_sums>();
     // A closed periodic piece repeats every ncy cells, fewer than the ncy + 1

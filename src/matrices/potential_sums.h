@@ -45,6 +45,11 @@ public:
     // reads (set_group_readers), the others' being made again by the
     // whole rebuild after the sweep's last group. By default group_dA.
     virtual void group_dA_for_readers(operator_model& c, int g) { group_dA(c, g); }
+    // The surfaces [first, last) of family d whose dJ the sums of this
+    // rank read: all of them, but the rank's planes for a scheme cut into
+    // slabs.
+    virtual void source_surfaces(const operator_model& c, int d, std::int64_t& first,
+                                 std::int64_t& last) const;
 
     // The six Biot-Savart sums of every cell (`box` false) or observation
     // cell (`box` true) from Jn of every surface: S[6 p + m], m in the

@@ -476,6 +476,20 @@ void slab_fft_sums::set_group_readers(int d, std::vector<std::int64_t> first,
     readers_last_[d] = std::move(last);
 }
 
+// The planes of family_slab::src: the surface planes cut by the cell planes
+// plus one among the ranks.
+void slab_fft_sums::source_surfaces(const operator_model& c, int d, std::int64_t& first,
+                                    std::int64_t& last) const {
+    const communicator& comm = *c.ctx.comm;
+    const int nc[3] = {c.ncx, c.ncy, c.ncz};
+    const int S2 = nc[2] + (d == 2 ? 1 : 0);
+    const std::int64_t plane =
+        static_cast<std::int64_t>(nc[0] + (d == 0 ? 1 : 0)) * (nc[1] + (d == 1 ? 1 : 0));
+    const block_range b = block_of(c.ncz + 1, comm.size(), comm.rank());
+    first = plane * std::min(b.first, S2);
+    last = plane * std::min(b.last, S2);
+}
+
 void slab_fft_sums::group_dA_for_readers(operator_model& c, int g) {
     for_readers_ = true;
     group_dA(c, g);

@@ -48,6 +48,8 @@ public:
     void set_group_readers(int d, std::vector<std::int64_t> first,
                            std::vector<std::int64_t> last) override;
     void group_dA_for_readers(operator_model& c, int g) override;
+    void source_surfaces(const operator_model& c, int d, std::int64_t& first,
+                         std::int64_t& last) const override;
 
     // The bytes one of `ranks` ranks allocates for the grid of `c` (derived
     // sizes alone): its planes and rows of the work arrays, the exchange

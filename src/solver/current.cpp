@@ -3,6 +3,11 @@
 // mirror operations that complete dT and dJ from the computed octant.
 #include "solver/solver_model.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "kernels/assert.h"
+
 // Circulation signs follow the right-hand rule about the face normal; the
 // edge order is the one stored in the surface record: edges 0 and 1 of the
 // first other axis, 2 and 3 of the second.
@@ -18,6 +23,18 @@ double solver_model::dJ_of_dT(int axis, int s) const {
     if (axis == 1)
         return (-e0.len * t0 + e1.len * t1 - e2.len * t2 + e3.len * t3) / f.S;
     return (e0.len * t0 - e1.len * t1 + e2.len * t2 - e3.len * t3) / f.S;
+}
+
+void solver_model::remake_dJ_from_dT(const std::int64_t* first, const std::int64_t* last) {
+    SC3D_ASSERT(sw.symmetry == sector_symmetry::shifted_groups,
+                "a part of dJ is remade only for shifted sector groups");
+    const int ns[3] = {ncx != 1 ? nsurx : 0, ncy != 1 ? nsury : 0, ncz != 1 ? nsurz : 0};
+    for (int d = 0; d < 3; ++d) {
+        const int lo = static_cast<int>(std::max<std::int64_t>(0, first[d]));
+        const int hi = static_cast<int>(std::min<std::int64_t>(ns[d], last[d]));
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int s = lo; s < hi; ++s) fld.surfaces[d][s].dJ = dJ_of_dT(d, s);
+    }
 }
 
 void solver_model::remake_dJ_from_dT() {

@@ -6,105 +6,83 @@
 
 #include "solver/solver_model.h"
 
+applied_field_step sine_wave::at(int it) const {
+    applied_field_step s;
+    s.t = it * p_.dt;
+    s.tp = (it - 1) * p_.dt;
+    s.Bat = p_.Bamax * std::sin(2 * p_.pi * p_.f * s.t);
+    return s;
+}
+
+// e widens the phase windows so that rounding of t/T does not move a step
+// to the wrong branch. The amplitude of step `it` is the sum of the
+// increments of steps 1 to it, added in that order: the bits of a run that
+// adds one per step.
+applied_field_step triangle_wave::at(int it) const {
+    applied_field_step s;
+    s.t = it * p_.dt;
+    s.tp = (it - 1) * p_.dt;
+    for (int q = 1; q <= it; ++q) s.Bat = increment(q, s.Bat);
+    return s;
+}
+
+double triangle_wave::increment(int it, double Bat) const {
+    const double t = it * p_.dt, T = p_.T;
+    const int q = static_cast<int>(p_.ns / 4.0);
+    const double u = t <= T ? t / T - std::floor(t / T) : (t - T) / T - std::floor((t - T) / T);
+    const double e = 1.00001;
+    if (u <= 0.25 * e) return Bat + p_.Bamax / q;
+    if (u <= 0.75 * e) return Bat - p_.Bamax / q;
+    if (u <= e) return Bat + p_.Bamax / q;
+    return Bat;
+}
+
+// The second field has frequency f2, direction thetaBa2 and amplitude
+// Bamax2 from step 1.25 ns on. Step 11 is the run's first step for ns = 40
+// (1 + ns/4): there the field jumps to its peak along z and is committed at
+// once, so the step starts from the full field. (loss.txt has a header block
+// of its own there when plane = 1.)
+applied_field_step pulse_then_sine::at(int it) const {
+    applied_field_step s;
+    // The time step in effect before step it: the second field's once the
+    // step before has switched to it.
+    const double dt2 = 1 / p_.f2 / p_.ns;
+    const bool switched = it - 1 > 1.25 * p_.ns;
+    const double dt = switched ? dt2 : p_.dt;
+    s.from_peak = it == 11;
+    s.peak = switched ? p_.Bamax2 : p_.Bamax;
+    s.t = it * dt;
+    s.tp = (it - 1) * dt;
+    if (it > 1.25 * p_.ns) return second_field(it, s);
+    for (int q = first_step(); q <= it; ++q) s.Bat = increment(q, s.Bat);
+    return s;
+}
+
+// Before the second field: from the peak down to 0 in q steps, then 0.
+double pulse_then_sine::increment(int it, double Bat) const {
+    if (it == 11) Bat = p_.Bamax;
+    const double t = it * p_.dt, T = p_.T;
+    const int q = static_cast<int>(p_.ns / 4.0);
+    if (t <= T) {
+        if (t <= T / 4) return Bat + p_.Bamax / q;
+        if (T / 4 < t && t <= (T / 2) * 1.000000000000001) return Bat - p_.Bamax / q;
+    }
+    return Bat;
+}
+
+applied_field_step pulse_then_sine::second_field(int it, applied_field_step s) const {
+    s.second_field = true;
+    s.T2 = 1 / p_.f2;
+    s.dt2 = s.T2 / p_.ns;
+    s.dt = s.dt2;
+    s.t = s.dt2 * (it - 1.25 * p_.ns) + 1.25 * p_.T;
+    s.thetaBa = p_.thetaBa2;
+    s.Bamax = p_.Bamax2;
+    s.Bat = s.Bamax * std::sin(2 * p_.pi * p_.f2 * (s.t - 1.25 * p_.T));
+    return s;
+}
+
 namespace {
-
-// Bamode 0: a sine of period T from step 1.
-class sine_wave : public field_waveform {
-public:
-    explicit sine_wave(const waveform_params& p) : p_(p) {}
-    applied_field_step at(int it) const override {
-        applied_field_step s;
-        s.t = it * p_.dt;
-        s.tp = (it - 1) * p_.dt;
-        s.Bat = p_.Bamax * std::sin(2 * p_.pi * p_.f * s.t);
-        return s;
-    }
-
-private:
-    waveform_params p_;
-};
-
-// Bamode 2: a triangle built from increments of Bamax/q from step 1; e
-// widens the phase windows so that rounding of t/T does not move a step to
-// the wrong branch. The amplitude of step `it` is the sum of the increments
-// of steps 1 to it, added in that order: the bits of a run that adds one
-// per step.
-class triangle_wave : public field_waveform {
-public:
-    explicit triangle_wave(const waveform_params& p) : p_(p) {}
-    applied_field_step at(int it) const override {
-        applied_field_step s;
-        s.t = it * p_.dt;
-        s.tp = (it - 1) * p_.dt;
-        for (int q = 1; q <= it; ++q) s.Bat = increment(q, s.Bat);
-        return s;
-    }
-
-private:
-    double increment(int it, double Bat) const {
-        const double t = it * p_.dt, T = p_.T;
-        const int q = static_cast<int>(p_.ns / 4.0);
-        const double u = t <= T ? t / T - std::floor(t / T) : (t - T) / T - std::floor((t - T) / T);
-        const double e = 1.00001;
-        if (u <= 0.25 * e) return Bat + p_.Bamax / q;
-        if (u <= 0.75 * e) return Bat - p_.Bamax / q;
-        if (u <= e) return Bat + p_.Bamax / q;
-        return Bat;
-    }
-    waveform_params p_;
-};
-
-// Bamode 1: a pulse from the peak, a pause, then a second sine field of
-// frequency f2, direction thetaBa2 and amplitude Bamax2 from step 1.25 ns
-// on. Step 11 is the run's first step for ns = 40 (1 + ns/4): there the
-// field jumps to its peak along z and is committed at once, so the step
-// starts from the full field. (loss.txt has a header block of its own there
-// when plane = 1.)
-class pulse_then_sine : public field_waveform {
-public:
-    explicit pulse_then_sine(const waveform_params& p) : p_(p) {}
-    int first_step() const override { return static_cast<int>(1 + p_.ns / 4.0); }
-    applied_field_step at(int it) const override {
-        applied_field_step s;
-        // The time step in effect before step it: the second field's once
-        // the step before has switched to it.
-        const double dt2 = 1 / p_.f2 / p_.ns;
-        const bool switched = it - 1 > 1.25 * p_.ns;
-        const double dt = switched ? dt2 : p_.dt;
-        s.from_peak = it == 11;
-        s.peak = switched ? p_.Bamax2 : p_.Bamax;
-        s.t = it * dt;
-        s.tp = (it - 1) * dt;
-        if (it > 1.25 * p_.ns) return second_field(it, s);
-        for (int q = first_step(); q <= it; ++q) s.Bat = increment(q, s.Bat);
-        return s;
-    }
-
-private:
-    // Before the second field: from the peak down to 0 in q steps, then 0.
-    double increment(int it, double Bat) const {
-        if (it == 11) Bat = p_.Bamax;
-        const double t = it * p_.dt, T = p_.T;
-        const int q = static_cast<int>(p_.ns / 4.0);
-        if (t <= T) {
-            if (t <= T / 4) return Bat + p_.Bamax / q;
-            if (T / 4 < t && t <= (T / 2) * 1.000000000000001) return Bat - p_.Bamax / q;
-        }
-        return Bat;
-    }
-    applied_field_step second_field(int it, applied_field_step s) const {
-        s.second_field = true;
-        s.T2 = 1 / p_.f2;
-        s.dt2 = s.T2 / p_.ns;
-        s.dt = s.dt2;
-        s.t = s.dt2 * (it - 1.25 * p_.ns) + 1.25 * p_.T;
-        s.thetaBa = p_.thetaBa2;
-        s.Bamax = p_.Bamax2;
-        s.Bat = s.Bamax * std::sin(2 * p_.pi * p_.f2 * (s.t - 1.25 * p_.T));
-        return s;
-    }
-    waveform_params p_;
-};
 
 // Centre and tilt of magnet m (1-based) of the wheel: M = nmag magnets in one
 // row, or 2*nmag in two rows at the same angles, turned by the tilt `alpha`
@@ -128,16 +106,16 @@ int wheel_count(const motion_params& p) {
     return 0;
 }
 
-std::shared_ptr<const field_waveform> make_waveform(waveform wave, const waveform_params& p) {
+excitation::waveform_law make_waveform(waveform wave, const waveform_params& p) {
     switch (wave) {
         case waveform::pulse_then_sine:
-            return std::make_shared<pulse_then_sine>(p);
+            return pulse_then_sine(p);
         case waveform::triangle:
-            return std::make_shared<triangle_wave>(p);
+            return triangle_wave(p);
         case waveform::sine:
             break;
     }
-    return std::make_shared<sine_wave>(p);
+    return sine_wave(p);
 }
 
 }  // namespace
@@ -184,14 +162,12 @@ std::vector<magnet_place> magnet_wheel::sources(int it) const {
 }
 
 excitation::excitation()
-    : excitation(std::make_shared<sine_wave>(waveform_params{}), 0, 0, 0,
-                 std::make_shared<linear_sweep>(motion_params{}), motion_params{}) {}
+    : excitation(sine_wave(waveform_params{}), 0, 0, 0, linear_sweep(motion_params{}),
+                 motion_params{}) {}
 
-excitation::excitation(std::shared_ptr<const field_waveform> wave, double Ismax, double f,
-                       double pi, std::shared_ptr<const magnet_motion> motion,
-                       const motion_params& sweep)
-    : wave_(std::move(wave)), motion_(std::move(motion)), sweep_(sweep), Ismax_(Ismax), f_(f),
-      pi_(pi) {}
+excitation::excitation(const waveform_law& wave, double Ismax, double f, double pi,
+                       const motion_law& motion, const motion_params& sweep)
+    : wave_(wave), motion_(motion), sweep_(sweep), Ismax_(Ismax), f_(f), pi_(pi) {}
 
 double excitation::current_at(double t) const { return Ismax_ * std::sin(2 * pi_ * f_ * t); }
 
@@ -210,10 +186,7 @@ excitation make_excitation(const solver_model& c) {
     m.xm0 = c.xm0, m.xm1 = c.xm1, m.xm2 = c.xm2, m.zm0 = c.zm0;
     m.Lmag = c.Lmag, m.Ly = c.Ly, m.Rm = c.Rm, m.angm0 = c.angm0, m.dym = c.dym, m.pi = c.pi;
     m.ns = c.ns, m.nmag = c.nmag, m.magarr = c.magarr;
-    std::shared_ptr<const magnet_motion> motion;
-    if (c.magmove == 2)
-        motion = std::make_shared<magnet_wheel>(m);
-    else
-        motion = std::make_shared<linear_sweep>(m);
+    const excitation::motion_law motion =
+        c.magmove == 2 ? excitation::motion_law(magnet_wheel(m)) : excitation::motion_law(linear_sweep(m));
     return excitation(make_waveform(c.sw.wave, w), c.Ismax, c.f, c.pi, motion, m);
 }

@@ -44,19 +44,19 @@ bool solver_model::exact_open_faces() const {
 
 // On the open faces y = 0 and y = Ly of shape 5 two of the four cells of a
 // Z- or X-edge lie outside the grid and are left alone.
-void solver_model::refresh_U_around(int axis, int edge) {
-    const edge_rec& e = edges[axis][edge];
+void sector_minimiser::refresh_U_around(solver_model& c, int axis, int edge) const {
+    const edge_rec& e = c.edges[axis][edge];
     if (axis == 1) {
-        for (int q = 0; q < 4; ++q) fld.cells[e.cell[q]].U = U(e.cell[q]);
+        for (int q = 0; q < 4; ++q) c.fld.cells[e.cell[q]].U = c.U(e.cell[q]);
         return;
     }
-    const bool y0 = sw.shape == sample_shape::open_block && e.j == 0,
-               y1 = sw.shape == sample_shape::open_block && e.j == ncy;
+    const bool y0 = c.sw.shape == sample_shape::open_block && e.j == 0,
+               y1 = c.sw.shape == sample_shape::open_block && e.j == c.ncy;
     // Z-edge: cells c1 (i,j-1), c2 (i,j), c3 (i-1,j), c4 (i-1,j-1);
     // X-edge: cells c1 (j,k-1), c2 (j,k), c3 (j-1,k), c4 (j-1,k-1)
     const bool in[4] = {axis == 2 ? !y0 : !y1, !y1, axis == 2 ? !y1 : !y0, !y0};
     for (int q = 0; q < 4; ++q)
-        if (in[q]) fld.cells[e.cell[q]].U = U(e.cell[q]);
+        if (in[q]) c.fld.cells[e.cell[q]].U = c.U(e.cell[q]);
 }
 
 namespace {
@@ -148,32 +148,33 @@ const edge_rec& edge_of(const solver_model& c, int family, int edge) {
 
 }  // namespace
 
-double solver_model::Ue(int family, int edge, const double* d) {
-    const edge_rec& e = edge_of(*this, family, edge);
-    const ue_plan p = plan_of(*this, family, e);
+double sector_minimiser::Ue(solver_model& c, int family, int edge, const double* d) const {
+    const edge_rec& e = edge_of(c, family, edge);
+    const ue_plan p = plan_of(c, family, e);
     double J[4][3];
-    plan_currents(*this, e, p, J);
-    return ue_sum(*this, e, p, J, d);
+    plan_currents(c, e, p, J);
+    return ue_sum(c, e, p, J, d);
 }
 
-unsigned solver_model::Ue_slot_mask(int family, int edge) const {
-    const ue_plan p = plan_of(*this, family, edge_of(*this, family, edge));
+unsigned sector_minimiser::Ue_slot_mask(const solver_model& c, int family, int edge) const {
+    const ue_plan p = plan_of(c, family, edge_of(c, family, edge));
     unsigned mask = 0;
     for (int q = 0; q < 4; ++q)
         if (in_grid(p, q)) mask |= 1u << q;
     return mask;
 }
 
-void solver_model::Ue_slots(int family, int edge, const double* dp, const double* dn,
-                          unsigned mask, double* lp, double* ln, double& up, double& un) {
-    const edge_rec& e = edge_of(*this, family, edge);
-    const ue_plan p = plan_of(*this, family, e);
+void sector_minimiser::Ue_slots(solver_model& c, int family, int edge, const double* dp,
+                                const double* dn, unsigned mask, double* lp, double* ln,
+                                double& up, double& un) const {
+    const edge_rec& e = edge_of(c, family, edge);
+    const ue_plan p = plan_of(c, family, e);
     for (int q = 0; q < 4; ++q) {
         if (!((mask >> q) & 1u)) continue;
         double J[3];
-        interJ_cell(e.cell[q], J);
-        lp[q] = slot_term(*this, e, p, q, J, dp);
-        ln[q] = slot_term(*this, e, p, q, J, dn);
+        c.interJ_cell(e.cell[q], J);
+        lp[q] = slot_term(c, e, p, q, J, dp);
+        ln[q] = slot_term(c, e, p, q, J, dn);
     }
     up = slot_sum(p, lp);
     un = slot_sum(p, ln);

@@ -258,6 +258,11 @@ double mag_y(const solver_model& c, int edge, double h, double* d) {
            sc3d_matrix::read_A(c, 2, s4, s3) * d3 * d4 * V3 * V4 / dt;
 }
 
+// The magnetic part of a step on an edge of each family (0 X, 1 Y, 2 Z). The
+// sector scan calls mag_x, mag_y, mag_z by name, so that they inline there.
+using magnetic_part = double (*)(const solver_model&, int, double, double*);
+const magnetic_part kMagnetic[3] = {mag_x, mag_y, mag_z};
+
 // ---- the magnetic part from the step's table (mag_entry) ----
 
 // Surface families of an edge's surfaces 1-2 and 3-4, per edge family
@@ -348,10 +353,8 @@ void sector_minimiser::enter_group(const sector_layout& boxes, int g) {
 
 double sector_minimiser::trial_value(solver_model& c, int axis, int edge, double h) {
     double d[4];
-    const double m = axis == 0   ? mag_x(c, edge, h, d)
-                     : axis == 1 ? mag_y(c, edge, h, d)
-                                 : mag_z(c, edge, h, d);
-    return m + c.Ue(axis, edge, d);
+    const double m = kMagnetic[axis](c, edge, h, d);
+    return m + Ue(c, axis, edge, d);
 }
 
 void sector_minimiser::trial_pair(solver_model& c, int family, int edge, double& vp, double& vn) {
@@ -359,11 +362,10 @@ void sector_minimiser::trial_pair(solver_model& c, int family, int edge, double&
     double dp[4], dn[4], mp, mn, lp[4] = {0, 0, 0, 0}, ln[4] = {0, 0, 0, 0};
     mag_pair(c, family, trials.mag[family].view(), edge, h[family][0], h[family][1], dp, dn,
              mp, mn, [&c, family](int n, double step, double* d) {
-                 return family == 0 ? mag_x(c, n, step, d)
-                                    : (family == 1 ? mag_y(c, n, step, d) : mag_z(c, n, step, d));
+                 return kMagnetic[family](c, n, step, d);
              });
     double up, un;
-    c.Ue_slots(family, edge, dp, dn, c.Ue_slot_mask(family, edge), lp, ln, up, un);
+    Ue_slots(c, family, edge, dp, dn, Ue_slot_mask(c, family, edge), lp, ln, up, un);
     vp = mp + up;
     vn = mn + un;
 }
@@ -396,7 +398,7 @@ void step_z(solver_model& c, int edge, double h, int sector) {
     if (!y1) c.fld.surfaces[0][s2e].dJ += d2;
     c.fld.surfaces[1][s3].dJ += d3;
     c.fld.surfaces[1][s4].dJ += d4;
-    c.refresh_U_around(2, edge);
+    c.minimiser.refresh_U_around(c, 2, edge);
 }
 
 void step_x(solver_model& c, int edge, double h, int sector) {
@@ -421,7 +423,7 @@ void step_x(solver_model& c, int edge, double h, int sector) {
     c.fld.surfaces[1][s2].dJ += d2;
     if (!y0) c.fld.surfaces[2][s3].dJ += d3;
     if (!y1) c.fld.surfaces[2][s4].dJ += d4;
-    c.refresh_U_around(0, edge);
+    c.minimiser.refresh_U_around(c, 0, edge);
 }
 
 void step_y(solver_model& c, int edge, double h, int sector) {
@@ -441,7 +443,7 @@ void step_y(solver_model& c, int edge, double h, int sector) {
     c.fld.surfaces[0][s2].dJ += d2;
     c.fld.surfaces[2][s3].dJ += d3;
     c.fld.surfaces[2][s4].dJ += d4;
-    c.refresh_U_around(1, edge);
+    c.minimiser.refresh_U_around(c, 1, edge);
 }
 
 }  // namespace
@@ -600,7 +602,7 @@ inline void refresh_ue(solver_model& c, int fam, int n, const edge_rec& e, trial
     if (t.hp != hp || t.hn != hn) {
         t.hp = hp;
         t.hn = hn;
-        t.used = c.Ue_slot_mask(fam, n);
+        t.used = c.minimiser.Ue_slot_mask(c, fam, n);
         for (std::uint64_t& v : t.ver) v = trial_cache::never;
     }
     const window_view<const std::uint64_t> version = std::as_const(c.minimiser.trials).version.view();
@@ -608,7 +610,7 @@ inline void refresh_ue(solver_model& c, int fam, int n, const edge_rec& e, trial
     for (int q = 0; q < 4; ++q)
         if (((t.used >> q) & 1u) && t.ver[q] != version[e.cell[q]]) stale |= 1u << q;
     if (!stale) return;
-    c.Ue_slots(fam, n, dp, dn, stale, t.lp, t.ln, t.up, t.un);
+    c.minimiser.Ue_slots(c, fam, n, dp, dn, stale, t.lp, t.ln, t.up, t.un);
     for (int q = 0; q < 4; ++q)
         if ((stale >> q) & 1u) t.ver[q] = version[e.cell[q]];
 }

@@ -65,4 +65,18 @@ public:
     // the same edges (returns the end of what was read).
     void pack_sector_dT(solver_model& m, int sector, std::vector<double>& out) const;
     const double* unpack_sector_dT(solver_model& m, int sector, const double* in) const;
+
+    // ---- the dissipation part of a trial (solver/laws.cpp) ----
+    // U of the cells around an edge of family `axis` (those in the grid).
+    void refresh_U_around(solver_model& m, int axis, int edge) const;
+    // The change of dissipation of the cells around an edge of family 0
+    // (X), 1 (Y), 2 (Z) for changes d[0..3] of its four faces' current.
+    double Ue(solver_model& m, int family, int edge, const double* d) const;
+    // The same cell by cell: the cells (slots, in the order of Ue's sum) that
+    // lie in the grid, as bits; and the terms lp[q], ln[q] of the slots in
+    // `mask` for the steps dp and dn, from one read of each cell's current,
+    // with the sums up, un of all four slots' terms, the bits of Ue.
+    unsigned Ue_slot_mask(const solver_model& m, int family, int edge) const;
+    void Ue_slots(solver_model& m, int family, int edge, const double* dp, const double* dn,
+                  unsigned mask, double* lp, double* ln, double& up, double& un) const;
 };

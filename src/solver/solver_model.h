@@ -50,6 +50,10 @@ public:
     // four edges: their circulation over the face's area.
     double dJ_of_dT(int axis, int s) const;
     void remake_dJ_from_dT();
+    // The same for shifted groups on the surfaces [first[d], last[d]) of
+    // each family d alone (the surfaces a rank reads inside a sweep): the
+    // bits of remake_dJ_from_dT there.
+    void remake_dJ_from_dT(const std::int64_t* first, const std::int64_t* last);
     void mirror_dT();
     void mirror_dJ();
 
@@ -69,18 +73,6 @@ public:
     double cell_dissipation(const double* J, double Jc, const double* B, double n, int cell);
     void electric_field(const double* J, int cell, double n, double Jc, const double* B, double* E) const;
     double U(int cell);
-    // U of the cells around an edge of family `axis` (those in the grid).
-    void refresh_U_around(int axis, int edge);
-    // The change of dissipation of the cells around an edge of family 0
-    // (X), 1 (Y), 2 (Z) for changes d[0..3] of its four faces' current.
-    double Ue(int family, int edge, const double* d);
-    // The same cell by cell: the cells (slots, in the order of Ue's sum) that
-    // lie in the grid, as bits; and the terms lp[q], ln[q] of the slots in
-    // `mask` for the steps dp and dn, from one read of each cell's current,
-    // with the sums up, un of all four slots' terms, the bits of Ue.
-    unsigned Ue_slot_mask(int family, int edge) const;
-    void Ue_slots(int family, int edge, const double* dp, const double* dn, unsigned mask,
-                  double* lp, double* ln, double& up, double& un);
     void refresh_U();
     // U of the cells the trial cache covers, the only ones the sector
     // searches read: the whole grid on one rank, this rank's slab and halo

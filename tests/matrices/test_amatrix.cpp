@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "kernels/box_kernel.h"
+#include "kernels/pair_kernel.h"
+#include "matrices/matrix_util.h"
 #include "matrices/matrix_state.h"
 
 using sc3d_matrix_test::entries;
@@ -223,6 +225,39 @@ TEST(AMatrix, PeriodicTapeIsTheSameAlongIt) {
                     << "mode " << mode << " family " << d;
             }
         }
+}
+
+// The full layout of a periodic tape is made from one entry per row pair and
+// offset along y: each pair of a graded tape (cells 80 to 600 times longer
+// along y than wide) against its own lattice sum from its own centres. Both
+// are the same sum; they differ by the rounding of the centres, which the
+// closed form of touching long thin cells magnifies to some 1e-9 of the
+// largest entry (PairKernel.ClosedFormAndQuadratureMeetAtTheSwitch).
+TEST(AMatrix, PeriodicTapeFullLayoutIsEachPairsOwnSum) {
+    for (const char* ncy : {"2", "3"}) {
+        auto c = make_state({{"shape", "5"}, {"Lx", "0.004"}, {"ncxs", "9"}, {"mesh", "3"},
+                             {"Ly", "0.006"}, {"ncy", ncy}, {"Lz", "1e-6"}, {"ncz", "1"},
+                             {"matrix_mode", "1"}});
+        testing::internal::CaptureStdout();
+        print_report(c->ctx.con, c->build_matrices());
+        testing::internal::GetCapturedStdout();
+        const double P = sc3d_matrix::tape_period(*c);
+        for (int d : {0, 1}) {
+            const std::vector<surface_rec>& s = family(*c, d);
+            double worst = 0, scale = 0;
+            for (size_t a = 0; a < s.size(); ++a)
+                for (size_t b = a; b < s.size(); ++b) {
+                    const double own = lattice_potential(s[a].X, s[a].size, s[b].X, s[b].size,
+                                                         near_reach(s[a].size, s[b].size),
+                                                         c->eps0, c->mu0, P);
+                    const double got = read_A(*c, d, static_cast<int>(a), static_cast<int>(b));
+                    worst = std::max(worst, std::fabs(got - own));
+                    scale = std::max(scale, std::fabs(own));
+                }
+            EXPECT_GT(scale, 0.0);
+            EXPECT_LT(worst, 1e-9 * scale) << "ncy " << ncy << " family " << d;
+        }
+    }
 }
 
 TEST(AMatrix, RebuildEqualsExplicitDoubleLoop) {

@@ -3,7 +3,9 @@
 # the byte: every example (a bulk in a field, the same with the multipole
 # sums, a film with mirror symmetry, a tape carrying a transport current, a
 # film under a moving magnet) and a stack of two tapes with a gap between
-# (made from the bulk's input), cut to a few steps, once without mpirun and
+# (made from the bulk's input), and a bulk tall enough (24 cell layers) that
+# each rank's slab, trial cache and the dA and dJ it remakes inside a sweep
+# are a part of the grid, cut to a few steps, once without mpirun and
 # under `mpirun -np R` for each R given. The summary's wall times, peak
 # memory and rank count are left out; console.log holds wall times too and
 # is not compared. Then the block under each accelerated level iteration,
@@ -30,12 +32,14 @@ input_of() {
                -e "s/^nczt = .*/nczt = 1/" -e "s/^dtape = .*/dtape = 1e-4/" -e "s/^dgap = .*/dgap = 1e-4/" \
                -e "s/^Lz = .*/Lz = 3e-4/" -e "s/^nscz = .*/nscz = 3/" -e "s/^Jol = .*/Jol = 1e4/" \
                "$examples/default/input.toml" ;;
+    tall) sed -e "s/^ncxs = .*/ncxs = 8/" -e "s/^ncy = .*/ncy = 8/" -e "s/^ncz = .*/ncz = 24/" \
+              -e "s/^Lz = .*/Lz = 0.006/" "$examples/default/input.toml" ;;
     *) cat "$examples/$1/input.toml" ;;
   esac
 }
 
 failed=0 passed=0
-for ex in default multipole strip-field tape-transport flux-pump stack; do
+for ex in default multipole strip-field tape-transport flux-pump stack tall; do
   base=$scratch/$ex/one
   mkdir -p "$base"
   input_of "$ex" | sed "s/^step = .*/step = $steps/" > "$base/input.toml"

@@ -249,7 +249,7 @@ TEST(Minimise, TrialCacheMatchesFreshValuesAndQuietSweepChangesNothing) {
                 double d[4];
                 for (int q = 0; q < 4; ++q)
                     d[q] = f.sign[q] * e.len * f.h / (q < 2 ? f.a : f.b)[e.sur[q]].S;
-                EXPECT_EQ(t.up, c->Ue(f.id, static_cast<int>(n), d)) << "family " << f.id << " edge " << n;
+                EXPECT_EQ(t.up, c->minimiser.Ue(*c, f.id, static_cast<int>(n), d)) << "family " << f.id << " edge " << n;
                 ++checked;
             }
         EXPECT_GT(checked, 0);

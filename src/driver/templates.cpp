@@ -195,7 +195,7 @@ const char* const k_periodic_tape = R"(# Periodic tape with a transport current:
 # excess that goes with 1/n; the strip's integral equation gives the same). The
 # cells are graded toward the edges, so that a small current's flux front is
 # resolved too: from 0.15 to 0.9 Ic the loss is within 1.7 % of the converged
-# one (n = 25 and 100). About 3 s on one thread.
+# one (n = 25 and 100). About 15 s on one thread.
 
 shape = 5               # block open at y = 0 and y = Ly
 Lx = "4 mm"

@@ -7,7 +7,7 @@
 // converged to 0.05 %. At half the characteristic field mu0 Jc d / pi
 // (5 mT) it gives 3.4088e-4 J/m per cycle.
 //
-// The template's cells (101 across) are graded toward the edges, where the narrow
+// The template's cells (81 across) are graded toward the edges, where the narrow
 // cells are a quarter of the mean width. A tolerance of T steps that
 // resolved the middle cells left the edge cells, where the front lies, four
 // times coarser: the loss read 7.6 % low on 81 cells and 10.5 % low on 121.

@@ -304,13 +304,6 @@ console_report operator_model::build_matrices() {
     return r;
 }
 
-void sc3d_matrix::release_for(std::vector<double>& v, std::int64_t n) {
-    SC3D_ASSERT(v.empty() || static_cast<std::int64_t>(v.size()) == n,
-                "an array of " + std::to_string(v.size()) + " values where the layout needs " +
-                    std::to_string(n));
-    std::vector<double>().swap(v);
-}
-
 std::vector<double> compressed_A(const operator_model& c, int axis, double R) {
     const int nsur = c.surface_count(axis);
     std::vector<double> cm(static_cast<size_t>(nsur));

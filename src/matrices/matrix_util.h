@@ -107,9 +107,12 @@ inline void fit(std::vector<double>& v, std::int64_t n) {
 // Checks the array the reader allocated for a matrix of n entries (see fit)
 // and frees it: the builder returns the matrix in an array of its own, and
 // the two are never held together.
-// (Defined in amatrix.cpp: inline here, it moved the code of the direct
-// dA sums of that file and cost them 15 % at 16^3 and 24^3.)
-void release_for(std::vector<double>& v, std::int64_t n);
+inline void release_for(std::vector<double>& v, std::int64_t n) {
+    SC3D_ASSERT(v.empty() || static_cast<std::int64_t>(v.size()) == n,
+                "an array of " + std::to_string(v.size()) + " values where the layout needs " +
+                    std::to_string(n));
+    std::vector<double>().swap(v);
+}
 
 // Entry M(a, b) of the vector-potential matrix of family d, in the layout in
 // use (read_cmA). Inline for the trial steps of the minimisation, which

@@ -152,7 +152,8 @@ def settings_table():
             s = ss[w]
             name = "refined" if w == "converged" else "default"
             tol = "auto" if s["tolJ"] == 0 else f"{s['tolJ']:g}"
-            out.append(f"| {g} | {name} | {s['nx']} × {s['ny']} × {s['nz']} | {s['ns']} | "
+            graded = ", graded toward the edges" if s.get("mesh") == 3 else ""
+            out.append(f"| {g} | {name} | {s['nx']} × {s['ny']} × {s['nz']}{graded} | {s['ns']} | "
                        f"{tol} |")
     return "\n".join(out)
 

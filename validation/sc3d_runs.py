@@ -26,9 +26,11 @@ import cases as C  # noqa: E402
 # with only the physical entries changed (periodic-tape for the strip, block
 # for the bar, cylinder for the disk); "converged" a refined run.
 SETTINGS = {
-    "strip-current": {"default": dict(nx=61, ny=15, nz=1, ns=40, tolJ=0),
+    # The strips: the periodic-tape template's grid (101 cells graded toward
+    # the edges, 2 along, full matrices) and steps.
+    "strip-current": {"default": dict(nx=101, ny=2, nz=1, ns=60, tolJ=0, mesh=3, matrix_mode=1),
                       "converged": dict(nx=121, ny=15, nz=1, ns=80, tolJ=1e-5)},
-    "strip-field": {"default": dict(nx=61, ny=15, nz=1, ns=40, tolJ=0),
+    "strip-field": {"default": dict(nx=101, ny=2, nz=1, ns=60, tolJ=0, mesh=3, matrix_mode=1),
                     "converged": dict(nx=121, ny=15, nz=1, ns=80, tolJ=1e-5)},
     # The bar: a piece one cell long of the endless bar (shape 5), the field
     # along its axis y; the block template's 1 mm cells across.
@@ -45,6 +47,9 @@ def toml_case(geometry, n, h, s):
     common = dict(rel=1, N=n, Ec=C.EC, f=C.FREQ, ns=s["ns"], step=s["ns"] * 5 // 4,
                   tolJ=s["tolJ"], symm=1, nscx=0, nscy=0, nscz=0,
                   ncxs=s["nx"], ncy=s["ny"], ncz=s["nz"])
+    for key in ("mesh", "matrix_mode"):
+        if key in s:
+            common[key] = s[key]
     if geometry in ("strip-current", "strip-field"):
         # A piece one width long of the endless tape (open at y = 0 and Ly).
         g = dict(shape=5, Lx=C.TAPE_W, Ly=C.TAPE_W, Lz=C.TAPE_D, Jc=C.TAPE_JC)

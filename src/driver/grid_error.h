@@ -1,10 +1,10 @@
-// The part of the loss's estimated error that the grid leaves, for the
-// samples where a flux front of known depth sets it and the model was
-// measured: a film one cell thick of the endless tape (shape 5) carrying a
-// transport current, no applied field (a 12 mm tape at 0.5 Bd, 81 graded
-// cells, read 1.4 % low, more than the model's 0.25 %). The loss of a small amplitude comes from a front a
-// few cells deep at the edges; once a cell is wider than the front the
-// current spreads over it below Jc and the loss falls away.
+// The part of the loss's estimated error that the grid leaves, where a flux
+// front of known depth sets it and the model was measured: a film one cell
+// thick of the endless tape (shape 5, constant Jc) carrying a transport
+// current or in a field normal to it, not both. The loss of a small
+// amplitude comes from a front a few cells deep at the edges; once a cell
+// is wider than the front the current spreads over it below Jc and the loss
+// falls away.
 #pragma once
 
 class class_cube;
@@ -14,11 +14,16 @@ class class_cube;
 // a at or above Ic.
 double strip_front_depth(double a, double i);
 
+// Depth of the flux front from the edge of a strip of half-width a in a
+// normal field of x times Bd = mu0 Jc d / pi (the critical state):
+// a (1 - 1/cosh x).
+double strip_field_front_depth(double a, double x);
+
 // Estimated relative error of the loss from cells of width w at a front of
-// depth d: 6 % (w/d)^1.5 while the front spans a cell or more, 6 % (w/d)^5
+// depth d: 12 % (w/d)^1.5 while the front spans a cell or more, 12 % (w/d)^5
 // beyond (the loss falls away: 0.35 of the converged one at w/d = 1.6), at
 // least 0.25 % and at most 100 %. A bound measured on tapes 4 and 12 mm wide,
-// n = 25 and 100, 0.2 to 0.9 Ic, uniform and edge-graded cells, against the
+// n = 25 and 100, 0.15 to 0.9 Ic, uniform and edge-graded cells, against the
 // strip's integral equation (README, "How accurate is the loss").
 double front_cell_error(double w, double d);
 
@@ -26,6 +31,18 @@ double front_cell_error(double w, double d);
 // x = 0 (the grids are symmetric about the middle).
 double cell_at_depth(const class_cube& c, double d);
 
-// The grid's part of the run's estimate, or -1 where the model does not
-// apply (a field, bulks, thicker tapes, other shapes, a Jc that depends on B).
+// Depth of a film's flux front at the peak of its excitation, or -1 where
+// the model does not apply (bulks, thicker tapes, other shapes, a Jc that
+// depends on B, a field along the film, a current and a field together).
+double film_front_depth(const class_cube& c);
+
+// Whether the run is a film (as film_front_depth takes it) in a field normal
+// to it with no transport current.
+bool film_in_normal_field(const class_cube& c);
+
+// The grid's part of a film's estimate (front_cell_error at its front), or
+// -1 where film_front_depth has none.
+double film_grid_error(const class_cube& c);
+
+// The grid's part of the run's estimate, or -1 where no model applies.
 double grid_loss_error(const class_cube& c);

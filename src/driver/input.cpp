@@ -27,6 +27,7 @@
 #include "kernels/assert.h"
 #include "driver/case_report.h"
 #include "driver/class_cube.h"
+#include "driver/bulk_grid_error.h"
 #include "driver/grid_error.h"
 #include "driver/level_tolerance.h"
 #include "driver/memory_model.h"
@@ -1004,5 +1005,6 @@ void class_cube::warn_unresolved_front() const {
     if (sw.mesh == mesh_kind::graded_edges)
         if (const double p = front_depth(*this, size, &across); p > 0) size[0] = cell_at_depth(*this, p);
     warn_shallow_front(ctx.con, *this, size);
+    warn_unresolved_bulk_front(*this);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/class_cube.h"
+#include "driver/grid_error.h"
 
 namespace {
 
@@ -77,9 +78,10 @@ private:
 // 1 on a uniform grid. The step of T resolves J to about step / width, so
 // on a grid graded toward a film's edges a step that resolves the middle
 // cells leaves the narrow edge cells, where the front lies, as many times
-// coarser. On the periodic-tape template (81 cells, edge cell 0.25 of the
-// mean) a tape at half its characteristic field read 7.6 % low with the
-// chosen 3e-3 and 0.03 % from the strip's integral equation at 1e-5.
+// coarser. On the periodic-tape template (81 cells, edge cell then 0.25 of
+// the mean) a tape at half its characteristic field read 7.6 % low with the
+// chosen 3e-3 and 0.03 % from the strip's integral equation at 1e-5; its
+// edge cell is now 0.126 of the mean (grid/edge_grading.h).
 double narrowest_cell_share(const class_cube& c) {
     if (c.sw.mesh == mesh_kind::uniform) return 1;
     double share = 1;
@@ -99,6 +101,16 @@ double narrowest_cell_share(const class_cube& c) {
     return share;
 }
 
+// A film in a field normal to it needs a tenth of the tolerance: the
+// periodic-tape template (101 graded cells) at half the characteristic
+// field read the strip's integral equation +1.16 % high at the scaled 3.7e-4,
+// +0.33 % at 1e-4, 0.00 % at 3.7e-5 and -0.09 % at 1e-5 (120 steps instead
+// of 60 at 3.7e-4: +1.30 %), where a transport current's loss moved by 0.1 %
+// from 3.7e-4 to 3.7e-5 (0.15 and 0.2 Ic). The run takes 1.5 times as long.
+double film_in_field_share(const class_cube& c) {
+    return film_in_normal_field(c) ? 0.1 : 1;
+}
+
 }  // namespace
 
 double auto_tolerance() { return 3e-3; }
@@ -106,6 +118,6 @@ double auto_tolerance() { return 3e-3; }
 std::unique_ptr<level_tolerance> make_level_tolerance(const class_cube& c) {
     // tolJ = 0 under --reference: the table's former default, 1e-3.
     if (c.ctx.options.reference) return std::make_unique<of_first_step>(c.tolJ > 0 ? c.tolJ : 1e-3);
-    return std::make_unique<of_change>(c.tolJ > 0 ? c.tolJ
-                                                  : auto_tolerance() * narrowest_cell_share(c));
+    if (c.tolJ > 0) return std::make_unique<of_change>(c.tolJ);
+    return std::make_unique<of_change>(auto_tolerance() * narrowest_cell_share(c) * film_in_field_share(c));
 }

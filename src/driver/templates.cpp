@@ -7,18 +7,22 @@
 namespace {
 
 const char* const k_block = R"(# Block: a 12 x 12 x 4 mm bulk superconductor in an AC field along z.
-# Cells of 1 mm, constant Jc, power law n = 30. The first quarter period
-# magnetises the block; the loss is integrated over the full period after it
-# (T/4 to 5T/4), so `step` = 5 ns / 4. Expect a loss of about 1.8e-3 J per cycle,
-# in a few seconds on two threads.
+# Cubic cells of 0.5 mm, constant Jc, power law n = 30. The first quarter
+# period magnetises the block; the loss is integrated over the full period
+# after it (T/4 to 5T/4), so `step` = 5 ns / 4. The field that penetrates to
+# the centre is Bp = 34 mT; from 0.3 Bp (10 mT) up the loss is within 2 % of
+# the converged one, and the summary's estimate says how far it may be off
+# (the flux front, Bm/Bp of the half-width deep, wants three cells or more).
+# Expect a loss of about 1.85e-3 J per cycle, in under a minute on two
+# threads.
 
 shape = 0               # block
 Lx = "12 mm"
 Ly = "12 mm"
 Lz = "4 mm"
-ncxs = 12               # cells along x
-ncy = 12
-ncz = 4
+ncxs = 24               # cells along x
+ncy = 24
+ncz = 8
 
 rel = 1                 # constant Jc
 Jc = "1e7 A/m2"
@@ -190,8 +194,8 @@ const char* const k_periodic_tape = R"(# Periodic tape with a transport current:
 # power law with n = 100 reads some 13 % above the critical state here, an
 # excess that goes with 1/n; the strip's integral equation gives the same). The
 # cells are graded toward the edges, so that a small current's flux front is
-# resolved too: from 0.2 to 0.9 Ic the loss is within 1.5 % of the converged
-# one. About 3 s on one thread.
+# resolved too: from 0.15 to 0.9 Ic the loss is within 1.7 % of the converged
+# one (n = 25 and 100). About 3 s on one thread.
 
 shape = 5               # block open at y = 0 and y = Ly
 Lx = "4 mm"

@@ -39,6 +39,7 @@ public:
     double loss_error(const class_cube& c) const override { return be_error * 40 / c.ns; }
     void step(class_cube& c, const std::function<void()>& solve) override {
         c.E_lag = 0.5;
+        c.E_end.clear();
         solve();
     }
 };
@@ -142,6 +143,7 @@ public:
         start_.take(c);
         solve();
         whole_.take(c);
+        cells_E(c, E_whole_);
 
         const double t0 = c.t - c.dt, half = c.dt / 2;
         c.dt = half;
@@ -153,9 +155,11 @@ public:
         excite_to(c, start_.Is_, start_.Bat, 2);
         solve();
         second_.take(c);
+        cells_E(c, c.E_end);
 
         start_.restore(c);
         combine(c);
+        extrapolate_E(c.E_end);
         c.substep = 0;
         c.E_lag = 0;
     }
@@ -163,6 +167,23 @@ public:
 private:
     step_start start_;
     increments whole_, first_, second_;
+    std::vector<double> E_whole_;  // the cells' E(J) and E.J of the whole step
+
+    // The cells' E and E.J at the step's end, 2 (halves) - (whole), from the
+    // halves' in E: extrapolated as the state is. Those of the extrapolated
+    // J are not: E(2 J_h - J_w) - (2 E(J_h) - E(J_w)) is E''(J) (J_h -
+    // J_w)^2, which grows as n^2 with the power law's exponent, and the
+    // product of the extrapolated E and J adds 2 (E_h - E_w) (J_h - J_w),
+    // positive and n times the square of the difference of the two
+    // solutions (each resolved only to the tolerance). E(J*).J* read the
+    // E.J loss of a tape (n = 100, the periodic-tape template) 1.7 to 2.5 %
+    // above the inductive loss at 60 steps per period.
+    void extrapolate_E(std::vector<double>& E) const {
+        const std::size_t m = E.size();
+        const double* __restrict w = E_whole_.data();
+        double* __restrict h = E.data();
+        for (std::size_t q = 0; q < m; ++q) h[q] = 2 * h[q] - w[q];
+    }
 
     static void clear_increments(class_cube& c) {
         for (int f = 0; f < 3; ++f) {

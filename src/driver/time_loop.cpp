@@ -13,6 +13,7 @@
 #include "driver/class_cube.h"
 #include "driver/command_line.h"
 #include "driver/rank_sectors.h"
+#include "driver/bulk_grid_error.h"
 #include "driver/grid_error.h"
 #include "driver/level_tolerance.h"
 #include "grid/files.h"
@@ -222,7 +223,8 @@ void time_loop::begin(const checkpoint_head* resume) {
     c.edges_changed = 0;
     c.Q_err_tol = c.tolerance().loss_error();
     c.Q_err_dt = c.Q_err_tol < 0 ? -1 : c.integrator().loss_error(c);
-    c.Q_err_grid = c.Q_err_tol < 0 ? -1 : grid_loss_error(c);
+    const double bulk = bulk_grid_loss_error(c);
+    c.Q_err_grid = c.Q_err_tol < 0 ? -1 : bulk >= 0 ? bulk : grid_loss_error(c);
     if (resume) {
         load_checkpoint(c);
         if (c.ctx.writes_files()) cut_files(resume->files);

@@ -3,14 +3,20 @@
 // small amplitude, coarser in the middle.
 #pragma once
 
-// Share of the grading: node i of n sits at L/2 (1 + g(u)), u = 2i/n - 1,
-// g(u) = b sin(pi u / 2) + (1 - b) u. b = 0 is the uniform grid, b = 1 the
-// Chebyshev grid (edge cells ~ 1/n^2). With b = 0.8 the edge cell is about
-// a quarter of the uniform one (L/n (0.2 + 3.9/n)) and the middle cell 1.46
-// times it. Chosen by measurement on a 4 mm tape, n = 100, at 0.2 Ic: with
-// 61 cells b = 0.8 gave the loss 0.1 % from the converged one, b = 0.9
-// 2.6 % above and b = 0.97 3.6 % below.
-constexpr double k_edge_grading = 0.8;
+// The cells grow from each end in proportion to their depth: a cell at
+// depth s is w0 + alpha s wide (the continuous form of a geometric series),
+// up to wmax, and alpha is what fills the axis. w0 = k_edge_cell L/n,
+// wmax = k_widest_cell L/n. A front at depth d then lies in a cell of
+// about (alpha + w0/d) d: a share of its depth that shrinks as 1/n at every
+// depth, where the cells of a grading by sin(pi u / 2) (the first form of
+// this mesh, an edge cell of 0.22 L/n) grow with the square of the depth
+// and the front's cell at 0.02 of the half-width (a current of 0.2 Ic) was
+// 0.39 of the depth on 81 cells (0.24 here). The loss of a 4 mm tape,
+// n = 100, at 0.15 and 0.2 Ic read +4.9 % and +2.9 % from the strip's
+// integral equation on 81 cells of the sine grading, +0.4 % and -0.04 % on
+// 81 of this one.
+constexpr double k_edge_cell = 0.12;
+constexpr double k_widest_cell = 2.0;
 
 // Coordinate of node i (0..n) on [0, L].
 double edge_graded_node(int i, int n, double L);

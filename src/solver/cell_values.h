@@ -5,6 +5,8 @@
 // solver_model::interJ_cell (inline).
 #pragma once
 
+#include <vector>
+
 class solver_model;
 
 // J of the cell at the start of the step (the faces' J, without dJ).
@@ -16,5 +18,8 @@ double cell_source_J(const solver_model& c, int cell, int comp);
 void cell_applied_A(const solver_model& c, int cell, double* A);
 // T + dT of the cell, the mean over its four edges along each axis.
 void cell_T(const solver_model& c, int cell, double* T);
+// E(J) and E(J).J of every cell's present J, source included (4 per cell:
+// Ex, Ey, Ez, E.J; resized to fit), by the law.
+void cells_E(const solver_model& c, std::vector<double>& E);
 // Every cell's J, moment, applied potential, T and local loss.
 void interpolate_cells(solver_model& c);

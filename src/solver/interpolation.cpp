@@ -70,6 +70,21 @@ void cell_T(const solver_model& c, int cell, double* Tc) {
                       e[2][c.edge_index(2, i, j + 1, k)], e[2][c.edge_index(2, i + 1, j + 1, k)]);
 }
 
+void cells_E(const solver_model& c, std::vector<double>& E) {
+    const int nc = c.ncells;
+    E.resize(4 * static_cast<std::size_t>(nc));
+    double* __restrict e = E.data();
+#pragma omp parallel for schedule(static) num_threads(c.threads)
+    for (int n = 0; n < nc; ++n) {
+        const cell_state& r = c.fld.cells[n];
+        double J[3];
+        c.interJ_cell(n, J);
+        double* en = e + 4 * static_cast<std::size_t>(n);
+        c.electric_field(J, n, r.N, r.Jc, r.B, en);
+        en[3] = en[0] * J[0] + en[1] * J[1] + en[2] * J[2];
+    }
+}
+
 void interpolate_cells(solver_model& c) {
     const int nc = c.ncells;
 #pragma omp parallel for schedule(static) num_threads(c.threads)

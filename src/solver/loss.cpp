@@ -44,8 +44,14 @@ void solver_model::local_loss(int c) {
         vec_cpy(r.eJ, vzero);
     else
         vec_divi(Jm, mJm, r.eJ);
-    electric_field(r.J, c, r.N, r.Jc, r.B, r.E);
-    r.loss = vec_dot(r.E, Jm) * cells[c].vol;
+    if (E_end.empty()) {
+        electric_field(r.J, c, r.N, r.Jc, r.B, r.E);
+        r.loss = vec_dot(r.E, Jm) * cells[c].vol;
+    } else {
+        const double* e = &E_end[4 * static_cast<std::size_t>(c)];
+        vec_cpy(r.E, e);
+        r.loss = e[3] * cells[c].vol;
+    }
 }
 
 loss_view loss_view_of(const solver_model& c) {

@@ -82,6 +82,11 @@ struct step_state : excitation_state, step_report {
     // The current paired with the step's E in the loss estimators lies
     // E_lag of the step's change before its end (1/2: mid-step).
     double E_lag = 0.5;
+    // E and the power density E.J of every cell at the step's end (4 per
+    // cell: Ex, Ey, Ez, E.J) where the time rule gives them otherwise than
+    // from the step's J: the extrapolated step's 2 (E, E.J)(J of the halves)
+    // - (E, E.J)(J of the whole step). Empty: E(J) and E(J).J.
+    std::vector<double> E_end;
     // Sub-step of the step in progress (0 the step itself): part of the key
     // of the minimisation's tables, which hold for one set of potentials.
     int substep = 0;

@@ -87,24 +87,30 @@ TEST(Accuracy, SummaryGivesTheEstimatedError) {
 // The grid's part follows the cells at the flux front: a 4 mm tape at 0.2 Ic
 // has its front 0.02 mm deep, inside the first of 61 uniform cells (the loss
 // is then 0.35 to 0.6 of the converged one: the estimate must say tens of
-// %); 81 cells graded toward the edges put about three cells in it (measured
-// within 1.3 %); at 0.9 Ic the front is half the width deep.
+// %); 81 cells graded toward the edges put about four cells in it (measured
+// within 0.8 % of the strip's integral equation); at 0.9 Ic the front is half the width deep. In a normal
+// field (Bd = mu0 Jc d / pi = 10 mT) the front is a (1 - 1/cosh(Bm/Bd))
+// deep: 0.005 a at 0.1 Bd, inside the first uniform cell; 0.11 a at 0.5 Bd,
+// some ten graded cells.
 TEST(Accuracy, GridEstimateFollowsTheFront) {
     struct row {
         const char* what;
         const char* Im;
+        const char* Ba;
         const char* mesh;
         const char* ncxs;
         double lo, hi;  // the grid's part, %
     };
     const row rows[] = {
-        {"uniform, 0.2 Ic", "20", "1", "61", 30, 100},
-        {"graded, 0.2 Ic", "20", "3", "81", 0.25, 3},
-        {"uniform, 0.9 Ic", "90", "1", "61", 0.25, 0.5},
+        {"uniform, 0.2 Ic", "20", "0", "1", "61", 30, 100},
+        {"graded, 0.2 Ic", "20", "0", "3", "81", 0.25, 3},
+        {"uniform, 0.9 Ic", "90", "0", "1", "61", 0.25, 0.5},
+        {"uniform, 0.1 Bd", "0", "0.001", "1", "61", 30, 100},
+        {"graded, 0.5 Bd", "0", "0.005", "3", "81", 0.25, 1},
     };
     for (const row& w : rows) {
         input_file in = tape(w.Im, 40, "0");
-        in.set("mesh", w.mesh).set("matrix_mode", w.mesh[0] == '3' ? "1" : "0");
+        in.set("Bamax", w.Ba).set("mesh", w.mesh).set("matrix_mode", w.mesh[0] == '3' ? "1" : "0");
         in.set("ncxs", w.ncxs).set("ncy", "3").set("step", "1");
         const run_result r = run_case(in);
         ASSERT_EQ(r.status, 0) << w.what << ": " << r.err;
@@ -115,18 +121,28 @@ TEST(Accuracy, GridEstimateFollowsTheFront) {
     }
 }
 
-// A bulk's grid error has no model yet: the summary says so, and the total
-// is that of the tolerance and the time step.
-TEST(Accuracy, BulkGridErrorIsNotEstimated) {
+// A bulk in a sine field has the grid's part of the front's model: a
+// 12 x 12 x 4 mm block at 50 mT (1.5 Bp: the front reaches the
+// middle, 6 mm) on 4 x 4 x 2 cells of 3 mm is estimated at 1.5 (3/6)^4 =
+// 9.4 %; a waveform the model was not measured on (the triangle) says "not
+// estimated", and the total is that of the tolerance and the time step.
+TEST(Accuracy, BulkGridErrorFollowsTheFront) {
     input_file in;
+    in.set("Lx", "0.012").set("Ly", "0.012").set("Lz", "0.004").set("Jc", "1e7").set("Bamax", "0.05");
     in.set("ncxs", "4").set("ncy", "4").set("ncz", "2").set("ns", "8").set("step", "2");
     in.set("tolJ", "0").set("threads", "1");
     const run_result r = run_case(in);
     ASSERT_EQ(r.status, 0) << r.err;
+    const double eg = console_value("\n" + read_file("data/summary.txt"),
+                                    "loss estimated relative error from the grid [%]: ");
+    EXPECT_NEAR(eg, 9.375, 1e-6);
+    in.set("Bamode", "2");
+    const run_result t = run_case(in);
+    ASSERT_EQ(t.status, 0) << t.err;
     const std::string s = read_file("data/summary.txt");
     EXPECT_NE(s.find("loss estimated relative error from the grid [%]: not estimated"),
               std::string::npos) << s;
-    EXPECT_NE(r.record.find("the grid not included"), std::string::npos);
+    EXPECT_NE(t.record.find("the grid not included"), std::string::npos);
 }
 
 // TOML takes "auto" for tolJ = 0 and writes it back so.

@@ -1,6 +1,7 @@
-// The warning that a film's current front at the peak of the cycle lies in
-// fewer than two cells from the edge, where the loss comes out near zero
-// (a 12 mm strip at 0.1 Ic: 0.002 of its loss with 61 cells across).
+// The warning that a film's current front, or a bulk's flux front, at the
+// peak of the cycle lies in fewer than two cells from the edge, where the
+// loss comes out near zero (a 12 mm strip at 0.1 Ic: 0.002 of its loss with
+// 61 cells across) or off by tens of % (a long bar, 18 cells at 0.1 Bp: -34 %).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -29,6 +30,9 @@ struct front_case {
 // A 12 mm x 1 um film of Jc 2.5e10 A/m2: Ic 300 A, Bd = mu0 Jc d/pi = 10 mT.
 #define FILM "Lz = 1e-6\nncz = 1\nJc = 2.5e10\nncy = 3\n"
 
+// The template's block: 12 x 12 x 4 mm on cubic cells of 0.5 mm.
+#define BULK "Lz = 0.004\nncz = 8\nncxs = 24\nncy = 24\nJc = 1e7\n"
+
 // The front depths: a(1 - sqrt(1 - F^2)) for a current of F Ic, a(1 -
 // 1/cosh(Bm/Bd)) in a field; a = 6 mm; 61 cells are 197 um.
 const front_case k_cases[] = {
@@ -46,9 +50,14 @@ const front_case k_cases[] = {
     {"disk, 0.1 Bd, 15 cells", "Lz = 1e-6\nncz = 1\nJc = 2.5e10\nshape = 2\nncxs = 15\nncy = 15\nBamax = 0.00157\nJol = 1", "",
      "0.0373"},
     {"strip, 0.1 Ic, reference method", FILM "shape = 5\nncxs = 61\nBamax = 0\nIsmax = 30", "--reference", ""},
-    // A bulk's front is not estimated here (docs/validation-peer.md).
-    {"bulk block, low field", "Lz = 0.004\nncz = 4\nncxs = 12\nncy = 12\nJc = 1e8\nBamax = 0.001",
-     "", ""},
+    // A bulk's front: a Bm/Bp deep, Bp = 33.9 mT for Jc = 1e7 A/m2 (the
+    // centre field of the penetrated 12 x 4 mm cross-section), a = 6 mm.
+    {"bulk block, 0.003 Bp, 1 mm cells", "Lz = 0.004\nncz = 4\nncxs = 12\nncy = 12\nJc = 1e8\nBamax = 0.001",
+     "", "the flux front reaches about 1.77"},
+    {"bulk block, 0.15 Bp, 0.5 mm cells", BULK "Bamax = 0.00508", "",
+     "the flux front reaches about 0.000900052 m in from the faces at the peak, 1.8001 of a cell"},
+    {"bulk block, 0.3 Bp, 0.5 mm cells (3.6 cells)", BULK "Bamax = 0.01016", "", ""},
+    {"bulk block, 0.15 Bp, reference method", BULK "Bamax = 0.00508", "--reference", ""},
 };
 
 class FrontWarning : public testing::TestWithParam<front_case> {};
@@ -57,7 +66,7 @@ TEST_P(FrontWarning, OnlyWhenTheFrontLiesInFewerThanTwoCells) {
     const front_case& k = GetParam();
     const run_result r = check_film(k.keys, k.args);
     ASSERT_EQ(r.status, 0) << r.err;
-    const bool warned = r.err.find("the current front reaches") != std::string::npos;
+    const bool warned = r.err.find("front reaches") != std::string::npos;
     EXPECT_EQ(warned, *k.warning != 0) << r.err;
     if (*k.warning) EXPECT_NE(r.err.find(k.warning), std::string::npos) << r.err;
 }

@@ -124,9 +124,12 @@ TEST(Geometry, GradedMeshPlanesAndSurfaceExtents) {
     EXPECT_NEAR(c->cells[c->icell(3, 0, 0)].rc[0], w / 2 + 0.0015, k_pos_tol);
 }
 
-// Mesh 3: nodes symmetric about the middle, fine at both edges (about a
-// quarter of the uniform cell), coarser in the middle (1.46 times it), y and
-// z uniform; the cells fill the sample.
+// Mesh 3: nodes symmetric about the middle, fine at both edges (0.12 of the
+// uniform cell), growing with the depth up to twice the uniform cell, y and
+// z uniform; the cells fill the sample. What the loss needs of it: a front
+// at a small depth d (0.02 of the half-width, a current of 0.2 Ic) lies in
+// a cell well below d, and a deeper one in a cell of about the same share
+// of its depth (the former sine grading: 0.39 of d at 0.02 on 81 cells).
 TEST(Geometry, EdgeGradedMeshIsSymmetricAndFineAtTheEdges) {
     for (int n : {5, 61, 81}) {
         const double L = 0.004;
@@ -138,10 +141,19 @@ TEST(Geometry, EdgeGradedMeshIsSymmetricAndFineAtTheEdges) {
         }
         if (n < 61) continue;
         const double uniform = L / n, edge = edge_graded_node(1, n, L);
-        EXPECT_GT(edge, 0.2 * uniform);
-        EXPECT_LT(edge, 0.3 * uniform);
+        EXPECT_GT(edge, 0.12 * uniform);
+        EXPECT_LT(edge, 0.14 * uniform);
         const double mid = edge_graded_node(n / 2 + 1, n, L) - edge_graded_node(n / 2, n, L);
-        EXPECT_NEAR(mid / uniform, 1.46, 0.02);
+        EXPECT_NEAR(mid / uniform, 2.0, 1e-9);
+        // The cell that holds depth d, over d.
+        auto share = [&](double d) {
+            int i = 0;
+            while (edge_graded_node(i + 1, n, L) < d) ++i;
+            return (edge_graded_node(i + 1, n, L) - edge_graded_node(i, n, L)) / d;
+        };
+        if (n != 81) continue;  // the periodic-tape template's count
+        EXPECT_LT(share(0.01 * L), 0.25);
+        EXPECT_LT(share(0.05 * L), 0.2);
     }
     input_file in;
     in.set("mesh", "3").set("matrix_mode", "1").set("ncxs", "7").set("Lx", "0.007");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -25,9 +26,16 @@ double quoted_loss(const std::string& out) { return console_value(out, "AC loss 
 // The block template as a new user runs it: a screen of text ending with the
 // figure to quote, which is the record's inductive loss; the record itself,
 // some thousand lines, is in the log.
+// The template's cells of 0.5 mm take 20 to 50 s; what the console prints
+// does not depend on them, so the run takes 1 mm cells (some 10 s).
 TEST(Console, BlockTemplateFitsAScreenAndEndsWithTheLoss) {
     enter_scratch_dir();
-    std::ofstream("case.toml") << run_sc3d("--template block").out;
+    std::string toml = run_sc3d("--template block").out;
+    toml = std::regex_replace(toml, std::regex("\nncxs = 24 "), "\nncxs = 12 ");
+    toml = std::regex_replace(toml, std::regex("\nncy = 24\n"), "\nncy = 12\n");
+    toml = std::regex_replace(toml, std::regex("\nncz = 8\n"), "\nncz = 4\n");
+    ASSERT_NE(toml.find("\nncz = 4\n"), std::string::npos) << toml;
+    std::ofstream("case.toml") << toml;
     const run_result r = run_sc3d("case.toml");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_LE(lines(r.out) + lines(r.err), 60) << r.out << r.err;

@@ -75,12 +75,26 @@ def command_line(args, cwd):
     return subprocess.run([SC3D] + args, cwd=cwd, capture_output=True, text=True)
 
 
+# The block template on 1 mm cells (12 x 12 x 4): its own 0.5 mm cells take
+# a minute and a half for the two runs below, and nothing they check depends
+# on the cells.
+COARSE_BLOCK = {"ncxs": 12, "ncy": 12, "ncz": 4}
+
+
+def coarse_block_text():
+    text = sc3d._sc3d.template_text("block")
+    for key, value in COARSE_BLOCK.items():
+        text, n = re.subn(rf"\n{key} = \d+", f"\n{key} = {value}", text)
+        assert n == 1, key
+    return text
+
+
 class CommandLineBits(unittest.TestCase):
     def test_block_template_without_files_gives_the_command_line_figures(self):
         with Scratch() as top:
             os.mkdir("cli")
             with open("cli/block.toml", "w") as f:
-                f.write(sc3d._sc3d.template_text("block"))
+                f.write(coarse_block_text())
             r = command_line(["block.toml"], "cli")
             self.assertEqual(r.returncode, 0, r.stderr)
             os.mkdir("py")
@@ -89,7 +103,10 @@ class CommandLineBits(unittest.TestCase):
                 # 1 thread against the template's 2: no figure may change.
                 # (Not more than 2: a machine may have only 2 cores, and more
                 # threads than cores run as the cores, with a warning.)
-                res = sc3d.run(sc3d.Case.template("block"), threads=1)
+                case = sc3d.Case.template("block")
+                for key, value in COARSE_BLOCK.items():
+                    case[key] = value
+                res = sc3d.run(case, threads=1)
             os.chdir(top)
             self.assertEqual(out.text, "")
             self.assertEqual(os.listdir("py"), [])

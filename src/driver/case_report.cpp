@@ -135,5 +135,5 @@ void print_case(const class_cube& c, std::ostream& o, double memory_mib) {
     o << "  steps " << c.first_step() << " to " << c.step << ", " << c.ns
       << " per period (dt " << readable(c.T / c.ns, "s") << "); loss window "
       << readable(c.T / 4, "s") << " to " << readable(1.25 * c.T, "s") << "; tolJ "
-      << short_number(c.tolJ) << "\n";
+      << (c.tolJ == 0 ? std::string("auto") : short_number(c.tolJ)) << "\n";
 }

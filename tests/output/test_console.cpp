@@ -49,6 +49,8 @@ TEST(Console, BlockTemplateFitsAScreenAndEndsWithTheLoss) {
     // The header says what runs, in readable units.
     EXPECT_NE(r.out.find("sample 12 mm x 12 mm x 4 mm"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Jc 10 MA/m"), std::string::npos) << r.out;
+    // The template's tolJ = "auto" is named so, not by the 0 that stands for it.
+    EXPECT_NE(r.out.find("; tolJ auto\n"), std::string::npos) << r.out;
     // Four digits on screen of the record's six (a relative 5e-4).
     const double Qi = console_value(r.record, "Total Loss from the inductive field: ");
     EXPECT_GT(Qi, 0);

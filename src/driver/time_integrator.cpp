@@ -19,19 +19,6 @@ constexpr double be_error = 0.06;
 constexpr double extrapolated_error = 0.012;
 constexpr double extrapolated_order = 1.6;
 
-std::vector<surface_state>& surfaces(class_cube& c, int f) {
-    return c.fld.surfaces[f];
-}
-std::vector<edge_state>& edges(class_cube& c, int f) {
-    return c.fld.edges[f];
-}
-const std::vector<surface_state>& surfaces(const class_cube& c, int f) {
-    return c.fld.surfaces[f];
-}
-const std::vector<edge_state>& edges(const class_cube& c, int f) {
-    return c.fld.edges[f];
-}
-
 class backward_euler final : public time_integrator {
 public:
     const char* name() const override { return "backward Euler"; }
@@ -52,8 +39,8 @@ struct increments {
 
     void take(const class_cube& c) {
         for (int f = 0; f < 3; ++f) {
-            const std::vector<edge_state>& e = edges(c, f);
-            const std::vector<surface_state>& s = surfaces(c, f);
+            const std::vector<edge_state>& e = c.fld.edges[f];
+            const std::vector<surface_state>& s = c.fld.surfaces[f];
             dT[f].resize(e.size());
             dJ[f].resize(s.size());
             dA[f].resize(s.size());
@@ -74,8 +61,8 @@ struct step_start {
 
     void take(class_cube& c) {
         for (int f = 0; f < 3; ++f) {
-            const std::vector<edge_state>& e = edges(c, f);
-            const std::vector<surface_state>& s = surfaces(c, f);
+            const std::vector<edge_state>& e = c.fld.edges[f];
+            const std::vector<surface_state>& s = c.fld.surfaces[f];
             T[f].resize(e.size());
             for (std::size_t n = 0; n < e.size(); ++n) T[f][n] = e[n].T;
             J[f].resize(s.size());
@@ -107,8 +94,8 @@ struct step_start {
 
     void restore(class_cube& c) const {
         for (int f = 0; f < 3; ++f) {
-            std::vector<edge_state>& e = edges(c, f);
-            std::vector<surface_state>& s = surfaces(c, f);
+            std::vector<edge_state>& e = c.fld.edges[f];
+            std::vector<surface_state>& s = c.fld.surfaces[f];
             for (std::size_t n = 0; n < e.size(); ++n) e[n].T = T[f][n];
             for (std::size_t n = 0; n < s.size(); ++n) {
                 s[n].J = J[f][n];
@@ -187,8 +174,8 @@ private:
 
     static void clear_increments(class_cube& c) {
         for (int f = 0; f < 3; ++f) {
-            for (edge_state& e : edges(c, f)) e.dT = 0;
-            for (surface_state& s : surfaces(c, f)) {
+            for (edge_state& e : c.fld.edges[f]) e.dT = 0;
+            for (surface_state& s : c.fld.surfaces[f]) {
                 s.dJ = 0;
                 s.dA = 0;
             }
@@ -198,8 +185,8 @@ private:
     // A half step's own state: the first half's increments committed.
     static void commit(class_cube& c) {
         for (int f = 0; f < 3; ++f) {
-            for (edge_state& e : edges(c, f)) e.T += e.dT;
-            for (surface_state& s : surfaces(c, f)) {
+            for (edge_state& e : c.fld.edges[f]) e.T += e.dT;
+            for (surface_state& s : c.fld.surfaces[f]) {
                 s.J += s.dJ;
                 s.Aa += s.dAa;
             }
@@ -244,8 +231,8 @@ private:
     // dT, dJ, dA = 2 (first + second half) - whole step.
     void combine(class_cube& c) const {
         for (int f = 0; f < 3; ++f) {
-            std::vector<edge_state>& e = edges(c, f);
-            std::vector<surface_state>& s = surfaces(c, f);
+            std::vector<edge_state>& e = c.fld.edges[f];
+            std::vector<surface_state>& s = c.fld.surfaces[f];
             for (std::size_t n = 0; n < e.size(); ++n)
                 e[n].dT = 2 * (first_.dT[f][n] + second_.dT[f][n]) - whole_.dT[f][n];
             for (std::size_t n = 0; n < s.size(); ++n) {

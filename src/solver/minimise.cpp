@@ -213,11 +213,14 @@ double open_face_z(const solver_model& c, const edge_rec& e, bool low, double h,
 // kPositive), which the dissipation change takes. The terms in the order
 // of the sum: the induced parts of surfaces 1, 3, 2, 4, their applied and
 // source parts, the mutual terms of the pairs 1-2 and 3-4. A template on the
-// axis, so that the sector scan of each family has it inline. On the open
-// faces of shape 5 a Z-edge takes open_face_z, and an X-edge's Z-surface
-// outside the grid gets no change: its terms vanish and are not evaluated.
+// axis, each family's its own code without a test of the family. The scan
+// takes it only where the step's table does not hold (mag_pair): out of
+// line, so that the scan's loop stays as small as the table path. On the
+// open faces of shape 5 a Z-edge takes open_face_z, and an X-edge's
+// Z-surface outside the grid gets no change: its terms vanish and are not
+// evaluated.
 template <int axis>
-inline double magnetic_part(const solver_model& c, int edge, double h, double* d) {
+[[gnu::noinline]] double magnetic_part(const solver_model& c, int edge, double h, double* d) {
     const edge_rec& e = c.edges[axis][static_cast<std::size_t>(edge)];
     const bool open = c.sw.shape == sample_shape::open_block;
     if constexpr (axis == 2)

@@ -51,6 +51,19 @@ struct increments {
             }
         }
     }
+
+    // Adds the increments of another minimisation of the same grid.
+    void add(const class_cube& c) {
+        for (int f = 0; f < 3; ++f) {
+            const std::vector<edge_state>& e = c.fld.edges[f];
+            const std::vector<surface_state>& s = c.fld.surfaces[f];
+            for (std::size_t n = 0; n < e.size(); ++n) dT[f][n] += e[n].dT;
+            for (std::size_t n = 0; n < s.size(); ++n) {
+                dJ[f][n] += s[n].dJ;
+                dA[f][n] += s[n].dA;
+            }
+        }
+    }
 };
 
 // What a step's excitation set on the records, and what a half step
@@ -137,11 +150,11 @@ public:
         clear_increments(c);
         excite_to(c, t0 + half, 1);
         solve();
-        first_.take(c);
+        halves_.take(c);
         commit(c);
         excite_to(c, start_.Is_, start_.Bat, 2);
         solve();
-        second_.take(c);
+        halves_.add(c);
         cells_E(c, c.E_end);
 
         start_.restore(c);
@@ -153,7 +166,9 @@ public:
 
 private:
     step_start start_;
-    increments whole_, first_, second_;
+    // The whole step's increments, and the sum of the two halves' (the sum
+    // is all the extrapolation reads: one array less than both halves).
+    increments whole_, halves_;
     std::vector<double> E_whole_;  // the cells' E(J) and E.J of the whole step
 
     // The cells' E and E.J at the step's end, 2 (halves) - (whole), from the
@@ -234,10 +249,10 @@ private:
             std::vector<edge_state>& e = c.fld.edges[f];
             std::vector<surface_state>& s = c.fld.surfaces[f];
             for (std::size_t n = 0; n < e.size(); ++n)
-                e[n].dT = 2 * (first_.dT[f][n] + second_.dT[f][n]) - whole_.dT[f][n];
+                e[n].dT = 2 * halves_.dT[f][n] - whole_.dT[f][n];
             for (std::size_t n = 0; n < s.size(); ++n) {
-                s[n].dJ = 2 * (first_.dJ[f][n] + second_.dJ[f][n]) - whole_.dJ[f][n];
-                s[n].dA = 2 * (first_.dA[f][n] + second_.dA[f][n]) - whole_.dA[f][n];
+                s[n].dJ = 2 * halves_.dJ[f][n] - whole_.dJ[f][n];
+                s[n].dA = 2 * halves_.dA[f][n] - whole_.dA[f][n];
             }
         }
     }
@@ -245,12 +260,31 @@ private:
 
 }  // namespace
 
-std::shared_ptr<time_integrator> make_time_integrator(const class_cube& c) {
+namespace {
+
+bool extrapolates(const class_cube& c) {
     // A tape of more than one cell through its thickness (shape 5) ran away
     // under the extrapolation (a 1 um tape of 2 cells, n = 100: its E.J loss
     // grew by 1e15 at 40 steps); a stack (shape 4) is not measured.
     const bool thin_bulk = (c.shape == 5 && c.ncz > 1) || c.shape == 4;
-    if (c.ctx.options.reference || c.Bamode != 0 || c.magnet != 0 || c.rel != 1 || thin_bulk)
-        return std::make_shared<backward_euler>();
+    return !(c.ctx.options.reference || c.Bamode != 0 || c.magnet != 0 || c.rel != 1 || thin_bulk);
+}
+
+}  // namespace
+
+std::shared_ptr<time_integrator> make_time_integrator(const class_cube& c) {
+    if (!extrapolates(c)) return std::make_shared<backward_euler>();
     return std::make_shared<extrapolated>();
+}
+
+std::int64_t time_integrator_bytes(const class_cube& c) {
+    if (!extrapolates(c)) return 0;
+    using i64 = std::int64_t;
+    const i64 edges = static_cast<i64>(c.nedgex) + c.nedgey + c.nedgez;
+    const i64 surfaces = static_cast<i64>(c.nsurx) + c.nsury + c.nsurz;
+    // start: 1 per edge, 3 per surface, 3 per Y-surface, 1 per cell; the
+    // two increments: 1 per edge, 2 per surface; E and E.J: 4 per cell, twice.
+    const i64 doubles = 3 * edges + 7 * surfaces + 3 * static_cast<i64>(c.nsury) +
+                        9 * static_cast<i64>(c.ncells);
+    return doubles * static_cast<i64>(sizeof(double));
 }

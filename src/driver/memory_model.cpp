@@ -128,7 +128,7 @@ std::vector<memory_part> memory_parts(const class_cube& c, int ranks) {
     const i64 inductive = nc * dbl + (c.symm == 2 ? surfaces * dbl : 0) +
                           (c.Ismax != 0 ? 2 * static_cast<i64>(c.ncx) * c.ncz * dbl : 0);
     const i64 records = p.front().bytes;
-    if (const i64 rule = time_integrator_bytes(c))
+    if (const i64 rule = time_integrator_bytes(c, ranks))
         p.push_back({"time rule", "ncz", "", rule});
     const i64 moves = level_iteration_bytes(c.ctx.options.level_iteration, c);
     if (moves > 0)

@@ -26,6 +26,7 @@ void class_mcube::init() {
         set_us();
         print_report(ctx.con, matrix_snA());
     }
+    print_report(ctx.con, choose_sums());
     const std::time_t b = std::time(nullptr);
     ctx.con.info() << "Time: " << std::difftime(b, a) << " sec\n\n";
 }

@@ -17,7 +17,12 @@ sector_layout sector_layout_of(const operator_model& c);
 
 class operator_model : public grid_model, public operators {
 public:
-    // The whole-grid sums of this state's scheme, made on first use.
+    // Chooses the whole-grid sums of this state's scheme
+    // (make_potential_sums) and returns what the choice has to say; the
+    // driver calls it once at set-up and prints the report.
+    console_report choose_sums();
+    // The whole-grid sums of this state's scheme; a state whose scheme was
+    // not chosen (one built by hand) makes it here, saying nothing.
     potential_sums& sums();
 
     // =====================================================================

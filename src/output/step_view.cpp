@@ -1,9 +1,6 @@
 #include "output/step_view.h"
 
-#include "output/output_model.h"
-#include "output/run_steps.h"
-
-step_view view_of(const output_model& c) {
-    return step_view{c.it,      run_first_step(c), c.step, c.t, c.iter, c.iterations,
-                     c,         c,                 c,      c.ctx, c};
+step_view view_of(const run_view& v) {
+    return step_view{v.now.it, v.first_step,   v.grid.step, v.now.t,      v.now.iter, v.now.iterations,
+                     v.now,    v.losses,       v.now,       v.grid.ctx, v};
 }

@@ -17,12 +17,9 @@ sector_layout sector_layout_of(const operator_model& c);
 
 class operator_model : public grid_model, public operators {
 public:
-    // Chooses the whole-grid sums of this state's scheme
-    // (make_potential_sums) and returns what the choice has to say; the
-    // driver calls it once at set-up and prints the report.
-    console_report choose_sums();
-    // The whole-grid sums of this state's scheme; a state whose scheme was
-    // not chosen (one built by hand) makes it here, saying nothing.
+    // The whole-grid sums of this state's scheme, chosen once at set-up by
+    // the driver (make_potential_sums into sums_, which prints the choice's
+    // note); a state built by hand makes them here, saying nothing.
     potential_sums& sums();
 
     // =====================================================================

@@ -33,12 +33,6 @@ chosen_sums make_potential_sums(const operator_model& c) {
     return {std::make_shared<direct_sums>(), {}};
 }
 
-console_report operator_model::choose_sums() {
-    chosen_sums chosen = make_potential_sums(*this);
-    sums_ = std::move(chosen.sums);
-    return chosen.report;
-}
-
 potential_sums& operator_model::sums() {
     if (!sums_) sums_ = make_potential_sums(*this).sums;
     return *sums_;

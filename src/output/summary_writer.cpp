@@ -209,7 +209,8 @@ std::vector<summary_writer::field> summary_writer::fields(const run_view& c,
     f.push_back(count_field("cells", c.grid.ncells));
     f.push_back(count_field("threads", c.grid.threads));
     f.push_back(count_field("ranks", c.grid.ctx.comm->size()));
-    // The sums are made at their first use, in the first step.
+    // The sums are chosen at set-up (driver/init.cpp); a state built by
+    // hand may have none yet.
     f.push_back(text_field("method", c.ops.sums_ ? c.ops.sums_->name() : "not chosen yet"));
     // Before the first step `it` is not set yet; after the last one the loop
     // has left it at step + 1.

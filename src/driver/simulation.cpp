@@ -101,7 +101,8 @@ void simulation::set_up(const config_source& source) {
     if (ctx.options.threads > 0) cfg.threads = ctx.options.threads;
     cfg.threads = usable_threads(cfg.threads, available_cores(), c.ctx.con);
     static_cast<config&>(c).output = ctx.options.output(c.output);
-    if (ctx.options.resume) resume_ = std::make_unique<checkpoint_head>(check_checkpoint(run_view_of(c)));
+    if (ctx.options.resume)
+        resume_ = std::make_unique<checkpoint_head>(check_checkpoint(run_view_of(c)));
     const bool files = ctx.writes_files();
     if (files) {
         make_data_dir(ctx.data_dir);
@@ -228,7 +229,8 @@ int simulation::run() {
 
 std::vector<std::pair<std::string, std::string>> simulation::summary() const {
     std::vector<std::pair<std::string, std::string>> out;
-    for (const summary_writer::field& f : summary_->fields(run_view_of(*cube_), status_, last_done_))
+    const run_view parts = run_view_of(*cube_);
+    for (const summary_writer::field& f : summary_->fields(parts, status_, last_done_))
         out.emplace_back(f.key, f.json);
     return out;
 }

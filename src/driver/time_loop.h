@@ -47,7 +47,7 @@ public:
 
 private:
     // ---- the parts it drives (references, nothing copied) ----
-    class_mcube& phases_;      // excite_step, converge_step, finish_step, the checks, the estimators
+    class_mcube& phases_;      // excite_step, converge_step, finish_step, checks, estimators
     step_state& step_;         // the step index, the phases' wall times, the start excitation
     loss_state& losses_;       // the peak magnetisation, the estimated loss error
     const run_context& ctx_;   // the console, the ranks

@@ -539,6 +539,6 @@ void checkpoint_writer::write(const run_view& c) {
     written_it_ = c.now.it;
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    c.grid.ctx.con.detail() << "Checkpoint of step " << c.now.it << ": " << bytes << " bytes in " << ms
-                       << " ms\n";
+    c.grid.ctx.con.detail() << "Checkpoint of step " << c.now.it << ": " << bytes << " bytes in "
+                            << ms << " ms\n";
 }

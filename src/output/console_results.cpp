@@ -18,20 +18,23 @@ const char* loss_window_covered(const run_view& c, int it) {
 }
 
 quoted_loss quote_loss(const run_view& c, int last_it) {
+    const grid_model& g = c.grid;
     quoted_loss q;
     q.per_cycle = c.losses.Qi;
-    q.per_metre = c.grid.sw.shape == sample_shape::open_block;  // open at y = 0 and y = Ly: a length Ly of a long tape
-    q.per_length = c.losses.Qi / c.grid.Ly;
-    q.per_volume = c.losses.Qi / c.grid.vtotal;
-    q.frequency = c.grid.T > 0 ? 1 / c.grid.T : 0;
+    // Open at y = 0 and y = Ly: a length Ly of a long tape.
+    q.per_metre = g.sw.shape == sample_shape::open_block;
+    q.per_length = c.losses.Qi / g.Ly;
+    q.per_volume = c.losses.Qi / g.vtotal;
+    q.frequency = g.T > 0 ? 1 / g.T : 0;
     q.mean_power = c.losses.Qi * q.frequency;
-    q.window = loss_window_covered(c, std::min(last_it, c.grid.step));
+    q.window = loss_window_covered(c, std::min(last_it, g.step));
     // From the tolerance, the time step and, where known, the grid
     // (driver/level_tolerance.h, driver/time_integrator.h, driver/grid_error.h);
     // none with --reference.
     if (c.losses.Q_err_tol >= 0) q.relative_error = c.losses.loss_error();
     // The first step at or past 1.25 periods (the 1e-9 keeps 25.0000001 at 25).
-    q.window_end_step = c.now.dt > 0 ? static_cast<int>(std::ceil(1.25 * c.grid.T / c.now.dt - 1e-9)) : 0;
+    const double dt = c.now.dt;
+    q.window_end_step = dt > 0 ? static_cast<int>(std::ceil(1.25 * g.T / dt - 1e-9)) : 0;
     return q;
 }
 
@@ -53,8 +56,8 @@ void print_quoted(const run_view& c, const quoted_loss& q, std::ostream& o) {
     if (q.per_metre) o << " = " << short_number(q.per_length) << " J/m";
     o << " = " << short_number(q.per_volume) << " J/m^3";
     if (q.window[0] == 'p')
-        o << "  (PART of the cycle only: the run ended at step " << c.grid.step << " inside " << window
-          << "; step = " << q.window_end_step << " completes it)";
+        o << "  (PART of the cycle only: the run ended at step " << c.grid.step << " inside "
+          << window << "; step = " << q.window_end_step << " completes it)";
     o << "\n";
     o << "  mean power at " << readable(q.frequency, "Hz") << ": " << readable(q.mean_power, "W");
     if (q.per_metre) o << " = " << readable(q.mean_power / c.grid.Ly, "W/m");
@@ -68,16 +71,18 @@ void print_quoted(const run_view& c, const quoted_loss& q, std::ostream& o) {
 // the magnetisation loop when a field is applied, the supply's work when a
 // current is imposed.
 void print_others(const run_view& c, std::ostream& o) {
+    const loss_state& l = c.losses;
     o << "Other estimators of the same cycle:\n";
-    o << "  E.J integral (Total Loss): " << joules(c.losses.Qt);
-    if (c.grid.ncxl > 0 || c.losses.Ql != 0)
-        o << " (superconductor " << joules(c.losses.Qs) << ", linear material " << joules(c.losses.Ql) << ")";
+    o << "  E.J integral (Total Loss): " << joules(l.Qt);
+    if (c.grid.ncxl > 0 || l.Ql != 0)
+        o << " (superconductor " << joules(l.Qs) << ", linear material " << joules(l.Ql) << ")";
     o << "\n";
     if (c.now.Bamax != 0 || c.grid.magnet != 0) {
-        o << "  magnetisation loop, whole cycle: " << joules(c.losses.Qm) << "\n";
-        o << "  magnetisation loop, first half: " << joules(c.losses.Qm2) << "\n";
+        o << "  magnetisation loop, whole cycle: " << joules(l.Qm) << "\n";
+        o << "  magnetisation loop, first half: " << joules(l.Qm2) << "\n";
     }
-    if (c.grid.Ismax != 0) o << "  work of the current supply (integral of I V dt): " << joules(c.losses.Qv) << "\n";
+    if (c.grid.Ismax != 0)
+        o << "  work of the current supply (integral of I V dt): " << joules(l.Qv) << "\n";
 }
 
 }  // namespace

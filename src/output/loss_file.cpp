@@ -28,18 +28,20 @@ const char* const loss_head_plane =
 // previous powers and applied field, the moment columns 0. Written at the
 // stream's default 6 digits.
 void write_opening_rows(std::ostream& out, const run_view& c) {
-    if (c.now.it == 1) {
-        out << 0 << "\t" << c.now.tp << "\t" << c.losses.Pxp << "\t" << c.now.t - c.now.dt / 2 << "\t" << c.losses.Php
-            << "\t" << c.now.Bap[0] << "\t" << c.now.Bap[1] << "\t" << c.now.Bap[2];
+    const step_state& s = c.now;
+    const loss_state& l = c.losses;
+    if (s.it == 1) {
+        out << 0 << "\t" << s.tp << "\t" << l.Pxp << "\t" << s.t - s.dt / 2 << "\t" << l.Php
+            << "\t" << s.Bap[0] << "\t" << s.Bap[1] << "\t" << s.Bap[2];
         for (int q = 0; q < 7; ++q) out << "\t" << 0;
-        out << "\t" << c.losses.Psp << "\t" << c.losses.Plp << "\n";
+        out << "\t" << l.Psp << "\t" << l.Plp << "\n";
     }
-    if (c.now.it == 11 && c.grid.plane == 1) {
+    if (s.it == 11 && c.grid.plane == 1) {
         out << loss_head_plane;
-        out << 10 << "\t" << c.now.tp << "\t" << c.losses.Pxp << "\t" << c.now.t - 1.5 * c.now.dt << "\t" << 0
-            << "\t" << c.now.Bap[0] << "\t" << c.now.Bap[1] << "\t" << c.now.Bap[2];
+        out << 10 << "\t" << s.tp << "\t" << l.Pxp << "\t" << s.t - 1.5 * s.dt << "\t" << 0
+            << "\t" << s.Bap[0] << "\t" << s.Bap[1] << "\t" << s.Bap[2];
         for (int q = 0; q < 7; ++q) out << "\t" << 0;
-        out << "\t" << c.losses.Psp << "\t" << c.losses.Plp;
+        out << "\t" << l.Psp << "\t" << l.Plp;
         for (int q = 0; q < 6; ++q) out << "\t" << 0;
         out << "\n";
     }
@@ -48,13 +50,16 @@ void write_opening_rows(std::ostream& out, const run_view& c) {
 // Columns 2 to 17 of the step's row, then with the observation box the
 // position and field of its middle cell.
 std::vector<double> step_columns(const run_view& c) {
-    std::vector<double> row = {c.now.t,     c.losses.Px,    c.now.t - c.now.dt / 2, c.losses.Ph,    c.now.Ba[0], c.now.Ba[1],
-                               c.now.Ba[2], c.losses.mp[0], c.losses.mp[1],        c.losses.mp[2], c.losses.Mv[0], c.losses.Mv[1],
-                               c.losses.Mv[2], c.losses.Mea,   c.losses.Ps,           c.losses.Pl};
-    if (c.grid.plane == 1) {
-        const int obs = c.grid.iplanecell(c.grid.ncxp / 2, c.grid.ncyp / 2, 0);
-        for (int q = 0; q < 3; ++q) row.push_back(c.grid.rcp[3 * obs + q]);
-        for (int q = 0; q < 3; ++q) row.push_back(c.grid.Bp[3 * obs + q]);
+    const step_state& s = c.now;
+    const loss_state& l = c.losses;
+    std::vector<double> row = {s.t,     l.Px,    s.t - s.dt / 2, l.Ph,    s.Ba[0], s.Ba[1],
+                               s.Ba[2], l.mp[0], l.mp[1],        l.mp[2], l.Mv[0], l.Mv[1],
+                               l.Mv[2], l.Mea,   l.Ps,           l.Pl};
+    const grid_model& g = c.grid;
+    if (g.plane == 1) {
+        const int obs = g.iplanecell(g.ncxp / 2, g.ncyp / 2, 0);
+        for (int q = 0; q < 3; ++q) row.push_back(g.rcp[3 * obs + q]);
+        for (int q = 0; q < 3; ++q) row.push_back(g.Bp[3 * obs + q]);
     }
     return row;
 }
@@ -62,21 +67,23 @@ std::vector<double> step_columns(const run_view& c) {
 }  // namespace
 
 std::vector<std::vector<double>> loss_rows(const run_view& c) {
+    const step_state& s = c.now;
+    const loss_state& l = c.losses;
     std::vector<std::vector<double>> rows;
-    if (c.now.it == 1) {
-        rows.push_back({0, c.now.tp, c.losses.Pxp, c.now.t - c.now.dt / 2, c.losses.Php, c.now.Bap[0], c.now.Bap[1], c.now.Bap[2]});
+    if (s.it == 1) {
+        rows.push_back({0, s.tp, l.Pxp, s.t - s.dt / 2, l.Php, s.Bap[0], s.Bap[1], s.Bap[2]});
         rows.back().resize(15, 0.0);
-        rows.back().push_back(c.losses.Psp);
-        rows.back().push_back(c.losses.Plp);
+        rows.back().push_back(l.Psp);
+        rows.back().push_back(l.Plp);
     }
-    if (c.now.it == 11 && c.grid.plane == 1) {
-        rows.push_back({10, c.now.tp, c.losses.Pxp, c.now.t - 1.5 * c.now.dt, 0, c.now.Bap[0], c.now.Bap[1], c.now.Bap[2]});
+    if (s.it == 11 && c.grid.plane == 1) {
+        rows.push_back({10, s.tp, l.Pxp, s.t - 1.5 * s.dt, 0, s.Bap[0], s.Bap[1], s.Bap[2]});
         rows.back().resize(15, 0.0);
-        rows.back().push_back(c.losses.Psp);
-        rows.back().push_back(c.losses.Plp);
+        rows.back().push_back(l.Psp);
+        rows.back().push_back(l.Plp);
         rows.back().resize(23, 0.0);
     }
-    rows.push_back({static_cast<double>(c.now.it)});
+    rows.push_back({static_cast<double>(s.it)});
     for (double v : step_columns(c)) rows.back().push_back(v);
     return rows;
 }

@@ -15,5 +15,6 @@ inline int run_steps_done(const run_view& c) { return c.now.it - run_first_step(
 // Whether the field files (and the VTK grids) are written at step c.now.it: a
 // multiple of the save interval (none for an interval of 0), or the last step.
 inline bool is_saved_step(const run_view& c) {
-    return c.now.it == c.grid.step || (c.grid.output.save_every > 0 && c.now.it % c.grid.output.save_every == 0);
+    const int every = c.grid.output.save_every;
+    return c.now.it == c.grid.step || (every > 0 && c.now.it % every == 0);
 }

@@ -249,9 +249,9 @@ void save_AV(const run_view& v) {
                 const std::size_t p = static_cast<std::size_t>(c);
                 const cell_rec& e = g.cells[c];
                 out << c << '\t' << e.rc[0] << '\t' << e.rc[1] << '\t' << e.rc[2] << '\t'
-                    << r.avJx[p] << '\t' << r.avJy[p] << '\t' << r.avJz[p] << '\t' << r.avBx[p] << '\t'
-                    << r.avBy[p] << '\t' << r.avBz[p] << '\t' << r.avTx[p] << '\t' << r.avTy[p] << '\t'
-                    << r.avTz[p] << '\n';
+                    << r.avJx[p] << '\t' << r.avJy[p] << '\t' << r.avJz[p] << '\t'
+                    << r.avBx[p] << '\t' << r.avBy[p] << '\t' << r.avBz[p] << '\t'
+                    << r.avTx[p] << '\t' << r.avTy[p] << '\t' << r.avTz[p] << '\n';
             }
         out << "\n\n";
         out.close();

@@ -97,23 +97,24 @@ void add_error(std::vector<summary_writer::field>& f, const run_view& c) {
 // step, the console), so that they add up to it. `before_s`: the wall time
 // of the runs this one resumes; the whole run is their sum.
 void add_wall_times(std::vector<summary_writer::field>& f, const run_view& c, double before_s) {
+    const step_state& s = c.now;
     const double wall_s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - c.grid.ctx.started).count();
-    const double setup_s = std::min(c.now.setup_s, wall_s);
-    const double other_s = std::max(0.0, wall_s - setup_s - c.now.converge_s - c.now.results_s - c.now.files_s);
+    const double setup_s = std::min(s.setup_s, wall_s);
+    const double other_s = std::max(0.0, wall_s - setup_s - s.converge_s - s.results_s - s.files_s);
     f.push_back(number_field("wall time [s]", wall_s));
     f.push_back(number_field("wall time set-up [s]", setup_s));
-    f.push_back(number_field("wall time sector sweeps [s]", c.now.converge_s));
+    f.push_back(number_field("wall time sector sweeps [s]", s.converge_s));
     if (c.grid.ctx.comm->size() > 1) {  // where rank 0's sweeps went
-        f.push_back(number_field("wall time sweeps own sectors [s]", c.now.own_sectors_s));
-        f.push_back(number_field("wall time sweeps waiting for other ranks [s]", c.now.rank_wait_s));
-        f.push_back(number_field("wall time sweeps exchange of dT [s]", c.now.exchange_s));
-        f.push_back(number_field("wall time sweeps dA rebuilds [s]", c.now.rebuild_s));
-        f.push_back(number_field("wall time sweeps field updates [s]", c.now.field_s));
-        f.push_back(number_field("wall time sweeps U and dJ of the whole grid [s]", c.now.whole_grid_s));
+        f.push_back(number_field("wall time sweeps own sectors [s]", s.own_sectors_s));
+        f.push_back(number_field("wall time sweeps waiting for other ranks [s]", s.rank_wait_s));
+        f.push_back(number_field("wall time sweeps exchange of dT [s]", s.exchange_s));
+        f.push_back(number_field("wall time sweeps dA rebuilds [s]", s.rebuild_s));
+        f.push_back(number_field("wall time sweeps field updates [s]", s.field_s));
+        f.push_back(number_field("wall time sweeps U and dJ of the whole grid [s]", s.whole_grid_s));
     }
-    f.push_back(number_field("wall time fields and losses [s]", c.now.results_s));
-    f.push_back(number_field("wall time result files [s]", c.now.files_s));
+    f.push_back(number_field("wall time fields and losses [s]", s.results_s));
+    f.push_back(number_field("wall time result files [s]", s.files_s));
     f.push_back(number_field("wall time other [s]", other_s));
     f.push_back(number_field("wall time whole run [s]", before_s + wall_s));
 }
@@ -201,11 +202,9 @@ std::vector<summary_writer::field> summary_writer::fields(const run_view& c,
     std::vector<field> f;
     f.push_back(text_field("status", status));
     f.push_back(text_field("configuration digest", config_digest(c.grid)));
-    const std::string grid = std::to_string(c.grid.ncx) + " " + std::to_string(c.grid.ncy) + " " +
-                             std::to_string(c.grid.ncz);
-    f.push_back({"grid", grid,
-                 "[" + std::to_string(c.grid.ncx) + ", " + std::to_string(c.grid.ncy) + ", " +
-                     std::to_string(c.grid.ncz) + "]"});
+    const std::string nx = std::to_string(c.grid.ncx), ny = std::to_string(c.grid.ncy),
+                      nz = std::to_string(c.grid.ncz);
+    f.push_back({"grid", nx + " " + ny + " " + nz, "[" + nx + ", " + ny + ", " + nz + "]"});
     f.push_back(count_field("cells", c.grid.ncells));
     f.push_back(count_field("threads", c.grid.threads));
     f.push_back(count_field("ranks", c.grid.ctx.comm->size()));
@@ -219,8 +218,9 @@ std::vector<summary_writer::field> summary_writer::fields(const run_view& c,
     f.push_back(count_field("steps done", started ? it - run_first_step(c) + 1 : 0));
     f.push_back(count_field("steps total", run_total_steps(c)));
     f.push_back(number_field("time [s]", started ? c.now.t : 0));
-    f.push_back({"loss window [s]", number_text(c.grid.T / 4, 6) + " to " + number_text(1.25 * c.grid.T, 6),
-                 "[" + json_number(c.grid.T / 4) + ", " + json_number(1.25 * c.grid.T) + "]"});
+    const double T = c.grid.T;  // the period
+    f.push_back({"loss window [s]", number_text(T / 4, 6) + " to " + number_text(1.25 * T, 6),
+                 "[" + json_number(T / 4) + ", " + json_number(1.25 * T) + "]"});
     f.push_back(text_field("loss window covered", started ? loss_window_covered(c, it) : "no"));
     add_losses(f, c, 1, "J");
     // The estimated relative error of Qi, when the run estimates one.

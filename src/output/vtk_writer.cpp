@@ -110,13 +110,14 @@ std::vector<double> per_cell(const run_view& c, const std::vector<int>& cells, i
 // across it: node (i, j, k) gets the value of the edge that starts at its
 // position in layer 0 of that axis.
 std::vector<double> edge_potential(const run_view& c, const piece_box& p, int axis) {
+    const grid_model& g = c.grid;
     std::vector<double> v;
     for (int k = p.lo[2]; k <= p.hi[2]; ++k)
         for (int j = p.lo[1]; j <= p.hi[1]; ++j)
             for (int i = p.lo[0]; i <= p.hi[0]; ++i) {
-                const edge_state& e = axis == 0   ? c.grid.fld.edges[0][c.grid.edge_index(0, 0, j, k)]
-                                      : axis == 1 ? c.grid.fld.edges[1][c.grid.edge_index(1, i, 0, k)]
-                                                  : c.grid.fld.edges[2][c.grid.edge_index(2, i, j, 0)];
+                const edge_state& e = axis == 0   ? g.fld.edges[0][g.edge_index(0, 0, j, k)]
+                                      : axis == 1 ? g.fld.edges[1][g.edge_index(1, i, 0, k)]
+                                                  : g.fld.edges[2][g.edge_index(2, i, j, 0)];
                 v.push_back(e.T + e.dT);
             }
     return v;
@@ -250,8 +251,8 @@ void vtk_writer::write_pieces(const run_view& c) {
             extent += (a ? " " : "") + std::to_string(p.lo[a]) + " " + std::to_string(p.hi[a]);
         pieces.push_back({extent, piece_file(c.now.it, r)});
     }
-    const std::string whole = "0 " + std::to_string(c.grid.ncx) + " 0 " + std::to_string(c.grid.ncy) +
-                              " 0 " + std::to_string(c.grid.ncz);
+    const std::string whole = "0 " + std::to_string(c.grid.ncx) + " 0 " +
+                              std::to_string(c.grid.ncy) + " 0 " + std::to_string(c.grid.ncz);
     g.write_parallel(dir + joint_file(c.now.it), whole, pieces);
     entries_.push_back({c.now.t, 0, "sample", joint_file(c.now.it), c.now.it});
 }

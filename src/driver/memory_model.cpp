@@ -20,8 +20,9 @@ constexpr i64 dbl = sizeof(double);
 
 // The resident bytes of the process beside the run's arrays: the executable
 // and its libraries, the peak of sc3d --check, which allocates none of the
-// run's arrays (6.1 MiB, /usr/bin/time -v, Debian 12 x86-64).
-constexpr i64 k_process_bytes = 6 * 1024 * 1024;
+// run's arrays (8.3 MiB, /usr/bin/time -v, Debian 12 x86-64, the build
+// linked with MPI; 6.1 MiB measured on earlier builds).
+constexpr i64 k_process_bytes = 8 * 1024 * 1024 + 300 * 1024;
 
 // FFTW's plans and twiddle tables, and its first use: the 3-step default and
 // flux-pump examples (FFT sums) peak 0.7 and 1.3 MiB above their arrays and

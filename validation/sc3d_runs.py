@@ -96,7 +96,9 @@ def figures(geometry, summ):
         return float(summ[f"{key} [{unit}]"])
     return dict(Qi=num("loss inductive Qi"), Qt=num("loss total Qt"),
                 Qm=num("loss magnetisation loop Qm"), Qv=num("work of the current supply Qv"),
-                wall=float(summ["wall time [s]"]), status=summ.get("status"))
+                wall=float(summ["wall time [s]"]), status=summ.get("status"),
+                err=float(summ["estimated relative error of Qi"])
+                if "estimated relative error of Qi" in summ else None)
 
 
 def run_dir(sc3d, d, geometry, n, h, s, threads):

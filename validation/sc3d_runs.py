@@ -28,10 +28,13 @@ import cases as C  # noqa: E402
 SETTINGS = {
     # The strips: the periodic-tape template's grid (101 cells graded toward
     # the edges, 2 along, full matrices) and steps.
+    # Refined: twice the cells across, graded alike (a uniform grid of 121
+    # held the front of 0.1 of the amplitude inside its edge cell and gave
+    # no loss), and 80 steps.
     "strip-current": {"default": dict(nx=101, ny=2, nz=1, ns=60, tolJ=0, mesh=3, matrix_mode=1),
-                      "converged": dict(nx=121, ny=15, nz=1, ns=80, tolJ=1e-5)},
+                      "converged": dict(nx=201, ny=2, nz=1, ns=80, tolJ=0, mesh=3, matrix_mode=1)},
     "strip-field": {"default": dict(nx=101, ny=2, nz=1, ns=60, tolJ=0, mesh=3, matrix_mode=1),
-                    "converged": dict(nx=121, ny=15, nz=1, ns=80, tolJ=1e-5)},
+                    "converged": dict(nx=201, ny=2, nz=1, ns=80, tolJ=0, mesh=3, matrix_mode=1)},
     # The bar: a piece one cell long of the endless bar (shape 5), the field
     # along its axis y; the block template's 1 mm cells across.
     "bar": {"default": dict(nx=12, ny=1, nz=12, ns=32, tolJ=0),

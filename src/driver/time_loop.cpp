@@ -484,12 +484,14 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
             damp_group(l);
         else if (damp_every)
             damping(l);
-        // Inside the sweep each rank only where it reads dJ; after the last
-        // group the whole grid.
-        if (own_dJ && g + 1 < ngroups)
+        // Each rank only where it reads dJ; after the last group the ranks'
+        // slabs are gathered, so that the whole grid's dJ follows the sweep.
+        if (own_dJ) {
             remake_dJ_from_dT(own_dJ_first_, own_dJ_last_);
-        else
+            if (g + 1 == ngroups) sums().gather_dJ(*this);
+        } else {
             remake_dJ_from_dT();
+        }
         if (sw.symmetry == sector_symmetry::mirror) mirror_dJ();
         whole_grid_s += ms_since(j0) / 1000;
         const auto a0 = wall::now();

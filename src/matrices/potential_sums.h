@@ -50,6 +50,10 @@ public:
     // slabs.
     virtual void source_surfaces(const operator_model& c, int d, std::int64_t& first,
                                  std::int64_t& last) const;
+    // dJ of every surface of every family that carries current, when each
+    // rank has made it only on its source_surfaces (and any others): the
+    // ranks' source surfaces gathered. Nothing to do where they are all.
+    virtual void gather_dJ(operator_model& c) { (void)c; }
 
     // The six Biot-Savart sums of every cell (`box` false) or observation
     // cell (`box` true) from Jn of every surface: S[6 p + m], m in the

@@ -124,6 +124,11 @@ private:
     std::unique_ptr<level_iteration> level_it_;
     level_iteration& level_it();
     bool readers_told_ = false;  // the sums know what each rank reads
+    // Each rank holds dJ and dA right only where it reads them and on its
+    // source surfaces (after a sweep whose last group was rebuilt for the
+    // readers) until complete_surfaces gathers them.
+    bool surfaces_partial_ = false;
+    void complete_surfaces();
     // The surfaces whose dJ this rank remakes inside a sweep (own_dJ_surfaces).
     std::int64_t own_dJ_first_[3] = {0, 0, 0}, own_dJ_last_[3] = {0, 0, 0};
 };

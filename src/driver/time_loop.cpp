@@ -387,6 +387,7 @@ void class_mcube::run_level(double h, double ht0) {
     do {
         if (!iterate(L, h)) break;
     } while (!L.done);
+    complete_surfaces();
 
     const double level_s = ms_since(level_start) / 1000;
     ++iter;
@@ -484,23 +485,24 @@ double class_mcube::sweep_groups(double l, double& field_ms) {
             damp_group(l);
         else if (damp_every)
             damping(l);
-        // Each rank only where it reads dJ; after the last group the ranks'
-        // slabs are gathered, so that the whole grid's dJ follows the sweep.
-        if (own_dJ) {
+        // Each rank only where it reads dJ (the whole grid's is gathered at
+        // the level's end: complete_surfaces).
+        if (own_dJ)
             remake_dJ_from_dT(own_dJ_first_, own_dJ_last_);
-            if (g + 1 == ngroups) sums().gather_dJ(*this);
-        } else {
+        else
             remake_dJ_from_dT();
-        }
         if (sw.symmetry == sector_symmetry::mirror) mirror_dJ();
         whole_grid_s += ms_since(j0) / 1000;
         const auto a0 = wall::now();
         // Inside the sweep each rank may receive only the dA its sectors
-        // read; the last group's rebuild is whole.
-        if (g + 1 < ngroups && rebuilds_for_readers(*this, rank_share))
+        // read; so after the last group too when it remade only its dJ
+        // (the rest follows at the level's end), else that rebuild is whole.
+        const bool last = g + 1 == ngroups;
+        if ((!last || own_dJ) && rebuilds_for_readers(*this, rank_share))
             sums().group_dA_for_readers(*this, g);
         else
             sums().group_dA(*this, g);
+        surfaces_partial_ = own_dJ;
         const double a_ms = ms_since(a0);
         dA_ms += a_ms;
         const double f0 = field_ms;
@@ -552,6 +554,18 @@ void class_mcube::minimise_group(int g, int nsec) {
     exchange_s += ms_since(t2) / 1000;
 }
 
+// After the level's last sweep: the dJ and dA of the surfaces other ranks
+// made, gathered, so that everything after the level reads the whole grid
+// (a damping back remakes both whole itself).
+void class_mcube::complete_surfaces() {
+    if (!surfaces_partial_) return;
+    const auto t0 = wall::now();
+    sums().gather_sources(*this, &surface_state::dJ);
+    sums().gather_sources(*this, &surface_state::dA);
+    surfaces_partial_ = false;
+    whole_grid_s += ms_since(t0) / 1000;
+}
+
 // The iteration made the change larger than the level's smallest yet: lower
 // the relaxation factor until the damped change is back within it (or the
 // factor reaches 0.02), and apply the damping to dT, dJ and dA.
@@ -564,6 +578,7 @@ void class_mcube::damp_back(level_state& L, double& field_ms) {
     remake_dJ_from_dT();
     if (sw.symmetry == sector_symmetry::mirror) mirror_dJ();
     cal_av_dA(2);  // the targets of group 0; the multipole scheme uses its direct sums here
+    surfaces_partial_ = false;  // both made whole
     refresh_field(*this, field_ms);
 }
 

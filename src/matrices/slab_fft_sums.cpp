@@ -533,7 +533,7 @@ void slab_fft_sums::source_surfaces(const operator_model& c, int d, std::int64_t
 
 // The ranks' source planes are consecutive ranges of the numbering, in rank
 // order: gathered in rank order they are the family in order.
-void slab_fft_sums::gather_dJ(operator_model& c) {
+void slab_fft_sums::gather_sources(operator_model& c, double surface_state::*v) {
     for (int d = 0; d < 3; ++d) {
         if (c.cells_along(d) == 1) continue;
         std::int64_t lo = 0, hi = 0;
@@ -541,17 +541,17 @@ void slab_fft_sums::gather_dJ(operator_model& c) {
         std::vector<surface_state>& val = family_values(c, d);
         send_.resize(static_cast<std::size_t>(hi - lo));
         for (std::int64_t t = lo; t < hi; ++t)
-            send_[static_cast<std::size_t>(t - lo)] = val[static_cast<std::size_t>(t)].dJ;
+            send_[static_cast<std::size_t>(t - lo)] = val[static_cast<std::size_t>(t)].*v;
         std::vector<int> counts;
         c.ctx.comm->allgatherv(send_, recv_, counts);
         SC3D_ASSERT(recv_.size() == val.size(), "the ranks' planes hold " +
-                                                    std::to_string(recv_.size()) + " values of dJ for " +
+                                                    std::to_string(recv_.size()) + " values for " +
                                                     std::to_string(val.size()) + " surfaces");
         const std::int64_t n = static_cast<std::int64_t>(val.size());
         const double* __restrict all = recv_.data();
-        surface_state* __restrict v = val.data();
+        surface_state* __restrict s = val.data();
 #pragma omp parallel for schedule(static) num_threads(team(c))
-        for (std::int64_t t = 0; t < n; ++t) v[t].dJ = all[t];
+        for (std::int64_t t = 0; t < n; ++t) s[t].*v = all[t];
     }
 }
 
@@ -574,9 +574,18 @@ void overlap(std::int64_t a0, std::int64_t a1, std::int64_t b0, std::int64_t b1,
 
 // Every surface of the family is a target: the surfaces of a rank's planes
 // are one range of the numbering (z runs slowest), and each rank receives,
-// from each plane owner, the dA of the part of that range it reads.
+// from each plane owner, the dA of the part of that range it reads, widened
+// to its own planes (so that gather_sources completes the family).
 void slab_fft_sums::deal_to_readers(family_slab& F, std::vector<surface_state>& val, int d) {
-    const std::vector<std::int64_t>&first = readers_first_[d], &last = readers_last_[d];
+    std::vector<std::int64_t> first(static_cast<std::size_t>(F.ranks)), last(first.size());
+    for (int q = 0; q < F.ranks; ++q) {
+        const std::size_t qs = static_cast<std::size_t>(q);
+        std::int64_t lo = 0, hi = 0;
+        F.planes_range(q, lo, hi);
+        const std::int64_t r0 = readers_first_[d][qs], r1 = readers_last_[d][qs];
+        first[qs] = r1 > r0 ? std::min(lo, r0) : lo;
+        last[qs] = r1 > r0 ? std::max(hi, r1) : hi;
+    }
     const std::size_t me = static_cast<std::size_t>(F.rank);
     std::int64_t mlo = 0, mhi = 0;
     F.planes_range(F.rank, mlo, mhi);

@@ -50,7 +50,7 @@ public:
     void group_dA_for_readers(operator_model& c, int g) override;
     void source_surfaces(const operator_model& c, int d, std::int64_t& first,
                          std::int64_t& last) const override;
-    void gather_dJ(operator_model& c) override;
+    void gather_sources(operator_model& c, double surface_state::*v) override;
 
     // The bytes one of `ranks` ranks allocates for the grid of `c` (derived
     // sizes alone): its planes and rows of the work arrays, the exchange

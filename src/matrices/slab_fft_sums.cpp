@@ -360,18 +360,19 @@ struct slab_fft_sums::family_slab {
         last = plane * b.last;
     }
     // Appends the values of this rank's planes at the surfaces [lo, hi) (in
-    // its planes) to `out`, row by row.
+    // its planes) to `out`, row by row (the rows in parallel).
     void append_range(i64 lo, i64 hi, std::vector<double>& out) const {
-        const i64 plane = static_cast<i64>(S[0]) * S[1];
-        for (i64 t = lo; t < hi;) {
-            const int k = static_cast<int>(t / plane);
-            const i64 in_plane = t - k * plane;
-            const int j = static_cast<int>(in_plane / S[0]);
-            const int i = static_cast<int>(in_plane - static_cast<i64>(j) * S[0]);
-            const i64 n = std::min<i64>(S[0] - i, hi - t);
-            const double* p = w->real + local(i, j, k);
-            out.insert(out.end(), p, p + n);
-            t += n;
+        if (hi <= lo) return;
+        const std::size_t base = out.size();
+        out.resize(base + static_cast<std::size_t>(hi - lo));
+        double* const to = out.data() + base;
+        const i64 first = lo / S[0], last = (hi - 1) / S[0];  // the rows, numbered j + S1 k
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (i64 row = first; row <= last; ++row) {
+            const i64 t0 = std::max(lo, row * S[0]), t1 = std::min(hi, (row + 1) * S[0]);
+            const int k = static_cast<int>(row / S[1]), j = static_cast<int>(row - (row / S[1]) * S[1]);
+            const double* p = w->real + local(static_cast<int>(t0 - row * S[0]), j, k);
+            std::copy(p, p + (t1 - t0), to + (t0 - lo));
         }
     }
 
@@ -606,11 +607,15 @@ void slab_fft_sums::deal_to_readers(family_slab& F, std::vector<surface_state>& 
     recv_.resize(static_cast<std::size_t>(total));
     F.comm->alltoallv(send_.data(), sc, recv_.data(), rc);
     const double* in = recv_.data();
+    surface_state* const v = val.data();
     for (int q = 0; q < F.ranks; ++q) {
         std::int64_t rlo = 0, rhi = 0, olo = 0, ohi = 0;
         F.planes_range(q, olo, ohi);
         overlap(olo, ohi, first[me], last[me], rlo, rhi);
-        for (std::int64_t t = rlo; t < rhi; ++t) val[static_cast<std::size_t>(t)].dA = *in++;
+        const double* from = in;
+#pragma omp parallel for schedule(static) num_threads(F.threads)
+        for (std::int64_t t = rlo; t < rhi; ++t) v[t].dA = from[t - rlo];
+        in += rhi - rlo;
     }
 }
 

@@ -21,8 +21,8 @@
 #        [OLD=SC3D] bench/ranks.sh SC3D tables
 set -euo pipefail
 if [ "${2:-}" = tables ]; then
-  WEAK=1 "$0" "$1" 48 1 3 "1 2 4"
-  WEAK=0 "$0" "$1" 96 1 3 "1 2 4"
+  WEAK=1 bash "$0" "$1" 48 1 3 "1 2 4"
+  WEAK=0 bash "$0" "$1" 96 1 3 "1 2 4"
   exit
 fi
 sc3d=$(realpath "$1")

@@ -24,6 +24,7 @@
 #include "output/checkpoint.h"
 #include "output/console_results.h"
 #include "output/result_writers.h"
+#include "output/run_view.h"
 #include "output/step_rollback.h"
 #include "solver/magnet_source.h"
 #include "solver/cell_values.h"
@@ -171,11 +172,12 @@ void refresh_field(class_cube& c, double& field_ms) {
 // of the VTK grids.
 int class_mcube::cycle_dt(const checkpoint_head* resume) {
     result_writers out;
+    const run_view files = run_view_of(*this);
     if (ctx.writes_files()) {
-        out = run_writers(*this);
+        out = run_writers(files);
         out.add(std::make_unique<checkpoint_writer>(ctx.options.checkpoint_every));
     } else {
-        out = rank_writers(*this);
+        out = rank_writers(files);
     }
     return cycle_dt(out, resume);
 }
@@ -184,20 +186,26 @@ int class_mcube::cycle_dt(result_writer& out, const checkpoint_head* resume) {
     return time_loop(*this, out).run(resume);
 }
 
-time_loop::time_loop(class_mcube& state, result_writer& out) : state_(state), out_(out) {}
+time_loop::time_loop(class_mcube& state, result_writer& out)
+    : phases_(state),
+      step_(state),
+      losses_(state),
+      ctx_(state.ctx),
+      files_(run_view_of(state)),
+      out_(out) {}
 
 int time_loop::run(const checkpoint_head* resume) {
-    class_mcube& c = state_;
     begin(resume);
     const stop_signals stops;  // SIGINT, SIGTERM: stop after the step in progress
+    const int last = files_.grid.step;
     try {
-        for (c.it = resume ? c.it + 1 : c.first_step(); c.it <= c.step; ++c.it) {
+        for (step_.it = resume ? step_.it + 1 : files_.first_step; step_.it <= last; ++step_.it) {
             step();
-            raise_test_signal(c.it);
+            raise_test_signal(step_.it);
             // A signal reaches the ranks at different moments: they stop
             // together after the step that any of them saw it in.
-            if (const int sig = static_cast<int>(c.ctx.comm->max(stop_signals::requested())))
-                if (c.it < c.step) return stop_after_step(sig);
+            if (const int sig = static_cast<int>(ctx_.comm->max(stop_signals::requested())))
+                if (step_.it < last) return stop_after_step(sig);
         }
     } catch (const std::exception& e) {
         // The summary must not go on saying "running"; the first error is
@@ -212,35 +220,43 @@ int time_loop::run(const checkpoint_head* resume) {
     return 0;
 }
 
-// The run starts without applied field or current; a resumed one takes the
-// state of its checkpoint and cuts the appended files back to its step.
+// The run starts without applied field or current, with the estimates of
+// its loss error; a resumed one takes the state of its checkpoint and cuts
+// the appended files back to its step.
 void time_loop::begin(const checkpoint_head* resume) {
-    class_mcube& c = state_;
-    c.Bat = 0;
-    c.Is = 0;
-    for (int q = 0; q < 3; ++q) c.Bap[q] = c.Ba[q] = 0;
-    c.Ba_on = c.Bamax != 0;
-    c.edges_changed = 0;
-    c.Q_err_tol = c.tolerance().loss_error();
-    c.Q_err_dt = c.Q_err_tol < 0 ? -1 : c.integrator().loss_error(c);
-    const double bulk = bulk_grid_loss_error(c);
-    c.Q_err_grid = c.Q_err_tol < 0 ? -1 : bulk >= 0 ? bulk : grid_loss_error(c);
+    excitation_state& e = step_;
+    e.Bat = 0;
+    e.Is = 0;
+    for (int q = 0; q < 3; ++q) e.Bap[q] = e.Ba[q] = 0;
+    e.Ba_on = e.Bamax != 0;
+    step_.edges_changed = 0;
+    estimate_loss_error();
     if (resume) {
-        load_checkpoint(c);
-        if (c.ctx.writes_files()) cut_files(resume->files);
-        c.ctx.con.info() << "Resumed after time step " << c.it << "\n";
+        load_checkpoint(run_parts_of(phases_));
+        if (ctx_.writes_files()) cut_files(resume->files);
+        ctx_.con.info() << "Resumed after time step " << step_.it << "\n";
     }
-    out_.begin_run(c, resume != nullptr);
+    out_.begin_run(files_, resume != nullptr);
+}
+
+// The relative error of the loss from the tolerance, the time step and the
+// grid (none with --reference: a negative tolerance part).
+void time_loop::estimate_loss_error() {
+    class_mcube& c = phases_;
+    losses_.Q_err_tol = c.tolerance().loss_error();
+    losses_.Q_err_dt = losses_.Q_err_tol < 0 ? -1 : c.integrator().loss_error(c);
+    const double bulk = bulk_grid_loss_error(c);
+    losses_.Q_err_grid = losses_.Q_err_tol < 0 ? -1 : bulk >= 0 ? bulk : grid_loss_error(c);
 }
 
 void time_loop::end() {
-    out_.end_run(state_);
-    state_.print_loss_summary();
-    print_results_block(state_, state_.ctx.con.results());
+    out_.end_run(files_);
+    phases_.print_loss_summary();
+    print_results_block(files_, ctx_.con.results());
 }
 
 void time_loop::stop(bool step_written, const std::string& why) {
-    out_.stop_run(state_, step_written, why);
+    out_.stop_run(files_, step_written, why);
 }
 
 void time_loop::step() {
@@ -251,57 +267,54 @@ void time_loop::step() {
     write();
 }
 
-void time_loop::excite() { state_.excite_step(); }
+void time_loop::excite() { phases_.excite_step(); }
 
 void time_loop::converge() {
-    class_mcube& c = state_;
     const std::time_t step_start = std::time(nullptr);
     const auto sweeps = wall::now();
-    c.converge_step();
-    c.converge_s += ms_since(sweeps) / 1000;
+    phases_.converge_step();
+    step_.converge_s += ms_since(sweeps) / 1000;
     const double step_s = std::difftime(std::time(nullptr), step_start);
-    c.ctx.con.info() << "Time: " << step_s << " sec " << step_s / 3600 << " h \n\n";
+    ctx_.con.info() << "Time: " << step_s << " sec " << step_s / 3600 << " h \n\n";
 }
 
 // The results of the converged step; the console's "Time:" line after the
 // files counts them too.
 void time_loop::finish() {
-    class_mcube& c = state_;
-    c.ctx.con.info() << "Saving results... \n";
+    ctx_.con.info() << "Saving results... \n";
     save_start_ = std::time(nullptr);
     const auto results = wall::now();
-    c.finish_step();
-    c.results_s += ms_since(results) / 1000;  // before the writers, which report it
+    phases_.finish_step();
+    step_.results_s += ms_since(results) / 1000;  // before the writers, which report it
 }
 
 // A step that is not finite stops the run before any of it is written.
-void time_loop::check() { state_.check_finite_state(); }
+void time_loop::check() { phases_.check_finite_state(); }
 
 // A step that cannot be written whole is taken out of every file.
 void time_loop::write() {
-    class_mcube& c = state_;
     // hypot: |M| of components near the largest double does not overflow.
-    c.Mpeak = std::max(c.Mpeak, std::hypot(std::hypot(c.Mv[0], c.Mv[1]), c.Mv[2]));
-    const step_mark mark(c);
+    const double* M = losses_.Mv;
+    losses_.Mpeak = std::max(losses_.Mpeak, std::hypot(std::hypot(M[0], M[1]), M[2]));
+    const step_mark mark(files_);
     const auto files = wall::now();
     try {
-        out_.write_step(view_of(c));
+        out_.write_step(view_of(files_));
     } catch (...) {
         mark.roll_back();
         throw;
     }
-    c.files_s += ms_since(files) / 1000;  // the summary, written within, has the steps before
-    c.ctx.con.info() << "Time: " << std::difftime(std::time(nullptr), save_start_) << " sec\n\n";
-    c.ctx.con.info().flush();
+    step_.files_s += ms_since(files) / 1000;  // the summary, written within, has the steps before
+    ctx_.con.info() << "Time: " << std::difftime(std::time(nullptr), save_start_) << " sec\n\n";
+    ctx_.con.info().flush();
 }
 
 int time_loop::stop_after_step(int sig) {
-    class_mcube& c = state_;
     const char* name = sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "a signal";
-    stop(true, "interrupted at step " + std::to_string(c.it));
-    c.ctx.con.info().flush();
-    c.ctx.con.note() << "sc3d: stopped by " << name << " after time step " << c.it << " of "
-                     << c.step << "; to continue: " << resume_command(c.ctx) << "\n";
+    stop(true, "interrupted at step " + std::to_string(step_.it));
+    ctx_.con.info().flush();
+    ctx_.con.note() << "sc3d: stopped by " << name << " after time step " << step_.it << " of "
+                    << files_.grid.step << "; to continue: " << resume_command(ctx_) << "\n";
     return 128 + sig;
 }
 

@@ -18,6 +18,7 @@ public:
     bool refine(const class_cube&, double h, double ht0) const override {
         return h > ht0 * tol_ + ht0 * tol_ / 10;
     }
+    double ratio() const override { return 10; }
     double value() const override { return tol_; }
     bool follows_change() const override { return false; }
     // It depends on the grid and the time step as much as on tolJ.
@@ -54,6 +55,20 @@ constexpr double tol_error_per_tol = 0.5;
 // level never meets its test.
 constexpr double floor_share = 1e-6;
 
+// The levels' steps fall threefold. A level begins where the coarser one
+// came to rest, on its lattice, and its sweeps move the state on by about a
+// step each until no edge moves by more than one: the sweeps of a level
+// grow with the ratio of its step to the last, while the levels grow with
+// one over its logarithm, so that a ratio near e takes the fewest sweeps in
+// all. With ten the last level's step also lands anywhere from 1/9 of the
+// target up to it, and a level that lands far below it costs the most
+// sweeps of all; with three it lands between 1/2.7 of the target and the
+// target. On the benchmark tape (12 mm, n = 25, 60 steps, one thread) 0.2,
+// 0.5 and 0.9 Ic took 5.1, 7.2 and 12.7 s with ten and 3.4, 4.9 and 9.3 s
+// with three, the loss -0.24, -0.51, -0.21 % and -0.17, -0.53, -0.38 % from
+// the strip's integral equation.
+constexpr double change_ratio = 3;
+
 // The last step is tol of the step's largest change of T, measured after
 // every level (it is known to within that level's step): a step that
 // changes the current by little is resolved as finely, relative to its
@@ -64,8 +79,9 @@ public:
     explicit of_change(double tol) : tol_(tol) {}
     bool refine(const class_cube& c, double h, double ht0) const override {
         const double target = std::max(tol_ * largest_change(c), floor_share * ht0);
-        return 10 * h > target + target / 10;
+        return change_ratio * h > target + target / 10;
     }
+    double ratio() const override { return change_ratio; }
     double value() const override { return tol_; }
     bool follows_change() const override { return true; }
     double loss_error() const override { return tol_error_per_tol * tol_; }

@@ -334,8 +334,9 @@ const level_tolerance& class_mcube::tolerance() {
 }
 
 // Levels of decreasing T step: each level iterates until the largest change
-// of dT is within its step, then the steps shrink tenfold until the
-// tolerance is met (level_tolerance). The run's time rule (time_integrator)
+// of dT is within its step, then the steps shrink by the tolerance's ratio
+// (tenfold under --reference) until the tolerance is met
+// (level_tolerance). The run's time rule (time_integrator)
 // runs one such minimisation per step, or several over parts of the step,
 // each from the step's first T steps.
 void class_mcube::converge_step() {
@@ -351,12 +352,13 @@ void class_mcube::converge_levels() {
     const double ht0 = h;
     do {
         run_level(h, ht0);
-        htp[0] /= 10;
-        htn[0] /= 10;
-        htp[1] /= 10;
-        htn[1] /= 10;
-        htp[2] /= 10;
-        htn[2] /= 10;
+        const double r = tolerance().ratio();
+        htp[0] /= r;
+        htn[0] /= r;
+        htp[1] /= r;
+        htn[1] /= r;
+        htp[2] /= r;
+        htn[2] /= r;
         h = select_h(*this);
     } while (tolerance().refine(*this, h, ht0));
 }

@@ -173,7 +173,8 @@ int class_mcube::cycle_dt(const checkpoint_head* resume) {
     result_writers out;
     if (ctx.writes_files()) {
         out = run_writers(*this);
-        out.add(std::make_unique<checkpoint_writer>(ctx.options.checkpoint_every));
+        out.add(std::make_unique<checkpoint_writer>(ctx.options.checkpoint_every,
+                                                     ctx.options.checkpoint_seconds));
     } else {
         out = rank_writers(*this);
     }

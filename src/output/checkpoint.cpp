@@ -504,13 +504,16 @@ void load_checkpoint(output_model& c) {
 
 void checkpoint_writer::begin_run(const output_model& c, bool resumed) {
     written_it_ = resumed ? c.it : -1;
+    written_at_ = std::chrono::steady_clock::now();
     // A fresh run has emptied the files an earlier checkpoint would resume.
     if (!resumed) remove_files(c);
 }
 
 void checkpoint_writer::write_step(const step_view& s) {
     if (every_ <= 0 || s.it >= s.last_step) return;
-    if (s.steps_done() % every_ == 0) write(s.state);  // the whole state
+    if (s.steps_done() % every_ != 0) return;
+    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - written_at_;
+    if (since.count() >= min_seconds_) write(s.state);  // the whole state
 }
 
 void checkpoint_writer::end_run(const output_model& c) {
@@ -532,6 +535,7 @@ void checkpoint_writer::write(const output_model& c) {
     const auto t0 = std::chrono::steady_clock::now();
     const std::uint64_t bytes = write_checkpoint(c);
     written_it_ = c.it;
+    written_at_ = std::chrono::steady_clock::now();
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     c.ctx.con.detail() << "Checkpoint of step " << c.it << ": " << bytes << " bytes in " << ms

@@ -555,7 +555,6 @@ void class_cube::derive_sizes() {
 // Every array of the state once, zero-filled, sized by the derived counts.
 void class_cube::allocate() {
     const std::int64_t sx = nsurx, sy = nsury, sz = nsurz, nc = ncells, np = ncp;
-    zeros(nodes, nnodes);
     zeros(edges[0], nedgex);
     zeros(edges[1], nedgey);
     zeros(edges[2], nedgez);

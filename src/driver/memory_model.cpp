@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "driver/class_cube.h"
+#include "driver/time_integrator.h"
 #include "matrices/fft_sums.h"
 #include "matrices/slab_fft_sums.h"
 #include "solver/level_iteration.h"
@@ -71,9 +72,9 @@ std::vector<memory_part> memory_parts(const class_cube& c, int ranks) {
     const i64 ne_x = c.nedgex, ne_y = c.nedgey, ne_z = c.nedgez;
     const i64 edges = ne_x + ne_y + ne_z, surfaces = sx + sy + sz;
     std::vector<memory_part> p;
-    // The records (geometry) and the step's fields of the same entities.
+    // The records (geometry) and the step's fields of the same entities
+    // (the nodes' records are made only to be written, before the matrices).
     p.push_back({"records", "ncz", "",
-                 static_cast<i64>(c.nnodes) * static_cast<i64>(sizeof(node_rec)) +
                      edges * static_cast<i64>(sizeof(edge_rec) + sizeof(edge_state)) +
                      surfaces * static_cast<i64>(sizeof(surface_rec) + sizeof(surface_state)) +
                      nc * static_cast<i64>(sizeof(cell_rec) + sizeof(cell_state))});
@@ -127,6 +128,8 @@ std::vector<memory_part> memory_parts(const class_cube& c, int ranks) {
     const i64 inductive = nc * dbl + (c.symm == 2 ? surfaces * dbl : 0) +
                           (c.Ismax != 0 ? 2 * static_cast<i64>(c.ncx) * c.ncz * dbl : 0);
     const i64 records = p.front().bytes;
+    if (const i64 rule = time_integrator_bytes(c, ranks))
+        p.push_back({"time rule", "ncz", "", rule});
     const i64 moves = level_iteration_bytes(c.ctx.options.level_iteration, c);
     if (moves > 0)
         p.push_back({"level iteration", "ncz", "; use --level-iteration sweeps", moves});

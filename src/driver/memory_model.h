@@ -23,7 +23,8 @@ struct memory_part {
 // the process itself, the records, the trial cache, the matrices and field
 // kernels, the whole-grid sums' work arrays (FFT), the observation box, the
 // multipole tables, the magnet's tables and per-step history, the Jc table,
-// the level iteration's vectors (a --level-iteration other than sweeps), the
+// the time rule's copies of the step (driver/time_integrator.h), the level
+// iteration's vectors (a --level-iteration other than sweeps), the
 // per-step arrays, the file and checkpoint buffers; records first, the
 // process itself last.
 // On several ranks the parts of one rank: the FFT sums' transforms divide

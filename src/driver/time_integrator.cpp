@@ -1,10 +1,13 @@
 #include "driver/time_integrator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "driver/class_cube.h"
+#include "kernels/communicator.h"
 #include "solver/cell_values.h"
 
 namespace {
@@ -31,60 +34,117 @@ public:
     }
 };
 
-// The increments of one minimisation: dT of every edge, dJ and dA of every
-// surface (families X, Y, Z). The records are linear in them, so a linear
-// combination of consistent increments is consistent.
+// The step's copies are per entity and read entity by entity: on several
+// ranks each rank keeps only its share of every array, the indices
+// [lo, hi) of its rank's part of [0, n) (contiguous, in rank order; the
+// whole on one rank), and the values it sets back are gathered from every
+// rank's share (the same values every rank would compute itself).
+struct share {
+    std::size_t lo = 0, hi = 0;
+    std::size_t size() const { return hi - lo; }
+};
+
+share share_of(std::size_t n, const communicator& comm) {
+    const auto r = static_cast<std::uint64_t>(comm.rank());
+    const auto R = static_cast<std::uint64_t>(comm.size());
+    return {static_cast<std::size_t>(n * r / R), static_cast<std::size_t>(n * (r + 1) / R)};
+}
+
+// This rank's share of the value `at(v[n])` of every entity, into `out`.
+template <class V, class At>
+void keep(std::vector<V>& v, const communicator& comm, std::vector<double>& out, At at) {
+    const share sh = share_of(v.size(), comm);
+    out.resize(sh.size());
+    for (std::size_t q = 0; q < sh.size(); ++q) out[q] = at(v[sh.lo + q]);
+}
+
+// Adds this rank's share of `at(v[n])` to `out` (kept before).
+template <class V, class At>
+void add_kept(std::vector<V>& v, const communicator& comm, std::vector<double>& out, At at) {
+    const share sh = share_of(v.size(), comm);
+    for (std::size_t q = 0; q < sh.size(); ++q) out[q] += at(v[sh.lo + q]);
+}
+
+// Sets `at(v[n])` of every entity from the ranks' shares, `mine` this rank's.
+template <class V, class At>
+void spread(std::vector<V>& v, const communicator& comm, const std::vector<double>& mine, At at) {
+    if (comm.size() == 1) {
+        for (std::size_t n = 0; n < v.size(); ++n) at(v[n]) = mine[n];
+        return;
+    }
+    std::vector<double> all;
+    std::vector<int> counts;
+    comm.allgatherv(mine, all, counts);
+    for (std::size_t n = 0; n < v.size(); ++n) at(v[n]) = all[n];
+}
+
+auto T_of = [](edge_state& e) -> double& { return e.T; };
+auto dT_of = [](edge_state& e) -> double& { return e.dT; };
+auto J_of = [](surface_state& s) -> double& { return s.J; };
+auto dJ_of = [](surface_state& s) -> double& { return s.dJ; };
+auto dA_of = [](surface_state& s) -> double& { return s.dA; };
+auto Aa_of = [](surface_state& s) -> double& { return s.Aa; };
+auto dAa_of = [](surface_state& s) -> double& { return s.dAa; };
+auto dAs_of = [](surface_state& s) -> double& { return s.dAs; };
+auto Is_of = [](surface_state& s) -> double& { return s.Is; };
+auto dIs_of = [](surface_state& s) -> double& { return s.dIs; };
+auto Js_of = [](cell_state& c) -> double& { return c.Js[1]; };
+
+// The increments of one minimisation (this rank's share): dT of every
+// edge, dJ and dA of every surface (families X, Y, Z). The records are
+// linear in them, so a linear combination of consistent increments is
+// consistent.
 struct increments {
     std::vector<double> dT[3], dJ[3], dA[3];
 
-    void take(const class_cube& c) {
+    void take(class_cube& c) {
+        const communicator& comm = *c.ctx.comm;
         for (int f = 0; f < 3; ++f) {
-            const std::vector<edge_state>& e = c.fld.edges[f];
-            const std::vector<surface_state>& s = c.fld.surfaces[f];
-            dT[f].resize(e.size());
-            dJ[f].resize(s.size());
-            dA[f].resize(s.size());
-            for (std::size_t n = 0; n < e.size(); ++n) dT[f][n] = e[n].dT;
-            for (std::size_t n = 0; n < s.size(); ++n) {
-                dJ[f][n] = s[n].dJ;
-                dA[f][n] = s[n].dA;
-            }
+            keep(c.fld.edges[f], comm, dT[f], dT_of);
+            keep(c.fld.surfaces[f], comm, dJ[f], dJ_of);
+            keep(c.fld.surfaces[f], comm, dA[f], dA_of);
+        }
+    }
+
+    // Adds the increments of another minimisation of the same grid.
+    void add(class_cube& c) {
+        const communicator& comm = *c.ctx.comm;
+        for (int f = 0; f < 3; ++f) {
+            add_kept(c.fld.edges[f], comm, dT[f], dT_of);
+            add_kept(c.fld.surfaces[f], comm, dJ[f], dJ_of);
+            add_kept(c.fld.surfaces[f], comm, dA[f], dA_of);
+        }
+    }
+
+    // Sets the increments of every entity from the ranks' shares.
+    void set(class_cube& c) const {
+        const communicator& comm = *c.ctx.comm;
+        for (int f = 0; f < 3; ++f) {
+            spread(c.fld.edges[f], comm, dT[f], dT_of);
+            spread(c.fld.surfaces[f], comm, dJ[f], dJ_of);
+            spread(c.fld.surfaces[f], comm, dA[f], dA_of);
         }
     }
 };
 
 // What a step's excitation set on the records, and what a half step
-// commits: restored before the combined state is set.
+// commits (this rank's share): restored before the combined state is set.
 struct step_start {
     std::vector<double> T[3], J[3], Aa[3], dAa[3], dAs, Is, dIs, Js;
     double Bat = 0, Ba[3] = {0, 0, 0}, Is_ = 0, dIs_ = 0, dt = 0;
 
     void take(class_cube& c) {
+        const communicator& comm = *c.ctx.comm;
         for (int f = 0; f < 3; ++f) {
-            const std::vector<edge_state>& e = c.fld.edges[f];
-            const std::vector<surface_state>& s = c.fld.surfaces[f];
-            T[f].resize(e.size());
-            for (std::size_t n = 0; n < e.size(); ++n) T[f][n] = e[n].T;
-            J[f].resize(s.size());
-            Aa[f].resize(s.size());
-            dAa[f].resize(s.size());
-            for (std::size_t n = 0; n < s.size(); ++n) {
-                J[f][n] = s[n].J;
-                Aa[f][n] = s[n].Aa;
-                dAa[f][n] = s[n].dAa;
-            }
+            keep(c.fld.edges[f], comm, T[f], T_of);
+            keep(c.fld.surfaces[f], comm, J[f], J_of);
+            keep(c.fld.surfaces[f], comm, Aa[f], Aa_of);
+            keep(c.fld.surfaces[f], comm, dAa[f], dAa_of);
         }
-        const std::size_t ny = c.fld.surfaces[1].size();
-        dAs.resize(ny);
-        Is.resize(ny);
-        dIs.resize(ny);
-        for (std::size_t n = 0; n < ny; ++n) {
-            dAs[n] = c.fld.surfaces[1][n].dAs;
-            Is[n] = c.fld.surfaces[1][n].Is;
-            dIs[n] = c.fld.surfaces[1][n].dIs;
-        }
-        Js.resize(c.fld.cells.size());
-        for (std::size_t n = 0; n < c.fld.cells.size(); ++n) Js[n] = c.fld.cells[n].Js[1];
+        keep(c.fld.surfaces[1], comm, dAs, dAs_of);
+        keep(c.fld.surfaces[1], comm, Is, Is_of);
+        keep(c.fld.surfaces[1], comm, dIs, dIs_of);
+        keep(c.fld.cells, comm, Js, Js_of);
         Bat = c.Bat;
         for (int q = 0; q < 3; ++q) Ba[q] = c.Ba[q];
         Is_ = c.Is;
@@ -93,22 +153,17 @@ struct step_start {
     }
 
     void restore(class_cube& c) const {
+        const communicator& comm = *c.ctx.comm;
         for (int f = 0; f < 3; ++f) {
-            std::vector<edge_state>& e = c.fld.edges[f];
-            std::vector<surface_state>& s = c.fld.surfaces[f];
-            for (std::size_t n = 0; n < e.size(); ++n) e[n].T = T[f][n];
-            for (std::size_t n = 0; n < s.size(); ++n) {
-                s[n].J = J[f][n];
-                s[n].Aa = Aa[f][n];
-                s[n].dAa = dAa[f][n];
-            }
+            spread(c.fld.edges[f], comm, T[f], T_of);
+            spread(c.fld.surfaces[f], comm, J[f], J_of);
+            spread(c.fld.surfaces[f], comm, Aa[f], Aa_of);
+            spread(c.fld.surfaces[f], comm, dAa[f], dAa_of);
         }
-        for (std::size_t n = 0; n < c.fld.surfaces[1].size(); ++n) {
-            c.fld.surfaces[1][n].dAs = dAs[n];
-            c.fld.surfaces[1][n].Is = Is[n];
-            c.fld.surfaces[1][n].dIs = dIs[n];
-        }
-        for (std::size_t n = 0; n < c.fld.cells.size(); ++n) c.fld.cells[n].Js[1] = Js[n];
+        spread(c.fld.surfaces[1], comm, dAs, dAs_of);
+        spread(c.fld.surfaces[1], comm, Is, Is_of);
+        spread(c.fld.surfaces[1], comm, dIs, dIs_of);
+        spread(c.fld.cells, comm, Js, Js_of);
         c.Bat = Bat;
         for (int q = 0; q < 3; ++q) c.Ba[q] = Ba[q];
         c.Is = Is_;
@@ -137,11 +192,11 @@ public:
         clear_increments(c);
         excite_to(c, t0 + half, 1);
         solve();
-        first_.take(c);
+        halves_.take(c);
         commit(c);
         excite_to(c, start_.Is_, start_.Bat, 2);
         solve();
-        second_.take(c);
+        halves_.add(c);
         cells_E(c, c.E_end);
 
         start_.restore(c);
@@ -153,7 +208,9 @@ public:
 
 private:
     step_start start_;
-    increments whole_, first_, second_;
+    // The whole step's increments, and the sum of the two halves' (the sum
+    // is all the extrapolation reads: one array less than both halves).
+    increments whole_, halves_;
     std::vector<double> E_whole_;  // the cells' E(J) and E.J of the whole step
 
     // The cells' E and E.J at the step's end, 2 (halves) - (whole), from the
@@ -228,29 +285,59 @@ private:
         }
     }
 
-    // dT, dJ, dA = 2 (first + second half) - whole step.
-    void combine(class_cube& c) const {
+    // dT, dJ, dA = 2 (first + second half) - whole step, formed in the
+    // halves' arrays (not read after) and set from every rank's share.
+    void combine(class_cube& c) {
         for (int f = 0; f < 3; ++f) {
-            std::vector<edge_state>& e = c.fld.edges[f];
-            std::vector<surface_state>& s = c.fld.surfaces[f];
-            for (std::size_t n = 0; n < e.size(); ++n)
-                e[n].dT = 2 * (first_.dT[f][n] + second_.dT[f][n]) - whole_.dT[f][n];
-            for (std::size_t n = 0; n < s.size(); ++n) {
-                s[n].dJ = 2 * (first_.dJ[f][n] + second_.dJ[f][n]) - whole_.dJ[f][n];
-                s[n].dA = 2 * (first_.dA[f][n] + second_.dA[f][n]) - whole_.dA[f][n];
-            }
+            combine(halves_.dT[f], whole_.dT[f]);
+            combine(halves_.dJ[f], whole_.dJ[f]);
+            combine(halves_.dA[f], whole_.dA[f]);
         }
+        halves_.set(c);
+    }
+    static void combine(std::vector<double>& halves, const std::vector<double>& whole) {
+        for (std::size_t q = 0; q < halves.size(); ++q) halves[q] = 2 * halves[q] - whole[q];
     }
 };
 
 }  // namespace
 
-std::shared_ptr<time_integrator> make_time_integrator(const class_cube& c) {
+namespace {
+
+bool extrapolates(const class_cube& c) {
     // A tape of more than one cell through its thickness (shape 5) ran away
     // under the extrapolation (a 1 um tape of 2 cells, n = 100: its E.J loss
     // grew by 1e15 at 40 steps); a stack (shape 4) is not measured.
     const bool thin_bulk = (c.shape == 5 && c.ncz > 1) || c.shape == 4;
-    if (c.ctx.options.reference || c.Bamode != 0 || c.magnet != 0 || c.rel != 1 || thin_bulk)
-        return std::make_shared<backward_euler>();
+    return !(c.ctx.options.reference || c.Bamode != 0 || c.magnet != 0 || c.rel != 1 || thin_bulk);
+}
+
+}  // namespace
+
+std::shared_ptr<time_integrator> make_time_integrator(const class_cube& c) {
+    if (!extrapolates(c)) return std::make_shared<backward_euler>();
     return std::make_shared<extrapolated>();
+}
+
+std::int64_t time_integrator_bytes(const class_cube& c, int ranks) {
+    if (!extrapolates(c)) return 0;
+    using i64 = std::int64_t;
+    const i64 R = std::max(1, ranks);
+    const i64 ne[3] = {c.nedgex, c.nedgey, c.nedgez}, ns[3] = {c.nsurx, c.nsury, c.nsurz};
+    const i64 nc = c.ncells;
+    // The largest share of n among R ranks.
+    auto part = [R](i64 n) { return (n + R - 1) / R; };
+    // Shares: the start's T per edge, J, Aa, dAa per surface, dAs, Is, dIs
+    // per Y-surface and Js per cell; the two increments' dT per edge, dJ
+    // and dA per surface.
+    i64 doubles = part(nc);
+    i64 largest = nc;
+    for (int f = 0; f < 3; ++f) {
+        doubles += 3 * part(ne[f]) + 7 * part(ns[f]) + (f == 1 ? 3 * part(ns[f]) : 0);
+        largest = std::max({largest, ne[f], ns[f]});
+    }
+    // Whole: the cells' E and E.J, 4 per cell, of the whole step and of the
+    // halves; on several ranks one array gathered at a time.
+    doubles += 8 * nc + (R > 1 ? largest : 0);
+    return doubles * static_cast<i64>(sizeof(double));
 }

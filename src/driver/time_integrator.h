@@ -26,6 +26,7 @@
 // state.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -53,3 +54,13 @@ public:
 // the field at its start, and for a tape of several cells through its
 // thickness or a stack of tapes; the extrapolation otherwise.
 std::shared_ptr<time_integrator> make_time_integrator(const class_cube& c);
+
+// The bytes one of `ranks` ranks holds for the time rule of `c` beside the
+// state (the memory model): for the extrapolation, its share of the step's
+// start (T of every edge; J, Aa, dAa of every surface; dAs, Is, dIs of the
+// Y-surfaces; Js of the cells) and of the increments of the whole step and
+// the sum of its two halves' (dT of every edge, dJ and dA of every
+// surface), the cells' E and E.J at the step's end of the whole step and of
+// the halves whole, and on several ranks the array the shares are gathered
+// in; none for backward Euler.
+std::int64_t time_integrator_bytes(const class_cube& c, int ranks);

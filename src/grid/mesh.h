@@ -63,8 +63,8 @@ struct mesh {
     int nedgex = 0, nedgey = 0, nedgez = 0;
 
     // ---- records; the families indexed by axis: edges along the axis,
-    // surfaces normal to it ----
-    std::vector<node_rec> nodes;
+    // surfaces normal to it (the nodes' are made only for nodes.txt,
+    // build_nodes) ----
     std::array<std::vector<edge_rec>, 3> edges;
     std::array<std::vector<surface_rec>, 3> surfaces;
     std::vector<cell_rec> cells;
@@ -120,6 +120,18 @@ struct mesh {
     void surface_ijk(int axis, int n, int& i, int& j, int& k) const {
         inv_ijk(n, surface_dim(axis, 0), surface_dim(axis, 1), i, j, k);
     }
+    // The seven mirror images of the edge (i, j, k) along `axis`, or of the
+    // surface (i, j, k) normal to it, reflected about the grid's centre, in
+    // the order x, y, xy, z, xz, yz, xyz (the bit mask m + 1 of the
+    // reflected axes). An index that counts cells reflects to c-1-n, one that
+    // counts node planes to c-n (c the cells along that axis): an edge counts
+    // cells along its own axis, a surface node planes along its normal.
+    void edge_mirrors(int axis, int i, int j, int k, int* out) const {
+        mirrors(axis, i, j, k, true, out);
+    }
+    void surface_mirrors(int axis, int i, int j, int k, int* out) const {
+        mirrors(axis, i, j, k, false, out);
+    }
     // The four surfaces around the edge (i, j, k) along axis (some fall
     // outside the grid on its boundary; callers check the position): along
     // z, X(j-1), X(j), Y(i), Y(i-1); along x, Y(k-1), Y(k), Z(j-1), Z(j);
@@ -141,6 +153,27 @@ struct mesh {
             s[2] = surface_index(2, i, j, k);
             s[3] = surface_index(2, i - 1, j, k);
         }
+    }
+
+private:
+    // `edge`: the images of an edge along `axis`, else of a surface normal to it.
+    void mirrors(int axis, int i, int j, int k, bool edge, int* out) const {
+        const int n[3] = {i, j, k};
+        int m[3];
+        for (int d = 0; d < 3; ++d) {
+            const bool counts_cells = (d == axis) == edge;
+            m[d] = cells_along(d) - n[d] - (counts_cells ? 1 : 0);
+        }
+        auto index = [&](int a, int b, int c) {
+            return edge ? edge_index(axis, a, b, c) : surface_index(axis, a, b, c);
+        };
+        out[0] = index(m[0], j, k);
+        out[1] = index(i, m[1], k);
+        out[2] = index(m[0], m[1], k);
+        out[3] = index(i, j, m[2]);
+        out[4] = index(m[0], j, m[2]);
+        out[5] = index(i, m[1], m[2]);
+        out[6] = index(m[0], m[1], m[2]);
     }
 };
 

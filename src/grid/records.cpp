@@ -11,33 +11,6 @@
 
 namespace {
 
-// Mirror images in the order x, y, xy, z, xz, yz, xyz. `cell_type` says per
-// axis whether the index counts cells (reflects to c-1-n) or node planes
-// (reflects to c-n); `num` numbers an index triple of the entity kind.
-template <class Num>
-void mirrors(int i, int j, int k, const int* c, const bool* cell_type, Num num, int* out) {
-    const int mi = cell_type[0] ? c[0] - 1 - i : c[0] - i;
-    const int mj = cell_type[1] ? c[1] - 1 - j : c[1] - j;
-    const int mk = cell_type[2] ? c[2] - 1 - k : c[2] - k;
-    out[0] = num(mi, j, k);
-    out[1] = num(i, mj, k);
-    out[2] = num(mi, mj, k);
-    out[3] = num(i, j, mk);
-    out[4] = num(mi, j, mk);
-    out[5] = num(i, mj, mk);
-    out[6] = num(mi, mj, mk);
-}
-
-// Per family: whether the index along each axis counts cells (reflects to
-// c-1-n) or node planes (c-n). Edges count cells along their own axis,
-// surfaces node planes along their normal.
-void edge_cell_type(int axis, bool* ct) {
-    for (int d = 0; d < 3; ++d) ct[d] = d == axis;
-}
-void surface_cell_type(int axis, bool* ct) {
-    for (int d = 0; d < 3; ++d) ct[d] = d != axis;
-}
-
 // The four cells around an edge: the cells of the edge's own index and of one
 // lower index across it, in the order of each family.
 void edge_cells(const mesh& m, int axis, int i, int j, int k, int* cell) {
@@ -89,15 +62,11 @@ std::vector<node_rec> build_nodes(const grid_model& g) {
         node_rec& r = nodes[n];
         g.nnodetoijk(n, r.i, r.j, r.k);
         g.node_rc(r.i, r.j, r.k, r.rc);
-        r.rec[0] = r.rec[1] = r.rec[2] = 0;
     }
     return nodes;
 }
 
 std::vector<edge_rec> build_edges(const grid_model& g, int axis) {
-    const int c[3] = {g.ncx, g.ncy, g.ncz};
-    bool ct[3];
-    edge_cell_type(axis, ct);
     std::vector<edge_rec> edges(static_cast<std::size_t>(g.edge_count(axis)));
     for (int n = 0; n < g.edge_count(axis); ++n) {
         edge_rec& e = edges[n];
@@ -105,10 +74,7 @@ std::vector<edge_rec> build_edges(const grid_model& g, int axis) {
         const int i = e.i, j = e.j, k = e.k;
         g.edge_surfaces(axis, i, j, k, e.sur);
         edge_cells(g, axis, i, j, k, e.cell);
-        mirrors(i, j, k, c, ct, [&](int a, int b, int d) { return g.edge_index(axis, a, b, d); },
-                e.mirror);
         g.edge_rc(axis, i, j, k, e.rc);
-        e.rec[0] = e.rec[1] = e.rec[2] = 0;
         e.len = g.edge_length(axis, i, j, k);
     }
     return edges;
@@ -123,29 +89,22 @@ std::vector<cell_rec> build_cells(const grid_model& g) {
         g.cell_size(c.i, c.j, c.k, c.size);
         c.vol = g.cell_vol(c.size, c.i, c.j, c.k);
         g.cell_rc(c.i, c.j, c.k, c.rc);
-        c.rec[0] = c.rec[1] = c.rec[2] = 0;
     }
     return cells;
 }
 
 // Reads the cell records (the attached volume): cells first.
 std::vector<surface_rec> build_surfaces(const grid_model& g, int axis) {
-    const int c[3] = {g.ncx, g.ncy, g.ncz};
-    bool ct[3];
-    surface_cell_type(axis, ct);
     std::vector<surface_rec> sur(static_cast<std::size_t>(g.surface_count(axis)));
     for (int n = 0; n < g.surface_count(axis); ++n) {
         surface_rec& s = sur[n];
         g.surface_ijk(axis, n, s.i, s.j, s.k);
         const int i = s.i, j = s.j, k = s.k;
         surface_edges(g, axis, i, j, k, s.edge);
-        mirrors(i, j, k, c, ct, [&](int a, int b, int d) { return g.surface_index(axis, a, b, d); },
-                s.mirror);
         s.V = g.attached_volume(axis, i, j, k);
         g.surface_rc(axis, i, j, k, s.X);
         g.surface_size(axis, i, j, k, s.size);
         s.S = surface_area(s, axis);
-        s.rec[0] = s.rec[1] = s.rec[2] = 0;
         s.us = 0;
     }
     return sur;
@@ -181,9 +140,9 @@ void grid_model::start_fields() {
     }
 }
 
+// The nodes' records are not held: only nodes.txt prints them, from
+// build_nodes.
 void grid_model::build_records() {
-    release(nodes);
-    nodes = build_nodes(*this);
     for (int a = 0; a < 3; ++a) {
         release(edges[a]);
         edges[a] = build_edges(*this, a);

@@ -27,16 +27,13 @@ struct nonfinite_error : std::runtime_error {
 struct node_rec {
     int i, j, k;
     double rc[3];
-    double rec[3];
 };
 
 struct edge_rec {
     int i, j, k;
     int sur[4];
     int cell[4];
-    int mirror[7];
     double rc[3];
-    double rec[3];
     double len;
 };
 
@@ -46,11 +43,9 @@ struct edge_rec {
 struct surface_rec {
     int i, j, k;
     int edge[4];
-    int mirror[7];
     int sadr[3];
     int nrijk;
     double X[3];
-    double rec[3];
     double size[3];
     double S;
     // The attached volume.
@@ -63,7 +58,6 @@ struct surface_rec {
 struct cell_rec {
     int i, j, k;
     double rc[3];
-    double rec[3];
     double size[3];
     double vol;
 };

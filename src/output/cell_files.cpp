@@ -13,13 +13,16 @@
 
 namespace {
 
+// The cylindrical coordinates of a cell, never computed.
+constexpr double k_none = 0.0;
+
 void write_step_label(result_file& out, int it) { out << "#step: " << it - 1 << '\n'; }
 
 // Columns 1 to 37 of a cell row: index through eJ. `UN` writes U and N, the
 // y file writes the integer 0 in their place.
 void write_cell_core(result_file& out, int n, const cell_rec& g, const cell_state& c, bool UN) {
-    out << n << '\t' << g.rc[0] << '\t' << g.rc[1] << '\t' << g.rc[2] << '\t' << g.rec[0] << '\t'
-        << g.rec[1] << '\t' << g.rec[2] << '\t' << c.Jcpar << '\t' << c.J[0] << '\t' << c.J[1]
+    out << n << '\t' << g.rc[0] << '\t' << g.rc[1] << '\t' << g.rc[2] << '\t' << k_none << '\t'
+        << k_none << '\t' << k_none << '\t' << c.Jcpar << '\t' << c.J[0] << '\t' << c.J[1]
         << '\t' << c.J[2] << '\t' << vec_mod(c.J) << '\t' << c.Jc << '\t';
     if (UN)
         out << c.U << '\t' << c.N << '\t';

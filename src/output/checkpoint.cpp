@@ -63,10 +63,12 @@ static_assert(std::is_trivially_copyable<edge_state>::value &&
                   std::is_trivially_copyable<esector_rec>::value,
               "values are copied as bytes");
 
-static_assert(sizeof(edge_rec) + sizeof(edge_state) == 152 &&
-                  sizeof(surface_rec) + sizeof(surface_state) == 240 &&
-                  sizeof(cell_rec) + sizeof(cell_state) == 384,
-              "the layout words of the first builds' checkpoints");
+// The layout words: the bytes per edge, surface and cell of the records of
+// the first builds, which held the geometry and the values together (and
+// the mirror images and cylindrical coordinates since dropped); a
+// checkpoint's values do not depend on them, the words only tell the
+// builds apart.
+constexpr std::uint32_t k_layout_edge = 152, k_layout_surface = 240, k_layout_cell = 384;
 
 template <class IO, class G, class V>
 void entity_values(IO& io, G& /*geometry*/, V& v) {
@@ -309,9 +311,8 @@ private:
 struct identity {
     // Per entity kind the bytes of its geometry and values: those of the
     // records of the first builds, which held both.
-    std::uint32_t layout[4] = {sizeof(edge_rec) + sizeof(edge_state),
-                               sizeof(surface_rec) + sizeof(surface_state),
-                               sizeof(cell_rec) + sizeof(cell_state), sizeof(esector_rec)};
+    std::uint32_t layout[4] = {k_layout_edge, k_layout_surface, k_layout_cell,
+                               sizeof(esector_rec)};
     std::string digest;
     std::uint64_t table = 0;
     std::uint8_t reference = 0;

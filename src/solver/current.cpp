@@ -115,9 +115,6 @@ void solver_model::mirror_dT() {
     const bool doz = carries_T(2);
     const bool dox = carries_T(0);
     const bool doy = carries_T(1);
-    const edge_rec* gx = edges[0].data();
-    const edge_rec* gy = edges[1].data();
-    const edge_rec* gz = edges[2].data();
     edge_state* ex = fld.edges[0].data();
     edge_state* ey = fld.edges[1].data();
     edge_state* ez = fld.edges[2].data();
@@ -131,14 +128,16 @@ void solver_model::mirror_dT() {
         octant.layer(k).for_each([&](int i, int j, int) {
             if (doz) {
                 const int n = edge_index(2, i, j, k);
-                const int* mirror = gz[n].mirror;
+                int mirror[7];
+                edge_mirrors(2, i, j, k, mirror);
                 const double v = ez[n].dT;
                 write_images(ez, mirror, v, pz, z_always, 3, dT);
                 if (cube == 1 && k != hz) write_images(ez, mirror, v, pz, z_cond, 4, dT);
             }
             if (dox) {
                 const int n = edge_index(0, i, j, k);
-                const int* mirror = gx[n].mirror;
+                int mirror[7];
+                edge_mirrors(0, i, j, k, mirror);
                 edge_state& e = ex[n];
                 if (i == hx) e.dT = 0;
                 const double v = e.dT;
@@ -147,7 +146,8 @@ void solver_model::mirror_dT() {
             }
             if (doy) {
                 const int n = edge_index(1, i, j, k);
-                const int* mirror = gy[n].mirror;
+                int mirror[7];
+                edge_mirrors(1, i, j, k, mirror);
                 edge_state& e = ey[n];
                 if (j == hy) e.dT = 0;
                 const double v = e.dT;
@@ -167,9 +167,6 @@ void solver_model::mirror_dJ() {
     const bool dox = carries_J(0);
     const bool doy = carries_J(1);
     const bool doz = carries_J(2);
-    const surface_rec* gx = surfaces[0].data();
-    const surface_rec* gy = surfaces[1].data();
-    const surface_rec* gz = surfaces[2].data();
     surface_state* sx = fld.surfaces[0].data();
     surface_state* sy = fld.surfaces[1].data();
     surface_state* sz = fld.surfaces[2].data();
@@ -184,7 +181,8 @@ void solver_model::mirror_dJ() {
             const bool zc = cube == 1 && k != hz;
             if (dox) {
                 const int n = surface_index(0, i, j, k);
-                const int* mirror = gx[n].mirror;
+                int mirror[7];
+                surface_mirrors(0, i, j, k, mirror);
                 surface_state& s = sx[n];
                 if (j == hy) s.dJ = 0;
                 const double v = s.dJ;
@@ -193,7 +191,8 @@ void solver_model::mirror_dJ() {
             }
             if (doy) {
                 const int n = surface_index(1, i, j, k);
-                const int* mirror = gy[n].mirror;
+                int mirror[7];
+                surface_mirrors(1, i, j, k, mirror);
                 surface_state& s = sy[n];
                 if (i == hx) s.dJ = 0;
                 const double v = s.dJ;
@@ -202,7 +201,8 @@ void solver_model::mirror_dJ() {
             }
             if (doz) {
                 const int n = surface_index(2, i, j, k);
-                const int* mirror = gz[n].mirror;
+                int mirror[7];
+                surface_mirrors(2, i, j, k, mirror);
                 surface_state& s = sz[n];
                 if (i == hx || j == hy) s.dJ = 0;
                 const double v = s.dJ;

@@ -35,7 +35,6 @@ inline void hand_grid(class_cube& c, int nx, int ny, int nz, double Lx, double L
     c.nedgex = nx * c.nny * c.nnz;
     c.nedgey = c.nnx * ny * c.nnz;
     c.nedgez = c.nnx * c.nny * nz;
-    c.nodes.assign(c.nnodes, node_rec{});
     c.edges[0].assign(c.nedgex, edge_rec{});
     c.edges[1].assign(c.nedgey, edge_rec{});
     c.edges[2].assign(c.nedgez, edge_rec{});

@@ -8,6 +8,7 @@
 #include "driver/class_cube.h"
 #include "grid/edge_grading.h"
 #include "grid/grid_fixture.h"
+#include "grid/record_builders.h"
 #include "test_util.h"
 
 using namespace sc3d_test;
@@ -169,7 +170,8 @@ TEST(Geometry, EdgeGradedMeshIsSymmetricAndFineAtTheEdges) {
 
 TEST(Geometry, UniformPositionsAndAreas) {
     auto c = configured(input_file());
-    for (int i = 0; i <= 4; ++i) EXPECT_NEAR(c->nodes[c->inode(i, 2, 1)].rc[0], i * 1e-3, k_pos_tol);
+    const std::vector<node_rec> nodes = build_nodes(*c);
+    for (int i = 0; i <= 4; ++i) EXPECT_NEAR(nodes[c->inode(i, 2, 1)].rc[0], i * 1e-3, k_pos_tol);
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(c->cells[c->icell(i, 0, 0)].rc[0], (i + 0.5) * 1e-3, k_pos_tol);
     const surface_rec& s = c->surfaces[1][c->surface_index(1, 1, 2, 1)];
@@ -218,23 +220,40 @@ TEST(Geometry, MirrorOfMirrorIsItself) {
     input_file in;
     in.set("ncxs", "5").set("ncz", "3").set("Lx", "0.005");
     auto c = configured(in);
-    auto check = [](const auto& recs, const char* name) {
-        for (size_t n = 0; n < recs.size(); ++n)
+    // `mirrors(n, out)`: the seven images of entity n of a family of `count`.
+    auto check = [](int count, auto mirrors, const char* name) {
+        for (int n = 0; n < count; ++n) {
+            int img[7];
+            mirrors(n, img);
             for (int m = 0; m < 7; ++m) {
-                const int img = recs[n].mirror[m];
-                ASSERT_GE(img, 0) << name;
-                ASSERT_LT(img, static_cast<int>(recs.size())) << name;
-                ASSERT_EQ(recs[img].mirror[m], static_cast<int>(n)) << name << " " << n << " " << m;
+                ASSERT_GE(img[m], 0) << name;
+                ASSERT_LT(img[m], count) << name;
+                int back[7];
+                mirrors(img[m], back);
+                ASSERT_EQ(back[m], n) << name << " " << n << " " << m;
             }
+        }
     };
-    check(c->edges[0], "edgesX");
-    check(c->edges[1], "edgesY");
-    check(c->edges[2], "edgesZ");
-    check(c->surfaces[0], "surX");
-    check(c->surfaces[1], "surY");
-    check(c->surfaces[2], "surZ");
+    const char* edge_names[] = {"edgesX", "edgesY", "edgesZ"};
+    const char* surface_names[] = {"surX", "surY", "surZ"};
+    for (int a = 0; a < 3; ++a) {
+        check(c->edge_count(a), [&](int n, int* out) {
+            int i, j, k;
+            c->edge_ijk(a, n, i, j, k);
+            c->edge_mirrors(a, i, j, k, out);
+        }, edge_names[a]);
+        check(c->surface_count(a), [&](int n, int* out) {
+            int i, j, k;
+            c->surface_ijk(a, n, i, j, k);
+            c->surface_mirrors(a, i, j, k, out);
+        }, surface_names[a]);
+    }
     // The x image of X-edge (0, 1, 2) is (ncx-1, 1, 2); of X-surface (0, 1, 2) it is (ncx, 1, 2).
-    EXPECT_EQ(c->edges[0][c->edge_index(0, 0, 1, 2)].mirror[0], c->edge_index(0, 4, 1, 2));
-    EXPECT_EQ(c->surfaces[0][c->surface_index(0, 0, 1, 2)].mirror[0], c->surface_index(0, 5, 1, 2));
-    EXPECT_EQ(c->surfaces[2][c->surface_index(2, 1, 0, 0)].mirror[6], c->surface_index(2, 3, 2, 3));
+    int img[7];
+    c->edge_mirrors(0, 0, 1, 2, img);
+    EXPECT_EQ(img[0], c->edge_index(0, 4, 1, 2));
+    c->surface_mirrors(0, 0, 1, 2, img);
+    EXPECT_EQ(img[0], c->surface_index(0, 5, 1, 2));
+    c->surface_mirrors(2, 1, 0, 0, img);
+    EXPECT_EQ(img[6], c->surface_index(2, 3, 2, 3));
 }

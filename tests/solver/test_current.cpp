@@ -24,16 +24,25 @@ double image_sign(int m, const int* p) {
     return ((mask & 1) ? p[0] : 1) * ((mask & 2) ? p[1] : 1) * ((mask & 4) ? p[2] : 1);
 }
 
-// The values v of the records r (their mirror images), by parity.
+// The mirror images of entity n of the records r of family `axis`.
+void images(const mesh& g, int axis, const edge_rec& e, int* out) { g.edge_mirrors(axis, e.i, e.j, e.k, out); }
+void images(const mesh& g, int axis, const surface_rec& s, int* out) {
+    g.surface_mirrors(axis, s.i, s.j, s.k, out);
+}
+
+// The values v of the records r of family `axis` (their mirror images), by parity.
 template <class Rec, class Value, class Get>
-void expect_symmetric(const std::vector<Rec>& r, const std::vector<Value>& v, const int* parity,
-                      Get get, const char* what) {
+void expect_symmetric(const mesh& g, int axis, const std::vector<Rec>& r, const std::vector<Value>& v,
+                      const int* parity, Get get, const char* what) {
     int bad = 0;
-    for (size_t n = 0; n < r.size(); ++n)
+    for (size_t n = 0; n < r.size(); ++n) {
+        int img[7];
+        images(g, axis, r[n], img);
         for (int m = 0; m < 7; ++m)
-            if (get(v[r[n].mirror[m]]) != image_sign(m, parity) * get(v[n]) && bad++ < 3)
-                ADD_FAILURE() << what << " " << n << " image " << m << ": "
-                              << get(v[r[n].mirror[m]]) << " vs " << get(v[n]);
+            if (get(v[img[m]]) != image_sign(m, parity) * get(v[n]) && bad++ < 3)
+                ADD_FAILURE() << what << " " << n << " image " << m << ": " << get(v[img[m]])
+                              << " vs " << get(v[n]);
+    }
 }
 
 struct grid_case {
@@ -61,9 +70,9 @@ TEST(Mirror, EdgePotentialCompletesSymmetricPattern) {
         fill();
         c->threads = 1;
         c->mirror_dT();
-        if (doz) expect_symmetric(c->edges[2], c->fld.edges[2], pZ, dT_of, "Z-edge");
-        if (dox) expect_symmetric(c->edges[0], c->fld.edges[0], pX, dT_of, "X-edge");
-        if (doy) expect_symmetric(c->edges[1], c->fld.edges[1], pY, dT_of, "Y-edge");
+        if (doz) expect_symmetric(*c, 2, c->edges[2], c->fld.edges[2], pZ, dT_of, "Z-edge");
+        if (dox) expect_symmetric(*c, 0, c->edges[0], c->fld.edges[0], pX, dT_of, "X-edge");
+        if (doy) expect_symmetric(*c, 1, c->edges[1], c->fld.edges[1], pY, dT_of, "Y-edge");
 
         // Mirroring a mirrored pattern changes nothing, and the layers
         // split over threads give the same values as one thread.
@@ -112,9 +121,9 @@ TEST(Mirror, CurrentDensityZeroingAndImages) {
         // Symmetry implies the zeroing rules: a self-image with odd parity
         // (X-surfaces on the middle y layer, Y on the middle x layer, Z on
         // either) holds 0.
-        if (c->ncx != 1 || c->cube == 1) expect_symmetric(c->surfaces[0], c->fld.surfaces[0], pX, dJ_of, "X-surface");
-        if (c->ncy != 1 || c->cube == 1) expect_symmetric(c->surfaces[1], c->fld.surfaces[1], pY, dJ_of, "Y-surface");
-        if (c->ncz != 1 || c->cube == 1) expect_symmetric(c->surfaces[2], c->fld.surfaces[2], pZ, dJ_of, "Z-surface");
+        if (c->ncx != 1 || c->cube == 1) expect_symmetric(*c, 0, c->surfaces[0], c->fld.surfaces[0], pX, dJ_of, "X-surface");
+        if (c->ncy != 1 || c->cube == 1) expect_symmetric(*c, 1, c->surfaces[1], c->fld.surfaces[1], pY, dJ_of, "Y-surface");
+        if (c->ncz != 1 || c->cube == 1) expect_symmetric(*c, 2, c->surfaces[2], c->fld.surfaces[2], pZ, dJ_of, "Z-surface");
         const int mx = c->ncx / 2, my = c->ncy / 2;
         for (int k = 0; k < c->ncz; ++k)
             for (int i = 0; i <= c->ncx; ++i) EXPECT_EQ(c->fld.surfaces[0][c->surface_index(0, i, my, k)].dJ, 0);

@@ -127,7 +127,7 @@ struct run_options {
     // the run. Each checkpoint is synced to disk, which costs milliseconds on
     // the small cases and a tenth of a second on a 32^3 grid: some 2 to 10 %
     // of a step when written every step, under 1 % every tenth (a stop by a
-    // signal always writes one; a kill loses at most ten steps).
+    // signal always writes one; a kill loses at most ten steps and the wait below).
     int checkpoint_every = 10;
     // The wall time a due checkpoint waits for since the run's start or the
     // last checkpoint, in seconds: with the default cadence a due checkpoint

@@ -90,13 +90,13 @@ void write_input(int n, int sec, int steps, int threads) {
 // Times the steps as they are written; writes no file.
 class step_clock : public result_writer {
 public:
-    void begin_run(const output_model&, bool) override { last_ = clock_type::now(); }
+    void begin_run(const run_view&, bool) override { last_ = clock_type::now(); }
     void write_step(const step_view& s) override {
         step_s.push_back(seconds_since(last_));
         power.push_back(s.losses.Ph);
         last_ = clock_type::now();
     }
-    void end_run(const output_model&) override {}
+    void end_run(const run_view&) override {}
     std::vector<double> step_s, power;
 
 private:

@@ -31,10 +31,13 @@ def graded(M):
 
 
 class Bar:
-    def __init__(self, M, n, a, Jc, Bm, slab=False):
+    def __init__(self, M, n, a, Jc, Bm, slab=False, b=None):
+        """M cells along the half side a (x); a rectangle of half sides a x b
+        when b is given (its M b / a cells along y, at least two)."""
         self.n, self.Jc, self.Bm = n, Jc, Bm
+        b = a if b is None else b
         xs = a * graded(M)
-        ys = a * graded(M) if not slab else np.array([0.0, a / M])
+        ys = b * graded(max(2, round(M * b / a))) if not slab else np.array([0.0, a / M])
         nx, ny = len(xs), len(ys)
         X, Y = np.meshgrid(xs, ys, indexing="ij")
         idx = np.arange(nx * ny).reshape(nx, ny)
@@ -57,7 +60,7 @@ class Bar:
         G[:, :, 2] = inv[:, 1, :]
         G[:, :, 0] = -G[:, :, 1] - G[:, :, 2]
         self.G, self.tri = G, tri
-        on_surface = np.isclose(P[:, 0], a) | (np.isclose(P[:, 1], a) if not slab else False)
+        on_surface = np.isclose(P[:, 0], a) | (np.isclose(P[:, 1], b) if not slab else False)
         self.fixed = np.where(on_surface)[0]
         self.free = np.where(~on_surface)[0]
         self.nn = len(P)

@@ -15,17 +15,6 @@ namespace {
 const char* const shape_names[] = {"block", "sphere", "cylinder along z", "striated tape",
                                    "stack of tapes", "periodic tape (open at y = 0 and y = Ly)"};
 
-const char* law_name(material_law law) {
-    switch (law) {
-        case material_law::constant_jc: return "constant Jc";
-        case material_law::jc_of_b: return "Jc(B)";
-        case material_law::jc_table: return "Jc(B, angle) from data/JcBload.txt";
-        case material_law::anisotropic: return "anisotropic Jc";
-        case material_law::flux_flow: break;
-    }
-    return "linear flux flow above Jc";
-}
-
 const char* waveform_name(waveform wave) {
     return wave == waveform::sine ? "sine"
            : wave == waveform::pulse_then_sine ? "pulse, then sine"

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "driver/class_cube.h"
+#include "matrices/potential_sums.h"
 
 void class_mcube::init() {
     const std::time_t a = std::time(nullptr);
@@ -26,6 +27,11 @@ void class_mcube::init() {
         set_us();
         print_report(ctx.con, matrix_snA());
     }
+    // The whole-grid sums, chosen once; the choice's note (direct sums where
+    // the FFT sums cannot be taken) is printed here.
+    chosen_sums chosen = make_potential_sums(*this);
+    sums_ = std::move(chosen.sums);
+    print_report(ctx.con, chosen.report);
     const std::time_t b = std::time(nullptr);
     ctx.con.info() << "Time: " << std::difftime(b, a) << " sec\n\n";
 }

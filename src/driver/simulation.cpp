@@ -21,6 +21,7 @@
 #include "output/loss_table.h"
 #include "output/progress_writer.h"
 #include "output/result_writers.h"
+#include "output/run_view.h"
 #include "output/summary_writer.h"
 #include "output/text_writer.h"
 #include "output/geometry_files.h"
@@ -33,11 +34,11 @@ config_source config_source::parsed(const config& c, const std::string& name) {
 class simulation::memory_writer : public result_writer {
 public:
     explicit memory_writer(std::vector<std::vector<double>>& rows) : rows_(rows) {}
-    void begin_run(const output_model&, bool) override {}
+    void begin_run(const run_view&, bool) override {}
     void write_step(const step_view& s) override {
-        for (auto& r : loss_rows(s.state)) rows_.push_back(std::move(r));
+        for (auto& r : loss_rows(s.run)) rows_.push_back(std::move(r));
     }
-    void end_run(const output_model&) override {}
+    void end_run(const run_view&) override {}
 
 private:
     std::vector<std::vector<double>>& rows_;
@@ -100,7 +101,8 @@ void simulation::set_up(const config_source& source) {
     if (ctx.options.threads > 0) cfg.threads = ctx.options.threads;
     cfg.threads = usable_threads(cfg.threads, available_cores(), c.ctx.con);
     static_cast<config&>(c).output = ctx.options.output(c.output);
-    if (ctx.options.resume) resume_ = std::make_unique<checkpoint_head>(check_checkpoint(c));
+    if (ctx.options.resume)
+        resume_ = std::make_unique<checkpoint_head>(check_checkpoint(run_view_of(c)));
     const bool files = ctx.writes_files();
     if (files) {
         make_data_dir(ctx.data_dir);
@@ -120,7 +122,7 @@ void simulation::set_up(const config_source& source) {
     // A resumed run keeps its per-step files (cut back to the checkpoint by
     // time_loop::begin); the set-up files are written again, the same as before.
     if (files)
-        c.clear_files(resume_ ? appended_result_files(c) : std::vector<std::string>{});
+        c.clear_files(resume_ ? appended_result_files(run_view_of(c)) : std::vector<std::string>{});
     c.echo_input();  // the second reading of the configuration gives the same state
     c.echo_entries();
     if (files) c.save_par();
@@ -141,11 +143,11 @@ void simulation::make_writers() {
     const class_mcube& c = *cube_;
     out_ = std::make_unique<result_writers>();
     if (setup_.ctx.writes_files()) {
-        *out_ = run_writers(c);
+        *out_ = run_writers(run_view_of(c));
         out_->add(std::make_unique<checkpoint_writer>(setup_.ctx.options.checkpoint_every,
                                                          setup_.ctx.options.checkpoint_seconds));
     } else {
-        *out_ = rank_writers(c);  // on a rank other than 0: its VTK pieces
+        *out_ = rank_writers(run_view_of(c));  // on a rank other than 0: its VTK pieces
         out_->add(std::make_unique<progress_writer>());
     }
     out_->add(std::make_unique<memory_writer>(losses_));
@@ -228,7 +230,8 @@ int simulation::run() {
 
 std::vector<std::pair<std::string, std::string>> simulation::summary() const {
     std::vector<std::pair<std::string, std::string>> out;
-    for (const summary_writer::field& f : summary_->fields(*cube_, status_, last_done_))
+    const run_view parts = run_view_of(*cube_);
+    for (const summary_writer::field& f : summary_->fields(parts, status_, last_done_))
         out.emplace_back(f.key, f.json);
     return out;
 }

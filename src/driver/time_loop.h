@@ -1,15 +1,21 @@
 // The time loop of a run: the phases of every time step in order, each a
-// named call on the parts the loop holds (the state, whose excitation
-// answers the step's sources, and the result writers). The command line (class_mcube::cycle_dt) runs it whole;
-// a `simulation` steps it.
+// named call on the parts the loop holds by reference (the phases of a step
+// on the state, the step state, the losses, the run context, the parts of
+// the state the writers read, and the writers). The command line
+// (class_mcube::cycle_dt) runs it whole; a `simulation` steps it.
 #pragma once
 
 #include <ctime>
 #include <string>
 
+#include "output/run_view.h"
+
 class class_mcube;
 class result_writer;
 struct checkpoint_head;
+struct step_state;
+struct loss_state;
+struct run_context;
 
 class time_loop {
 public:
@@ -40,9 +46,16 @@ public:
     int run(const checkpoint_head* resume);
 
 private:
-    class_mcube& state_;
+    // ---- the parts it drives (references, nothing copied) ----
+    class_mcube& phases_;      // excite_step, converge_step, finish_step, checks, estimators
+    step_state& step_;         // the step index, the phases' wall times, the start excitation
+    loss_state& losses_;       // the peak magnetisation, the estimated loss error
+    const run_context& ctx_;   // the console, the ranks
+    const run_view files_;     // the parts of the state the writers read
     result_writer& out_;
     std::time_t save_start_ = 0;  // when the step's results began (the console's "Time:")
+
+    void estimate_loss_error();  // Q_err_tol, Q_err_dt, Q_err_grid of the run
 
     // ---- the phases of a step ----
     void excite();    // applied field, current, commit of the last step, magnet, Jc, T steps

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <sstream>
 
+#include "grid/material_laws.h"
 #include "kernels/assert.h"
 
 namespace {
@@ -52,6 +53,56 @@ constexpr entry_range flag01 = in({0, 1});
 constexpr entry_when always{};
 
 constexpr entry_when when(const char* name, double value) { return entry_when{name, value}; }
+
+// ---- entry rel from the list of laws (grid/material_laws.h) ----
+
+// A text made at compile time, for the rows that are made from a list.
+struct fixed_text {
+    char s[320] = {};
+    int n = 0;
+    constexpr void add(const char* t) {
+        while (*t) s[n++] = *t++;
+    }
+    constexpr void add(int v) {  // a positive code
+        char d[12] = {};
+        int k = 0;
+        for (; v > 0; v /= 10) d[k++] = static_cast<char>('0' + v % 10);
+        while (k > 0) s[n++] = d[--k];
+    }
+};
+
+constexpr entry_range law_codes() {
+    entry_range r;
+    r.kind = entry_range::one_of;
+    for (const material_law_entry& l : k_material_laws) r.values[r.nvalues++] = l.code;
+    return r;
+}
+static_assert(k_material_law_count <= static_cast<int>(sizeof entry_range{}.values / sizeof(double)),
+              "entry rel lists more laws than an entry range holds values");
+
+constexpr fixed_text law_codes_text() {  // "1, 2, 3, 4 or 5"
+    fixed_text t;
+    for (int q = 0; q < k_material_law_count; ++q) {
+        if (q > 0) t.add(q + 1 < k_material_law_count ? ", " : " or ");
+        t.add(k_material_laws[q].code);
+    }
+    return t;
+}
+
+constexpr fixed_text law_description() {  // "material law: 1 constant Jc, 2 ..."
+    fixed_text t;
+    t.add("material law: ");
+    for (int q = 0; q < k_material_law_count; ++q) {
+        if (q > 0) t.add(", ");
+        t.add(k_material_laws[q].code);
+        t.add(" ");
+        t.add(k_material_laws[q].description);
+    }
+    return t;
+}
+
+constexpr fixed_text k_law_codes_text = law_codes_text();
+constexpr fixed_text k_law_description = law_description();
 
 #define INT(m) #m, entry_type::integer, &config::m, nullptr
 #define FLAG(m) #m, entry_type::flag, &config::m, nullptr
@@ -127,9 +178,7 @@ constexpr std::array<config_entry, k_config_entries> k_table = {{
      "polar angle of the second field of waveform 1"},
     {34, REAL(mesh), "", "1", in({1, 2, 3}), always, "1 (uniform), 2 (graded x) or 3 (x graded toward the edges)",
      "1 uniform nodes; 2 graded x nodes around a central linear strip"},
-    {35, REAL(rel), "", "1", in({1, 2, 3, 4, 5}), always, "1, 2, 3, 4 or 5",
-     "material law: 1 constant Jc, 2 Jc(B), 3 measured table data/JcBload.txt, 4 anisotropic, "
-     "5 linear flux flow above Jc"},
+    {35, REAL(rel), "", "1", law_codes(), always, k_law_codes_text.s, k_law_description.s},
     {36, FLAG(nBdep), "", "0", flag01, always, "0 or 1",
      "1: the power-law exponent depends on B"},
     {37, INT(nJcth), "", "1", ge(1), when("rel", 3), "a positive count of table angles",

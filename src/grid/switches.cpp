@@ -21,7 +21,7 @@ E choice(const char* name, double value, int first, int count) {
 
 physics_switches switches_of(const config& c) {
     physics_switches s;
-    s.law = choice<material_law>("rel", c.rel, 1, 5);
+    s.law = choice<material_law>("rel", c.rel, 1, k_material_law_count);
     s.symmetry = choice<sector_symmetry>("symm", c.symm, 0, 3);
     s.wave = choice<waveform>("Bamode", c.Bamode, 0, 3);
     s.shape = choice<sample_shape>("shape", c.shape, 0, 6);

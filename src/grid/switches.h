@@ -4,9 +4,8 @@
 #pragma once
 
 #include "grid/config.h"
+#include "grid/material_laws.h"  // material_law: the laws of entry rel, one list
 
-// Entry rel: the E-J law of the superconductor.
-enum class material_law { constant_jc, jc_of_b, jc_table, anisotropic, flux_flow };
 // Entry symm: the sector groups of the minimisation.
 enum class sector_symmetry { one_sector, shifted_groups, mirror };
 // Entry Bamode: the waveform of the applied field.
@@ -31,10 +30,3 @@ struct physics_switches {
 // (each entry one of its listed values). Throws config_error naming the
 // entry and its value for a value outside them.
 physics_switches switches_of(const config& c);
-
-// The power-law forms of the dissipation (constant Jc, Jc(B), the Jc table),
-// as opposed to the anisotropic and the flux-flow law.
-inline bool is_power_law(material_law law) {
-    return law == material_law::constant_jc || law == material_law::jc_of_b ||
-           law == material_law::jc_table;
-}

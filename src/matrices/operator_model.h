@@ -17,7 +17,9 @@ sector_layout sector_layout_of(const operator_model& c);
 
 class operator_model : public grid_model, public operators {
 public:
-    // The whole-grid sums of this state's scheme, made on first use.
+    // The whole-grid sums of this state's scheme, chosen once at set-up by
+    // the driver (make_potential_sums into sums_, which prints the choice's
+    // note); a state built by hand makes them here, saying nothing.
     potential_sums& sums();
 
     // =====================================================================

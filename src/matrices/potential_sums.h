@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include "grid/console_report.h"
+
 class operator_model;
 
 class potential_sums {
@@ -57,9 +59,16 @@ public:
     virtual void field_sums(operator_model& c, bool box, std::vector<double>& S) = 0;
 };
 
-// The scheme of a configuration: the multipole far field when `multipole`
-// is 1, the direct sums otherwise.
-std::shared_ptr<potential_sums> make_potential_sums(const operator_model& c);
+// The scheme of a configuration and what the choice has to say: the
+// multipole far field when `multipole` is 1; the FFT sums on a compressed
+// layout that is translation invariant (slab_fft_sums on several ranks),
+// but with --reference; the direct sums otherwise, with a note when the
+// FFT sums could not be taken (the driver prints it).
+struct chosen_sums {
+    std::shared_ptr<potential_sums> sums;
+    console_report report;
+};
+chosen_sums make_potential_sums(const operator_model& c);
 
 // The direct sums over every pair of surfaces (or surface and cell), in a
 // fixed order per target: the reference scheme, and the exact near part of

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "kernels/assert.h"
-#include "output/output_model.h"
+#include "output/run_view.h"
 #include "kernels/vec.h"
 #include "output/file_headers.h"
 #include "output/result_file.h"
+#include "output/text_blocks.h"
 
 namespace {
 
@@ -76,18 +77,18 @@ const char* const y_head =
 // ---- the step's block of each file ----
 
 // output3Dz: z layers, x innermost; the magnet columns are 0 without one.
-void write_z_slices(const output_model& c) {
-    result_file out(c.ctx.data_path("output3Dz.txt"));
-    write_step_label(out, c.it);
+void write_z_slices(const run_view& c) {
+    result_file out(c.grid.ctx.data_path("output3Dz.txt"));
+    write_step_label(out, c.now.it);
     const magnet_at_cell none;
-    for (int k = 0; k < c.ncz; ++k) {
-        for (int j = 0; j < c.ncy; ++j)
-            for (int i = 0; i < c.ncx; ++i) {
-                const int n = c.icell(i, j, k);
-                const cell_rec& e = c.cells[n];
-                const cell_state& v = c.fld.cells[n];
+    for (int k = 0; k < c.grid.ncz; ++k) {
+        for (int j = 0; j < c.grid.ncy; ++j)
+            for (int i = 0; i < c.grid.ncx; ++i) {
+                const int n = c.grid.icell(i, j, k);
+                const cell_rec& e = c.grid.cells[n];
+                const cell_state& v = c.grid.fld.cells[n];
                 const magnet_at_cell& m =
-                    c.magnet == 1 ? c.mag_cells[static_cast<std::size_t>(n)] : none;
+                    c.grid.magnet == 1 ? c.now.mag_cells[static_cast<std::size_t>(n)] : none;
                 write_cell_core(out, n, e, v, true);
                 out << '\t' << v.pB[2] << '\t' << m.Aphi << '\t' << m.Bmagr << '\t' << m.Bx
                     << '\t' << m.By << '\t' << m.Bz << '\t' << vec_mod(v.E) << '\n';
@@ -97,10 +98,10 @@ void write_z_slices(const output_model& c) {
     out.close();
 }
 
-void write_flux_pump(const output_model& c) {
-    const flux_pump_row& r = c.fp_row;
-    result_file out(c.ctx.data_path("Flux_Pump.txt"));
-    out << c.it << '\t' << c.t << '\t' << r.Eav << '\t' << r.Ee << '\t' << r.DeltaV << '\t'
+void write_flux_pump(const run_view& c) {
+    const flux_pump_row& r = c.now.fp_row;
+    result_file out(c.grid.ctx.data_path("Flux_Pump.txt"));
+    out << c.now.it << '\t' << c.now.t << '\t' << r.Eav << '\t' << r.Ee << '\t' << r.DeltaV << '\t'
         << r.DAa << '\t' << r.DAs << '\t' << r.Eav_c << '\t' << r.DAs_c << '\t' << r.DeltaV_c
         << '\t' << r.DeltaZ << '\t' << r.F[0] << '\t' << r.F[1] << '\t' << r.F[2] << '\t'
         << '\n';
@@ -108,17 +109,17 @@ void write_flux_pump(const output_model& c) {
 }
 
 // The bottom-layer cells of the middle row j = ncy/2 across the tape.
-void write_flux_pump_line(const output_model& c) {
-    result_file out(c.ctx.data_path("Flux_Pump_Line.txt"));
-    write_step_label(out, c.it);
-    const int jm = c.ncy / 2;
-    for (int i = 0; i < c.ncx; ++i) {
-        const int n = c.icell(i, jm, 0);
-        const cell_rec& e = c.cells[n];
-        const cell_state& v = c.fld.cells[n];
-        const magnet_at_cell& m = c.mag_cells[static_cast<std::size_t>(n)];
+void write_flux_pump_line(const run_view& c) {
+    result_file out(c.grid.ctx.data_path("Flux_Pump_Line.txt"));
+    write_step_label(out, c.now.it);
+    const int jm = c.grid.ncy / 2;
+    for (int i = 0; i < c.grid.ncx; ++i) {
+        const int n = c.grid.icell(i, jm, 0);
+        const cell_rec& e = c.grid.cells[n];
+        const cell_state& v = c.grid.fld.cells[n];
+        const magnet_at_cell& m = c.now.mag_cells[static_cast<std::size_t>(n)];
         out << i << '\t' << e.rc[0] << '\t' << m.Bmagr << '\t' << m.Bz << '\t' << v.J[1] << '\t'
-            << v.J[1] / c.Jc << '\n';
+            << v.J[1] / c.grid.Jc << '\n';
     }
     out << "\n\n";
     out.close();
@@ -126,30 +127,30 @@ void write_flux_pump_line(const output_model& c) {
 
 // At the last step: the voltages of every step integrated over time. The
 // file gets its header here, as it is written once.
-void write_flux_pump_accu(const output_model& c) {
-    result_file out(c.ctx.data_path("Flux_Pump_Accu.txt"));
+void write_flux_pump_accu(const run_view& c) {
+    result_file out(c.grid.ctx.data_path("Flux_Pump_Accu.txt"));
     out << "#1\t \t2\t\t\t\t\t  3\t\t\t\t\t\t\t     4\t           6\t\n"
            "#it\tt[s]\tEe_accu.l[V]\tDV_accu.l[V]\t DV_av.l[V]\n";
     double Ea = 0, Da = 0;
-    for (int s = 1; s <= c.step && static_cast<std::size_t>(s) < c.fp_Ee.size(); ++s) {
-        const double ts = s * c.dt;
-        Ea += c.dt * c.fp_Ee[static_cast<std::size_t>(s)];
-        Da += c.dt * c.fp_DeltaV[static_cast<std::size_t>(s)];
+    for (int s = 1; s <= c.grid.step && static_cast<std::size_t>(s) < c.losses.fp_Ee.size(); ++s) {
+        const double ts = s * c.now.dt;
+        Ea += c.now.dt * c.losses.fp_Ee[static_cast<std::size_t>(s)];
+        Da += c.now.dt * c.losses.fp_DeltaV[static_cast<std::size_t>(s)];
         out << s << '\t' << ts << '\t' << Ea << '\t' << Da / ts << '\t' << Da / ts << '\n';
     }
     out.close();
 }
 
 // The cells i = ncx/2, one group per z layer, numbered on through the step.
-void write_cross_section_x(const output_model& c) {
-    result_file out(c.ctx.data_path("cross_sectionX.txt"));
-    write_step_label(out, c.it);
-    const int im = c.ncx / 2;
+void write_cross_section_x(const run_view& c) {
+    result_file out(c.grid.ctx.data_path("cross_sectionX.txt"));
+    write_step_label(out, c.now.it);
+    const int im = c.grid.ncx / 2;
     int row = 0;
-    for (int k = 0; k < c.ncz; ++k) {
-        for (int j = 0; j < c.ncy; ++j) {
-            const cell_rec& e = c.cells[c.icell(im, j, k)];
-            const cell_state& v = c.fld.cells[c.icell(im, j, k)];
+    for (int k = 0; k < c.grid.ncz; ++k) {
+        for (int j = 0; j < c.grid.ncy; ++j) {
+            const cell_rec& e = c.grid.cells[c.grid.icell(im, j, k)];
+            const cell_state& v = c.grid.fld.cells[c.grid.icell(im, j, k)];
             out << row++ << '\t' << e.rc[0] << '\t' << e.rc[1] << '\t' << e.rc[2] << '\t'
                 << v.J[0] << '\t' << v.E[0] << '\t' << v.E[1] << '\t' << v.E[2] << '\t' << v.loss
                 << '\n';
@@ -160,15 +161,15 @@ void write_cross_section_x(const output_model& c) {
 }
 
 // The cells j = ncy/2 in one group (the cells whose current is Itotal).
-void write_cross_section_y(const output_model& c) {
-    result_file out(c.ctx.data_path("cross_sectionY.txt"));
-    write_step_label(out, c.it);
-    const int jm = c.ncy / 2;
+void write_cross_section_y(const run_view& c) {
+    result_file out(c.grid.ctx.data_path("cross_sectionY.txt"));
+    write_step_label(out, c.now.it);
+    const int jm = c.grid.ncy / 2;
     int row = 0;
-    for (int k = 0; k < c.ncz; ++k)
-        for (int i = 0; i < c.ncx; ++i) {
-            const cell_rec& e = c.cells[c.icell(i, jm, k)];
-            const cell_state& v = c.fld.cells[c.icell(i, jm, k)];
+    for (int k = 0; k < c.grid.ncz; ++k)
+        for (int i = 0; i < c.grid.ncx; ++i) {
+            const cell_rec& e = c.grid.cells[c.grid.icell(i, jm, k)];
+            const cell_state& v = c.grid.fld.cells[c.grid.icell(i, jm, k)];
             out << row++ << '\t' << e.rc[0] << '\t' << e.rc[1] << '\t' << e.rc[2] << '\t'
                 << v.J[1] << '\t' << v.E[0] << '\t' << v.E[1] << '\t' << v.E[2] << '\t' << v.loss
                 << '\t' << v.B[2] << '\n';
@@ -178,14 +179,14 @@ void write_cross_section_y(const output_model& c) {
 }
 
 // output3Dx: x slices, y innermost.
-void write_x_slices(const output_model& c) {
-    result_file out(c.ctx.data_path("output3Dx.txt"));
-    write_step_label(out, c.it);
-    for (int i = 0; i < c.ncx; ++i) {
-        for (int k = 0; k < c.ncz; ++k)
-            for (int j = 0; j < c.ncy; ++j) {
-                const int n = c.icell(i, j, k);
-                write_cell_core(out, n, c.cells[n], c.fld.cells[n], true);
+void write_x_slices(const run_view& c) {
+    result_file out(c.grid.ctx.data_path("output3Dx.txt"));
+    write_step_label(out, c.now.it);
+    for (int i = 0; i < c.grid.ncx; ++i) {
+        for (int k = 0; k < c.grid.ncz; ++k)
+            for (int j = 0; j < c.grid.ncy; ++j) {
+                const int n = c.grid.icell(i, j, k);
+                write_cell_core(out, n, c.grid.cells[n], c.grid.fld.cells[n], true);
                 out << '\n';
             }
         out << "\n\n";
@@ -194,14 +195,14 @@ void write_x_slices(const output_model& c) {
 }
 
 // output3Dy: y slices, x innermost; U and N are written as 0.
-void write_y_slices(const output_model& c) {
-    result_file out(c.ctx.data_path("output3Dy.txt"));
-    write_step_label(out, c.it);
-    for (int j = 0; j < c.ncy; ++j) {
-        for (int k = 0; k < c.ncz; ++k)
-            for (int i = 0; i < c.ncx; ++i) {
-                const int n = c.icell(i, j, k);
-                write_cell_core(out, n, c.cells[n], c.fld.cells[n], false);
+void write_y_slices(const run_view& c) {
+    result_file out(c.grid.ctx.data_path("output3Dy.txt"));
+    write_step_label(out, c.now.it);
+    for (int j = 0; j < c.grid.ncy; ++j) {
+        for (int k = 0; k < c.grid.ncz; ++k)
+            for (int i = 0; i < c.grid.ncx; ++i) {
+                const int n = c.grid.icell(i, j, k);
+                write_cell_core(out, n, c.grid.cells[n], c.grid.fld.cells[n], false);
                 out << '\n';
             }
         out << "\n\n";
@@ -211,36 +212,37 @@ void write_y_slices(const output_model& c) {
 
 }  // namespace
 
-void write_cell_file_headers(const output_model& c, text_fields fields) {
-    if (fields != text_fields::none) append_text(c.ctx.data_path("output3Dz.txt"), z_head);
-    if (c.magnet == 1) {
-        append_text(c.ctx.data_path("Flux_Pump.txt"), flux_pump_head);
-        append_text(c.ctx.data_path("Flux_Pump_Line.txt"), flux_pump_line_head);
+void write_cell_file_headers(const run_view& c, text_fields fields) {
+    if (fields != text_fields::none) append_text(c.grid.ctx.data_path("output3Dz.txt"), z_head);
+    if (c.grid.magnet == 1) {
+        append_text(c.grid.ctx.data_path("Flux_Pump.txt"), flux_pump_head);
+        append_text(c.grid.ctx.data_path("Flux_Pump_Line.txt"), flux_pump_line_head);
     }
-    append_text(c.ctx.data_path("cross_sectionX.txt"), cross_x_head);
-    append_text(c.ctx.data_path("cross_sectionY.txt"), cross_y_head);
+    append_text(c.grid.ctx.data_path("cross_sectionX.txt"), cross_x_head);
+    append_text(c.grid.ctx.data_path("cross_sectionY.txt"), cross_y_head);
     if (fields == text_fields::xyz) {
-        append_text(c.ctx.data_path("output3Dx.txt"), x_head);
-        append_text(c.ctx.data_path("output3Dy.txt"), y_head);
+        append_text(c.grid.ctx.data_path("output3Dx.txt"), x_head);
+        append_text(c.grid.ctx.data_path("output3Dy.txt"), y_head);
     }
 }
 
-void output_model::save_3d(text_fields fields) const {
-    SC3D_ASSERT(magnet != 1 || mag_cells.size() == static_cast<std::size_t>(ncells),
-                "the magnet's field at the " + std::to_string(ncells) +
+void save_3d(const run_view& c, text_fields fields) {
+    const grid_model& g = c.grid;
+    SC3D_ASSERT(g.magnet != 1 || c.now.mag_cells.size() == static_cast<std::size_t>(g.ncells),
+                "the magnet's field at the " + std::to_string(g.ncells) +
                     " cells (flux_pump_step) before the cell files, found " +
-                    std::to_string(mag_cells.size()));
-    if (fields != text_fields::none) write_z_slices(*this);
-    if (magnet == 1) write_flux_pump_line(*this);
-    write_cross_section_x(*this);
-    write_cross_section_y(*this);
+                    std::to_string(c.now.mag_cells.size()));
+    if (fields != text_fields::none) write_z_slices(c);
+    if (g.magnet == 1) write_flux_pump_line(c);
+    write_cross_section_x(c);
+    write_cross_section_y(c);
     if (fields == text_fields::xyz) {
-        write_x_slices(*this);
-        write_y_slices(*this);
+        write_x_slices(c);
+        write_y_slices(c);
     }
 }
 
-void output_model::save_flux_pump() const {
-    write_flux_pump(*this);
-    if (it == step) write_flux_pump_accu(*this);
+void save_flux_pump(const run_view& c) {
+    write_flux_pump(c);
+    if (c.now.it == c.grid.step) write_flux_pump_accu(c);
 }

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "output/output_model.h"
+#include "output/run_view.h"
 #include "grid/files.h"
 #include "output/run_steps.h"
 #include "output/summary_writer.h"
@@ -48,9 +48,9 @@ constexpr std::uint64_t k_hash_seed = 0xcbf29ce484222325ULL;
 
 // Digest of the measured Jc table (rel 3): a changed JcBload.txt changes
 // the results as a changed entry would.
-std::uint64_t table_digest(const output_model& c) {
-    return hash_chunk(k_hash_seed, reinterpret_cast<const char*>(c.jcb.data()),
-                      c.jcb.size() * sizeof(jcb_entry));
+std::uint64_t table_digest(const run_view& c) {
+    return hash_chunk(k_hash_seed, reinterpret_cast<const char*>(c.ops.jcb.data()),
+                      c.ops.jcb.size() * sizeof(jcb_entry));
 }
 
 // The per-entity values of an edge and a cell are written as their value
@@ -318,11 +318,11 @@ struct identity {
     std::uint8_t reference = 0;
 };
 
-identity identity_of(const output_model& c) {
+identity identity_of(const run_view& c) {
     identity id;
-    id.digest = results_digest(c);
+    id.digest = results_digest(c.grid);
     id.table = table_digest(c);
-    id.reference = c.ctx.options.reference ? 1 : 0;
+    id.reference = c.grid.ctx.options.reference ? 1 : 0;
     return id;
 }
 
@@ -364,20 +364,20 @@ void read_head(source& in, checkpoint_head& h) {
 // of a group wrote the boxes of its sectors over the first entries: at set-up
 // groups 0 to ngroups - 1, then in every sweep each group g, followed in
 // mirror mode by the dA rebuild's load of group g + 1.
-std::array<std::vector<int>, 6> range_arrays(const output_model& c) {
+std::array<std::vector<int>, 6> range_arrays(const run_view& c) {
     std::array<std::vector<int>, 6> r;
-    for (std::vector<int>& v : r) v.assign(static_cast<std::size_t>(std::max(c.nsall, 0)), 0);
+    for (std::vector<int>& v : r) v.assign(static_cast<std::size_t>(std::max(c.grid.nsall, 0)), 0);
     auto load = [&](int g) {
-        if (g >= c.sector_boxes.groups()) return;
-        for (int s = 0; s < c.sector_boxes.sectors(g) && s < c.nsall; ++s) {
-            const cell_range& b = c.sector_boxes.box(g, s);
+        if (g >= c.sectors.groups()) return;
+        for (int s = 0; s < c.sectors.sectors(g) && s < c.grid.nsall; ++s) {
+            const cell_range& b = c.sectors.box(g, s);
             const int v[6] = {b.i0, b.i1, b.j0, b.j1, b.k0, b.k1};
             for (std::size_t a = 0; a < 6; ++a) r[a][static_cast<std::size_t>(s)] = v[a];
         }
     };
-    const bool mirror = c.sw.symmetry == sector_symmetry::mirror;
-    for (int g = 0; g < c.ngroups; ++g) load(g);
-    for (int g = 0; g < c.ngroups; ++g) {
+    const bool mirror = c.grid.sw.symmetry == sector_symmetry::mirror;
+    for (int g = 0; g < c.grid.ngroups; ++g) load(g);
+    for (int g = 0; g < c.grid.ngroups; ++g) {
         load(g);
         if (mirror) load((g + 1) % 3);
     }
@@ -385,46 +385,49 @@ std::array<std::vector<int>, 6> range_arrays(const output_model& c) {
 }
 
 // Every value of the run state, in file order; the same list reads and
-// writes. `Cube` is output_model or const output_model.
-template <class IO, class Cube>
-void visit_state(IO& io, Cube& c) {
+// writes. `Parts` is run_view (its parts read-only) or run_parts.
+template <class IO, class Parts>
+void visit_state(IO& io, Parts& c) {
     // step_state (not the wall times: a resumed run reports its own)
-    io.pod(c.it), io.pod(c.iter), io.pod(c.iterations);
-    io.pod(c.t), io.pod(c.tp), io.pod(c.dt), io.pod(c.T2), io.pod(c.dt2);
-    io.pod(c.step_state::thetaBa), io.pod(c.step_state::Bamax), io.pod(c.Bat);
-    io.pod(c.Ba), io.pod(c.Bap), io.pod(c.dBa), io.pod(c.Is), io.pod(c.Isp), io.pod(c.dIs);
-    io.pod(c.minJc), io.pod(c.htp[0]), io.pod(c.htn[0]), io.pod(c.htp[1]), io.pod(c.htn[1]);
-    io.pod(c.htp[2]), io.pod(c.htn[2]), io.pod(c.Ba_on);
-    io.vec(c.Bmx), io.vec(c.Bmy), io.vec(c.Bmz), io.vec(c.B_Jp), io.vec(c.Bp);
-    io.vec(c.avJx), io.vec(c.avJy), io.vec(c.avJz), io.vec(c.avBx), io.vec(c.avBy);
-    io.vec(c.avBz), io.vec(c.avTx), io.vec(c.avTy), io.vec(c.avTz);
-    io.vec(c.mag_cells), io.pod(c.fp_row), io.pod(c.Itotal);
-    io.pod(c.edges_changed), io.pod(c.jcb_warned), io.pod(c.l_warned);
+    auto& s = c.now;
+    io.pod(s.it), io.pod(s.iter), io.pod(s.iterations);
+    io.pod(s.t), io.pod(s.tp), io.pod(s.dt), io.pod(s.T2), io.pod(s.dt2);
+    io.pod(s.thetaBa), io.pod(s.Bamax), io.pod(s.Bat);
+    io.pod(s.Ba), io.pod(s.Bap), io.pod(s.dBa), io.pod(s.Is), io.pod(s.Isp), io.pod(s.dIs);
+    io.pod(s.minJc), io.pod(s.htp[0]), io.pod(s.htn[0]), io.pod(s.htp[1]), io.pod(s.htn[1]);
+    io.pod(s.htp[2]), io.pod(s.htn[2]), io.pod(s.Ba_on);
+    io.vec(s.Bmx), io.vec(s.Bmy), io.vec(s.Bmz), io.vec(c.grid.B_Jp), io.vec(c.grid.Bp);
+    io.vec(s.avJx), io.vec(s.avJy), io.vec(s.avJz), io.vec(s.avBx), io.vec(s.avBy);
+    io.vec(s.avBz), io.vec(s.avTx), io.vec(s.avTy), io.vec(s.avTz);
+    io.vec(s.mag_cells), io.pod(s.fp_row), io.pod(s.Itotal);
+    io.pod(s.edges_changed), io.pod(s.jcb_warned), io.pod(s.l_warned);
     // loss_state
-    io.pod(c.Ph), io.pod(c.Px), io.pod(c.Pxp), io.pod(c.Pl), io.pod(c.Ps), io.pod(c.Plp);
-    io.pod(c.Psp), io.pod(c.Php), io.pod(c.Qt), io.pod(c.Qs), io.pod(c.Ql), io.pod(c.Qm);
-    io.pod(c.Qm2), io.pod(c.mp), io.pod(c.Mv), io.pod(c.Mea), io.pod(c.Mpeak);
-    io.vec(c.fp_Ee), io.vec(c.fp_DeltaV);
-    io.pod(c.Pi), io.pod(c.Qi), io.pod(c.Ism), io.pod(c.Vs), io.pod(c.Pv), io.pod(c.Qv);
-    io.vec(c.loss_ind), io.vec(c.col_V), io.vec(c.col_w);
+    auto& l = c.losses;
+    io.pod(l.Ph), io.pod(l.Px), io.pod(l.Pxp), io.pod(l.Pl), io.pod(l.Ps), io.pod(l.Plp);
+    io.pod(l.Psp), io.pod(l.Php), io.pod(l.Qt), io.pod(l.Qs), io.pod(l.Ql), io.pod(l.Qm);
+    io.pod(l.Qm2), io.pod(l.mp), io.pod(l.Mv), io.pod(l.Mea), io.pod(l.Mpeak);
+    io.vec(l.fp_Ee), io.vec(l.fp_DeltaV);
+    io.pod(l.Pi), io.pod(l.Qi), io.pod(l.Ism), io.pod(l.Vs), io.pod(l.Pv), io.pod(l.Qv);
+    io.vec(l.loss_ind), io.vec(l.col_V), io.vec(l.col_w);
     // six arrays of sector ranges, read and set aside (see range_arrays)
-    for (std::vector<int>& v : range_arrays(c)) io.vec(v);
+    for (std::vector<int>& v : range_arrays(as_view(c))) io.vec(v);
     // the per-entity state
     auto plain = [](IO& o, auto& g, auto& v) { entity_values(o, g, v); };
     auto surface = [](IO& o, auto& g, auto& v) { surface_values(o, g, v); };
-    for (int a = 0; a < 3; ++a) io.records(c.edges[a], c.fld.edges[a], plain);
-    for (int a = 0; a < 3; ++a) io.records(c.surfaces[a], c.fld.surfaces[a], surface);
-    io.records(c.cells, c.fld.cells, plain);
-    io.vec(c.esectors);
+    auto& grid = c.grid;
+    for (int a = 0; a < 3; ++a) io.records(grid.edges[a], grid.fld.edges[a], plain);
+    for (int a = 0; a < 3; ++a) io.records(grid.surfaces[a], grid.fld.surfaces[a], surface);
+    io.records(grid.cells, grid.fld.cells, plain);
+    io.vec(c.ops.esectors);
 }
 
-// The head of the run's checkpoint at step c.it. The file names are those
+// The head of the run's checkpoint at step c.now.it. The file names are those
 // in the data folder, so that the run resumes whatever path reaches it.
-checkpoint_head head_of(const output_model& c) {
+checkpoint_head head_of(const run_view& c) {
     checkpoint_head h;
-    h.it = c.it;
+    h.it = c.now.it;
     for (const std::string& name : appended_result_files(c)) {
-        const std::string p = c.ctx.data_path(name);
+        const std::string p = c.grid.ctx.data_path(name);
         struct stat st;
         if (::stat(p.c_str(), &st) != 0)
             throw io_error("cannot checkpoint " + p + ": " + std::strerror(errno));
@@ -434,7 +437,7 @@ checkpoint_head head_of(const output_model& c) {
 }
 
 // Reads the identity and head of `in` and checks them against `c`.
-checkpoint_head read_and_check_head(source& in, const output_model& c) {
+checkpoint_head read_and_check_head(source& in, const run_view& c) {
     const identity now = identity_of(c);
     identity was;
     visit_identity(in, was);
@@ -449,22 +452,22 @@ checkpoint_head read_and_check_head(source& in, const output_model& c) {
                                 : "it was written without --reference: resume without it");
     checkpoint_head h;
     read_head(in, h);
-    if (h.it < run_first_step(c) || h.it >= c.step)
+    if (h.it < run_first_step(c) || h.it >= c.grid.step)
         in.refuse("damaged (step " + std::to_string(h.it) + " of a run of steps " +
-                  std::to_string(run_first_step(c)) + " to " + std::to_string(c.step) + ")");
+                  std::to_string(run_first_step(c)) + " to " + std::to_string(c.grid.step) + ")");
     const std::vector<std::string> names = appended_result_files(c);
     bool same = names.size() == h.files.size();
     for (std::size_t i = 0; same && i < names.size(); ++i) same = h.files[i].first == names[i];
     if (!same) in.refuse("damaged (its result files are not those of this configuration)");
-    for (auto& f : h.files) f.first = c.ctx.data_path(f.first);
+    for (auto& f : h.files) f.first = c.grid.ctx.data_path(f.first);
     return h;
 }
 
 }  // namespace
 
-std::string checkpoint_path(const output_model& c) { return c.ctx.data_path("checkpoint.bin"); }
+std::string checkpoint_path(const run_view& c) { return c.grid.ctx.data_path("checkpoint.bin"); }
 
-std::uint64_t write_checkpoint(const output_model& c) {
+std::uint64_t write_checkpoint(const run_view& c) {
     const std::string path = checkpoint_path(c);
     checkpoint_head h = head_of(c);
     identity id = identity_of(c);
@@ -472,12 +475,12 @@ std::uint64_t write_checkpoint(const output_model& c) {
     visit_identity(out, id);
     write_head(out, h);
     visit_state(out, c);
-    int warnings = c.ctx.con.warnings();
+    int warnings = c.grid.ctx.con.warnings();
     out.pod(warnings);
     const std::uint64_t bytes = out.finish(path);
     // The rename is in the folder: sync it, so that the new name survives a
     // power cut (a failure here leaves a valid file under one of the names).
-    const int dir = ::open(c.ctx.data_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(c.grid.ctx.data_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -485,7 +488,7 @@ std::uint64_t write_checkpoint(const output_model& c) {
     return bytes;
 }
 
-checkpoint_head check_checkpoint(const output_model& c) {
+checkpoint_head check_checkpoint(const run_view& c) {
     source in(checkpoint_path(c));
     checkpoint_head h = read_and_check_head(in, c);
     in.finish();
@@ -493,18 +496,20 @@ checkpoint_head check_checkpoint(const output_model& c) {
     return h;
 }
 
-void load_checkpoint(output_model& c) {
+void load_checkpoint(const run_parts& parts) {
+    const run_view c = as_view(parts);
     source in(checkpoint_path(c));
     read_and_check_head(in, c);
-    visit_state(in, c);
+    run_parts into = parts;
+    visit_state(in, into);
     int warnings = 0;
     in.pod(warnings);
     in.finish();
-    c.ctx.con.set_warnings(warnings);
+    c.grid.ctx.con.set_warnings(warnings);
 }
 
-void checkpoint_writer::begin_run(const output_model& c, bool resumed) {
-    written_it_ = resumed ? c.it : -1;
+void checkpoint_writer::begin_run(const run_view& c, bool resumed) {
+    written_it_ = resumed ? c.now.it : -1;
     written_at_ = std::chrono::steady_clock::now();
     // A fresh run has emptied the files an earlier checkpoint would resume.
     if (!resumed) remove_files(c);
@@ -514,31 +519,31 @@ void checkpoint_writer::write_step(const step_view& s) {
     if (every_ <= 0 || s.it >= s.last_step) return;
     if (s.steps_done() % every_ != 0) return;
     const std::chrono::duration<double> since = std::chrono::steady_clock::now() - written_at_;
-    if (since.count() >= min_seconds_) write(s.state);  // the whole state
+    if (since.count() >= min_seconds_) write(s.run);  // the parts of the state it holds
 }
 
-void checkpoint_writer::end_run(const output_model& c) {
+void checkpoint_writer::end_run(const run_view& c) {
     // A finished run has nothing to resume; its checkpoint is large.
     remove_files(c);
 }
 
-void checkpoint_writer::remove_files(const output_model& c) {
+void checkpoint_writer::remove_files(const run_view& c) {
     // (The temporary file is left only by a run killed while it wrote one.)
     std::remove(checkpoint_path(c).c_str());
     std::remove((checkpoint_path(c) + ".tmp").c_str());
 }
 
-void checkpoint_writer::stop_run(const output_model& c, bool step_written, const std::string&) {
-    if (step_written && written_it_ != c.it) write(c);
+void checkpoint_writer::stop_run(const run_view& c, bool step_written, const std::string&) {
+    if (step_written && written_it_ != c.now.it) write(c);
 }
 
-void checkpoint_writer::write(const output_model& c) {
+void checkpoint_writer::write(const run_view& c) {
     const auto t0 = std::chrono::steady_clock::now();
     const std::uint64_t bytes = write_checkpoint(c);
-    written_it_ = c.it;
+    written_it_ = c.now.it;
     written_at_ = std::chrono::steady_clock::now();
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    c.ctx.con.detail() << "Checkpoint of step " << c.it << ": " << bytes << " bytes in " << ms
-                       << " ms\n";
+    c.grid.ctx.con.detail() << "Checkpoint of step " << c.now.it << ": " << bytes << " bytes in "
+                            << ms << " ms\n";
 }

@@ -22,7 +22,8 @@
 
 #include "output/result_writer.h"
 
-class output_model;
+struct run_view;
+struct run_parts;
 
 // The format version this build writes and reads. Version 2: the checksum
 // covers the head too (a version-1 file is refused by its version).
@@ -37,22 +38,22 @@ struct checkpoint_head {
 };
 
 // data/checkpoint.bin of the run of `c`.
-std::string checkpoint_path(const output_model& c);
+std::string checkpoint_path(const run_view& c);
 
-// Writes the checkpoint of step c.it (reads the state only); throws io_error
+// Writes the checkpoint of step c.now.it (reads the state only); throws io_error
 // naming the file and the reason. Returns the bytes written.
-std::uint64_t write_checkpoint(const output_model& c);
+std::uint64_t write_checkpoint(const run_view& c);
 
 // Reads the whole checkpoint of `c`'s data folder and checks it against the
 // configuration of `c` (read, not yet run): the format version, the length,
 // the checksum, the configuration and Jc-table digests, the method and the
 // record layout. Throws config_error, one line naming the file and what
 // differs; touches no file.
-checkpoint_head check_checkpoint(const output_model& c);
+checkpoint_head check_checkpoint(const run_view& c);
 
 // Puts the state of the checkpoint into `c`, once its set-up is done (the
 // records exist); checks the file as check_checkpoint does.
-void load_checkpoint(output_model& c);
+void load_checkpoint(const run_parts& c);
 
 // The checkpoint writer of the time loop: after every `every`-th step of the
 // run (counted from its first step), and when a stop signal ends the run
@@ -65,14 +66,14 @@ class checkpoint_writer : public result_writer {
 public:
     explicit checkpoint_writer(int every, double min_seconds = 0)
         : every_(every), min_seconds_(min_seconds) {}
-    void begin_run(const output_model& c, bool resumed) override;
+    void begin_run(const run_view& c, bool resumed) override;
     void write_step(const step_view& s) override;
-    void end_run(const output_model& c) override;
-    void stop_run(const output_model& c, bool step_written, const std::string& why) override;
+    void end_run(const run_view& c) override;
+    void stop_run(const run_view& c, bool step_written, const std::string& why) override;
 
 private:
-    void write(const output_model& c);
-    static void remove_files(const output_model& c);
+    void write(const run_view& c);
+    static void remove_files(const run_view& c);
 
     int every_;
     double min_seconds_;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <ostream>
 
-class output_model;
+struct run_view;
 
 struct quoted_loss {
     double per_cycle = 0;    // J
@@ -24,11 +24,11 @@ struct quoted_loss {
 };
 
 // The figures of the run `c` once step `last_it` is written.
-quoted_loss quote_loss(const output_model& c, int last_it);
+quoted_loss quote_loss(const run_view& c, int last_it);
 
 // Where step `it` stands against the loss window [T/4, 5T/4], by the
 // fraction of the period that the loss integration uses.
-const char* loss_window_covered(const output_model& c, int it);
+const char* loss_window_covered(const run_view& c, int it);
 
 // The block after the last step.
-void print_results_block(const output_model& c, std::ostream& o);
+void print_results_block(const run_view& c, std::ostream& o);

@@ -10,7 +10,7 @@
 #include "grid/output_settings.h"
 #include "output/result_file.h"
 
-class output_model;
+struct run_view;
 
 // Appends `text` to the file at `path`.
 inline void append_text(const std::string& path, const char* text) {
@@ -22,10 +22,10 @@ inline void append_text(const std::string& path, const char* text) {
 // output3Dz/x/y as far as `fields` writes them, cross_sectionX/Y, and
 // Flux_Pump, Flux_Pump_Line with a magnet (cell_files.cpp). A file left out
 // stays as the start of the run left it: empty.
-void write_cell_file_headers(const output_model& c, text_fields fields);
+void write_cell_file_headers(const run_view& c, text_fields fields);
 // output_Jx/Jy/Jz and output_dTz/x/y with `entity_files`, output_plane and
 // cross_plane with the observation box, outputAV for a bulk
 // (secondary_files.cpp).
-void write_secondary_file_headers(const output_model& c, bool entity_files);
+void write_secondary_file_headers(const run_view& c, bool entity_files);
 // The two comment lines of loss.txt (loss_file.cpp).
-void write_loss_file_header(const output_model& c);
+void write_loss_file_header(const run_view& c);

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "output/output_model.h"
+#include "output/run_view.h"
 #include "output/result_file.h"
 
 namespace {
@@ -15,9 +15,9 @@ const char* const head =
 
 }  // namespace
 
-void inductive_loss_writer::begin_run(const output_model& c, bool resumed) {
+void inductive_loss_writer::begin_run(const run_view& c, bool resumed) {
     if (resumed) return;
-    result_file out(c.ctx.data_path("loss_inductive.txt"), false);
+    result_file out(c.grid.ctx.data_path("loss_inductive.txt"), false);
     out << head;
     out.close();
 }

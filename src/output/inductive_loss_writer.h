@@ -9,7 +9,7 @@
 
 class inductive_loss_writer : public result_writer {
 public:
-    void begin_run(const output_model& c, bool resumed) override;
+    void begin_run(const run_view& c, bool resumed) override;
     void write_step(const step_view& s) override;
-    void end_run(const output_model&) override {}
+    void end_run(const run_view&) override {}
 };

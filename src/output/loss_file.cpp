@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "output/output_model.h"
+#include "output/run_view.h"
 #include "output/file_headers.h"
 #include "output/loss_table.h"
 #include "output/result_file.h"
@@ -27,19 +27,21 @@ const char* const loss_head_plane =
 // The rows that open the file's blocks hold the state before the step: the
 // previous powers and applied field, the moment columns 0. Written at the
 // stream's default 6 digits.
-void write_opening_rows(std::ostream& out, const output_model& c) {
-    if (c.it == 1) {
-        out << 0 << "\t" << c.tp << "\t" << c.Pxp << "\t" << c.t - c.dt / 2 << "\t" << c.Php
-            << "\t" << c.Bap[0] << "\t" << c.Bap[1] << "\t" << c.Bap[2];
+void write_opening_rows(std::ostream& out, const run_view& c) {
+    const step_state& s = c.now;
+    const loss_state& l = c.losses;
+    if (s.it == 1) {
+        out << 0 << "\t" << s.tp << "\t" << l.Pxp << "\t" << s.t - s.dt / 2 << "\t" << l.Php
+            << "\t" << s.Bap[0] << "\t" << s.Bap[1] << "\t" << s.Bap[2];
         for (int q = 0; q < 7; ++q) out << "\t" << 0;
-        out << "\t" << c.Psp << "\t" << c.Plp << "\n";
+        out << "\t" << l.Psp << "\t" << l.Plp << "\n";
     }
-    if (c.it == 11 && c.plane == 1) {
+    if (s.it == 11 && c.grid.plane == 1) {
         out << loss_head_plane;
-        out << 10 << "\t" << c.tp << "\t" << c.Pxp << "\t" << c.t - 1.5 * c.dt << "\t" << 0
-            << "\t" << c.Bap[0] << "\t" << c.Bap[1] << "\t" << c.Bap[2];
+        out << 10 << "\t" << s.tp << "\t" << l.Pxp << "\t" << s.t - 1.5 * s.dt << "\t" << 0
+            << "\t" << s.Bap[0] << "\t" << s.Bap[1] << "\t" << s.Bap[2];
         for (int q = 0; q < 7; ++q) out << "\t" << 0;
-        out << "\t" << c.Psp << "\t" << c.Plp;
+        out << "\t" << l.Psp << "\t" << l.Plp;
         for (int q = 0; q < 6; ++q) out << "\t" << 0;
         out << "\n";
     }
@@ -47,53 +49,58 @@ void write_opening_rows(std::ostream& out, const output_model& c) {
 
 // Columns 2 to 17 of the step's row, then with the observation box the
 // position and field of its middle cell.
-std::vector<double> step_columns(const output_model& c) {
-    std::vector<double> row = {c.t,     c.Px,    c.t - c.dt / 2, c.Ph,    c.Ba[0], c.Ba[1],
-                               c.Ba[2], c.mp[0], c.mp[1],        c.mp[2], c.Mv[0], c.Mv[1],
-                               c.Mv[2], c.Mea,   c.Ps,           c.Pl};
-    if (c.plane == 1) {
-        const int obs = c.iplanecell(c.ncxp / 2, c.ncyp / 2, 0);
-        for (int q = 0; q < 3; ++q) row.push_back(c.rcp[3 * obs + q]);
-        for (int q = 0; q < 3; ++q) row.push_back(c.Bp[3 * obs + q]);
+std::vector<double> step_columns(const run_view& c) {
+    const step_state& s = c.now;
+    const loss_state& l = c.losses;
+    std::vector<double> row = {s.t,     l.Px,    s.t - s.dt / 2, l.Ph,    s.Ba[0], s.Ba[1],
+                               s.Ba[2], l.mp[0], l.mp[1],        l.mp[2], l.Mv[0], l.Mv[1],
+                               l.Mv[2], l.Mea,   l.Ps,           l.Pl};
+    const grid_model& g = c.grid;
+    if (g.plane == 1) {
+        const int obs = g.iplanecell(g.ncxp / 2, g.ncyp / 2, 0);
+        for (int q = 0; q < 3; ++q) row.push_back(g.rcp[3 * obs + q]);
+        for (int q = 0; q < 3; ++q) row.push_back(g.Bp[3 * obs + q]);
     }
     return row;
 }
 
 }  // namespace
 
-std::vector<std::vector<double>> loss_rows(const output_model& c) {
+std::vector<std::vector<double>> loss_rows(const run_view& c) {
+    const step_state& s = c.now;
+    const loss_state& l = c.losses;
     std::vector<std::vector<double>> rows;
-    if (c.it == 1) {
-        rows.push_back({0, c.tp, c.Pxp, c.t - c.dt / 2, c.Php, c.Bap[0], c.Bap[1], c.Bap[2]});
+    if (s.it == 1) {
+        rows.push_back({0, s.tp, l.Pxp, s.t - s.dt / 2, l.Php, s.Bap[0], s.Bap[1], s.Bap[2]});
         rows.back().resize(15, 0.0);
-        rows.back().push_back(c.Psp);
-        rows.back().push_back(c.Plp);
+        rows.back().push_back(l.Psp);
+        rows.back().push_back(l.Plp);
     }
-    if (c.it == 11 && c.plane == 1) {
-        rows.push_back({10, c.tp, c.Pxp, c.t - 1.5 * c.dt, 0, c.Bap[0], c.Bap[1], c.Bap[2]});
+    if (s.it == 11 && c.grid.plane == 1) {
+        rows.push_back({10, s.tp, l.Pxp, s.t - 1.5 * s.dt, 0, s.Bap[0], s.Bap[1], s.Bap[2]});
         rows.back().resize(15, 0.0);
-        rows.back().push_back(c.Psp);
-        rows.back().push_back(c.Plp);
+        rows.back().push_back(l.Psp);
+        rows.back().push_back(l.Plp);
         rows.back().resize(23, 0.0);
     }
-    rows.push_back({static_cast<double>(c.it)});
+    rows.push_back({static_cast<double>(s.it)});
     for (double v : step_columns(c)) rows.back().push_back(v);
     return rows;
 }
 
-void write_loss_file_header(const output_model& c) {
-    append_text(c.ctx.data_path("loss.txt"), loss_head);
+void write_loss_file_header(const run_view& c) {
+    append_text(c.grid.ctx.data_path("loss.txt"), loss_head);
 }
 
-void output_model::save_loss() const {
+void save_loss(const run_view& c) {
     // Formatted by a stream (its 9-digit default format is the file's) and
     // appended as one block of whole lines.
     std::ostringstream out;
-    write_opening_rows(out, *this);
-    out << it << std::setprecision(9);
-    for (double v : step_columns(*this)) out << "\t" << v;
-    out << (plane == 1 ? "\n" : "\t\n");
-    result_file file(ctx.data_path("loss.txt"));
+    write_opening_rows(out, c);
+    out << c.now.it << std::setprecision(9);
+    for (double v : step_columns(c)) out << "\t" << v;
+    out << (c.grid.plane == 1 ? "\n" : "\t\n");
+    result_file file(c.grid.ctx.data_path("loss.txt"));
     file << out.str();
     file.close();
 }

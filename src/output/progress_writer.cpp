@@ -9,7 +9,7 @@
 
 progress_writer::progress_writer() : in_place_(isatty(STDERR_FILENO) != 0) {}
 
-void progress_writer::begin_run(const output_model& c, bool resumed) {
+void progress_writer::begin_run(const run_view& c, bool resumed) {
     start_ = std::chrono::steady_clock::now();
     last_width_ = 0;
     done_before_ = resumed ? run_steps_done(c) : 0;
@@ -45,6 +45,6 @@ void progress_writer::write_step(const step_view& s) {
     o.flush();
 }
 
-void progress_writer::end_run(const output_model& c) {
-    if (in_place_ && last_width_ > 0) c.ctx.con.progress() << '\n' << std::flush;
+void progress_writer::end_run(const run_view& c) {
+    if (in_place_ && last_width_ > 0) c.grid.ctx.con.progress() << '\n' << std::flush;
 }

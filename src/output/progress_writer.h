@@ -19,9 +19,9 @@ public:
     progress_writer();
     explicit progress_writer(bool in_place) : in_place_(in_place) {}
 
-    void begin_run(const output_model& c, bool resumed) override;
+    void begin_run(const run_view& c, bool resumed) override;
     void write_step(const step_view& s) override;
-    void end_run(const output_model& c) override;
+    void end_run(const run_view& c) override;
 
     // The line of step s.it after `elapsed_s` seconds of the run, of which
     // `done_before` steps were done before it began (a resumed run).

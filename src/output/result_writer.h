@@ -8,25 +8,25 @@
 
 #include "output/step_view.h"
 
-class output_model;
+struct run_view;
 
 class result_writer {
 public:
     virtual ~result_writer() = default;
     // Before the first step. A fresh run starts its files (the headers); a
     // resumed run appends to the files it finds.
-    virtual void begin_run(const output_model& c, bool resumed) = 0;
+    virtual void begin_run(const run_view& c, bool resumed) = 0;
     // After step s.it has converged and its fields, cell values and losses
     // have been computed: the step as its files see it (output/step_view.h).
     virtual void write_step(const step_view& s) = 0;
     // After the last step.
-    virtual void end_run(const output_model& c) = 0;
+    virtual void end_run(const run_view& c) = 0;
     // Instead of end_run, when the run stops early. `step_written`: step
-    // c.it was written whole and the run may go on after it (a stop signal);
-    // otherwise step c.it failed and none of it is kept (an error), the steps
+    // c.now.it was written whole and the run may go on after it (a stop signal);
+    // otherwise step c.now.it failed and none of it is kept (an error), the steps
     // before it stand. `why` says which for the summary ("interrupted at
     // step 4", "failed: ..."). Writers without a use for it ignore it.
-    virtual void stop_run(const output_model& c, bool step_written, const std::string& why) {
+    virtual void stop_run(const run_view& c, bool step_written, const std::string& why) {
         (void)c, (void)step_written, (void)why;
     }
 };

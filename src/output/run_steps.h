@@ -1,19 +1,20 @@
 // The time steps a run goes through, as the writers count them.
 #pragma once
 
-#include "output/output_model.h"
+#include "output/run_view.h"
 
-// The first time step of a run (output_model::first_step).
-inline int run_first_step(const output_model& c) { return c.first_step(); }
+// The first time step of a run.
+inline int run_first_step(const run_view& c) { return c.first_step; }
 
 // Steps of the whole run, first step to `step`.
-inline int run_total_steps(const output_model& c) { return c.step - run_first_step(c) + 1; }
+inline int run_total_steps(const run_view& c) { return c.grid.step - run_first_step(c) + 1; }
 
-// Steps done once step c.it has converged.
-inline int run_steps_done(const output_model& c) { return c.it - run_first_step(c) + 1; }
+// Steps done once step c.now.it has converged.
+inline int run_steps_done(const run_view& c) { return c.now.it - run_first_step(c) + 1; }
 
-// Whether the field files (and the VTK grids) are written at step c.it: a
+// Whether the field files (and the VTK grids) are written at step c.now.it: a
 // multiple of the save interval (none for an interval of 0), or the last step.
-inline bool is_saved_step(const output_model& c) {
-    return c.it == c.step || (c.output.save_every > 0 && c.it % c.output.save_every == 0);
+inline bool is_saved_step(const run_view& c) {
+    const int every = c.grid.output.save_every;
+    return c.now.it == c.grid.step || (every > 0 && c.now.it % every == 0);
 }

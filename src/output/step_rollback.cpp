@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "output/output_model.h"
+#include "output/run_view.h"
 #include "output/text_writer.h"
 
-step_mark::step_mark(const output_model& c) {
+step_mark::step_mark(const run_view& c) {
     for (const std::string& name : appended_result_files(c)) {
-        const std::string p = c.ctx.data_path(name);
+        const std::string p = c.grid.ctx.data_path(name);
         struct stat st;
         const std::uint64_t n = ::stat(p.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
         files_.emplace_back(p, n);

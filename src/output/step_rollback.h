@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-class output_model;
+struct run_view;
 
 class step_mark {
 public:
     // The lengths of the appended result files of `c` (a missing one as 0).
-    explicit step_mark(const output_model& c);
+    explicit step_mark(const run_view& c);
     // Cuts every file back to its length at the mark, as far as it can (an
     // error path: the first error of the step is the one reported).
     void roll_back() const noexcept;

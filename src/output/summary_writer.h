@@ -22,25 +22,25 @@
 
 class summary_writer : public result_writer {
 public:
-    void begin_run(const output_model& c, bool resumed) override;
+    void begin_run(const run_view& c, bool resumed) override;
     void write_step(const step_view& s) override;
-    void end_run(const output_model& c) override;
+    void end_run(const run_view& c) override;
     // The status becomes `why`; after a failed step the steps done are those
     // before it.
-    void stop_run(const output_model& c, bool step_written, const std::string& why) override;
+    void stop_run(const run_view& c, bool step_written, const std::string& why) override;
 
     // One key with its value as summary.txt and as summary.json write it.
     struct field {
         std::string key, text, json;
     };
     // The fields of the summary of `c` with the run's `status`.
-    std::vector<field> fields(const output_model& c, const std::string& status) const;
-    // The same when step `last_it` is the last one written (c.it - 1 after
+    std::vector<field> fields(const run_view& c, const std::string& status) const;
+    // The same when step `last_it` is the last one written (c.now.it - 1 after
     // a failed step).
-    std::vector<field> fields(const output_model& c, const std::string& status, int last_it) const;
+    std::vector<field> fields(const run_view& c, const std::string& status, int last_it) const;
 
 private:
-    void write(const output_model& c, const std::string& status, int last_it) const;
+    void write(const run_view& c, const std::string& status, int last_it) const;
 
     double before_s_ = 0;  // wall time of the runs a resumed one continues
 };
@@ -49,9 +49,9 @@ private:
 // `threads` (which changes no result), each value written with 17
 // significant digits and a newline: the same digest means the same
 // configuration, as 16 hexadecimal digits.
-std::string config_digest(const output_model& c);
+std::string config_digest(const config& c);
 // The digest a checkpoint carries: the same entries, the same digest.
-std::string results_digest(const output_model& c);
+std::string results_digest(const config& c);
 
 // `s` as a JSON string literal, quotes included.
 std::string json_string(const std::string& s);

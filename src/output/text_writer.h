@@ -14,12 +14,12 @@
 
 class text_writer : public result_writer {
 public:
-    void begin_run(const output_model& c, bool resumed) override;
+    void begin_run(const run_view& c, bool resumed) override;
     void write_step(const step_view& s) override;
-    void end_run(const output_model& c) override;
+    void end_run(const run_view& c) override;
 };
 
 // The files of the data folder to which write_step appends a block per step
 // for this configuration (not those it rewrites whole): a resumed run cuts
 // them back to their lengths at the checkpoint.
-std::vector<std::string> appended_result_files(const output_model& c);
+std::vector<std::string> appended_result_files(const run_view& c);

@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "output/output_model.h"
+#include "output/run_view.h"
 #include "grid/records.h"
 #include "kernels/vec.h"
 #include "output/run_steps.h"
@@ -16,7 +16,7 @@ namespace {
 
 const char* const collection = "run.pvd";
 
-std::string vtk_dir(const output_model& c) { return c.ctx.data_path("vtk"); }
+std::string vtk_dir(const run_view& c) { return c.grid.ctx.data_path("vtk"); }
 
 // "sample_000025.vtr": six digits keep the files of a run in step order.
 std::string step_file(const char* grid, int step) {
@@ -76,9 +76,9 @@ struct piece_box {
     bool empty() const { return hi[axis] <= lo[axis]; }
 };
 
-piece_box piece_of(const output_model& c, int r, int ranks) {
-    piece_box p{{0, 0, 0}, {c.ncx, c.ncy, c.ncz}, 2};
-    p.axis = c.ncz > 1 ? 2 : (c.ncy > 1 ? 1 : 0);
+piece_box piece_of(const run_view& c, int r, int ranks) {
+    piece_box p{{0, 0, 0}, {c.grid.ncx, c.grid.ncy, c.grid.ncz}, 2};
+    p.axis = c.grid.ncz > 1 ? 2 : (c.grid.ncy > 1 ? 1 : 0);
     const std::int64_t n = p.hi[p.axis];
     p.lo[p.axis] = static_cast<int>(n * r / ranks);
     p.hi[p.axis] = static_cast<int>(n * (r + 1) / ranks);
@@ -86,22 +86,22 @@ piece_box piece_of(const output_model& c, int r, int ranks) {
 }
 
 // The cells of the piece in cell order (x fastest).
-std::vector<int> piece_cells(const output_model& c, const piece_box& p) {
+std::vector<int> piece_cells(const run_view& c, const piece_box& p) {
     std::vector<int> cells;
     for (int k = p.lo[2]; k < p.hi[2]; ++k)
         for (int j = p.lo[1]; j < p.hi[1]; ++j)
-            for (int i = p.lo[0]; i < p.hi[0]; ++i) cells.push_back(c.icell(i, j, k));
+            for (int i = p.lo[0]; i < p.hi[0]; ++i) cells.push_back(c.grid.icell(i, j, k));
     return cells;
 }
 
 // One value (or vector) per cell of `cells`, in their order, from the
 // cell's values and its number.
 template <class Value>
-std::vector<double> per_cell(const output_model& c, const std::vector<int>& cells, int components,
+std::vector<double> per_cell(const run_view& c, const std::vector<int>& cells, int components,
                              Value value) {
     std::vector<double> v(cells.size() * static_cast<std::size_t>(components));
     for (std::size_t q = 0; q < cells.size(); ++q)
-        value(c.fld.cells[static_cast<std::size_t>(cells[q])], cells[q],
+        value(c.grid.fld.cells[static_cast<std::size_t>(cells[q])], cells[q],
               &v[q * static_cast<std::size_t>(components)]);
     return v;
 }
@@ -109,20 +109,21 @@ std::vector<double> per_cell(const output_model& c, const std::vector<int>& cell
 // The edge potential T + dT of the edges along `axis`, for a grid one cell
 // across it: node (i, j, k) gets the value of the edge that starts at its
 // position in layer 0 of that axis.
-std::vector<double> edge_potential(const output_model& c, const piece_box& p, int axis) {
+std::vector<double> edge_potential(const run_view& c, const piece_box& p, int axis) {
+    const grid_model& g = c.grid;
     std::vector<double> v;
     for (int k = p.lo[2]; k <= p.hi[2]; ++k)
         for (int j = p.lo[1]; j <= p.hi[1]; ++j)
             for (int i = p.lo[0]; i <= p.hi[0]; ++i) {
-                const edge_state& e = axis == 0   ? c.fld.edges[0][c.edge_index(0, 0, j, k)]
-                                      : axis == 1 ? c.fld.edges[1][c.edge_index(1, i, 0, k)]
-                                                  : c.fld.edges[2][c.edge_index(2, i, j, 0)];
+                const edge_state& e = axis == 0   ? g.fld.edges[0][g.edge_index(0, 0, j, k)]
+                                      : axis == 1 ? g.fld.edges[1][g.edge_index(1, i, 0, k)]
+                                                  : g.fld.edges[2][g.edge_index(2, i, j, 0)];
                 v.push_back(e.T + e.dT);
             }
     return v;
 }
 
-void add_cell_values(const output_model& c, const std::vector<int>& cells, vtr_grid& g) {
+void add_cell_values(const run_view& c, const std::vector<int>& cells, vtr_grid& g) {
     auto vec3 = [](const double* from, double* to) { std::copy(from, from + 3, to); };
     g.add_cell_array("J", 3, per_cell(c, cells, 3, [&](const cell_state& r, int, double* o) { vec3(r.J, o); }));
     // 0 where Jc is 0: the Jc array shows such cells.
@@ -135,7 +136,7 @@ void add_cell_values(const output_model& c, const std::vector<int>& cells, vtr_g
     g.add_cell_array("n", 1, per_cell(c, cells, 1, [](const cell_state& r, int, double* o) { *o = r.N; }));
     // The cell's power E.J V over its volume.
     g.add_cell_array("loss density", 1, per_cell(c, cells, 1, [&](const cell_state& r, int n, double* o) {
-                         *o = r.loss / c.cells[static_cast<std::size_t>(n)].vol;
+                         *o = r.loss / c.grid.cells[static_cast<std::size_t>(n)].vol;
                      }));
     g.add_cell_array("T", 3, per_cell(c, cells, 3, [&](const cell_state& r, int, double* o) { vec3(r.T, o); }));
     // The linear material keeps the Jc and exponent it was given at set-up
@@ -143,54 +144,54 @@ void add_cell_values(const output_model& c, const std::vector<int>& cells, vtr_g
     // a coincidence of its Jc(B) and n(B).
     std::vector<std::uint8_t> material(cells.size());
     for (std::size_t q = 0; q < cells.size(); ++q) {
-        const cell_state& r = c.fld.cells[static_cast<std::size_t>(cells[q])];
-        material[q] = c.has_linear_Jc(r) && c.has_linear_exponent(r);
+        const cell_state& r = c.grid.fld.cells[static_cast<std::size_t>(cells[q])];
+        material[q] = c.grid.has_linear_Jc(r) && c.grid.has_linear_exponent(r);
     }
     g.add_cell_array("material", std::move(material));
 }
 
 // The sample's grid, or this rank's piece of it.
-vtr_grid sample_piece(const output_model& c, const piece_box& p) {
+vtr_grid sample_piece(const run_view& c, const piece_box& p) {
     auto nodes = [&](int a) {
         return axis_nodes(p.hi[a] - p.lo[a], [&](int q) {
             const int at[3] = {a == 0 ? p.lo[0] + q : 0, a == 1 ? p.lo[1] + q : 0, a == 2 ? p.lo[2] + q : 0};
-            return c.xnode_rc(at[0], at[1], at[2], a);
+            return c.grid.xnode_rc(at[0], at[1], at[2], a);
         });
     };
     vtr_grid g(nodes(0), nodes(1), nodes(2));
     for (int a = 0; a < 3; ++a) g.set_extent_start(a, p.lo[a]);
     add_cell_values(c, piece_cells(c, p), g);
     g.set_active_cell_arrays("|J|/Jc", "J");
-    const int across[3] = {c.ncx, c.ncy, c.ncz};
+    const int across[3] = {c.grid.ncx, c.grid.ncy, c.grid.ncz};
     const char* const names[3] = {"Tx", "Ty", "Tz"};
     for (int a = 0; a < 3; ++a)
         if (across[a] == 1) g.add_point_array(names[a], 1, edge_potential(c, p, a));
     return g;
 }
 
-vtr_grid sample_grid(const output_model& c) {
-    return sample_piece(c, piece_box{{0, 0, 0}, {c.ncx, c.ncy, c.ncz}, 2});
+vtr_grid sample_grid(const run_view& c) {
+    return sample_piece(c, piece_box{{0, 0, 0}, {c.grid.ncx, c.grid.ncy, c.grid.ncz}, 2});
 }
 
-vtr_grid box_grid(const output_model& c) {
-    vtr_grid g(axis_nodes(c.ncxp, [&](int q) { return c.xnode_prc(q, 0, 0, 0); }),
-               axis_nodes(c.ncyp, [&](int q) { return c.xnode_prc(0, q, 0, 1); }),
-               axis_nodes(c.nczp, [&](int q) { return c.xnode_prc(0, 0, q, 2); }));
-    g.add_cell_array("B", 3, c.Bp);
-    g.add_cell_array("B_J", 3, c.B_Jp);
+vtr_grid box_grid(const run_view& c) {
+    vtr_grid g(axis_nodes(c.grid.ncxp, [&](int q) { return c.grid.xnode_prc(q, 0, 0, 0); }),
+               axis_nodes(c.grid.ncyp, [&](int q) { return c.grid.xnode_prc(0, q, 0, 1); }),
+               axis_nodes(c.grid.nczp, [&](int q) { return c.grid.xnode_prc(0, 0, q, 2); }));
+    g.add_cell_array("B", 3, c.grid.Bp);
+    g.add_cell_array("B_J", 3, c.grid.B_Jp);
     g.set_active_cell_arrays("", "B");
     return g;
 }
 
 }  // namespace
 
-void vtk_writer::begin_run(const output_model& c, bool resumed) {
+void vtk_writer::begin_run(const run_view& c, bool resumed) {
     const std::string dir = vtk_dir(c);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) throw io_error("cannot create directory " + dir + ": " + ec.message());
     entries_.clear();
-    if (!c.ctx.comm->root()) return;  // rank 0 keeps the collection
+    if (!c.grid.ctx.comm->root()) return;  // rank 0 keeps the collection
     if (resumed)
         entries_ = read_pvd(dir + "/" + collection);
     else
@@ -201,46 +202,46 @@ void vtk_writer::begin_run(const output_model& c, bool resumed) {
 }
 
 void vtk_writer::write_step(const step_view& s) {
-    const output_model& c = s.state;  // the cell records the grids carry
+    const run_view& c = s.run;  // the cell records the grids carry
     if (!is_saved_step(c)) return;
     // A resumed run computes this step again: its entries are replaced.
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [&](const pvd_entry& e) { return e.step >= c.it; }),
+                                  [&](const pvd_entry& e) { return e.step >= c.now.it; }),
                    entries_.end());
     const std::string dir = vtk_dir(c) + "/";
     struct grid_part {
         const char* name;
-        vtr_grid (*make)(const output_model&);
+        vtr_grid (*make)(const run_view&);
     };
     const grid_part parts[] = {{"sample", sample_grid}, {"box", box_grid}};
-    const int nparts = c.plane == 1 ? 2 : 1;
-    const int ranks = c.ctx.comm->size();
+    const int nparts = c.grid.plane == 1 ? 2 : 1;
+    const int ranks = c.grid.ctx.comm->size();
     if (ranks > 1) {
         write_pieces(c);
-        if (!c.ctx.comm->root()) return;
+        if (!c.grid.ctx.comm->root()) return;
     }
     for (int p = ranks > 1 ? 1 : 0; p < nparts; ++p) {
         vtr_grid g = parts[p].make(c);
-        g.add_field("TIME", c.t);
-        g.add_field("step", c.it);
-        const std::string file = step_file(parts[p].name, c.it);
+        g.add_field("TIME", c.now.t);
+        g.add_field("step", c.now.it);
+        const std::string file = step_file(parts[p].name, c.now.it);
         g.write(dir + file);
-        entries_.push_back({c.t, p, parts[p].name, file, c.it});
+        entries_.push_back({c.now.t, p, parts[p].name, file, c.now.it});
     }
     write_pvd(dir + collection, entries_);
 }
 
 // On several ranks: this rank's piece of the sample, and on rank 0 the
 // .pvtr that joins the pieces, which the collection lists as the sample.
-void vtk_writer::write_pieces(const output_model& c) {
+void vtk_writer::write_pieces(const run_view& c) {
     const std::string dir = vtk_dir(c) + "/";
-    const int rank = c.ctx.comm->rank(), ranks = c.ctx.comm->size();
+    const int rank = c.grid.ctx.comm->rank(), ranks = c.grid.ctx.comm->size();
     const piece_box mine = piece_of(c, rank, ranks);
     vtr_grid g = sample_piece(c, mine);
-    g.add_field("TIME", c.t);
-    g.add_field("step", c.it);
-    if (!mine.empty()) g.write(dir + piece_file(c.it, rank));
-    if (!c.ctx.comm->root()) return;
+    g.add_field("TIME", c.now.t);
+    g.add_field("step", c.now.it);
+    if (!mine.empty()) g.write(dir + piece_file(c.now.it, rank));
+    if (!c.grid.ctx.comm->root()) return;
     std::vector<vtr_grid::piece> pieces;
     for (int r = 0; r < ranks; ++r) {
         const piece_box p = piece_of(c, r, ranks);
@@ -248,12 +249,12 @@ void vtk_writer::write_pieces(const output_model& c) {
         std::string extent;
         for (int a = 0; a < 3; ++a)
             extent += (a ? " " : "") + std::to_string(p.lo[a]) + " " + std::to_string(p.hi[a]);
-        pieces.push_back({extent, piece_file(c.it, r)});
+        pieces.push_back({extent, piece_file(c.now.it, r)});
     }
-    const std::string whole = "0 " + std::to_string(c.ncx) + " 0 " + std::to_string(c.ncy) +
-                              " 0 " + std::to_string(c.ncz);
-    g.write_parallel(dir + joint_file(c.it), whole, pieces);
-    entries_.push_back({c.t, 0, "sample", joint_file(c.it), c.it});
+    const std::string whole = "0 " + std::to_string(c.grid.ncx) + " 0 " +
+                              std::to_string(c.grid.ncy) + " 0 " + std::to_string(c.grid.ncz);
+    g.write_parallel(dir + joint_file(c.now.it), whole, pieces);
+    entries_.push_back({c.now.t, 0, "sample", joint_file(c.now.it), c.now.it});
 }
 
-void vtk_writer::end_run(const output_model&) {}
+void vtk_writer::end_run(const run_view&) {}

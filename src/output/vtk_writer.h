@@ -29,11 +29,11 @@ class vtk_writer : public result_writer {
 public:
     // A fresh run removes the grids and collection of an earlier run from
     // data/vtk/; a resumed run goes on with the collection it finds.
-    void begin_run(const output_model& c, bool resumed) override;
+    void begin_run(const run_view& c, bool resumed) override;
     void write_step(const step_view& s) override;
-    void end_run(const output_model& c) override;
+    void end_run(const run_view& c) override;
 
 private:
-    void write_pieces(const output_model& c);
+    void write_pieces(const run_view& c);
     std::vector<pvd_entry> entries_;
 };

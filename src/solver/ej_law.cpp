@@ -14,16 +14,11 @@ double anisotropic_law::Jc_in_field(double Bn, double /*Jc_prev*/) const {
 
 ej_law make_ej_law(material_law law, const law_constants& k) {
     switch (law) {
-        case material_law::constant_jc:
-            return ej_law(power_law(k));
-        case material_law::jc_of_b:
-            return ej_law(jc_of_b_law(k));
-        case material_law::jc_table:
-            return ej_law(jc_table_law(k));
-        case material_law::anisotropic:
-            return ej_law(anisotropic_law(k));
-        case material_law::flux_flow:
-            return ej_law(flux_flow_law(k));
+#define SC3D_LAW_CASE(code, enumerator, cls, ...) \
+    case material_law::enumerator:                \
+        return ej_law(cls(k));
+        SC3D_MATERIAL_LAWS(SC3D_LAW_CASE)
+#undef SC3D_LAW_CASE
     }
     return ej_law(power_law(k));
 }

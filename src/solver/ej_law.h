@@ -25,7 +25,9 @@
 //                                       // every step before the Jc update
 //   static constexpr bool table_jc;     // Jc and n come from the measured
 //                                       // table (data/JcBload.txt), not Jc_in_field
-// Adding a law: one class here and one line in make_ej_law (ej_law.cpp).
+// Adding a law: one class here and its line in the list of laws
+// (grid/material_laws.h), which names the class: the variant below and the
+// factory make_ej_law are made from that list.
 #pragma once
 
 #include <variant>
@@ -120,10 +122,23 @@ private:
     double rhoff_;
 };
 
+namespace ej_law_detail {
+// std::variant<L...> of the types after the first.
+template <class First, class... L>
+struct variant_of_rest {
+    using type = std::variant<L...>;
+};
+}  // namespace ej_law_detail
+
 // The law of a run, one of the classes above.
 class ej_law {
 public:
-    using any = std::variant<power_law, jc_of_b_law, jc_table_law, anisotropic_law, flux_flow_law>;
+    // The classes of the list of laws (grid/material_laws.h), in its order.
+    using any = ej_law_detail::variant_of_rest<void
+#define SC3D_LAW_CLASS(code, enumerator, cls, ...) , cls
+                                               SC3D_MATERIAL_LAWS(SC3D_LAW_CLASS)
+#undef SC3D_LAW_CLASS
+                                               >::type;
 
     ej_law() : law_(power_law(law_constants{})) {}
     explicit ej_law(any law) : law_(law) {}
@@ -149,7 +164,8 @@ private:
     any law_;
 };
 
-// The law of the switch `law` with the constants k.
+// The law of the switch `law` with the constants k: the class of its line in
+// the list of laws.
 ej_law make_ej_law(material_law law, const law_constants& k);
 
 #include "solver/ej_law_inline.h"

@@ -164,6 +164,13 @@ double applied(const solver_model& c, int axis, int s, double d) {
 // two cells in the grid.
 namespace {
 
+// Surface families of an edge's surfaces 1-2 and 3-4, per edge family
+// (0 X, 1 Y, 2 Z), and the sign of each surface's change for a +h step.
+constexpr int kSurFamily[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+constexpr bool kPositive[3][4] = {{true, false, false, true},
+                                  {false, true, false, true},
+                                  {true, false, true, false}};
+
 // The exact change of a step on a Z-edge of an open face: `x` is its
 // X-surface in the grid, changed by dx, and s3, s4 its Y-surfaces.
 double mag_z_open(const solver_model& c, int x, double dx, int s3, double d3, int s4, double d4) {
@@ -172,19 +179,19 @@ double mag_z_open(const solver_model& c, int x, double dx, int s3, double d3, in
            applied(c, 1, s4, d4) + sc3d_matrix::read_A(c, 1, s4, s3) * d3 * d4 * V3 * V4 / c.dt;
 }
 
-// Magnetic part of a step h on Z-edge `edge`; d receives the surface
-// changes d1..d4 that the dissipation change takes.
-double mag_z(const solver_model& c, int edge, double h, double* d) {
-    const edge_rec& e = c.edges[2][edge];
+// A step h on a Z-edge of the open faces y = 0 (`low`) or y = Ly of shape 5,
+// whose X-surface outside the grid gets no change: the exact change, or the
+// reference method's doubled terms of the X-surface inside.
+double open_face_z(const solver_model& c, const edge_rec& e, bool low, double h, double* d) {
     const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
     const double l = e.len, dt = c.dt;
     const double d3 = l * h / c.surfaces[1][s3].S, d4 = -l * h / c.surfaces[1][s4].S;
     const double V3 = c.surfaces[1][s3].V, V4 = c.surfaces[1][s4].V;
+    const double My = sc3d_matrix::read_A(c, 1, s4, s3);
     d[2] = d3;
     d[3] = d4;
-    if (c.sw.shape == sample_shape::open_block && e.j == 0) {
+    if (low) {
         const double d2 = -l * h / c.surfaces[0][s2].S, V2 = c.surfaces[0][s2].V;
-        const double My = sc3d_matrix::read_A(c, 1, s4, s3);
         d[0] = 0;
         d[1] = d2;
         if (c.exact_open_faces()) return mag_z_open(c, s2, d2, s3, d3, s4, d4);
@@ -192,85 +199,66 @@ double mag_z(const solver_model& c, int edge, double h, double* d) {
                2 * applied(c, 0, s2, d2) + applied(c, 1, s4, d4) + My * d2 * d2 * V2 * V2 / dt +
                My * d3 * d4 * V3 * V4 / dt;
     }
-    if (c.sw.shape == sample_shape::open_block && e.j == c.ncy) {
-        const double d1 = l * h / c.surfaces[0][s1].S, V1 = c.surfaces[0][s1].V;
-        const double My = sc3d_matrix::read_A(c, 1, s4, s3);
-        d[0] = d1;
-        d[1] = 0;
-        if (c.exact_open_faces()) return mag_z_open(c, s1, d1, s3, d3, s4, d4);
-        return 2 * induced(c, 0, s1, d1) + induced(c, 1, s3, d3) + induced(c, 1, s4, d4) + 2 * applied(c, 0, s1, d1) +
-               applied(c, 1, s3, d3) + applied(c, 1, s4, d4) + My * d1 * d1 * V1 * V1 / dt +
-               My * d3 * d4 * V3 * V4 / dt;
+    const double d1 = l * h / c.surfaces[0][s1].S, V1 = c.surfaces[0][s1].V;
+    d[0] = d1;
+    d[1] = 0;
+    if (c.exact_open_faces()) return mag_z_open(c, s1, d1, s3, d3, s4, d4);
+    return 2 * induced(c, 0, s1, d1) + induced(c, 1, s3, d3) + induced(c, 1, s4, d4) + 2 * applied(c, 0, s1, d1) +
+           applied(c, 1, s3, d3) + applied(c, 1, s4, d4) + My * d1 * d1 * V1 * V1 / dt +
+           My * d3 * d4 * V3 * V4 / dt;
+}
+
+// Magnetic part of a step h on edge `edge` of family `axis` (0 X, 1 Y, 2
+// Z); d receives the changes d1..d4 of its four surfaces (kSurFamily,
+// kPositive), which the dissipation change takes. The terms in the order
+// of the sum: the induced parts of surfaces 1, 3, 2, 4, their applied and
+// source parts, the mutual terms of the pairs 1-2 and 3-4. A template on the
+// axis, each family's its own code without a test of the family. The scan
+// takes it only where the step's table does not hold (mag_pair): out of
+// line, so that the scan's loop stays as small as the table path. On the
+// open faces of shape 5 a Z-edge takes open_face_z, and an X-edge's
+// Z-surface outside the grid gets no change: its terms vanish and are not
+// evaluated.
+template <int axis>
+[[gnu::noinline]] double magnetic_part(const solver_model& c, int edge, double h, double* d) {
+    const edge_rec& e = c.edges[axis][static_cast<std::size_t>(edge)];
+    const bool open = c.sw.shape == sample_shape::open_block;
+    if constexpr (axis == 2)
+        if (open && (e.j == 0 || e.j == c.ncy)) return open_face_z(c, e, e.j == 0, h, d);
+    constexpr int fa = kSurFamily[axis][0], fb = kSurFamily[axis][1];
+    const bool out[4] = {false, false, axis == 0 && open && e.j == 0,
+                         axis == 0 && open && e.j == c.ncy};
+    const double l = e.len, dt = c.dt;
+    double V[4];
+    for (int q = 0; q < 4; ++q) {
+        d[q] = V[q] = 0;
+        if (out[q]) continue;
+        const surface_rec& r = c.surfaces[q < 2 ? fa : fb][static_cast<std::size_t>(e.sur[q])];
+        d[q] = kPositive[axis][q] ? l * h / r.S : -l * h / r.S;
+        V[q] = r.V;
     }
-    const double d1 = l * h / c.surfaces[0][s1].S, d2 = -l * h / c.surfaces[0][s2].S;
-    const double V1 = c.surfaces[0][s1].V, V2 = c.surfaces[0][s2].V;
-    d[0] = d1;
-    d[1] = d2;
-    return induced(c, 0, s1, d1) + induced(c, 1, s3, d3) + induced(c, 0, s2, d2) + induced(c, 1, s4, d4) + applied(c, 0, s1, d1) +
-           applied(c, 1, s3, d3) + applied(c, 0, s2, d2) + applied(c, 1, s4, d4) +
-           sc3d_matrix::read_A(c, 0, s2, s1) * d1 * d2 * V1 * V2 / dt +
-           sc3d_matrix::read_A(c, 1, s4, s3) * d3 * d4 * V3 * V4 / dt;
+    double m = induced(c, fa, e.sur[0], d[0]);
+    if (!out[2]) m += induced(c, fb, e.sur[2], d[2]);
+    m += induced(c, fa, e.sur[1], d[1]);
+    if (!out[3]) m += induced(c, fb, e.sur[3], d[3]);
+    m += applied(c, fa, e.sur[0], d[0]);
+    if (!out[2]) m += applied(c, fb, e.sur[2], d[2]);
+    m += applied(c, fa, e.sur[1], d[1]);
+    if (!out[3]) m += applied(c, fb, e.sur[3], d[3]);
+    m += sc3d_matrix::read_A(c, fa, e.sur[1], e.sur[0]) * d[0] * d[1] * V[0] * V[1] / dt;
+    if (!out[2] && !out[3])
+        m += sc3d_matrix::read_A(c, fb, e.sur[3], e.sur[2]) * d[2] * d[3] * V[2] * V[3] / dt;
+    return m;
 }
 
-double mag_x(const solver_model& c, int edge, double h, double* d) {
-    const edge_rec& e = c.edges[0][edge];
-    const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
-    const double l = e.len, dt = c.dt;
-    const double d1 = l * h / c.surfaces[1][s1].S, d2 = -l * h / c.surfaces[1][s2].S;
-    const double V1 = c.surfaces[1][s1].V, V2 = c.surfaces[1][s2].V;
-    const bool y0 = c.sw.shape == sample_shape::open_block && e.j == 0,
-               y1 = c.sw.shape == sample_shape::open_block && e.j == c.ncy;
-    // On an open face the Z-surface outside the grid gets no change; its
-    // terms vanish and are not evaluated.
-    const double d3 = y0 ? 0 : -l * h / c.surfaces[2][s3].S;
-    const double d4 = y1 ? 0 : l * h / c.surfaces[2][s4].S;
-    d[0] = d1;
-    d[1] = d2;
-    d[2] = d3;
-    d[3] = d4;
-    double r = induced(c, 1, s1, d1);
-    if (!y0) r += induced(c, 2, s3, d3);
-    r += induced(c, 1, s2, d2);
-    if (!y1) r += induced(c, 2, s4, d4);
-    r += applied(c, 1, s1, d1);
-    if (!y0) r += applied(c, 2, s3, d3);
-    r += applied(c, 1, s2, d2);
-    if (!y1) r += applied(c, 2, s4, d4);
-    r += sc3d_matrix::read_A(c, 1, s2, s1) * d1 * d2 * V1 * V2 / dt;
-    if (!y0 && !y1) r += sc3d_matrix::read_A(c, 2, s4, s3) * d3 * d4 * c.surfaces[2][s3].V * c.surfaces[2][s4].V / dt;
-    return r;
+// The magnetic part of a step on an edge of family `axis`, the axis a value.
+double magnetic_part(const solver_model& c, int axis, int edge, double h, double* d) {
+    if (axis == 0) return magnetic_part<0>(c, edge, h, d);
+    if (axis == 1) return magnetic_part<1>(c, edge, h, d);
+    return magnetic_part<2>(c, edge, h, d);
 }
-
-double mag_y(const solver_model& c, int edge, double h, double* d) {
-    const edge_rec& e = c.edges[1][edge];
-    const int s1 = e.sur[0], s2 = e.sur[1], s3 = e.sur[2], s4 = e.sur[3];
-    const double l = e.len, dt = c.dt;
-    const double d1 = -l * h / c.surfaces[0][s1].S, d2 = l * h / c.surfaces[0][s2].S;
-    const double d3 = -l * h / c.surfaces[2][s3].S, d4 = l * h / c.surfaces[2][s4].S;
-    const double V1 = c.surfaces[0][s1].V, V2 = c.surfaces[0][s2].V, V3 = c.surfaces[2][s3].V, V4 = c.surfaces[2][s4].V;
-    d[0] = d1;
-    d[1] = d2;
-    d[2] = d3;
-    d[3] = d4;
-    return induced(c, 0, s1, d1) + induced(c, 2, s3, d3) + induced(c, 0, s2, d2) + induced(c, 2, s4, d4) + applied(c, 0, s1, d1) +
-           applied(c, 2, s3, d3) + applied(c, 0, s2, d2) + applied(c, 2, s4, d4) +
-           sc3d_matrix::read_A(c, 0, s2, s1) * d1 * d2 * V1 * V2 / dt +
-           sc3d_matrix::read_A(c, 2, s4, s3) * d3 * d4 * V3 * V4 / dt;
-}
-
-// The magnetic part of a step on an edge of each family (0 X, 1 Y, 2 Z). The
-// sector scan calls mag_x, mag_y, mag_z by name, so that they inline there.
-using magnetic_part = double (*)(const solver_model&, int, double, double*);
-const magnetic_part kMagnetic[3] = {mag_x, mag_y, mag_z};
 
 // ---- the magnetic part from the step's table (mag_entry) ----
-
-// Surface families of an edge's surfaces 1-2 and 3-4, per edge family
-// (0 X, 1 Y, 2 Z), and the sign of each surface's change for a +h step.
-const int kSurFamily[3][2] = {{1, 2}, {0, 2}, {0, 1}};
-const bool kPositive[3][4] = {{true, false, false, true},
-                              {false, true, false, true},
-                              {true, false, true, false}};
 
 const std::vector<surface_rec>& surfaces(const solver_model& c, int f) {
     return c.surfaces[f];
@@ -282,8 +270,8 @@ const std::vector<edge_rec>& edges(const solver_model& c, int fam) {
     return c.edges[fam];
 }
 
-// The table entry of edge n for the step h: every term as mag_x, mag_y and
-// mag_z form it, with the same operations in the same order.
+// The table entry of edge n for the step h: every term as magnetic_part
+// forms it, with the same operations in the same order.
 void make_mag_entry(const solver_model& c, int fam, int n, double h, mag_entry& t) {
     const edge_rec& e = edges(c, fam)[static_cast<std::size_t>(n)];
     t.h = h;
@@ -310,7 +298,7 @@ void make_mag_entry(const solver_model& c, int fam, int n, double h, mag_entry& 
 }
 
 // The magnetic parts of the steps hp and hn = -hp on edge n, with their
-// surface changes: the bits of mag_x/y/z (`mag`, which also takes the open
+// surface changes: the bits of magnetic_part (`mag`, which also takes the open
 // faces of shape 5 and steps that are not exactly opposite), from the table
 // and the edge's four dA.
 template <class Mag>
@@ -353,7 +341,7 @@ void sector_minimiser::enter_group(const sector_layout& boxes, int g) {
 
 double sector_minimiser::trial_value(solver_model& c, int axis, int edge, double h) {
     double d[4];
-    const double m = kMagnetic[axis](c, edge, h, d);
+    const double m = magnetic_part(c, axis, edge, h, d);
     return m + Ue(c, axis, edge, d);
 }
 
@@ -362,7 +350,7 @@ void sector_minimiser::trial_pair(solver_model& c, int family, int edge, double&
     double dp[4], dn[4], mp, mn, lp[4] = {0, 0, 0, 0}, ln[4] = {0, 0, 0, 0};
     mag_pair(c, family, trials.mag[family].view(), edge, h[family][0], h[family][1], dp, dn,
              mp, mn, [&c, family](int n, double step, double* d) {
-                 return kMagnetic[family](c, n, step, d);
+                 return magnetic_part(c, family, n, step, d);
              });
     double up, un;
     Ue_slots(c, family, edge, dp, dn, Ue_slot_mask(c, family, edge), lp, ln, up, un);
@@ -808,13 +796,13 @@ void sector_minimiser::search_sector(solver_model& c, int sector) {
         best = candidates();
         scan_family(c, 2, r.z, trials.z.view(), c.htp[2], c.htn[2], cand_zp, cand_zn, best,
                     [&c](int i, int j, int k) { return c.edge_index(2, i, j, k); },
-                    [&c](int n, double h, double* d) { return mag_z(c, n, h, d); });
+                    [&c](int n, double h, double* d) { return magnetic_part<2>(c, n, h, d); });
         scan_family(c, 0, r.x, trials.x.view(), c.htp[0], c.htn[0], cand_xp, cand_xn, best,
                     [&c](int i, int j, int k) { return c.edge_index(0, i, j, k); },
-                    [&c](int n, double h, double* d) { return mag_x(c, n, h, d); });
+                    [&c](int n, double h, double* d) { return magnetic_part<0>(c, n, h, d); });
         scan_family(c, 1, r.y, trials.y.view(), c.htp[1], c.htn[1], cand_yp, cand_yn, best,
                     [&c](int i, int j, int k) { return c.edge_index(1, i, j, k); },
-                    [&c](int n, double h, double* d) { return mag_y(c, n, h, d); });
+                    [&c](int n, double h, double* d) { return magnetic_part<1>(c, n, h, d); });
         applied = apply_winner(c, best, sector);
         ++passes;
     } while (applied && passes < max_passes);

@@ -178,7 +178,12 @@ INSTANTIATE_TEST_SUITE_P(
                       signal_case{"field_k4", field_case(), 4, SIGTERM, "--threads 2"},
                       signal_case{"current_k2", current_case(), 2, SIGINT, ""},
                       signal_case{"current_k5", current_case(), 5, SIGTERM, "--threads 2"},
-                      signal_case{"jc_table_k3", table_case(), 3, SIGINT, ""}),
+                      signal_case{"jc_table_k3", table_case(), 3, SIGINT, ""},
+                      // What the other cases leave empty: the flux-pump history
+                      // that Flux_Pump_Accu.txt sums at the last step, and the
+                      // observation box's appended files.
+                      signal_case{"magnet_plane_k3", field_case().set("magnet", "1").set("plane", "1"),
+                                  3, SIGINT, ""}),
     [](const ::testing::TestParamInfo<signal_case>& i) { return std::string(i.param.name); });
 
 struct kill_case {

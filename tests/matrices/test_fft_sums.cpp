@@ -202,3 +202,36 @@ TEST(FftSums, ObservationBoxOnTheGridEqualsTheDirectSums) {
         expect_six_sums_match(got, ref);
     }
 }
+
+// The choice of the whole-grid sums says what it has to say in its report
+// and prints nothing itself: a graded mesh falls back to the direct sums
+// with one note naming why; the other choices are silent.
+TEST(PotentialSums, TheChoiceReturnsItsNote) {
+    const struct {
+        const char* name;
+        entries set;
+        bool reference;
+        const char* scheme;
+        const char* note;  // "" for none
+    } cases[] = {
+        {"uniform compressed grid", {}, false, "FFT sums", ""},
+        {"--reference", {}, true, "direct sums", ""},
+        {"graded mesh", {{"mesh", "2"}, {"nscx", "0"}, {"shiftx1", "1"}, {"shiftx2", "3"}}, false,
+         "direct sums",
+         "sc3d: note: mesh 2 grades the cells along x, so the whole-grid sums are direct, not FFT\n"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto c = sc3d_matrix_test::make_state(k.set, k.reference);
+        testing::internal::CaptureStderr();
+        const chosen_sums chosen = make_potential_sums(*c);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_STREQ(chosen.sums->name(), k.scheme);
+        std::string lines;
+        for (const console_report::line& l : chosen.report.lines()) {
+            EXPECT_EQ(l.to, console_report::channel::note);
+            lines += l.text;
+        }
+        EXPECT_EQ(lines, k.note);
+    }
+}

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "driver/class_cube.h"
+#include "output/run_view.h"
+#include "output/text_blocks.h"
 #include "matrices/matrix_state.h"
 #include "test_util.h"
 
@@ -242,7 +244,7 @@ TEST(Multipole, SectorFile) {
     for (surface_state& s : c->fld.surfaces[0]) s.dJ = 2.5;
     c->recal_e_sec();
     EXPECT_TRUE(sc3d_test::read_lines("data/sector.txt").empty()) << "written by a sector group";
-    c->save_sector_table();
+    save_sector_table(run_view_of(*c));
     const auto lines = sc3d_test::read_lines("data/sector.txt");
     ASSERT_EQ(static_cast<int>(lines.size()), c->nseall + 2);
     EXPECT_EQ(lines[0], "#1  2  3  4  5    6    7     8  9  10 11 12 13");
@@ -265,7 +267,7 @@ TEST(Multipole, SectorFile) {
     }
     // Rewritten, not appended, at the next step.
     c->recal_e_sec();
-    c->save_sector_table();
+    save_sector_table(run_view_of(*c));
     EXPECT_EQ(static_cast<int>(sc3d_test::read_lines("data/sector.txt").size()), c->nseall + 2);
 }
 

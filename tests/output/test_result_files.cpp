@@ -16,6 +16,8 @@
 #include "driver/class_cube.h"
 #include "grid/files.h"
 #include "output/result_file.h"
+#include "output/run_view.h"
+#include "output/text_blocks.h"
 #include "output/text_writer.h"
 #include "test_util.h"
 #include "output/geometry_files.h"
@@ -39,7 +41,7 @@ struct small_state {
         write_geometry_files(c);
         testing::internal::GetCapturedStdout();
         c.it = 1;
-        if (begin) text_writer().begin_run(c, false);
+        if (begin) text_writer().begin_run(run_view_of(c), false);
     }
 };
 
@@ -107,9 +109,9 @@ TEST(ResultFiles, SurfaceFiles) {
         const int n = c.surface_index(0, 2, 1, 1);
         c.fld.surfaces[0][n].J = 2e8;
         c.fld.surfaces[0][n].dJ = 5e7;
-        c.save_surface();
+        save_surface(run_view_of(c));
         c.it = 2;
-        c.save_surface();
+        save_surface(run_view_of(c));
         const bool src = c.Ismax != 0;
         struct Case {
             const char* path;
@@ -140,7 +142,7 @@ TEST(ResultFiles, EdgeFilesLayersAndCoordinateOrder) {
     class_cube& c = s.c;
     const int nx = c.edge_index(0, 1, 2, 0);
     c.fld.edges[0][nx].dT = 3.5;
-    c.save_edge();
+    save_edge(run_view_of(c));
     struct Case {
         const char* path;
         int layers, per_layer;
@@ -174,9 +176,9 @@ TEST(ResultFiles, CellFilesSlicesCrossSectionsAndTotalCurrent) {
     c.cross_section_current();
     EXPECT_LT(std::fabs(c.Itotal / 2000 - 1), 1e-12) << c.Itotal;
     testing::internal::CaptureStdout();
-    c.save_3d(text_fields::xyz);
+    save_3d(run_view_of(c), text_fields::xyz);
     c.it = 2;
-    c.save_3d(text_fields::xyz);
+    save_3d(run_view_of(c), text_fields::xyz);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the writers print nothing";
 
     struct Case {
@@ -230,7 +232,7 @@ TEST(ResultFiles, ColumnAveragesAndTz) {
     const size_t col = static_cast<size_t>(c.icell(1, 2, 0));
     EXPECT_EQ(c.avTz[col], 2);
     EXPECT_EQ(c.avJx[col], 2e8);
-    c.save_AV();
+    save_AV(run_view_of(c));
     const auto av = read_lines("data/outputAV.txt");
     ASSERT_EQ(av.size(), 2 + 1 + 12 + 2u);
     check_block(av, 2, 0, 1, 12, 13, 2, "outputAV");
@@ -256,7 +258,7 @@ TEST(ResultFiles, FilmTzHoldsTheCellValues) {
     small_state s(input_file().set("ncz", "1").set("Lz", "1e-6").set("nscz", "1"));
     class_cube& c = s.c;
     c.fld.cells[c.icell(3, 0, 0)].T[2] = 7.25;
-    c.save_Tz();
+    save_Tz(run_view_of(c));
     const auto tz = read_lines("data/Tz.txt");
     ASSERT_EQ(tz.size(), 1 + 4 * 4 + 1 + 3 * 5 + 2u);
     EXPECT_EQ(fields(tz[1 + 3 * 4])[2], "7.25");
@@ -274,7 +276,7 @@ TEST(ResultFiles, ObservationBox) {
         class_cube& c = s.c;
         c.t = 0.02;
         c.B_Jp[3 * 1 + 2] = 0.125;
-        c.save_plane();
+        save_plane(run_view_of(c));
         const auto p = read_lines("data/output_plane.txt");
         ASSERT_EQ(p.size(), 2 + 1 + 2 * k.rows + 2u) << k.ncyp;
         check_block(p, 2, 0, 1, 2 * k.rows, 10, 2, "output_plane");
@@ -294,13 +296,13 @@ TEST(ResultFiles, FluxPumpFiles) {
     class_cube& c = s.c;
     c.dt = 1e-3;
     c.flux_pump_step();
-    c.save_3d(text_fields::xyz);
-    c.save_flux_pump();
+    save_3d(run_view_of(c), text_fields::xyz);
+    save_flux_pump(run_view_of(c));
     EXPECT_TRUE(read_lines("data/Flux_Pump_Accu.txt").empty()) << "written at the last step only";
     c.it = 2;
     c.flux_pump_step();  // also moves t to it * dt, the time column of the row
-    c.save_3d(text_fields::xyz);
-    c.save_flux_pump();
+    save_3d(run_view_of(c), text_fields::xyz);
+    save_flux_pump(run_view_of(c));
     const auto fp = read_lines("data/Flux_Pump.txt");
     ASSERT_EQ(fp.size(), 4u);
     EXPECT_EQ(fields(fp[2]).size(), 14u);
@@ -340,10 +342,10 @@ TEST(ResultFiles, BeginRunHeadsTheConfiguredFiles) {
         SCOPED_TRACE(k.name);
         small_state s(k.in, false);
         const std::set<std::string> before = data_files();
-        text_writer().begin_run(s.c, true);
+        text_writer().begin_run(run_view_of(s.c), true);
         EXPECT_EQ(data_files(), before) << "resumed";
 
-        text_writer().begin_run(s.c, false);
+        text_writer().begin_run(run_view_of(s.c), false);
         std::set<std::string> expect = always;
         expect.insert(k.extra.begin(), k.extra.end());
         std::set<std::string> added;

@@ -205,7 +205,7 @@ TEST(Summary, FilesAgreeWithTheConsoleAndEachOther) {
 
 std::map<std::string, std::string> text_fields(const summary_writer& w, const class_cube& c) {
     std::map<std::string, std::string> m;
-    for (const summary_writer::field& f : w.fields(c, "running")) m[f.key] = f.text;
+    for (const summary_writer::field& f : w.fields(run_view_of(c), "running")) m[f.key] = f.text;
     return m;
 }
 
@@ -291,8 +291,8 @@ TEST(RunSteps, FirstStepAsTheTimeLoop) {
             c->sw.wave = static_cast<waveform>(mode);
             c->ns = ns;
             c->step = 50;
-            EXPECT_EQ(run_first_step(*c), c->first_step()) << mode << " " << ns;
-            EXPECT_EQ(run_total_steps(*c), 50 - c->first_step() + 1);
+            EXPECT_EQ(run_first_step(run_view_of(*c)), c->first_step()) << mode << " " << ns;
+            EXPECT_EQ(run_total_steps(run_view_of(*c)), 50 - c->first_step() + 1);
         }
 }
 
@@ -327,14 +327,14 @@ struct recording_writer : result_writer {
     std::vector<std::string>* log;
     std::string name;
     recording_writer(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
-    void begin_run(const output_model&, bool resumed) override {
+    void begin_run(const run_view&, bool resumed) override {
         log->push_back(name + (resumed ? " resume" : " begin"));
     }
     void write_step(const step_view& s) override {
         log->push_back(name + " step " + std::to_string(s.it));
     }
-    void end_run(const output_model&) override { log->push_back(name + " end"); }
-    void stop_run(const output_model&, bool step_written, const std::string& why) override {
+    void end_run(const run_view&) override { log->push_back(name + " end"); }
+    void stop_run(const run_view&, bool step_written, const std::string& why) override {
         log->push_back(name + " stop " + (step_written ? "after " : "in ") + why);
     }
 };
@@ -345,11 +345,11 @@ TEST(ResultWriters, ForwardsEveryCallInOrder) {
     all.add(std::make_unique<recording_writer>(&log, "a"));
     all.add(std::make_unique<recording_writer>(&log, "b"));
     auto c = std::make_unique<class_cube>();
-    all.begin_run(*c, true);
+    all.begin_run(run_view_of(*c), true);
     c->it = 7;
-    all.write_step(view_of(*c));
-    all.end_run(*c);
-    all.stop_run(*c, true, "x");
+    all.write_step(view_of(run_view_of(*c)));
+    all.end_run(run_view_of(*c));
+    all.stop_run(run_view_of(*c), true, "x");
     const std::vector<std::string> want = {"a resume",     "b resume",    "a step 7",
                                            "b step 7",     "a end",       "b end",
                                            "a stop after x", "b stop after x"};

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "output/run_view.h"
+#include "output/text_blocks.h"
 #include "output/text_writer.h"
 #include "solver/cell_values.h"
 #include "solver/solver_state.h"
@@ -39,7 +41,7 @@ TEST(Loss, UniformOhmicCurrentByHand) {
 
     const double P = rho * J0 * J0 * c->vtotal;
     const double mx = -J0 * c->vtotal * c->Lz / 4, mz = J0 * c->vtotal * c->Lx / 4;
-    text_writer().begin_run(*c, false);  // the two comment lines of loss.txt
+    text_writer().begin_run(run_view_of(*c), false);  // the two comment lines of loss.txt
     for (int it = 1; it <= 2; ++it) {
         c->it = it;
         c->t = it * c->dt;
@@ -51,7 +53,7 @@ TEST(Loss, UniformOhmicCurrentByHand) {
         }
         interpolate_cells(*c);
         c->loss();
-        c->save_loss();
+        save_loss(run_view_of(*c));
     }
 
     const auto lines = read_lines("data/loss.txt");
@@ -96,7 +98,7 @@ TEST(Loss, ObservationColumnsAtStepEleven) {
     c->Px = 1.5, c->Ps = 2.5, c->Pl = 3.5;
     interpolate_cells(*c);
     c->loss();
-    c->save_loss();
+    save_loss(run_view_of(*c));
     const auto lines = read_lines("data/loss.txt");
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[1],

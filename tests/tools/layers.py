@@ -5,7 +5,11 @@ The folders of src/ are layers, each built as a library linked only to the
 one below it: kernels <- grid <- matrices <- solver <- output <- driver.
 This check fails, naming the file and the line, when
   - a file includes a header of a layer above its own, or
-  - headers include each other round in a circle.
+  - headers include each other round in a circle, or
+  - a file of output/ includes the layered state (output/output_model.h,
+    solver/solver_model.h): the result files read the state's parts through
+    output/run_view.h, each const; only the results computed before the
+    files (step_results.cpp) and the view's maker (run_view.cpp) see it.
 A call back up a layer does not link (the libraries' order), so with the
 first rule no circle of calls runs through two folders either.
 Usage: layers.py [source root]   (default: the src/ beside this file's tests/)
@@ -16,6 +20,10 @@ import sys
 
 LAYERS = ["kernels", "grid", "matrices", "solver", "output", "driver"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+# The headers of the whole layered state, and the files of output/ that may
+# include them.
+STATE_HEADERS = {"output/output_model.h", "solver/solver_model.h"}
+STATE_READERS = {"output/output_model.h", "output/step_results.cpp", "output/run_view.cpp"}
 
 
 def main():
@@ -43,6 +51,13 @@ def main():
                         faults.append(f"src/{path}:{number}: includes {target}, a header of "
                                       f"{to}/, which is above {layer}/ (expected a layer at or "
                                       f"below {layer}/: {' <- '.join(LAYERS[:rank + 1])})")
+                    unix = path.replace(os.sep, "/")
+                    if (layer == "output" and target in STATE_HEADERS
+                            and unix not in STATE_READERS):
+                        faults.append(f"src/{path}:{number}: includes {target}, the whole "
+                                      f"state; a result file reads its parts through "
+                                      f"output/run_view.h (expected only "
+                                      f"{', '.join(sorted(STATE_READERS))} to include it)")
                     if os.path.exists(os.path.join(root, target)):
                         graph.setdefault(path, set()).add(target)
     # Circles of files: a depth-first search that reports each back edge.

@@ -26,7 +26,7 @@ def read(path):
 def field_sign(pro):
     """+1 when the model's box wall imposes the field along +z, -1 along -z."""
     with open(pro) as f:
-        return -1.0 if "Value -1; TimeFunction hsrc[] * Z[]" in f.read() else 1.0
+        return -1.0 if "Value -Z[]; TimeFunction hsrc[]" in f.read() else 1.0
 
 
 def cycle_loss(tag, bm, freq, end=1.25):

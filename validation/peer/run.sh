@@ -9,7 +9,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 WORK=${1:?usage: run.sh WORK [SC3D]}
 SC3D=$(realpath "${2:-build/sc3d}")
 "$HERE/setup.sh"
-mkdir -p "$WORK/fe" "$WORK/sc"
+mkdir -p "$WORK/fe" "$WORK/sc" "$WORK/bar"
 cd "$WORK"
 PY=/usr/bin/python3
 B1=0.003532; B2=0.007065; B3=0.02355    # 0.15, 0.3 and 1 Bp
@@ -22,6 +22,14 @@ sc() {     # BM NCX NCY NCZ NS TOLJ SYMM
     $PY "$HERE/sc3d_case.py" "$SC3D" "sc/B$1_$2x$3x$4_ns$5_t$6_s$7" "$@"
 }
 
+bar() {    # BM MESH NS: the peer on the exact long bar (minutes)
+    $PY "$HERE/bar_case.py" "bar/B$1_$2_ns$3_h" "$1" "$2" "$3" 1
+}
+
+{   # the peer on the long bar first: its own error on the block's cells and steps
+    for B in $B3 $B2; do for M in M2 M3; do for N in 50 100 200; do bar $B $M $N; done; done; done
+    bar $B3 M1 50; bar $B3 M1 100; bar $B3 M1 200
+} > bar.log 2>&1
 {   # peer: half periods (doubled), ns 50 on three meshes; the time step on M2
     peer $B1 M1 50 1; peer $B2 M1 50 1; peer $B3 M1 50 1
     peer $B1 M2 50 1; peer $B2 M2 50 1; peer $B3 M2 50 1

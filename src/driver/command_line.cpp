@@ -106,6 +106,7 @@ void fill_context(const parser& p, run_context& ctx) {
         throw usage_error("--level-iteration " + ctx.options.level_iteration +
                           ": expected sweeps, extrapolate, anderson, multilevel or conjugate");
     ctx.options.checkpoint_every = p.every;
+    if (p.app.count("--checkpoint-every")) ctx.options.checkpoint_seconds = 0;
     ctx.options.threads = p.threads;
     fill_output_options(p, ctx.options);
     const verbosity level = p.quiet     ? verbosity::quiet

@@ -18,6 +18,7 @@ public:
     bool refine(const class_cube&, double h, double ht0) const override {
         return h > ht0 * tol_ + ht0 * tol_ / 10;
     }
+    double ratio() const override { return 10; }
     double value() const override { return tol_; }
     bool follows_change() const override { return false; }
     // It depends on the grid and the time step as much as on tolJ.
@@ -54,6 +55,34 @@ constexpr double tol_error_per_tol = 0.5;
 // level never meets its test.
 constexpr double floor_share = 1e-6;
 
+// How the levels' steps fall and where the last one lands: a level's step
+// over the next's, and the share of the target the last step stays within.
+struct level_ladder {
+    double ratio, landing;
+};
+
+// Tenfold levels ended at the target: the last step lands anywhere from
+// 0.11 to 1.1 of it (0.35 in the logarithmic mean).
+constexpr level_ladder tenfold{10, 1};
+
+// On a film, threefold levels ended at 0.55 of the target, so that the last
+// step lands from 0.2 to 0.6 of it: the same mean, never coarser. A level
+// begins where the coarser one came to rest, on its lattice, and its sweeps
+// move the state on by single steps of its lattice until no edge moves by
+// more than one: its work grows with the ratio of its step to the last
+// one's, the number of levels with one over its logarithm. On the
+// benchmark tape (12 mm, n = 25, 60 steps, one thread, pinned, side by
+// side) 0.2, 0.5 and 0.9 Ic took 5.2, 7.2 and 12.6 s of CPU with the
+// tenfold levels and 3.8, 5.7 and 10.9 s with these, the loss -0.24,
+// -0.51, -0.21 % and -0.18, -0.44, -0.41 % from the strip's integral
+// equation. Ended at the target (landing from 0.37 to 1.1 of it) they were
+// faster still (3.4, 4.9, 9.3 s) but coarser. A bulk keeps the tenfold
+// levels: the tape of two cells through its thickness of
+// Run.ThinBulkTapeFinishesAndLosesWhatTheFilmDoes (tolJ 1e-3, coinciding
+// sector groups along z, levels that circle) lost 6 % less than its film
+// with these, 1.3 % with the tenfold ones.
+constexpr level_ladder threefold{3, 0.55};
+
 // The last step is tol of the step's largest change of T, measured after
 // every level (it is known to within that level's step): a step that
 // changes the current by little is resolved as finely, relative to its
@@ -61,17 +90,19 @@ constexpr double floor_share = 1e-6;
 // finer lattice with its smaller change.
 class of_change final : public level_tolerance {
 public:
-    explicit of_change(double tol) : tol_(tol) {}
+    of_change(double tol, level_ladder ladder) : tol_(tol), ladder_(ladder) {}
     bool refine(const class_cube& c, double h, double ht0) const override {
         const double target = std::max(tol_ * largest_change(c), floor_share * ht0);
-        return 10 * h > target + target / 10;
+        return ladder_.ratio * h > ladder_.landing * (target + target / 10);
     }
+    double ratio() const override { return ladder_.ratio; }
     double value() const override { return tol_; }
     bool follows_change() const override { return true; }
     double loss_error() const override { return tol_error_per_tol * tol_; }
 
 private:
     double tol_;
+    level_ladder ladder_;
 };
 
 // The smallest cell's size over the mean along the axis of most contrast:
@@ -118,6 +149,8 @@ double auto_tolerance() { return 3e-3; }
 std::unique_ptr<level_tolerance> make_level_tolerance(const class_cube& c) {
     // tolJ = 0 under --reference: the table's former default, 1e-3.
     if (c.ctx.options.reference) return std::make_unique<of_first_step>(c.tolJ > 0 ? c.tolJ : 1e-3);
-    if (c.tolJ > 0) return std::make_unique<of_change>(c.tolJ);
-    return std::make_unique<of_change>(auto_tolerance() * narrowest_cell_share(c) * film_in_field_share(c));
+    const level_ladder ladder = c.ncz == 1 ? threefold : tenfold;  // a film: one cell thick
+    if (c.tolJ > 0) return std::make_unique<of_change>(c.tolJ, ladder);
+    return std::make_unique<of_change>(
+        auto_tolerance() * narrowest_cell_share(c) * film_in_field_share(c), ladder);
 }

@@ -1,7 +1,7 @@
 // When a time step's refinement levels end, chosen once for the run
 // (make_level_tolerance). Each level iterates the sector sweeps until the
 // largest change of dT in an iteration is within its step h, then the next
-// level takes h / 10.
+// level takes h / ratio().
 #pragma once
 
 #include <memory>
@@ -11,9 +11,11 @@ class class_cube;
 class level_tolerance {
 public:
     virtual ~level_tolerance() = default;
-    // After a level of step 10 h_next: whether the level of step h_next
-    // follows. ht0 is the step's first level.
+    // After a level of step ratio() h_next: whether the level of step
+    // h_next follows. ht0 is the step's first level.
     virtual bool refine(const class_cube& c, double h_next, double ht0) const = 0;
+    // A level's step over the next level's.
+    virtual double ratio() const = 0;
     // The tolerance in effect: relative to the step's change, or (the
     // reference) to the first step.
     virtual double value() const = 0;

@@ -144,7 +144,8 @@ void simulation::make_writers() {
     out_ = std::make_unique<result_writers>();
     if (setup_.ctx.writes_files()) {
         *out_ = run_writers(run_view_of(c));
-        out_->add(std::make_unique<checkpoint_writer>(setup_.ctx.options.checkpoint_every));
+        out_->add(std::make_unique<checkpoint_writer>(setup_.ctx.options.checkpoint_every,
+                                                         setup_.ctx.options.checkpoint_seconds));
     } else {
         *out_ = rank_writers(run_view_of(c));  // on a rank other than 0: its VTK pieces
         out_->add(std::make_unique<progress_writer>());

@@ -51,7 +51,8 @@ int class_mcube::cycle_dt(const checkpoint_head* resume) {
     const run_view files = run_view_of(*this);
     if (ctx.writes_files()) {
         out = run_writers(files);
-        out.add(std::make_unique<checkpoint_writer>(ctx.options.checkpoint_every));
+        out.add(std::make_unique<checkpoint_writer>(ctx.options.checkpoint_every,
+                                                     ctx.options.checkpoint_seconds));
     } else {
         out = rank_writers(files);
     }
@@ -219,8 +220,9 @@ const level_tolerance& class_mcube::tolerance() {
 }
 
 // Levels of decreasing T step: each level iterates until the largest change
-// of dT is within its step, then the steps shrink tenfold until the
-// tolerance is met (level_tolerance). The run's time rule (time_integrator)
+// of dT is within its step, then the steps shrink by the tolerance's ratio
+// (tenfold under --reference) until the tolerance is met
+// (level_tolerance). The run's time rule (time_integrator)
 // runs one such minimisation per step, or several over parts of the step,
 // each from the step's first T steps.
 void class_mcube::converge_step() {
@@ -241,12 +243,13 @@ void class_mcube::converge_levels() {
     const double ht0 = h;
     do {
         loop().run(h, ht0);
-        htp[0] /= 10;
-        htn[0] /= 10;
-        htp[1] /= 10;
-        htn[1] /= 10;
-        htp[2] /= 10;
-        htn[2] /= 10;
+        const double r = tolerance().ratio();
+        htp[0] /= r;
+        htn[0] /= r;
+        htp[1] /= r;
+        htn[1] /= r;
+        htp[2] /= r;
+        htn[2] /= r;
         h = level_step(*this, htp);
     } while (tolerance().refine(*this, h, ht0));
 }

@@ -510,13 +510,16 @@ void load_checkpoint(const run_parts& parts) {
 
 void checkpoint_writer::begin_run(const run_view& c, bool resumed) {
     written_it_ = resumed ? c.now.it : -1;
+    written_at_ = std::chrono::steady_clock::now();
     // A fresh run has emptied the files an earlier checkpoint would resume.
     if (!resumed) remove_files(c);
 }
 
 void checkpoint_writer::write_step(const step_view& s) {
     if (every_ <= 0 || s.it >= s.last_step) return;
-    if (s.steps_done() % every_ == 0) write(s.run);  // the parts of the state it holds
+    if (s.steps_done() % every_ != 0) return;
+    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - written_at_;
+    if (since.count() >= min_seconds_) write(s.run);  // the parts of the state it holds
 }
 
 void checkpoint_writer::end_run(const run_view& c) {
@@ -538,6 +541,7 @@ void checkpoint_writer::write(const run_view& c) {
     const auto t0 = std::chrono::steady_clock::now();
     const std::uint64_t bytes = write_checkpoint(c);
     written_it_ = c.now.it;
+    written_at_ = std::chrono::steady_clock::now();
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     c.grid.ctx.con.detail() << "Checkpoint of step " << c.now.it << ": " << bytes << " bytes in "

@@ -14,6 +14,7 @@
 // crash at any moment leaves either the old or the new checkpoint whole.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -57,11 +58,14 @@ void load_checkpoint(const run_parts& c);
 // The checkpoint writer of the time loop: after every `every`-th step of the
 // run (counted from its first step), and when a stop signal ends the run
 // after a written step; never after the last step, where the run is done and
-// its checkpoint is removed. `every` 0: only at a stop. A fresh run removes
-// the checkpoint of an earlier one when it begins.
+// its checkpoint is removed. `every` 0: only at a stop. A due checkpoint
+// less than `min_seconds` of wall time after the run's start or the last
+// checkpoint written waits for the next due step. A fresh run removes the
+// checkpoint of an earlier one when it begins.
 class checkpoint_writer : public result_writer {
 public:
-    explicit checkpoint_writer(int every) : every_(every) {}
+    explicit checkpoint_writer(int every, double min_seconds = 0)
+        : every_(every), min_seconds_(min_seconds) {}
     void begin_run(const run_view& c, bool resumed) override;
     void write_step(const step_view& s) override;
     void end_run(const run_view& c) override;
@@ -72,5 +76,7 @@ private:
     static void remove_files(const run_view& c);
 
     int every_;
+    double min_seconds_;
     int written_it_ = -1;  // the step of the last checkpoint written
+    std::chrono::steady_clock::time_point written_at_;  // or the run's start
 };

@@ -224,6 +224,20 @@ INSTANTIATE_TEST_SUITE_P(
                       kill_case{"field_every_4th_step", field_case(), 4, 6}),
     [](const ::testing::TestParamInfo<kill_case>& i) { return std::string(i.param.name); });
 
+// The default cadence leaves out the checkpoints of a run shorter than its
+// wait (10 s): twelve steps of some 20 ms write none; --checkpoint-every 10
+// writes the one of step 10 as asked.
+TEST(CheckpointCadence, DefaultWaitsExplicitCountDoesNot) {
+    const input_file in = field_case().set("step", "12");
+    for (const bool given : {false, true}) {
+        std::string dir;
+        const run_result r = run_fresh(in, &dir, given ? "--verbose --checkpoint-every 10" : "--verbose");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string log = read_file(dir + "/data/console.log") + r.out + r.err;
+        EXPECT_EQ(log.find("Checkpoint of step 10") != std::string::npos, given) << given;
+    }
+}
+
 // Overwrites `n` bytes of `path` at `offset`.
 void patch(const std::string& path, long offset, const void* bytes, size_t n) {
     FILE* f = std::fopen(path.c_str(), "r+b");

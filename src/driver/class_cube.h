@@ -5,7 +5,8 @@
 // configuration, grid sizes, records, geometry, run context) <-
 // operator_model (matrices/) <- solver_model (solver/: step and loss state,
 // the trial cache) <- output_model (output/) <- class_cube (driver/: reading
-// the configuration, the excitation). class_mcube adds the time loop.
+// the configuration, the excitation). class_mcube adds the time loop's
+// phases; the refinement levels of a step are a level_loop (solver/) on it.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/rank_sectors.h"
+#include "solver/rank_sectors.h"
 #include "output/output_model.h"
-#include "solver/level_iteration.h"
+#include "solver/level_loop.h"
 
 class class_cube : public output_model {
 public:
@@ -59,13 +60,8 @@ public:
     void set_Is(int it);
     void time_variable();
     void set_Jc(int it);
-    void save_temp();
-    void damping(double l);
-    void save_group_base();
-    void damp_group(double l);
-    void dif(double& max, double l, int& changed);
 
-    // Which rank runs which sector of each group (driver/rank_sectors.h),
+    // Which rank runs which sector of each group (solver/rank_sectors.h),
     // made with the sectors by allocate().
     rank_sectors rank_share;
 
@@ -83,6 +79,7 @@ class result_writer;
 struct checkpoint_head;
 class time_integrator;
 class level_tolerance;
+class level_loop;
 
 class class_mcube : public class_cube {
 public:
@@ -111,19 +108,8 @@ private:
     std::shared_ptr<time_integrator> integrator_;
     std::shared_ptr<level_tolerance> tolerance_;
     void converge_levels();
-    bool damped_run() const;
-    void run_level(double h, double ht0);
-    double first_relaxation() const;
-    bool iterate(level_state& L, double h);
-    bool level_stuck(const level_state& L, double h);
-    double sweep_groups(double l, double& field_ms);
-    void minimise_group(int g, int nsec);
-    void damp_back(level_state& L, double& field_ms);
-    void lower_relaxation(double& l);
-    // The iteration of the levels, chosen at the first level.
-    std::unique_ptr<level_iteration> level_it_;
-    level_iteration& level_it();
-    bool readers_told_ = false;  // the sums know what each rank reads
-    // The surfaces whose dJ this rank remakes inside a sweep (own_dJ_surfaces).
-    std::int64_t own_dJ_first_[3] = {0, 0, 0}, own_dJ_last_[3] = {0, 0, 0};
+    // The refinement levels' loop (solver/level_loop.h) on this state, made
+    // at the first level.
+    std::unique_ptr<level_loop> loop_;
+    level_loop& loop();
 };

@@ -29,7 +29,7 @@ struct memory_part {
 // process itself last.
 // On several ranks the parts of one rank: the FFT sums' transforms divide
 // among the ranks (matrices/slab_fft_sums.h), the trial cache is that of the
-// rank's slab and its halo (driver/rank_sectors.h), every other part is held
+// rank's slab and its halo (solver/rank_sectors.h), every other part is held
 // whole by every rank.
 std::vector<memory_part> memory_parts(const class_cube& c, int ranks);
 std::vector<memory_part> memory_parts(const class_cube& c);  // on memory_ranks(c)

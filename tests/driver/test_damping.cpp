@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/class_cube.h"
+#include "solver/level_loop.h"
 
 namespace {
 
@@ -31,14 +32,14 @@ TEST(Damping, EachGroupsMoveIsDampedOnce) {
     const double l = 0.9, move = 8.0;
     for (int mover = 0; mover < 3; ++mover) {
         class_cube once = one_edge_bulk(), every = one_edge_bulk();
-        once.save_group_base();
+        keep_group_base(once.fld, once, once.dT_group, once.threads);
         for (int g = 0; g < 3; ++g) {
             if (g == mover) {
                 once.fld.edges[0][0].dT += move;
                 every.fld.edges[0][0].dT += move;
             }
-            once.damp_group(l);
-            every.damping(l);
+            damp_group(once.fld, once, once.dT_group, l, once.threads);
+            damp_iteration(every.fld, every, l, every.threads);
         }
         // Products of a few doubles: equal to rounding.
         EXPECT_DOUBLE_EQ(once.fld.edges[0][0].dT, l * move) << "group " << mover;

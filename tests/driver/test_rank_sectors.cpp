@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "driver/memory_model.h"
-#include "driver/rank_sectors.h"
+#include "solver/rank_sectors.h"
 #include "state_util.h"
 
 namespace {

@@ -255,3 +255,25 @@ TEST(Run, PeriodicTapeInOneSectorReachesItsMinimum) {
         EXPECT_LT(rel_diff(console_value(one.record, label), Q), 0.02);
     }
 }
+
+// The choice of the whole-grid sums says once, on stderr, why a graded mesh
+// gets the direct sums; a uniform grid (the FFT sums) and --reference (the
+// direct sums by method) say nothing.
+TEST(Run, DirectSumsOnAGradedMeshAreNotedOnce) {
+    const std::string note =
+        "sc3d: note: mesh 2 grades the cells along x, so the whole-grid sums are direct, not FFT\n";
+    input_file in = small_block();
+    in.set("step", "1");
+    const run_result uniform = run_case(in);
+    ASSERT_EQ(uniform.status, 0) << uniform.err;
+    EXPECT_EQ(uniform.err.find("whole-grid sums"), std::string::npos) << uniform.err;
+    in.set("mesh", "2").set("ncxs", "4").set("Lx", "0.004").set("nscx", "4");
+    const run_result graded = run_case(in);
+    ASSERT_EQ(graded.status, 0) << graded.err;
+    const std::size_t at = graded.err.find(note);
+    ASSERT_NE(at, std::string::npos) << graded.err;
+    EXPECT_EQ(graded.err.find(note, at + 1), std::string::npos) << "noted twice:\n" << graded.err;
+    const run_result reference = run_case(in, nullptr, "--reference");
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    EXPECT_EQ(reference.err.find("whole-grid sums"), std::string::npos) << reference.err;
+}

@@ -1,4 +1,4 @@
-#include "driver/rank_sectors.h"
+#include "solver/rank_sectors.h"
 
 #include <algorithm>
 #include <cstdint>

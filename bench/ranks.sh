@@ -11,9 +11,22 @@
 # With WEAK=1 the cells per rank are fixed: the block is n x n x (n R) cells
 # (Lz = 10 mm R) on R ranks, and the table adds the weak-scaling efficiency
 # (the step time of 1 rank over that of R ranks).
-# Usage: [WEAK=1] bench/ranks.sh SC3D [cells per side, 32] [steps, 3] [threads, 3] [ranks, "1 2 4"]
+# With OLD=path/to/another/sc3d every row is run with that build first, on
+# the row before (marked "old"): the two builds side by side in one run.
+# `bench/ranks.sh SC3D tables` runs the two tables of the scaling goals, one
+# step each at 3 threads per rank on 1, 2 and 4 ranks (12 cores): the weak
+# scaling of the 48 x 48 x 48R block and the strong scaling of the 96^3 cube
+# (about 13 GiB in all at 4 ranks; an hour or more on 12 quiet cores).
+# Usage: [WEAK=1] [OLD=SC3D] bench/ranks.sh SC3D [cells per side, 32] [steps, 3] [threads, 3] [ranks, "1 2 4"]
+#        [OLD=SC3D] bench/ranks.sh SC3D tables
 set -euo pipefail
+if [ "${2:-}" = tables ]; then
+  WEAK=1 bash "$0" "$1" 48 1 3 "1 2 4"
+  WEAK=0 bash "$0" "$1" 96 1 3 "1 2 4"
+  exit
+fi
 sc3d=$(realpath "$1")
+old=${OLD:+$(realpath "$OLD")}
 n=${2:-32} steps=${3:-3} threads=${4:-3} ranks=${5:-1 2 4}
 here=$(cd "$(dirname "$0")" && pwd)
 # A rank waiting in an exchange sleeps rather than polls, as OpenMP's threads do.
@@ -43,13 +56,15 @@ else out=$here/results/ranks_${n}cube_${threads}threads.md; fi
   echo "| ranks | iterations | sector sweeps [s/step] | wall time [s] | wall time per step [s] | efficiency | peak memory of rank 0 [MiB] | per iteration [ms] | of which own sectors / waiting / dT exchange / dA rebuilds / whole-grid U and dJ [ms] |"
   echo "| ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | :--- |"
 } > "$out.tmp"
-for r in $ranks; do
-  d=$work/np$r
+# One row: the run of build $2 on $1 ranks, labelled $3.
+row() {
+  local r=$1 exe=$2 label=$3 d
+  d=$work/np$r$label
   mkdir -p "$d" && cp "$work/input.toml" "$d/"
   if [ "$weak" = 1 ]; then
     sed -i -e "s/^ncz = .*/ncz = $((n * r))/" -e "s/^Lz = .*/Lz = $(awk -v r="$r" 'BEGIN {print 0.01 * r}')/" "$d/input.toml"
   fi
-  (cd "$d" && mpirun --oversubscribe --bind-to none -np "$r" "$sc3d" --threads "$threads" input.toml > out.txt 2> err.txt)
+  (cd "$d" && mpirun --oversubscribe --bind-to none -np "$r" "$exe" --threads "$threads" input.toml > out.txt 2> err.txt)
   its=$(grep -o 'iterations [0-9]*' "$d/err.txt" | awk '{s += $2} END {print s}')
   sweeps=$(awk -F': ' '/^wall time sector sweeps/ {print $2}' "$d/data/summary.txt")
   wall=$(awk -F': ' '/^wall time \[s\]/ {print $2}' "$d/data/summary.txt")
@@ -58,14 +73,21 @@ for r in $ranks; do
   # told by the summary's set-up line when it has one.
   setup=$(awk -F': ' '/^wall time set-up/ {print $2}' "$d/data/summary.txt")
   per=$(awk -v w="$wall" -v s="${setup:-0}" -v b="$steps" 'BEGIN {print (w - s) / b}')
-  [ -z "${first:-}" ] && first=$per
-  eff=$(awk -v a="$first" -v b="$per" -v r="$r" -v w="$weak" 'BEGIN {print (w == 1 ? a / b : a / (b * r)) * 100}')
+  # The efficiency against the 1-rank row of the same build.
+  if [ "$r" = "$(set -- $ranks; echo "$1")" ]; then eval "first$label=$per"; fi
+  local base
+  eval "base=\${first$label:-$per}"
+  eff=$(awk -v a="$base" -v b="$per" -v r="$r" -v w="$weak" 'BEGIN {print (w == 1 ? a / b : a / (b * r)) * 100}')
   # Rank 0's sweeps by part, per iteration (the summary tells them on several ranks).
   part() { awk -F': ' -v k="wall time sweeps $1" 'index($0, k) == 1 {print $2}' "$d/data/summary.txt"; }
   parts=$(for p in "own sectors" "waiting for other ranks" "exchange of dT" "dA rebuilds" "U and dJ of the whole grid"; do
             awk -v v="$(part "$p")" -v n="$its" 'BEGIN {printf "%.1f ", (v == "" ? 0 : v) * 1000 / n}'; done)
-  printf '| %d | %d | %.3f | %.2f | %.2f | %.0f %% | %.0f | %.1f | %s |\n' "$r" "$its" "$(awk -v a="$sweeps" -v b="$steps" 'BEGIN {print a / b}')" "$wall" "$per" "$eff" "$mem" \
+  printf '| %d%s | %d | %.3f | %.2f | %.2f | %.0f %% | %.0f | %.1f | %s |\n' "$r" "${label:+ $label}" "$its" "$(awk -v a="$sweeps" -v b="$steps" 'BEGIN {print a / b}')" "$wall" "$per" "$eff" "$mem" \
     "$(awk -v a="$sweeps" -v n="$its" 'BEGIN {print a * 1000 / n}')" "${parts% }" >> "$out.tmp"
+}
+for r in $ranks; do
+  [ -n "$old" ] && row "$r" "$old" old
+  row "$r" "$sc3d" ""
 done
 echo >> "$out.tmp"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)" >> "$out.tmp"

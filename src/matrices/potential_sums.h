@@ -18,6 +18,7 @@
 #include "grid/console_report.h"
 
 class operator_model;
+struct surface_state;
 
 class potential_sums {
 public:
@@ -42,16 +43,22 @@ public:
                                    std::vector<std::int64_t> last) {
         (void)d, (void)first, (void)last;
     }
-    // The rebuild after a group that is not the last of its sweep: a scheme
-    // of several ranks may give each rank only the dA of the surfaces it
-    // reads (set_group_readers), the others' being made again by the
-    // whole rebuild after the sweep's last group. By default group_dA.
+    // The rebuild after a group whose sweep goes on: a scheme of several
+    // ranks may give each rank only the dA of the surfaces it reads
+    // (set_group_readers) and of its source_surfaces, the others' being
+    // made again by a whole rebuild or gathered (gather_sources) before
+    // the whole grid is read. By default group_dA.
     virtual void group_dA_for_readers(operator_model& c, int g) { group_dA(c, g); }
     // The surfaces [first, last) of family d whose dJ the sums of this
     // rank read: all of them, but the rank's planes for a scheme cut into
     // slabs.
     virtual void source_surfaces(const operator_model& c, int d, std::int64_t& first,
                                  std::int64_t& last) const;
+    // The value `v` (dJ or dA) of every surface of every family that
+    // carries current, when each rank holds it right only on its
+    // source_surfaces (and any others): the ranks' source surfaces
+    // gathered. Nothing to do where those are all.
+    virtual void gather_sources(operator_model& c, double surface_state::*v) { (void)c, (void)v; }
 
     // The six Biot-Savart sums of every cell (`box` false) or observation
     // cell (`box` true) from Jn of every surface: S[6 p + m], m in the

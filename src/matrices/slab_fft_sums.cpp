@@ -100,6 +100,8 @@ struct slab_fft_sums::family_slab {
     std::vector<int> owner;       // the rank of each source plane
     std::vector<int> mine;        // the surfaces in this rank's planes
     std::vector<std::size_t> mine_at;
+    std::vector<double> mine_V;   // their volumes
+    bool located = false;
 
     family_slab(const operator_model& c, int d, int nranks, int r) : ranks(nranks), rank(r) {
         const int nc[3] = {c.ncx, c.ncy, c.ncz};
@@ -324,22 +326,59 @@ struct slab_fft_sums::family_slab {
         out.assign(s, s + static_cast<std::size_t>(rows_of(rank).size()) * row_len);
     }
 
-    // The surfaces of this rank's planes and their points in its slab.
+    // The surfaces of this rank's planes, their points in its slab and their
+    // volumes. The family is numbered i fastest, then j, then k, so that the
+    // surfaces of a rank's planes are one range of the numbering and the
+    // gathers find a surface's point from its index alone (append_range).
     void locate(const std::vector<surface_rec>& sur) {
-        if (!mine.empty() || src(rank).size() == 0) return;
+        if (located) return;
+        located = true;
+        SC3D_ASSERT(static_cast<i64>(sur.size()) == static_cast<i64>(S[0]) * S[1] * S[2],
+                    "the FFT slabs of a family of " + std::to_string(sur.size()) +
+                        " surfaces, not the " + std::to_string(S[0]) + " x " +
+                        std::to_string(S[1]) + " x " + std::to_string(S[2]) + " of its box");
         const block_range pm = src(rank);
-        for (std::size_t q = 0; q < sur.size(); ++q)
-            if (sur[q].k >= pm.first && sur[q].k < pm.last) {
-                mine.push_back(static_cast<int>(q));
-                mine_at.push_back(local(sur[q].i, sur[q].j, sur[q].k));
-            }
+        const i64 plane = static_cast<i64>(S[0]) * S[1];
+        for (i64 q = plane * pm.first; q < plane * pm.last; ++q) {
+            const surface_rec& s = sur[static_cast<std::size_t>(q)];
+            SC3D_ASSERT(s.i + S[0] * (s.j + static_cast<i64>(S[1]) * s.k) == q,
+                        "surface " + std::to_string(q) + " out of the numbering of its box");
+            mine.push_back(static_cast<int>(q));
+            mine_at.push_back(local(s.i, s.j, s.k));
+            mine_V.push_back(s.V);
+        }
     }
     std::size_t local(int i, int j, int k) const {
         return (k - zfirst) * real_plane + j * rx + i;
     }
+    // The surfaces [first, last) of the family in this rank's planes (the
+    // range the planes of src(rank) number).
+    void planes_range(int q, i64& first, i64& last) const {
+        const i64 plane = static_cast<i64>(S[0]) * S[1];
+        const block_range b = src(q);
+        first = plane * b.first;
+        last = plane * b.last;
+    }
+    // Appends the values of this rank's planes at the surfaces [lo, hi) (in
+    // its planes) to `out`, row by row (the rows in parallel).
+    void append_range(i64 lo, i64 hi, std::vector<double>& out) const {
+        if (hi <= lo) return;
+        const std::size_t base = out.size();
+        out.resize(base + static_cast<std::size_t>(hi - lo));
+        double* const to = out.data() + base;
+        const i64 first = lo / S[0], last = (hi - 1) / S[0];  // the rows, numbered j + S1 k
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (i64 row = first; row <= last; ++row) {
+            const i64 t0 = std::max(lo, row * S[0]), t1 = std::min(hi, (row + 1) * S[0]);
+            const int k = static_cast<int>(row / S[1]), j = static_cast<int>(row - (row / S[1]) * S[1]);
+            const double* p = w->real + local(static_cast<int>(t0 - row * S[0]), j, k);
+            std::copy(p, p + (t1 - t0), to + (t0 - lo));
+        }
+    }
 
-    // The sources value(surface index) of this rank's planes, transformed: x and
-    // y lines by plane here, z lines by row on the owners of the rows.
+    // The sources value(n) of this rank's planes (n: the place in `mine` of
+    // the surface), transformed: x and y lines by plane here, z lines by row
+    // on the owners of the rows.
     template <class Value>
     void transform_sources(const std::vector<surface_rec>& sur, Value value) {
         locate(sur);
@@ -355,8 +394,7 @@ struct slab_fft_sums::family_slab {
             }
             const std::int64_t n = static_cast<std::int64_t>(mine.size());
 #pragma omp for schedule(static)
-            for (std::int64_t q = 0; q < n; ++q)
-                w->real[mine_at[q]] = value(static_cast<std::size_t>(mine[q]));
+            for (std::int64_t q = 0; q < n; ++q) w->real[mine_at[q]] = value(static_cast<std::size_t>(q));
 #pragma omp for schedule(static)
             for (int zl = 0; zl < pm.size(); ++zl) {
                 fftw_execute_dft_r2c(fxs, real_at(zl), plane(zl));
@@ -449,10 +487,14 @@ void slab_fft_sums::family_dA(operator_model& c, int d, const std::vector<int>& 
     }
     const std::vector<surface_rec>& sur = family(c, d);
     std::vector<surface_state>& val = family_values(c, d);
-    F.transform_sources(sur, [&](std::size_t q) { return val[q].dJ * sur[q].V; });
+    F.transform_sources(sur, [&](std::size_t n) {
+        return val[static_cast<std::size_t>(F.mine[n])].dJ * F.mine_V[n];
+    });
     F.convolve(F.kA);
-    if (for_readers_ && !readers_first_[d].empty() && targets.size() == sur.size())
-        return deal_to_readers(F, sur, val, d);
+    if (targets.size() == sur.size()) {  // every surface, in order
+        if (for_readers_ && !readers_first_[d].empty()) return deal_to_readers(F, val, d);
+        return gather_all(F, val);
+    }
     // Each rank the targets in its planes, in the targets' order; gathered
     // in rank order and dealt back by the same rule.
     std::vector<double> mine, all;
@@ -490,57 +532,110 @@ void slab_fft_sums::source_surfaces(const operator_model& c, int d, std::int64_t
     last = plane * std::min(b.last, S2);
 }
 
+// The ranks' source planes are consecutive ranges of the numbering, in rank
+// order: gathered in rank order they are the family in order.
+void slab_fft_sums::gather_sources(operator_model& c, double surface_state::*v) {
+    for (int d = 0; d < 3; ++d) {
+        if (c.cells_along(d) == 1) continue;
+        std::int64_t lo = 0, hi = 0;
+        source_surfaces(c, d, lo, hi);
+        std::vector<surface_state>& val = family_values(c, d);
+        send_.resize(static_cast<std::size_t>(hi - lo));
+        for (std::int64_t t = lo; t < hi; ++t)
+            send_[static_cast<std::size_t>(t - lo)] = val[static_cast<std::size_t>(t)].*v;
+        std::vector<int> counts;
+        c.ctx.comm->allgatherv(send_, recv_, counts);
+        SC3D_ASSERT(recv_.size() == val.size(), "the ranks' planes hold " +
+                                                    std::to_string(recv_.size()) + " values for " +
+                                                    std::to_string(val.size()) + " surfaces");
+        const std::int64_t n = static_cast<std::int64_t>(val.size());
+        const double* __restrict all = recv_.data();
+        surface_state* __restrict s = val.data();
+#pragma omp parallel for schedule(static) num_threads(team(c))
+        for (std::int64_t t = 0; t < n; ++t) s[t].*v = all[t];
+    }
+}
+
 void slab_fft_sums::group_dA_for_readers(operator_model& c, int g) {
     for_readers_ = true;
     group_dA(c, g);
     for_readers_ = false;
 }
 
+namespace {
+
+// [lo, hi) = [a0, a1) and [b0, b1) in common (empty: lo = hi).
+void overlap(std::int64_t a0, std::int64_t a1, std::int64_t b0, std::int64_t b1,
+             std::int64_t& lo, std::int64_t& hi) {
+    lo = std::max(a0, b0);
+    hi = std::max(lo, std::min(a1, b1));
+}
+
+}  // namespace
+
 // Every surface of the family is a target: the surfaces of a rank's planes
 // are one range of the numbering (z runs slowest), and each rank receives,
-// from each plane owner, the dA of the part of that range it reads.
-void slab_fft_sums::deal_to_readers(family_slab& F, const std::vector<surface_rec>& sur,
-                                    std::vector<surface_state>& val, int d) {
-    const std::int64_t plane = static_cast<std::int64_t>(F.S[0]) * F.S[1];
-    auto planes_of = [&](int r, std::int64_t& lo, std::int64_t& hi) {
-        const block_range b = F.src(r);
-        lo = plane * b.first;
-        hi = plane * b.last;
-    };
-    auto overlap = [](std::int64_t a0, std::int64_t a1, std::int64_t b0, std::int64_t b1,
-                      std::int64_t& lo, std::int64_t& hi) {
-        lo = std::max(a0, b0);
-        hi = std::max(lo, std::min(a1, b1));
-    };
-    const std::vector<std::int64_t>&first = readers_first_[d], &last = readers_last_[d];
-    std::int64_t mlo = 0, mhi = 0;
-    planes_of(F.rank, mlo, mhi);
-    std::vector<double> send, recv;
-    std::vector<int> sc(static_cast<std::size_t>(F.ranks)), rc(sc.size());
+// from each plane owner, the dA of the part of that range it reads, widened
+// to its own planes (so that gather_sources completes the family).
+void slab_fft_sums::deal_to_readers(family_slab& F, std::vector<surface_state>& val, int d) {
+    std::vector<std::int64_t> first(static_cast<std::size_t>(F.ranks)), last(first.size());
     for (int q = 0; q < F.ranks; ++q) {
+        const std::size_t qs = static_cast<std::size_t>(q);
         std::int64_t lo = 0, hi = 0;
-        overlap(mlo, mhi, first[static_cast<std::size_t>(q)], last[static_cast<std::size_t>(q)], lo, hi);
-        for (std::int64_t t = lo; t < hi; ++t) {
-            const surface_rec& s = sur[static_cast<std::size_t>(t)];
-            send.push_back(F.w->real[F.local(s.i, s.j, s.k)]);
-        }
-        sc[static_cast<std::size_t>(q)] = static_cast<int>(hi - lo);
-        std::int64_t rlo = 0, rhi = 0, olo = 0, ohi = 0;
-        planes_of(q, olo, ohi);
-        overlap(olo, ohi, first[static_cast<std::size_t>(F.rank)], last[static_cast<std::size_t>(F.rank)], rlo, rhi);
-        rc[static_cast<std::size_t>(q)] = static_cast<int>(rhi - rlo);
+        F.planes_range(q, lo, hi);
+        const std::int64_t r0 = readers_first_[d][qs], r1 = readers_last_[d][qs];
+        first[qs] = r1 > r0 ? std::min(lo, r0) : lo;
+        last[qs] = r1 > r0 ? std::max(hi, r1) : hi;
     }
+    const std::size_t me = static_cast<std::size_t>(F.rank);
+    std::int64_t mlo = 0, mhi = 0;
+    F.planes_range(F.rank, mlo, mhi);
+    send_.clear();
+    std::vector<int> sc(static_cast<std::size_t>(F.ranks)), rc(sc.size());
     std::int64_t total = 0;
-    for (int n : rc) total += n;
-    recv.resize(static_cast<std::size_t>(total));
-    F.comm->alltoallv(send.data(), sc, recv.data(), rc);
-    const double* in = recv.data();
+    for (int q = 0; q < F.ranks; ++q) {
+        const std::size_t qs = static_cast<std::size_t>(q);
+        std::int64_t lo = 0, hi = 0, olo = 0, ohi = 0, rlo = 0, rhi = 0;
+        overlap(mlo, mhi, first[qs], last[qs], lo, hi);
+        F.append_range(lo, hi, send_);
+        sc[qs] = static_cast<int>(hi - lo);
+        F.planes_range(q, olo, ohi);
+        overlap(olo, ohi, first[me], last[me], rlo, rhi);
+        rc[qs] = static_cast<int>(rhi - rlo);
+        total += rhi - rlo;
+    }
+    recv_.resize(static_cast<std::size_t>(total));
+    F.comm->alltoallv(send_.data(), sc, recv_.data(), rc);
+    const double* in = recv_.data();
+    surface_state* const v = val.data();
     for (int q = 0; q < F.ranks; ++q) {
         std::int64_t rlo = 0, rhi = 0, olo = 0, ohi = 0;
-        planes_of(q, olo, ohi);
-        overlap(olo, ohi, first[static_cast<std::size_t>(F.rank)], last[static_cast<std::size_t>(F.rank)], rlo, rhi);
-        for (std::int64_t t = rlo; t < rhi; ++t) val[static_cast<std::size_t>(t)].dA = *in++;
+        F.planes_range(q, olo, ohi);
+        overlap(olo, ohi, first[me], last[me], rlo, rhi);
+        const double* from = in;
+#pragma omp parallel for schedule(static) num_threads(F.threads)
+        for (std::int64_t t = rlo; t < rhi; ++t) v[t].dA = from[t - rlo];
+        in += rhi - rlo;
     }
+}
+
+// Every surface of the family is a target: each rank's planes, one range
+// of the numbering, gathered in rank order, are the family in order.
+void slab_fft_sums::gather_all(family_slab& F, std::vector<surface_state>& val) {
+    std::int64_t lo = 0, hi = 0;
+    F.planes_range(F.rank, lo, hi);
+    send_.clear();
+    F.append_range(lo, hi, send_);
+    std::vector<int> counts;
+    F.comm->allgatherv(send_, recv_, counts);
+    SC3D_ASSERT(recv_.size() == val.size(), "the ranks' planes hold " + std::to_string(recv_.size()) +
+                                                " values of dA for " + std::to_string(val.size()) +
+                                                " surfaces");
+    const std::int64_t n = static_cast<std::int64_t>(val.size());
+    const double* __restrict all = recv_.data();
+    surface_state* __restrict v = val.data();
+#pragma omp parallel for schedule(static) num_threads(F.threads)
+    for (std::int64_t t = 0; t < n; ++t) v[t].dA = all[t];
 }
 
 namespace {
@@ -600,7 +695,9 @@ void slab_fft_sums::field_sums(operator_model& c, bool box, std::vector<double>&
             }, F.kH[m]);
         }
         const std::vector<surface_state>& val = family_values(c, d);
-        F.transform_sources(family(c, d), [&](std::size_t q) { return val[q].Jn; });
+        F.transform_sources(family(c, d), [&](std::size_t n) {
+            return val[static_cast<std::size_t>(F.mine[n])].Jn;
+        });
         for (int m = 0; m < 2; ++m) {
             F.convolve(F.kH[m]);
             const std::int64_t n = static_cast<std::int64_t>(own.size());

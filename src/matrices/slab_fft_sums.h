@@ -50,6 +50,7 @@ public:
     void group_dA_for_readers(operator_model& c, int g) override;
     void source_surfaces(const operator_model& c, int d, std::int64_t& first,
                          std::int64_t& last) const override;
+    void gather_sources(operator_model& c, double surface_state::*v) override;
 
     // The bytes one of `ranks` ranks allocates for the grid of `c` (derived
     // sizes alone): its planes and rows of the work arrays, the exchange
@@ -70,8 +71,9 @@ private:
     // the rebuild in progress gives each rank only those.
     std::array<std::vector<std::int64_t>, 3> readers_first_, readers_last_;
     bool for_readers_ = false;
-    void deal_to_readers(family_slab& F, const std::vector<surface_rec>& sur,
-                         std::vector<surface_state>& val, int d);
+    void deal_to_readers(family_slab& F, std::vector<surface_state>& val, int d);
+    void gather_all(family_slab& F, std::vector<surface_state>& val);
+    std::vector<double> send_, recv_;  // the values of the gathers
 };
 
 // [first, last) of part r when n things are cut into `parts` blocks in

@@ -178,6 +178,7 @@ void level_loop::run(double h, double ht0) {
     do {
         if (!iterate(L, h)) break;
     } while (!L.done);
+    complete_surfaces();
 
     const double level_s = ms_since(level_start) / 1000;
     ++step_.iter;
@@ -275,9 +276,9 @@ double level_loop::sweep_groups(double l, double& field_ms) {
             damp_group(fld_, grid_, step_.dT_group, l, threads());
         else if (damp_every)
             damp_iteration(fld_, grid_, l, threads());
-        // Inside the sweep each rank only where it reads dJ; after the last
-        // group the whole grid.
-        if (own_dJ && g + 1 < m_.ngroups)
+        // Each rank only where it reads dJ (the whole grid's is gathered at
+        // the level's end: complete_surfaces).
+        if (own_dJ)
             m_.remake_dJ_from_dT(own_dJ_first_, own_dJ_last_);
         else
             m_.remake_dJ_from_dT();
@@ -285,11 +286,14 @@ double level_loop::sweep_groups(double l, double& field_ms) {
         step_.whole_grid_s += ms_since(j0) / 1000;
         const auto a0 = wall::now();
         // Inside the sweep each rank may receive only the dA its sectors
-        // read; the last group's rebuild is whole.
-        if (g + 1 < m_.ngroups && rebuilds_for_readers(m_, share_))
+        // read; so after the last group too when it remade only its dJ
+        // (the rest follows at the level's end), else that rebuild is whole.
+        const bool last = g + 1 == m_.ngroups;
+        if ((!last || own_dJ) && rebuilds_for_readers(m_, share_))
             m_.sums().group_dA_for_readers(m_, g);
         else
             m_.sums().group_dA(m_, g);
+        surfaces_partial_ = own_dJ;
         const double a_ms = ms_since(a0);
         dA_ms += a_ms;
         const double f0 = field_ms;
@@ -342,6 +346,18 @@ void level_loop::minimise_group(int g, int nsec) {
     step_.exchange_s += ms_since(t2) / 1000;
 }
 
+// After the level's last sweep: the dJ and dA of the surfaces other ranks
+// made, gathered, so that everything after the level reads the whole grid
+// (a damping back remakes both whole itself).
+void level_loop::complete_surfaces() {
+    if (!surfaces_partial_) return;
+    const auto t0 = wall::now();
+    m_.sums().gather_sources(m_, &surface_state::dJ);
+    m_.sums().gather_sources(m_, &surface_state::dA);
+    surfaces_partial_ = false;
+    step_.whole_grid_s += ms_since(t0) / 1000;
+}
+
 // The iteration made the change larger than the level's smallest yet: lower
 // the relaxation factor until the damped change is back within it (or the
 // factor reaches 0.02), and apply the damping to dT, dJ and dA.
@@ -354,6 +370,7 @@ void level_loop::damp_back(level_state& L, double& field_ms) {
     m_.remake_dJ_from_dT();
     if (m_.sw.symmetry == sector_symmetry::mirror) m_.mirror_dJ();
     m_.cal_av_dA(2);  // the targets of group 0; the multipole scheme uses its direct sums here
+    surfaces_partial_ = false;  // both made whole
     refresh_field(field_ms);
 }
 

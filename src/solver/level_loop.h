@@ -72,6 +72,10 @@ private:
     const run_context& ctx_;
     std::unique_ptr<level_iteration> level_it_;  // chosen at the first level
     bool readers_told_ = false;  // the sums know what each rank reads
+    // Each rank holds dJ and dA right only where it reads them and on its
+    // source surfaces (after a sweep whose last group was rebuilt for the
+    // readers) until complete_surfaces gathers them.
+    bool surfaces_partial_ = false;
     // The surfaces whose dJ this rank remakes inside a sweep (own_dJ_surfaces).
     std::int64_t own_dJ_first_[3] = {0, 0, 0}, own_dJ_last_[3] = {0, 0, 0};
 
@@ -84,6 +88,7 @@ private:
     void minimise_group(int g, int nsec);
     void damp_back(level_state& L, double& field_ms);
     void lower_relaxation(double& l);
+    void complete_surfaces();
     void refresh_field(double& field_ms);
     int threads() const;
 };

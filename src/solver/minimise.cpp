@@ -812,11 +812,21 @@ void sector_minimiser::search_sector(solver_model& c, int sector) {
     remember(c, sector, b, r, gap);
 }
 
-void sector_minimiser::pack_sector_dT(solver_model& c, int sector, std::vector<double>& out) const {
+std::int64_t sector_minimiser::sector_dT_count(const solver_model& c, int sector) const {
+    const sector_edges r = varied_edges(c, sector_box(c, sector));
+    std::int64_t n = 0;
+    for (const edge_range* g : {&r.x, &r.y, &r.z})
+        n += static_cast<std::int64_t>(std::max(0, g->i1 - g->i0 + 1)) * std::max(0, g->j1 - g->j0 + 1) *
+             std::max(0, g->k1 - g->k0 + 1);
+    return n;
+}
+
+double* sector_minimiser::pack_sector_dT(solver_model& c, int sector, double* out) const {
     const sector_edges r = varied_edges(c, sector_box(c, sector));
     for_varied_edges(c, r, [&](int fam, const edge_rec&, int n) {
-        out.push_back(c.fld.edges[fam][static_cast<std::size_t>(n)].dT);
+        *out++ = c.fld.edges[fam][static_cast<std::size_t>(n)].dT;
     });
+    return out;
 }
 
 const double* sector_minimiser::unpack_sector_dT(solver_model& c, int sector, const double* in) const {

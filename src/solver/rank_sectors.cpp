@@ -185,23 +185,50 @@ void own_dJ_surfaces(solver_model& c, const rank_sectors& share, i64* first, i64
     }
 }
 
+namespace {
+
+// The sectors of group g that rank r runs and where each one's dT begins
+// in that rank's part (the last place: the part's length).
+void sector_offsets(const solver_model& c, const rank_sectors& share, int g, int r,
+                    std::vector<i64>& at) {
+    const std::vector<int>& mine = share.of(g, r);
+    at.assign(mine.size() + 1, 0);
+    for (std::size_t q = 0; q < mine.size(); ++q)
+        at[q + 1] = at[q] + c.minimiser.sector_dT_count(c, mine[q]);
+}
+
+}  // namespace
+
+// Packed and unpacked sector by sector in parallel (the sectors' edges are
+// disjoint): each copies the same values into the same places.
 void exchange_sector_dT(solver_model& c, const rank_sectors& share, int g,
                         const communicator& comm) {
-    std::vector<double> out;
-    for (int s : share.of(g, comm.rank())) c.minimiser.pack_sector_dT(c, s, out);
+    std::vector<i64> at;
+    const std::vector<int>& own = share.of(g, comm.rank());
+    sector_offsets(c, share, g, comm.rank(), at);
+    std::vector<double> out(static_cast<std::size_t>(at.back()));
+    const int n_own = static_cast<int>(own.size());
+#pragma omp parallel for schedule(static) num_threads(std::max(1, c.threads))
+    for (int q = 0; q < n_own; ++q)
+        c.minimiser.pack_sector_dT(c, own[static_cast<std::size_t>(q)], out.data() + at[static_cast<std::size_t>(q)]);
     std::vector<double> all;
     std::vector<int> counts;
     comm.allgatherv(out, all, counts);
-    const double* in = all.data();
+    i64 from = 0;
     for (int r = 0; r < comm.size(); ++r) {
-        const double* const end = in + counts[static_cast<std::size_t>(r)];
-        if (r == comm.rank()) {
-            in = end;
-            continue;
+        const i64 part = counts[static_cast<std::size_t>(r)];
+        if (r != comm.rank()) {
+            sector_offsets(c, share, g, r, at);
+            SC3D_ASSERT(at.back() == part, "rank " + std::to_string(r) + " sent " +
+                                               std::to_string(part) +
+                                               " values of dT, its sectors vary another number of edges");
+            const std::vector<int>& theirs = share.of(g, r);
+            const int n = static_cast<int>(theirs.size());
+            const double* in = all.data() + from;
+#pragma omp parallel for schedule(static) num_threads(std::max(1, c.threads))
+            for (int q = 0; q < n; ++q)
+                c.minimiser.unpack_sector_dT(c, theirs[static_cast<std::size_t>(q)], in + at[static_cast<std::size_t>(q)]);
         }
-        for (int s : share.of(g, r)) in = c.minimiser.unpack_sector_dT(c, s, in);
-        SC3D_ASSERT(in == end, "rank " + std::to_string(r) + " sent " +
-                                   std::to_string(counts[static_cast<std::size_t>(r)]) +
-                                   " values of dT, its sectors vary another number of edges");
+        from += part;
     }
 }

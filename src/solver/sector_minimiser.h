@@ -60,10 +60,13 @@ public:
     // Makes that step, in sector `sector` of the group: dT, dJ of the
     // edge's surfaces, dA in the sector's box, U of its cells.
     void apply_step(solver_model& m, int axis, int edge, double h, int sector);
-    // The dT of the edges that sector `sector` of the group varies,
-    // appended to `out` in the order of its scan; read back from `in` into
-    // the same edges (returns the end of what was read).
-    void pack_sector_dT(solver_model& m, int sector, std::vector<double>& out) const;
+    // The dT of the edges that sector `sector` of the group varies (their
+    // number: sector_dT_count), written from `out` on in the order of its
+    // scan; read back from `in` into the same edges. Each returns the end
+    // of what it wrote or read. Sectors of a group may be packed and
+    // unpacked in parallel: their edges are disjoint.
+    std::int64_t sector_dT_count(const solver_model& m, int sector) const;
+    double* pack_sector_dT(solver_model& m, int sector, double* out) const;
     const double* unpack_sector_dT(solver_model& m, int sector, const double* in) const;
 
     // ---- the dissipation part of a trial (solver/laws.cpp) ----

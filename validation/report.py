@@ -96,7 +96,7 @@ def block_rows(ref, study):
         cells = ["bar, long block", "25", f"{h:g}", fmt(q) + " J/m" + mark if q else "—"]
         for r in (fine, d[0] if d else None):
             cells += ["—", "—"] if r is None else [fmt(r["Qi"]), f"{r['Qi'] / q:.3f}" if q else "—"]
-        out.append("| " + " | ".join(cells) + " |")
+        out.append("| " + " | ".join(cells + ["—", "—"]) + " |")
     return out
 
 
@@ -122,9 +122,19 @@ def study_tables(ref, study):
     return "\n".join(out)
 
 
+def estimate_cells(r, q):
+    """The default run's estimated relative error (the summary's) and
+    whether it covers the deviation from the reference."""
+    if r is None or r.get("err") is None or not q:
+        return ["—", "—"]
+    dev = abs(r["Qi"] / q - 1)
+    return [f"{100 * r['err']:.2f} %", "yes" if dev <= r["err"] else "**no**"]
+
+
 def comparison_table(ref, sc):
-    out = ["| sample | n | amplitude | reference | sc3d refined | ratio | sc3d default | ratio |",
-           "|---|---|---|---|---|---|---|---|"]
+    out = ["| sample | n | amplitude | reference | sc3d refined | ratio | sc3d default | ratio "
+           "| estimate | covered |",
+           "|---|---|---|---|---|---|---|---|---|---|"]
     for g in C.AMPLITUDES:
         for n in C.NS:
             for h in C.AMPLITUDES[g]:
@@ -137,6 +147,7 @@ def comparison_table(ref, sc):
                         cells += ["—", "—"]
                     else:
                         cells += [fmt(r["Qi"]), f"{r['Qi'] / q:.3f}" if q else "—"]
+                cells += estimate_cells(sc.get(f"{key}/default"), q)
                 out.append("| " + " | ".join(cells) + " |")
         if g == "bar":
             out += block_rows(ref, bar_study())

@@ -28,10 +28,13 @@ import cases as C  # noqa: E402
 SETTINGS = {
     # The strips: the periodic-tape template's grid (101 cells graded toward
     # the edges, 2 along, full matrices) and steps.
+    # Refined: twice the cells across, graded alike (a uniform grid of 121
+    # held the front of 0.1 of the amplitude inside its edge cell and gave
+    # no loss), and 80 steps.
     "strip-current": {"default": dict(nx=101, ny=2, nz=1, ns=60, tolJ=0, mesh=3, matrix_mode=1),
-                      "converged": dict(nx=121, ny=15, nz=1, ns=80, tolJ=1e-5)},
+                      "converged": dict(nx=201, ny=2, nz=1, ns=80, tolJ=0, mesh=3, matrix_mode=1)},
     "strip-field": {"default": dict(nx=101, ny=2, nz=1, ns=60, tolJ=0, mesh=3, matrix_mode=1),
-                    "converged": dict(nx=121, ny=15, nz=1, ns=80, tolJ=1e-5)},
+                    "converged": dict(nx=201, ny=2, nz=1, ns=80, tolJ=0, mesh=3, matrix_mode=1)},
     # The bar: a piece one cell long of the endless bar (shape 5), the field
     # along its axis y; the block template's 1 mm cells across.
     "bar": {"default": dict(nx=12, ny=1, nz=12, ns=32, tolJ=0),
@@ -96,7 +99,9 @@ def figures(geometry, summ):
         return float(summ[f"{key} [{unit}]"])
     return dict(Qi=num("loss inductive Qi"), Qt=num("loss total Qt"),
                 Qm=num("loss magnetisation loop Qm"), Qv=num("work of the current supply Qv"),
-                wall=float(summ["wall time [s]"]), status=summ.get("status"))
+                wall=float(summ["wall time [s]"]), status=summ.get("status"),
+                err=float(summ["estimated relative error of Qi"])
+                if "estimated relative error of Qi" in summ else None)
 
 
 def run_dir(sc3d, d, geometry, n, h, s, threads):

@@ -26,7 +26,7 @@ const char* waveform_name(waveform wave) {
 // its narrowest cells, at the edges.
 void cell_size(const class_cube& c, double* s) {
     s[0] = c.sw.mesh == mesh_kind::graded_x ? (c.Lx - c.Llx) / std::max(c.config::nscx, 1)
-           : c.sw.mesh == mesh_kind::graded_edges ? edge_graded_node(1, c.ncx, c.Lx)
+           : c.sw.mesh == mesh_kind::graded_edges ? c.xnode_rc(1, 0, 0, 0)
                                                   : c.cx;
     s[1] = c.cy;
     s[2] = c.sw.shape == sample_shape::tape_stack ? c.dtape / std::max(c.nczt, 1) : c.cz;

@@ -7,17 +7,9 @@
 // falls away.
 #pragma once
 
+#include "grid/film_front.h"
+
 class class_cube;
-
-// Depth of the flux front from the edge of a strip of half-width a carrying
-// a transport current of i Ic (the critical state): a (1 - sqrt(1 - i^2)),
-// a at or above Ic.
-double strip_front_depth(double a, double i);
-
-// Depth of the flux front from the edge of a strip of half-width a in a
-// normal field of x times Bd = mu0 Jc d / pi (the critical state):
-// a (1 - 1/cosh x).
-double strip_field_front_depth(double a, double x);
 
 // Estimated relative error of the loss from cells of width w at a front of
 // depth d: 12 % (w/d)^1.5 while the front spans a cell or more, 12 % (w/d)^5
@@ -30,11 +22,6 @@ double front_cell_error(double w, double d);
 // Width of the cell across x that holds the point at depth d from the edge
 // x = 0 (the grids are symmetric about the middle).
 double cell_at_depth(const class_cube& c, double d);
-
-// Depth of a film's flux front at the peak of its excitation, or -1 where
-// the model does not apply (bulks, thicker tapes, other shapes, a Jc that
-// depends on B, a field along the film, a current and a field together).
-double film_front_depth(const class_cube& c);
 
 // Whether the run is a film (as film_front_depth takes it) in a field normal
 // to it with no transport current.

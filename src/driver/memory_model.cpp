@@ -20,8 +20,9 @@ constexpr i64 dbl = sizeof(double);
 
 // The resident bytes of the process beside the run's arrays: the executable
 // and its libraries, the peak of sc3d --check, which allocates none of the
-// run's arrays (6.1 MiB, /usr/bin/time -v, Debian 12 x86-64).
-constexpr i64 k_process_bytes = 6 * 1024 * 1024;
+// run's arrays (8.3 MiB, /usr/bin/time -v, Debian 12 x86-64, the build
+// linked with MPI; 6.1 MiB measured on earlier builds).
+constexpr i64 k_process_bytes = 8 * 1024 * 1024 + 300 * 1024;
 
 // FFTW's plans and twiddle tables, and its first use: the 3-step default and
 // flux-pump examples (FFT sums) peak 0.7 and 1.3 MiB above their arrays and
@@ -32,6 +33,11 @@ constexpr i64 k_fftw_bytes = 1024 * 1024;
 // sector scans use it and its share of the OpenMP runtime (measured: a
 // 16^3 run on 1 and 8 threads differ by 0.9 MiB).
 constexpr i64 k_thread_bytes = 128 * 1024;
+
+// The MPI library of a rank of a run on several (Open MPI 4.1, shared-memory
+// transport: a 96^3 cube on 1 rank under mpirun peaks 9 MiB above the plain
+// start, 4 ranks 10 to 17 MiB above the model without it).
+constexpr i64 k_mpi_bytes = 10 * 1024 * 1024;
 
 // The write buffers: a result file's block (64 KiB, one file at a time)
 // and the checkpoint's chunk (1 MiB, or the checkpoint when smaller: about
@@ -105,10 +111,11 @@ std::vector<memory_part> memory_parts(const class_cube& c, int ranks) {
                      (2 * np * surfaces + 9 * np) * dbl});
     if (c.multipole == 1) {
         // emA and the four distance tables per surface and expansion sector,
-        // and the near lists (at most every surface of the family per sector).
+        // the near lists (at most every surface of the family per sector) and
+        // the sector of every surface.
         const i64 ne = c.nseall;
         p.push_back({"multipole tables", "nscxe", "; use larger expansion sectors",
-                     (5 * dbl + 4) * surfaces * ne + 24 * ne * 4 +
+                     (5 * dbl + 4) * surfaces * ne + 24 * ne * 4 + 4 * surfaces +
                          ne * static_cast<i64>(sizeof(esector_rec))});
     }
     if (c.magnet == 1) {
@@ -137,7 +144,8 @@ std::vector<memory_part> memory_parts(const class_cube& c, int ranks) {
                  columns + ranges + inductive + edges * dbl + k_block_bytes +
                      std::min(k_chunk_bytes, records)});
     p.push_back({"process and threads", "threads", "",
-                 k_process_bytes + std::max(1, c.threads) * k_thread_bytes});
+                 k_process_bytes + std::max(1, c.threads) * k_thread_bytes +
+                     (ranks > 1 ? k_mpi_bytes : 0)});
     return p;
 }
 

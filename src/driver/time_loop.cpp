@@ -262,8 +262,14 @@ void class_mcube::finish_step() {
     if (magnet == 1) flux_pump_step();
     cross_section_current();
     ctx.con.info() << "Total current " << Itotal << " A \n";
-    loss();  // prints the moment and the observation cell
-    inductive_loss();
+    if (source_by_supply()) {
+        // The source's share of the cells' loss needs the supply's voltage.
+        inductive_loss();
+        loss();  // prints the moment and the observation cell
+    } else {
+        loss();
+        inductive_loss();
+    }
     if (ncz != 1) cal_AV();
 }
 

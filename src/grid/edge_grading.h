@@ -18,5 +18,21 @@
 constexpr double k_edge_cell = 0.12;
 constexpr double k_widest_cell = 2.0;
 
-// Coordinate of node i (0..n) on [0, L].
-double edge_graded_node(int i, int n, double L);
+// A shallow front (a small amplitude) gets edge cells of an eighth of its
+// depth, down to 0.02 L/n. The periodic-tape template's 101 cells of a
+// 12 mm strip at 0.1 Ic and 0.1 Bd (the front 30 um deep, in two cells of
+// 0.12 L/n) read +1.5 / +3.7 % (current, n = 25 / 100) and +2.5 / +4.0 %
+// (field) from the strip's integral equation; with edge cells of a fifth
+// of the depth +0.6 / +2.1 and +0.6 / +2.3 %, an eighth +1.4 / +1.4 and
+// +1.6 / +1.7 %, in about the same run time (the tolerance follows the
+// narrowest cell). From 0.2 Ic or Bd up the front is deep enough for
+// 0.12 L/n and the grid is as before.
+constexpr double k_front_cells = 8;
+constexpr double k_narrowest_edge_cell = 0.02;
+
+// The edge cell's share of the mean width L/n for a front of depth d (none
+// known: d < 0): k_edge_cell, or less for a shallow front.
+double graded_edge_share(double d, int n, double L);
+
+// Coordinate of node i (0..n) on [0, L], the edge cells `edge` L/n wide.
+double edge_graded_node(int i, int n, double L, double edge = k_edge_cell);

@@ -4,11 +4,13 @@
 // one function.
 #include "grid/grid_model.h"
 #include "grid/edge_grading.h"
+#include "grid/film_front.h"
 #include "kernels/vec.h"
 
 double grid_model::xnode_rc(int i, int j, int k, int axis) const {
     // Mesh 3 grades x only; y and z are those of the uniform mesh.
-    if (sw.mesh == mesh_kind::graded_edges && axis == 0) return edge_graded_node(i, ncx, Lx);
+    if (sw.mesh == mesh_kind::graded_edges && axis == 0)
+        return edge_graded_node(i, ncx, Lx, graded_edge_share(film_front_depth(*this), ncx, Lx));
     if (sw.mesh == mesh_kind::uniform || sw.mesh == mesh_kind::graded_edges) {
         if (axis == 0) return i * cx;
         if (axis == 1) return j * cy;

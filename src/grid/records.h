@@ -43,8 +43,6 @@ struct edge_rec {
 struct surface_rec {
     int i, j, k;
     int edge[4];
-    int sadr[3];
-    int nrijk;
     double X[3];
     double size[3];
     double S;

@@ -222,17 +222,11 @@ console_report operator_model::ne_range_db() const {
 void operator_model::vs_sadr() {
     for (int d = 0; d < 3; ++d) {
         if (!family_ranged(*this, d)) continue;
-        std::vector<surface_rec>& sur = family(*this, d);
-        for (int n = 0; n < nseall; ++n) {
-            int p[3];
-            inv_ijk(n, nsxe, nsye, p[0], p[1], p[2]);
-            block_surfaces(*this, d, n).for_each([&](int i, int j, int k) {
-                surface_rec& s = sur[surface_index(d, i, j, k)];
-                s.sadr[0] = p[0];
-                s.sadr[1] = p[1];
-                s.sadr[2] = p[2];
-            });
-        }
+        std::vector<int>& sector = surface_sector[d];
+        sector.assign(static_cast<std::size_t>(surface_count(d)), 0);
+        for (int n = 0; n < nseall; ++n)
+            block_surfaces(*this, d, n).for_each(
+                [&](int i, int j, int k) { sector[surface_index(d, i, j, k)] = n; });
     }
 }
 
@@ -248,7 +242,6 @@ void operator_model::vs_rijk1() {
         std::vector<std::vector<int>>& lists = near_lists(*this, d);
         lists.assign(static_cast<size_t>(nseall), std::vector<int>());
         if (!family_ranged(*this, d)) continue;
-        std::vector<surface_rec>& sur = family(*this, d);
         for (int n = 0; n < nseall; ++n) {
             int p[3];
             inv_ijk(n, nsxe, nsye, p[0], p[1], p[2]);
@@ -269,9 +262,6 @@ void operator_model::vs_rijk1() {
             for (int i = lo[0]; i <= hi[0]; ++i)
                 for (int j = lo[1]; j <= hi[1]; ++j)
                     for (int k = lo[2]; k <= hi[2]; ++k) list.push_back(surface_index(d, i, j, k));
-            const int near = static_cast<int>(list.size());
-            block_surfaces(*this, d, n).for_each(
-                [&](int i, int j, int k) { sur[surface_index(d, i, j, k)].nrijk = near; });
         }
     }
 }
@@ -366,6 +356,7 @@ void operator_model::multipole_expansion_av_dA() {
         const surface_rec* __restrict sur = family(*this, d).data();
         surface_state* __restrict val = family_values(*this, d).data();
         const std::vector<int>* __restrict lists = near_lists(*this, d).data();
+        const int* __restrict sector = surface_sector[d].data();
         const double* __restrict pe = emA[d].data();
         const double* __restrict p3 = (dis3[d]).data();
         const double* __restrict px = (disx[d]).data();
@@ -378,8 +369,10 @@ void operator_model::multipole_expansion_av_dA() {
         const operator_model& self = *this;
 #pragma omp parallel for schedule(static) num_threads(nt)
         for (int i = 0; i < nsur; ++i) {
-            const int* sa = sur[i].sadr;
-            const std::vector<int>& list = lists[sa[0] + nsxe * (sa[1] + nsye * sa[2])];
+            const int own = sector[i];
+            int sa[3];
+            inv_ijk(own, nsxe, nsye, sa[0], sa[1], sa[2]);
+            const std::vector<int>& list = lists[own];
             double s = 0;
             for (int j : list) {
                 const double M = self.read_cmA(d, j, i);

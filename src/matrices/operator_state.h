@@ -24,6 +24,9 @@ struct expansion_sectors {
     // Near lists, one per expansion sector and direction (all surfaces of a
     // sector share it): rijk[0][n] lists the X-surfaces near sector n.
     std::array<std::vector<std::vector<int>>, 3> rijk;
+    // The expansion sector of every surface, per family (vs_sadr): its
+    // position (p0, p1, p2) numbered p0 + nsxe (p1 + nsye p2).
+    std::array<std::vector<int>, 3> surface_sector;
     // Distance tables per direction, row-major [surface * nseall + sector]:
     // dis3 = mu0/(4 pi |r|^3), disx/disy/disz = components of r.
     // Indexed by the family's axis.

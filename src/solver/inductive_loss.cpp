@@ -205,6 +205,28 @@ void cell_powers(solver_model& c, double v_per_len, double Isp, double face_scal
     }
 }
 
+// The source's share of the cells' E.J loss, Jsm . E with E the field that
+// balances the step, Ei - grad(phi) = Ei + Vs/Ly along the tape: Jsm
+// (Ei_y + Vs/Ly) per volume, Ei_y the mean of the cell's two Y-faces. Taken
+// as E(J) Js it read E of the law at the discrete J: with n = 100 a J
+// resolved to 1e-3 of Jc moves E by 10 %, and the E.J loss of the
+// periodic-tape template (n = 100) at 0.9 Ic read 5.4 % above the inductive
+// loss. Both factors are mid-step: over a period the share sums to the
+// source's inductive work and the supply's, Qv.
+void add_source_share(solver_model& c, double v_per_len, double Isp) {
+    const int nc = c.ncells;
+    const double dt = c.dt;
+#pragma omp parallel for schedule(static) num_threads(c.threads)
+    for (int n = 0; n < nc; ++n) {
+        const cell_rec& r = c.cells[n];
+        const int s0 = c.surface_index(1, r.i, r.j, r.k), s1 = c.surface_index(1, r.i, r.j + 1, r.k);
+        const surface_rec &g0 = c.surfaces[1][s0], &g1 = c.surfaces[1][s1];
+        const double Ei = (face_Ei(c.fld.surfaces[1][s0], dt) + face_Ei(c.fld.surfaces[1][s1], dt)) / 2;
+        const double Jsm = (g0.us + g1.us) / 2 * Isp;
+        c.fld.cells[n].loss += r.vol * Jsm * (Ei + v_per_len);
+    }
+}
+
 // The energies count the steps that end in (T/4, 5T/4]: one period after
 // the virgin ramp. The margin keeps a t/T that rounds to just above 0.25 at
 // step ns/4 out of it, and one just above 1.25 at step 5 ns/4 in.
@@ -237,6 +259,7 @@ void solver_model::inductive_loss() {
     Ism = Ismax != 0 ? Is - dIs / 2 : 0;
     Vs = Ismax != 0 ? piece_voltage(*this) : 0;
     cell_powers(*this, Vs / Ly, Ism, face_scale(*this));
+    if (source_by_supply()) add_source_share(*this, Vs / Ly, Ism);
     if (sw.symmetry == sector_symmetry::mirror) restore_dA(*this);
 
     // In cell order on one thread: the same sum for any thread count.

@@ -44,15 +44,26 @@ void solver_model::local_loss(int c) {
         vec_cpy(r.eJ, vzero);
     else
         vec_divi(Jm, mJm, r.eJ);
+    // The source's current where the step's E stands: its share of E.J
+    // comes from inductive_loss when source_by_supply().
+    double Js = 0;
+    if (source_by_supply()) {
+        const double end = cell_source_J(*this, c, 1);
+        Js = end - E_lag * (end - start_source(*this, c));
+    }
     if (E_end.empty()) {
         electric_field(r.J, c, r.N, r.Jc, r.B, r.E);
-        r.loss = vec_dot(r.E, Jm) * cells[c].vol;
+        r.loss = (vec_dot(r.E, Jm) - r.E[1] * Js) * cells[c].vol;
     } else {
         const double* e = &E_end[4 * static_cast<std::size_t>(c)];
         vec_cpy(r.E, e);
-        r.loss = e[3] * cells[c].vol;
+        r.loss = (e[3] - e[1] * Js) * cells[c].vol;
     }
 }
+
+// The source's part of E.J, E Js, is added by inductive_loss with the field
+// that balances the step (see there).
+bool solver_model::source_by_supply() const { return !ctx.options.reference && Ismax != 0; }
 
 loss_view loss_view_of(const solver_model& c) {
     // loss.txt restarts its rows at step 1, and with the observation box a

@@ -110,9 +110,14 @@ public:
     // The loss power of the step from the inductive field (Pi, loss_ind),
     // the voltage across the piece and the supply's power (Vs, Pv), and
     // their energies over one period (Qi, Qv); reads the cell fields E of
-    // interpolate_cells. In mirror mode it rebuilds dA over the whole grid
+    // interpolate_cells; with source_by_supply() it adds the source's share
+    // to the cells' loss (before loss()). In mirror mode it rebuilds dA over the whole grid
     // for itself and leaves dA as it found it.
     void inductive_loss();
+    // Whether the cells' E.J loss takes the transport current's source in
+    // the field that balances the step, Ei + Vs/Ly (inductive_loss adds
+    // it), rather than in E(J): the default method with a transport current.
+    bool source_by_supply() const;
     // Throws nonfinite_error, naming the step, the first quantity that is not
     // finite and where it is, unless the committed state of the step (T + dT
     // of every edge, J + dJ of every surface, the cell J, E, U and loss, the

@@ -7,6 +7,7 @@
 
 #include "driver/class_cube.h"
 #include "grid/edge_grading.h"
+#include "grid/film_front.h"
 #include "grid/grid_fixture.h"
 #include "grid/record_builders.h"
 #include "test_util.h"
@@ -166,6 +167,33 @@ TEST(Geometry, EdgeGradedMeshIsSymmetricAndFineAtTheEdges) {
         EXPECT_EQ(c->xnode_rc(i, 2, 1, 0), edge_graded_node(i, 7, 0.007)) << i;
         EXPECT_NEAR(c->xnode_rc(i, i % 4, 1, 1), (i % 4) * c->cy, k_pos_tol) << i;
     }
+}
+
+// A shallow front gets edge cells of an eighth of its depth, a deep one (or
+// none known) the usual 0.12 L/n, and no edge cell falls below 0.02 L/n.
+// The periodic tape of a 12 mm strip at 0.1 Ic (a front 30 um deep): its
+// mesh's edge cell is an eighth of it, and the front spans several cells.
+TEST(Geometry, EdgeCellsFollowAShallowFront) {
+    const double L = 0.012;
+    const int n = 101;
+    const double mean = L / n;
+    const struct {
+        double depth, share;
+    } rows[] = {{-1, 0.12}, {0, 0.12}, {1e-3, 0.12}, {8 * 0.05 * mean, 0.05}, {1e-9, 0.02}};
+    for (const auto& r : rows) EXPECT_NEAR(graded_edge_share(r.depth, n, L), r.share, 1e-12) << r.depth;
+
+    input_file in;
+    in.set("shape", "5").set("mesh", "3").set("matrix_mode", "1").set("ncxs", "101").set("ncy", "2");
+    in.set("ncz", "1").set("Lx", "0.012").set("Ly", "0.012").set("Lz", "1e-6").set("Jc", "2.5e10");
+    in.set("Bamax", "0").set("Ismax", "30");
+    auto c = configured(in);
+    const double depth = strip_front_depth(0.006, 0.1);
+    // The first cell is w0 (e^alpha - 1)/alpha of the grading, a little above w0.
+    EXPECT_GT(c->xnode_rc(1, 0, 0, 0), depth / 8);
+    EXPECT_LT(c->xnode_rc(1, 0, 0, 0), depth / 6);
+    int cells = 0;
+    while (c->xnode_rc(cells, 0, 0, 0) < depth) ++cells;
+    EXPECT_GE(cells, 5);
 }
 
 TEST(Geometry, UniformPositionsAndAreas) {

@@ -103,10 +103,14 @@ TEST(Multipole, NearAndFarPartitionTheSources) {
             if (cells_along(*c, d) == 1) continue;
             std::vector<surface_rec>& sur = family(*c, d);
             const int ns = static_cast<int>(sur.size());
+            const std::vector<int>& sector = c->surface_sector[d];
+            ASSERT_EQ(static_cast<int>(sector.size()), ns);
             for (int i = 0; i < ns; ++i) {
-                const int* a = sur[i].sadr;
-                ASSERT_LT(a[0] + c->nsxe * (a[1] + c->nsye * a[2]), c->nseall);
+                ASSERT_GE(sector[i], 0);
+                ASSERT_LT(sector[i], c->nseall);
             }
+            // The position of the sector of surface i.
+            auto position = [&](int i, int* p) { c->inv_ijk(sector[i], c->nsxe, c->nsye, p[0], p[1], p[2]); };
             // Membership masks of the near lists.
             std::vector<std::vector<char>> in(static_cast<size_t>(c->nseall),
                                               std::vector<char>(static_cast<size_t>(ns), 0));
@@ -120,12 +124,13 @@ TEST(Multipole, NearAndFarPartitionTheSources) {
             }
             int wrong = 0;
             for (int i = 0; i < ns; ++i) {
-                const int* a = sur[i].sadr;
-                const int n = a[0] + c->nsxe * (a[1] + c->nsye * a[2]);
-                EXPECT_EQ(sur[i].nrijk, static_cast<int>(lists(*c, d)[n].size()));
+                int a[3];
+                position(i, a);
+                const int n = sector[i];
                 EXPECT_EQ(in[n][i], 1) << "a surface is near to itself";
                 for (int j = 0; j < ns; ++j) {
-                    const int* b = sur[j].sadr;
+                    int b[3];
+                    position(j, b);
                     const bool far = std::abs(b[0] - a[0]) > c->nnear ||
                                      std::abs(b[1] - a[1]) > c->nnear ||
                                      std::abs(b[2] - a[2]) > c->nnear;

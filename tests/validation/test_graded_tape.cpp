@@ -13,6 +13,7 @@
 // times coarser: the loss read 7.6 % low on 81 cells and 10.5 % low on 121.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -87,4 +88,28 @@ TEST(GradedTapeWithACurrent, EJLossIsTheStrips) {
     const double Qi = summary_number("data/summary.txt", "loss inductive Qi [J/m]");
     EXPECT_NEAR(Qt / reference, 1.0, 0.02) << Qt << " J/m";
     EXPECT_NEAR(Qi / reference, 1.0, 0.02) << Qi << " J/m";
+}
+
+// The template at a tenth of Ic, only its physical entries changed (12 mm x
+// 1 um, Ic = 300 A, n = 100, 50 Hz): the front is 30 um deep, in two of the
+// 0.12 L/n edge cells, and the loss read +3.7 % from the strip's integral
+// equation (validation/sheet.py, 800 cells: 6.5926e-7 J/m; its grids
+// alternate by 0.4 %); the edge cells now follow the front (an eighth of
+// its depth): +1.4 %. 2 %: the target for the template's settings. The
+// summary's estimate must cover the deviation.
+TEST(GradedTapeWithACurrent, SmallCurrentLossIsTheStrips) {
+    constexpr double reference = 6.5926e-7;  // J/m
+    enter_scratch_dir();
+    const run_result t = run_sc3d("--template periodic-tape");
+    ASSERT_EQ(t.status, 0) << t.err;
+    std::ofstream("input.toml") << template_without(t.out)
+                                << "Lx = \"12 mm\"\nLy = \"12 mm\"\n"
+                                   "Jc = \"2.5e10 A/m2\"\nN = 100\nf = \"50 Hz\"\n"
+                                   "Ismax = \"30 A\"\nBamax = 0\nthreads = 2\n";
+    const run_result r = run_sc3d("--quiet --no-text-fields=all input.toml");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const double Qi = summary_number("data/summary.txt", "loss inductive Qi [J/m]");
+    const double err = summary_number("data/summary.txt", "estimated relative error of Qi");
+    EXPECT_NEAR(Qi / reference, 1.0, 0.02) << Qi << " J/m";
+    EXPECT_LE(std::fabs(Qi / reference - 1), err) << Qi << " J/m, estimate " << err;
 }

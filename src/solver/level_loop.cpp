@@ -127,12 +127,12 @@ void measure_change(const fields& f, const mesh& g, double l, double& max, int& 
 }
 
 level_loop::level_loop(solver_model& m, const rank_sectors& share)
-    : m_(m), grid_(m), fld_(m.fld), boxes_(m.sector_boxes), law_(m.law), minimiser_(m.minimiser),
+    : m_(m), cfg_(m), sw_(m.sw), grid_(m), fld_(m.fld), boxes_(m.sector_boxes), law_(m.law), minimiser_(m.minimiser),
       step_(m), share_(share), ctx_(m.ctx) {}
 
 level_loop::~level_loop() = default;
 
-int level_loop::threads() const { return m_.threads; }
+int level_loop::threads() const { return cfg_.threads; }
 
 // The damping applies to a bulk and to every law but the constant-Jc power
 // law on a film, where plain sector steps converge on their own.
@@ -154,7 +154,7 @@ void level_loop::refresh_field(double& field_ms) {
         m_.recal_theta();
         m_.critical_Jc();  // also drops the in-plane field of the superconducting cells
     }
-    if (m_.nBdep == 1) m_.recal_nB();  // n(|B|) of that field: Bz alone after critical_Jc
+    if (cfg_.nBdep == 1) m_.recal_nB();  // n(|B|) of that field: Bz alone after critical_Jc
 }
 
 // The relaxation factor a level starts with. The reference method damps
@@ -183,8 +183,8 @@ void level_loop::run(double h, double ht0) {
     const double level_s = ms_since(level_start) / 1000;
     ++step_.iter;
     ctx_.con.info() << step_.iter << " " << L.count - 1 << " htpz " << step_.htp[2] << " htpx "
-                    << step_.htp[0] << " htpy " << step_.htp[1] << " h " << h << " ht0*tolJ " << ht0 * m_.tolJ
-                    << " ht0*tolJ- " << (ht0 * m_.tolJ + ht0 * m_.tolJ / 10) << "    time " << level_s
+                    << step_.htp[0] << " htpy " << step_.htp[1] << " h " << h << " ht0*tolJ " << ht0 * cfg_.tolJ
+                    << " ht0*tolJ- " << (ht0 * cfg_.tolJ + ht0 * cfg_.tolJ / 10) << "    time " << level_s
                     << "s\n";
 }
 
@@ -262,7 +262,7 @@ double level_loop::sweep_groups(double l, double& field_ms) {
         readers_told_ = true;
     }
     const bool own_dJ = remakes_dJ_for_readers(m_, share_);
-    for (int g = 0; g < m_.ngroups; ++g) {
+    for (int g = 0; g < grid_.ngroups; ++g) {
         const auto u0 = wall::now();
         m_.refresh_trial_U();
         minimiser_.enter_group(boxes_, g);
@@ -271,7 +271,7 @@ double level_loop::sweep_groups(double l, double& field_ms) {
         step_.whole_grid_s += ms_since(u0) / 1000;
         minimise_group(g, nsec);
         const auto j0 = wall::now();
-        if (m_.sw.symmetry == sector_symmetry::mirror) m_.mirror_dT();
+        if (sw_.symmetry == sector_symmetry::mirror) m_.mirror_dT();
         if (damp_once)
             damp_group(fld_, grid_, step_.dT_group, l, threads());
         else if (damp_every)
@@ -282,13 +282,13 @@ double level_loop::sweep_groups(double l, double& field_ms) {
             m_.remake_dJ_from_dT(own_dJ_first_, own_dJ_last_);
         else
             m_.remake_dJ_from_dT();
-        if (m_.sw.symmetry == sector_symmetry::mirror) m_.mirror_dJ();
+        if (sw_.symmetry == sector_symmetry::mirror) m_.mirror_dJ();
         step_.whole_grid_s += ms_since(j0) / 1000;
         const auto a0 = wall::now();
         // Inside the sweep each rank may receive only the dA its sectors
         // read; so after the last group too when it remade only its dJ
         // (the rest follows at the level's end), else that rebuild is whole.
-        const bool last = g + 1 == m_.ngroups;
+        const bool last = g + 1 == grid_.ngroups;
         if ((!last || own_dJ) && rebuilds_for_readers(m_, share_))
             m_.sums().group_dA_for_readers(m_, g);
         else
@@ -324,7 +324,7 @@ void level_loop::minimise_group(int g, int nsec) {
     const bool shared = share_.shared(g);
     const std::vector<int>& mine = share_.of(g, comm.rank());
     const int count = static_cast<int>(mine.size());
-    const int lx = g == 0 ? m_.nsx1 : (g == 1 ? m_.nsx2 : m_.nsx3);
+    const int lx = g == 0 ? grid_.nsx1 : (g == 1 ? grid_.nsx2 : grid_.nsx3);
     // A rank's sectors are whole rows: a row lies in one slab.
     const int nt = threads();
     const bool rows = lx > 1 && nsec % lx == 0 && count / lx >= 4 * nt;
@@ -368,7 +368,7 @@ void level_loop::damp_back(level_state& L, double& field_ms) {
     } while (!(L.maxl <= L.pmax || L.l <= 0.02));
     damp_iteration(fld_, grid_, L.l, threads());
     m_.remake_dJ_from_dT();
-    if (m_.sw.symmetry == sector_symmetry::mirror) m_.mirror_dJ();
+    if (sw_.symmetry == sector_symmetry::mirror) m_.mirror_dJ();
     m_.cal_av_dA(2);  // the targets of group 0; the multipole scheme uses its direct sums here
     surfaces_partial_ = false;  // both made whole
     refresh_field(field_ms);

@@ -2,7 +2,7 @@
 // until the largest change of dT over a sweep is within the level's step.
 //
 // A level_loop holds references to the parts it reads and changes: the
-// mesh, the step's fields, the sector layout, the E-J law, the sector
+// configuration and switches, the mesh and sector sizes, the step's fields, the sector layout, the E-J law, the sector
 // minimiser, the step state (step sizes, counters, timers), the share of
 // the sectors among the ranks and the run context, and the state of which
 // these are parts for the operations still defined on it (dJ from dT, the
@@ -17,6 +17,9 @@
 #include <vector>
 
 struct mesh;
+struct config;
+struct grid_state;
+struct physics_switches;
 struct fields;
 struct sector_layout;
 struct step_state;
@@ -62,7 +65,9 @@ public:
 
 private:
     solver_model& m_;  // the operations of the step still on the state
-    const mesh& grid_;
+    const config& cfg_;  // the entries as read (threads, tolJ, nBdep)
+    const physics_switches& sw_;
+    const grid_state& grid_;  // the mesh, the sector sizes and groups
     fields& fld_;
     const sector_layout& boxes_;
     const ej_law& law_;

@@ -97,33 +97,31 @@ auto Js_of = [](cell_state& c) -> double& { return c.Js[1]; };
 struct increments {
     std::vector<double> dT[3], dJ[3], dA[3];
 
+    // f(family, kept share, value) for every array the increments keep.
+    template <class Self, class F>
+    static void each(Self& self, class_cube& c, F f) {
+        for (int a = 0; a < 3; ++a) {
+            f(c.fld.edges[a], self.dT[a], dT_of);
+            f(c.fld.surfaces[a], self.dJ[a], dJ_of);
+            f(c.fld.surfaces[a], self.dA[a], dA_of);
+        }
+    }
+
     void take(class_cube& c) {
         const communicator& comm = *c.ctx.comm;
-        for (int f = 0; f < 3; ++f) {
-            keep(c.fld.edges[f], comm, dT[f], dT_of);
-            keep(c.fld.surfaces[f], comm, dJ[f], dJ_of);
-            keep(c.fld.surfaces[f], comm, dA[f], dA_of);
-        }
+        each(*this, c, [&](auto& fam, auto& v, auto of) { keep(fam, comm, v, of); });
     }
 
     // Adds the increments of another minimisation of the same grid.
     void add(class_cube& c) {
         const communicator& comm = *c.ctx.comm;
-        for (int f = 0; f < 3; ++f) {
-            add_kept(c.fld.edges[f], comm, dT[f], dT_of);
-            add_kept(c.fld.surfaces[f], comm, dJ[f], dJ_of);
-            add_kept(c.fld.surfaces[f], comm, dA[f], dA_of);
-        }
+        each(*this, c, [&](auto& fam, auto& v, auto of) { add_kept(fam, comm, v, of); });
     }
 
     // Sets the increments of every entity from the ranks' shares.
     void set(class_cube& c) const {
         const communicator& comm = *c.ctx.comm;
-        for (int f = 0; f < 3; ++f) {
-            spread(c.fld.edges[f], comm, dT[f], dT_of);
-            spread(c.fld.surfaces[f], comm, dJ[f], dJ_of);
-            spread(c.fld.surfaces[f], comm, dA[f], dA_of);
-        }
+        each(*this, c, [&](auto& fam, auto& v, auto of) { spread(fam, comm, v, of); });
     }
 };
 
@@ -133,18 +131,24 @@ struct step_start {
     std::vector<double> T[3], J[3], Aa[3], dAa[3], dAs, Is, dIs, Js;
     double Bat = 0, Ba[3] = {0, 0, 0}, Is_ = 0, dIs_ = 0, dt = 0;
 
+    // f(family, kept share, value) for every array of the step's start.
+    template <class Self, class F>
+    static void each(Self& self, class_cube& c, F f) {
+        for (int a = 0; a < 3; ++a) {
+            f(c.fld.edges[a], self.T[a], T_of);
+            f(c.fld.surfaces[a], self.J[a], J_of);
+            f(c.fld.surfaces[a], self.Aa[a], Aa_of);
+            f(c.fld.surfaces[a], self.dAa[a], dAa_of);
+        }
+        f(c.fld.surfaces[1], self.dAs, dAs_of);
+        f(c.fld.surfaces[1], self.Is, Is_of);
+        f(c.fld.surfaces[1], self.dIs, dIs_of);
+        f(c.fld.cells, self.Js, Js_of);
+    }
+
     void take(class_cube& c) {
         const communicator& comm = *c.ctx.comm;
-        for (int f = 0; f < 3; ++f) {
-            keep(c.fld.edges[f], comm, T[f], T_of);
-            keep(c.fld.surfaces[f], comm, J[f], J_of);
-            keep(c.fld.surfaces[f], comm, Aa[f], Aa_of);
-            keep(c.fld.surfaces[f], comm, dAa[f], dAa_of);
-        }
-        keep(c.fld.surfaces[1], comm, dAs, dAs_of);
-        keep(c.fld.surfaces[1], comm, Is, Is_of);
-        keep(c.fld.surfaces[1], comm, dIs, dIs_of);
-        keep(c.fld.cells, comm, Js, Js_of);
+        each(*this, c, [&](auto& fam, auto& v, auto of) { keep(fam, comm, v, of); });
         Bat = c.Bat;
         for (int q = 0; q < 3; ++q) Ba[q] = c.Ba[q];
         Is_ = c.Is;
@@ -154,16 +158,7 @@ struct step_start {
 
     void restore(class_cube& c) const {
         const communicator& comm = *c.ctx.comm;
-        for (int f = 0; f < 3; ++f) {
-            spread(c.fld.edges[f], comm, T[f], T_of);
-            spread(c.fld.surfaces[f], comm, J[f], J_of);
-            spread(c.fld.surfaces[f], comm, Aa[f], Aa_of);
-            spread(c.fld.surfaces[f], comm, dAa[f], dAa_of);
-        }
-        spread(c.fld.surfaces[1], comm, dAs, dAs_of);
-        spread(c.fld.surfaces[1], comm, Is, Is_of);
-        spread(c.fld.surfaces[1], comm, dIs, dIs_of);
-        spread(c.fld.cells, comm, Js, Js_of);
+        each(*this, c, [&](auto& fam, auto& v, auto of) { spread(fam, comm, v, of); });
         c.Bat = Bat;
         for (int q = 0; q < 3; ++q) c.Ba[q] = Ba[q];
         c.Is = Is_;

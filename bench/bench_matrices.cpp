@@ -1,4 +1,4 @@
-// Wall-clock times of build_matrices, one cal_av_dA (symm 1) and one
+// Wall-clock times of build_matrices, one rebuild_dA_for_group (symm 1) and one
 // magnetic_field call on cubic grids, both matrix layouts, one thread and all
 // threads. These are the direct-sum baselines.
 //
@@ -69,7 +69,7 @@ void run(int n, int mode, int threads) {
     for (auto* f : {&c->fld.surfaces[0], &c->fld.surfaces[1], &c->fld.surfaces[2]})
         for (surface_state& s : *f) s.dJ = u(gen);
     t0 = std::chrono::steady_clock::now();
-    c->cal_av_dA(0);
+    c->rebuild_dA_for_group(0);
     const double ta = seconds_since(t0);
     t0 = std::chrono::steady_clock::now();
     c->magnetic_field();
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
     if (std::system("mkdir -p data") != 0) return 1;
     const int all = omp_get_num_procs();
-    std::printf("grid    layout     thr  build_matrices  cal_av_dA  magnetic_field   [s]\n");
+    std::printf("grid    layout     thr  build_matrices  rebuild_dA_for_group  magnetic_field   [s]\n");
     for (int n : sizes)
         for (int mode : {0, 1}) {
             if (mode == 1 && full_layout_gb(n) > kLimitGB) {

@@ -208,7 +208,7 @@ int run_case(int n, bool reference, int sec, int steps, int threads, const std::
         }
         return best;
     };
-    const double rebuild_ms = fastest_ms([&] { c->cal_av_dA(0); });
+    const double rebuild_ms = fastest_ms([&] { c->rebuild_dA_for_group(0); });
     const double field_ms = fastest_ms([&] { c->magnetic_field(); });
     for (auto* f : {&c->fld.surfaces[0], &c->fld.surfaces[1], &c->fld.surfaces[2]})
         for (surface_state& s : *f) s.dJ = s.dA = s.Jn = 0;

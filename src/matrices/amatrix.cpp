@@ -543,7 +543,7 @@ double operator_model::num_a(int a, int b, const int* nA, const int* nB, int d) 
     return mu0 * S / (4 * pi * Va * Vb);
 }
 
-void operator_model::cal_av_dA(int g) {
+void operator_model::rebuild_dA_for_group(int g) {
     if (sw.symmetry == sector_symmetry::shifted_groups) {
         for (int d = 0; d < 3; ++d) {
             if (cells_along(d) == 1) continue;

@@ -59,7 +59,7 @@ public:
     // dA rebuild after sector group g through sums().family_dA: every
     // surface (symm 1), or in mirror mode (symm 2) the box of the sectors of
     // group (g + 1) % 3, with dA zeroed elsewhere; nothing with symm 0.
-    void cal_av_dA(int g);
+    void rebuild_dA_for_group(int g);
     void set_us();
     console_report matrix_snA();
     // Offset of row p in the upper-triangle storage of an n x n matrix.

@@ -6,7 +6,7 @@
 #include "matrices/multipole_sums.h"
 #include "matrices/slab_fft_sums.h"
 
-void potential_sums::group_dA(operator_model& c, int g) { c.cal_av_dA(g); }
+void potential_sums::group_dA(operator_model& c, int g) { c.rebuild_dA_for_group(g); }
 
 void potential_sums::source_surfaces(const operator_model& c, int d, std::int64_t& first,
                                      std::int64_t& last) const {

@@ -33,7 +33,7 @@ public:
     virtual void family_dA(operator_model& c, int d, const std::vector<int>& targets) = 0;
 
     // The dA rebuild after the sectors of group g have moved: the surfaces
-    // whose dA the next group reads (operator_model::cal_av_dA chooses them).
+    // whose dA the next group reads (operator_model::rebuild_dA_for_group chooses them).
     virtual void group_dA(operator_model& c, int g);
 
     // The surfaces of family d that each rank reads between the sector

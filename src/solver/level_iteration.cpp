@@ -503,7 +503,7 @@ double accelerated_sweeps::block_magnetic(solver_model& c, const layout& L, int 
         base += static_cast<std::int64_t>(L.edges[a]->size());
     }
     c.remake_dJ_from_dT();
-    c.cal_av_dA(2);
+    c.rebuild_dA_for_group(2);
     double h = 0;
     for (int f = 0; f < nf; ++f) {
         const std::vector<surface_rec>& sur = *L.surfaces[f];
@@ -709,7 +709,7 @@ bool accelerated_sweeps::line_move(solver_model& c, const layout& L) {
     const double* p = p_.data();
     L.for_edges(threads, [&](edge_state& e, std::int64_t q) { e.dT = G[q] + p[q]; });
     c.remake_dJ_from_dT();
-    c.cal_av_dA(2);
+    c.rebuild_dA_for_group(2);
     double a1 = 0, a2 = 0;
     for (int f = 0; f < nf; ++f) {
         auto& s = *L.surface_values[f];

@@ -369,7 +369,7 @@ void level_loop::damp_back(level_state& L, double& field_ms) {
     damp_iteration(fld_, grid_, L.l, threads());
     m_.remake_dJ_from_dT();
     if (sw_.symmetry == sector_symmetry::mirror) m_.mirror_dJ();
-    m_.cal_av_dA(2);  // the targets of group 0; the multipole scheme uses its direct sums here
+    m_.rebuild_dA_for_group(2);  // the targets of group 0; the multipole scheme uses its direct sums here
     surfaces_partial_ = false;  // both made whole
     refresh_field(field_ms);
 }

@@ -143,7 +143,7 @@ TEST(AMatrix, CompressedAndFullLayoutsGiveTheSameDA) {
             print_report(c->ctx.con, c->build_matrices());
             testing::internal::GetCapturedStdout();
             sc3d_matrix_test::random_currents(*c, 7, false);
-            c->cal_av_dA(0);
+            c->rebuild_dA_for_group(0);
             for (int d = 0; d < 3; ++d) dA[mode][d] = dA_of(*c, d);
         }
         for (int d = 0; d < 3; ++d) EXPECT_LT(worst_rel(dA[0][d], dA[1][d]), 1e-10) << d;
@@ -198,7 +198,7 @@ TEST(AMatrix, PeriodicTapeIsTheSameAlongIt) {
             std::vector<double> dJ[3], dA[3];
             for (int d = 0; d < 3; ++d)
                 for (const surface_state& s : values(*c, d)) dJ[d].push_back(s.dJ);
-            c->cal_av_dA(0);
+            c->rebuild_dA_for_group(0);
             for (int d = 0; d < 3; ++d) dA[d] = dA_of(*c, d);
             for (int d = 0; d < 3; ++d)
                 for (std::size_t q = 0; q < family(*c, d).size(); ++q) {
@@ -207,7 +207,7 @@ TEST(AMatrix, PeriodicTapeIsTheSameAlongIt) {
                     values(*c, d)[q].dJ =
                         j < 0 ? 0.0 : dJ[d][static_cast<size_t>(surface_at(*c, d, s.i, j, s.k))];
                 }
-            c->cal_av_dA(0);
+            c->rebuild_dA_for_group(0);
             for (int d = 0; d < 3; ++d) {
                 if (d == 2 && c->ncz == 1) continue;
                 double worst = 0, scale = 0;
@@ -288,7 +288,7 @@ TEST(AMatrix, RebuildEqualsExplicitDoubleLoop) {
         for (int d = 0; d < 3; ++d)
             for (surface_state& s : values(*c, d)) s.dA = 12345;  // must be overwritten
         const int g = 1;
-        c->cal_av_dA(g);
+        c->rebuild_dA_for_group(g);
 
         int hi[3] = {1 << 20, 1 << 20, 1 << 20};
         if (k.symm == 2) {
@@ -332,7 +332,7 @@ TEST(AMatrix, RebuildDoesNotDependOnTheThreadCount) {
         print_report(c->ctx.con, c->build_matrices());
         testing::internal::GetCapturedStdout();
         sc3d_matrix_test::random_currents(*c, 3, false);
-        c->cal_av_dA(0);
+        c->rebuild_dA_for_group(0);
         for (int d = 0; d < 3; ++d) {
             const std::vector<double> v = dA_of(*c, d);
             if (ref[d].empty())
@@ -350,7 +350,7 @@ TEST(AMatrix, SymmZeroLeavesDAAlone) {
     testing::internal::GetCapturedStdout();
     sc3d_matrix_test::random_currents(*c, 5, false);
     for (surface_state& s : c->fld.surfaces[1]) s.dA = 0.25;
-    c->cal_av_dA(0);
+    c->rebuild_dA_for_group(0);
     for (const surface_state& s : c->fld.surfaces[1]) EXPECT_EQ(s.dA, 0.25);
 }
 

@@ -93,7 +93,7 @@ TEST(FftSums, RebuildEqualsTheDirectSum) {
         sc3d_matrix_test::random_currents(*c, 5, false);
         std::vector<double> ref[3];
         c->sums_ = std::make_shared<direct_sums>();
-        c->cal_av_dA(1);
+        c->rebuild_dA_for_group(1);
         for (int d = 0; d < 3; ++d) ref[d] = dA_of(*c, d);
         c->sums_ = std::make_shared<fft_sums>();
         // Overwritten wherever the rebuild computes (a family of one cell
@@ -102,7 +102,7 @@ TEST(FftSums, RebuildEqualsTheDirectSum) {
         for (int d = 0; d < 3; ++d)
             if (along[d] > 1)
                 for (surface_state& s : values(*c, d)) s.dA = 12345;
-        c->cal_av_dA(1);
+        c->rebuild_dA_for_group(1);
         for (int d = 0; d < 3; ++d) {
             EXPECT_LT(worst_of_max(dA_of(*c, d), ref[d]), 1e-12) << "family " << d;
         }
@@ -135,7 +135,7 @@ TEST(FftSums, SameBitsForAnyThreadCount) {
             auto c = matrices_state(set);
             c->sums_ = std::make_shared<fft_sums>();
             sc3d_matrix_test::random_currents(*c, 3, false);
-            c->cal_av_dA(0);
+            c->rebuild_dA_for_group(0);
             for (int d = 0; d < 3; ++d) {
                 if (ref[d].empty())
                     ref[d] = dA_of(*c, d);

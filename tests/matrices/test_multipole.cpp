@@ -198,7 +198,7 @@ TEST(Multipole, WholeGridNearEqualsDirectRebuild) {
         c->threads = 1;
         c->symm = 1;
         c->sw.symmetry = sector_symmetry::shifted_groups;
-        c->cal_av_dA(0);
+        c->rebuild_dA_for_group(0);
         for (int d = 0; d < 3; ++d) direct[d] = dA_of(*c, d);
         for (int d = 0; d < 3; ++d) {
             if (cells_along(*c, d) == 1) continue;
@@ -228,7 +228,7 @@ TEST(Multipole, FarExpansionConvergesWithNearRange) {
         for (int d = 0; d < 3; ++d) mp[d] = dA_of(*c, d);
         c->symm = 1;
         c->sw.symmetry = sector_symmetry::shifted_groups;
-        c->cal_av_dA(0);
+        c->rebuild_dA_for_group(0);
         err[nn] = 0;
         for (int d = 0; d < 3; ++d) {
             direct[d] = dA_of(*c, d);

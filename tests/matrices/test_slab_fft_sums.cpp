@@ -45,7 +45,7 @@ void prepare(class_cube& c, std::shared_ptr<potential_sums> scheme) {
     sc3d_matrix_test::random_currents(c, 7, false);
 }
 sums_result sums_of(class_cube& c) {
-    c.cal_av_dA(1);
+    c.rebuild_dA_for_group(1);
     sums_result r;
     for (int d = 0; d < 3; ++d) r.dA[d] = dA_of(c, d);
     for (int d = 0; d < 3; ++d)

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "driver/bulk_grid_error.h"
 #include "driver/class_cube.h"
+#include "driver/disk_grid_error.h"
 
 // ---- thin films: the flux front ----
 
@@ -32,6 +34,10 @@ double film_grid_error(const class_cube& c) {
     return front_cell_error(cell_at_depth(c, d), d);
 }
 
+// The models, each -1 where it does not apply: a bulk, a thin disk, a film
+// of the endless tape.
 double grid_loss_error(const class_cube& c) {
+    if (const double bulk = bulk_grid_loss_error(c); bulk >= 0) return bulk;
+    if (const double disk = disk_grid_loss_error(c); disk >= 0) return disk;
     return film_grid_error(c);
 }

@@ -31,5 +31,6 @@ bool film_in_normal_field(const class_cube& c);
 // -1 where film_front_depth has none.
 double film_grid_error(const class_cube& c);
 
-// The grid's part of the run's estimate, or -1 where no model applies.
+// The grid's part of the run's estimate (a bulk's, a thin disk's or a
+// film's model), or -1 where none applies.
 double grid_loss_error(const class_cube& c);

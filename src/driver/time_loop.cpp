@@ -13,7 +13,6 @@
 #include "driver/class_cube.h"
 #include "driver/command_line.h"
 #include "solver/rank_sectors.h"
-#include "driver/bulk_grid_error.h"
 #include "driver/grid_error.h"
 #include "driver/level_tolerance.h"
 #include "grid/files.h"
@@ -122,8 +121,7 @@ void time_loop::estimate_loss_error() {
     class_mcube& c = phases_;
     losses_.Q_err_tol = c.tolerance().loss_error();
     losses_.Q_err_dt = losses_.Q_err_tol < 0 ? -1 : c.integrator().loss_error(c);
-    const double bulk = bulk_grid_loss_error(c);
-    losses_.Q_err_grid = losses_.Q_err_tol < 0 ? -1 : bulk >= 0 ? bulk : grid_loss_error(c);
+    losses_.Q_err_grid = losses_.Q_err_tol < 0 ? -1 : grid_loss_error(c);
 }
 
 void time_loop::end() {

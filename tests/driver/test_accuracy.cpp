@@ -145,6 +145,40 @@ TEST(Accuracy, BulkGridErrorFollowsTheFront) {
     EXPECT_NE(t.record.find("the grid not included"), std::string::npos);
 }
 
+// A thin disk (the cylinder one cell thick) in an axial field has its
+// front at r = R / cosh(Bm/Bd), Bd = mu0 Jc d / 2 = 15.7 mT for 6 mm, 1 um
+// and 2.5e10 A/m2; on 15 x 15 cells (w = 0.8 mm) the grid's part is the
+// strip's 12 % (w/depth)^1.5 plus 0.6 w/R for the staircase rim, and 100 %
+// once the front lies in about one cell (0.5 Bd: 0.68 mm deep). A field
+// across the axis has no such front: "not estimated".
+TEST(Accuracy, DiskGridErrorFollowsItsFront) {
+    const double R = 6e-3, w = 2 * R / 15, Bd = 4e-7 * M_PI * 2.5e10 * 1e-6 / 2;
+    struct row {
+        double x;  // Bm / Bd
+        const char* thetaBa;
+    };
+    for (const row& k : {row{2, "0"}, row{1, "0"}, row{0.5, "0"}, row{1, "90"}}) {
+        input_file in;
+        in.set("shape", "2").set("Lx", "0.012").set("Ly", "0.012").set("Lz", "1e-6");
+        in.set("ncxs", "15").set("ncy", "15").set("ncz", "1").set("Jc", "2.5e10").set("N", "25");
+        in.set("Jol", "1").set("Nl", "1").set("Bamax", std::to_string(k.x * Bd));
+        in.set("thetaBa", k.thetaBa).set("ns", "8").set("step", "1").set("tolJ", "0");
+        in.set("nscx", "0").set("nscy", "0").set("nscz", "0").set("threads", "1");
+        const run_result r = run_case(in);
+        ASSERT_EQ(r.status, 0) << k.x << ": " << r.err;
+        const std::string s = "\n" + read_file("data/summary.txt");
+        const std::string key = "loss estimated relative error from the grid [%]: ";
+        if (k.thetaBa[0] == '9') {
+            EXPECT_NE(s.find(key + "not estimated"), std::string::npos) << s;
+            continue;
+        }
+        const double depth = R * (1 - 1 / std::cosh(k.x));
+        const double model = w >= 0.9 * depth ? 100 : 12 * std::pow(w / depth, 1.5) + 60 * w / R;
+        // The summary writes a few significant digits.
+        EXPECT_NEAR(console_value(s, key), model, 1e-3 * model) << k.x;
+    }
+}
+
 // TOML takes "auto" for tolJ = 0 and writes it back so.
 TEST(Accuracy, TomlAutoToleranceRoundTrips) {
     enter_scratch_dir();

@@ -12,13 +12,11 @@ a case whose bar.json exists is not run again.
 """
 import json
 import os
-import subprocess
 import sys
-import time
 
 import grading
 import loss
-from peer_case import A, B, FREQ, MESHES
+from peer_case import A, B, FREQ, MESHES, solve
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 R = 20e-3      # air out to R: the field outside an endless bar is the applied one
@@ -36,30 +34,13 @@ def run(outdir, bm, mesh, ns, half=False):
         f.write(grading.layers_geo(A, B, L, R, *h))
     with open(os.path.join(outdir, "slice.geo"), "w") as f:
         f.write(f"L = {L!r};\n")
-    for name in ("bar.geo", "block.pro"):
-        with open(os.path.join(HERE, name)) as src, open(os.path.join(outdir, name), "w") as dst:
-            dst.write(src.read())
-    subprocess.run(["gmsh", "-3", "bar.geo", "-format", "msh2", "-o", "bar.msh"],
-                   cwd=outdir, check=True, stdout=subprocess.DEVNULL)
-    for tail in ("_p.txt", "_m.txt", "_v.txt"):
-        if os.path.exists(os.path.join(outdir, "run" + tail)):
-            os.remove(os.path.join(outdir, "run" + tail))
     end = 0.75 if half else 1.25
-    t0 = time.time()
-    with open(os.path.join(outdir, "getdp.log"), "w") as log:
-        subprocess.run(["getdp", "block.pro", "-msh", "bar.msh", "-solve", "dyn",
-                        "-setnumber", "Bm", repr(bm), "-setnumber", "ns", str(ns),
-                        "-setnumber", "freq", repr(FREQ), "-setstring", "out", "run",
-                        "-setnumber", "ncyc", str(end - 0.25), "-v", "3"],
-                       cwd=outdir, check=True, stdout=log, stderr=log)
-    wall = time.time() - t0
+    wall, text = solve(outdir, "bar", {"Bm": bm, "ns": ns, "freq": FREQ, "ncyc": end - 0.25})
     sign = loss.field_sign(os.path.join(outdir, "block.pro"))
     q, qm, covered = loss.cycle_loss(os.path.join(outdir, "run"), sign * bm, FREQ, end)
     # block.pro integrates 8 times the quarter slice (its mirror in z
     # included): the bar's loss per metre is 4 quarters over L
     scale = 4.0 / (8.0 * L)
-    with open(os.path.join(outdir, "getdp.log")) as f:
-        text = f.read()
     nx = len(grading.graded(A, h[0], h[1], h[2]))
     ny = len(grading.graded(B, h[0], h[1], h[2]))
     out = {"Bm": bm, "mesh": mesh, "ns": ns, "half": half, "Q": q * scale, "Qloop": qm * scale,

@@ -32,6 +32,29 @@ MESHES = {
 }
 
 
+def solve(outdir, geo, numbers):
+    """Copies GEO.geo and block.pro into OUTDIR, meshes GEO.geo and runs
+    block.pro's dynamic resolution with the given numbers (name -> value),
+    its files named run_*.txt. Returns the wall time [s] and GetDP's log."""
+    for name in (geo + ".geo", "block.pro"):
+        with open(os.path.join(HERE, name)) as src, open(os.path.join(outdir, name), "w") as dst:
+            dst.write(src.read())
+    subprocess.run(["gmsh", "-3", geo + ".geo", "-format", "msh2", "-o", geo + ".msh"],
+                   cwd=outdir, check=True, stdout=subprocess.DEVNULL)
+    for tail in ("_p.txt", "_m.txt", "_v.txt"):
+        if os.path.exists(os.path.join(outdir, "run" + tail)):
+            os.remove(os.path.join(outdir, "run" + tail))
+    args = ["getdp", "block.pro", "-msh", geo + ".msh", "-solve", "dyn", "-setstring", "out", "run"]
+    for name, value in numbers.items():
+        args += ["-setnumber", name, repr(value) if isinstance(value, float) else str(value)]
+    t0 = time.time()
+    with open(os.path.join(outdir, "getdp.log"), "w") as log:
+        subprocess.run(args + ["-v", "3"], cwd=outdir, check=True, stdout=log, stderr=log)
+    wall = time.time() - t0
+    with open(os.path.join(outdir, "getdp.log")) as f:
+        return wall, f.read()
+
+
 def run(outdir, bm, mesh, ns, half=False, nqc=34, nqa=34):
     os.makedirs(outdir, exist_ok=True)
     result = os.path.join(outdir, "peer.json")
@@ -41,28 +64,11 @@ def run(outdir, bm, mesh, ns, half=False, nqc=34, nqa=34):
     h = MESHES[mesh]
     with open(os.path.join(outdir, "layers.geo"), "w") as f:
         f.write(grading.layers_geo(A, B, C, R, *h))
-    for name in ("block.geo", "block.pro"):
-        with open(os.path.join(HERE, name)) as src, open(os.path.join(outdir, name), "w") as dst:
-            dst.write(src.read())
-    subprocess.run(["gmsh", "-3", "block.geo", "-format", "msh2", "-o", "block.msh"],
-                   cwd=outdir, check=True, stdout=subprocess.DEVNULL)
-    for tail in ("_p.txt", "_m.txt", "_v.txt"):
-        if os.path.exists(os.path.join(outdir, "run" + tail)):
-            os.remove(os.path.join(outdir, "run" + tail))
-    t0 = time.time()
-    with open(os.path.join(outdir, "getdp.log"), "w") as log:
-        subprocess.run(["getdp", "block.pro", "-msh", "block.msh", "-solve", "dyn",
-                        "-setnumber", "Bm", repr(bm), "-setnumber", "ns", str(ns),
-                        "-setnumber", "freq", repr(FREQ), "-setstring", "out", "run",
-                        "-setnumber", "ncyc", "0.5" if half else "1",
-                        "-setnumber", "nqc", str(nqc), "-setnumber", "nqa", str(nqa),
-                        "-v", "3"], cwd=outdir, check=True, stdout=log, stderr=log)
-    wall = time.time() - t0
+    wall, text = solve(outdir, "block", {"Bm": bm, "ns": ns, "freq": FREQ,
+                                         "ncyc": 0.5 if half else 1, "nqc": nqc, "nqa": nqa})
     sign = loss.field_sign(os.path.join(outdir, "block.pro"))
     q, qm, covered = loss.cycle_loss(os.path.join(outdir, "run"), sign * bm, FREQ,
                                      0.75 if half else 1.25)
-    with open(os.path.join(outdir, "getdp.log")) as f:
-        text = f.read()
     cells_block, cells_all = grading.cells(A, B, C, R, *h)
     vcap = max(v for _, v in loss.read(os.path.join(outdir, "run_v.txt")))
     out = {"Bm": bm, "mesh": mesh, "ns": ns, "half": half, "nqc": nqc, "nqa": nqa, "Q": q, "Qloop": qm, "covered": covered,
